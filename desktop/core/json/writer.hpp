@@ -1,0 +1,67 @@
+#pragma once
+// Our byte-exact JSON writer.
+//
+// Compact output: no spaces, no final line break. Objects keep the member
+// order the caller writes, or, for re-serialising a parsed document, have
+// their keys sorted by bytes at every level (numbers keep their kind). Doubles
+// are written as the shortest text that reads back to the same value with at
+// least one digit after the point: ".0" is appended when the shortest form has
+// neither a point nor an exponent (1.0 -> "1.0", -0.0 -> "-0.0"); non-finite
+// values are written as null. Strings escape only '"', '\\' and U+0000-U+001F
+// (\b \f \n \r \t, else \u00XX in lower-case hex); never '/' or non-ASCII.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/json/document.hpp"
+
+namespace pb::json {
+
+class Writer {
+public:
+    Writer& begin_object();
+    Writer& end_object();
+    Writer& begin_array();
+    Writer& end_array();
+
+    // The key of the next member inside an object.
+    Writer& key(std::string_view k);
+
+    Writer& string(std::string_view s);
+    Writer& integer(std::int64_t v);
+    Writer& unsigned_integer(std::uint64_t v);
+    Writer& number(double v);
+    Writer& boolean(bool v);
+    Writer& null();
+    // Inserts already-encoded JSON as one value.
+    Writer& raw(std::string_view json);
+    // Writes a parsed element, keys in their document order.
+    Writer& element(const Element& e);
+    // Writes a parsed element with object keys sorted by bytes at every level.
+    Writer& element_sorted(const Element& e);
+
+    const std::string& str() const& { return m_out; }
+    std::string take() && { return std::move(m_out); }
+
+private:
+    void before_value();
+
+    std::string m_out;
+    // One entry per open container: whether it has a member or element yet.
+    std::string m_first;  // 'y' when the next value is the container's first
+    bool m_after_key = false;
+};
+
+// Appends `s` as a JSON string literal (with quotes).
+void append_string_literal(std::string& out, std::string_view s);
+// `s` as a JSON string literal (with quotes); also used for page scripts.
+std::string string_literal(std::string_view s);
+// The shortest round-trip text of `v` with ".0" where needed; "null" when not finite.
+std::string format_double(double v);
+
+// Compact re-serialisations of a parsed element.
+std::string write_compact(const Element& e);
+std::string write_sorted(const Element& e);
+
+}  // namespace pb::json
