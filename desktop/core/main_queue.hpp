@@ -90,4 +90,11 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The process-wide main queue, installed once at start-up by the executable
+// (or a test) before anything posts to it; never destroyed. main_queue()
+// asserts that one is installed.
+void install_main_queue(MainQueue& queue);
+MainQueue& main_queue();
+bool has_main_queue();
+
 }  // namespace pb
