@@ -48,7 +48,8 @@ public:
     bool is_main_thread() const override;
 
     // Runs the work that is due now, including work posted while running;
-    // returns how many items ran.
+    // returns how many items ran. It stops after a million items, so work
+    // that keeps re-posting itself cannot hang; run_until_idle reports it.
     std::size_t run_pending();
     // Moves the virtual clock forward by `seconds`, running timers in due order
     // (each at its own due time) and the work they post.
@@ -85,6 +86,13 @@ public:
     std::size_t run_pending();
     void stop();
 
+    // For a loop that drains the queue from another event loop: `wakeup` is
+    // called (from any thread, without the queue's lock) after each post, and
+    // next_timer_delay() tells how long that loop may sleep before the next
+    // run_pending() is due (0 when work is waiting, none without timers).
+    void set_wakeup(std::function<void()> wakeup);
+    std::optional<double> next_timer_delay() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
@@ -92,7 +100,9 @@ private:
 
 // The process-wide main queue, installed once at start-up by the executable
 // (or a test) before anything posts to it; never destroyed. main_queue()
-// asserts that one is installed.
+// asserts that one is installed. Installing again replaces it (tests install
+// a fresh queue each), and a queue that is destroyed while installed
+// uninstalls itself, so main_queue() never hands out a dead queue.
 void install_main_queue(MainQueue& queue);
 MainQueue& main_queue();
 bool has_main_queue();

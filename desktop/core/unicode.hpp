@@ -13,7 +13,8 @@ bool is_valid_utf8(std::string_view s);
 // Replaces ill-formed sequences with U+FFFD by the maximal-subpart practice.
 std::string decode_lossy(std::string_view bytes);
 
-// Scalars of valid UTF-8 (callers validate first).
+// Counts of valid UTF-8 (callers validate first; an ill-formed sequence
+// counts as one U+FFFD per maximal subpart).
 std::size_t count_scalars(std::string_view s);
 std::size_t count_graphemes(std::string_view s);
 
@@ -35,8 +36,8 @@ bool is_del_or_c1_control(char32_t c);    // U+007F-009F
 bool is_bidi_control(char32_t c);         // U+061C, U+200E, U+200F, U+202A-202E, U+2066-2069
 bool is_line_or_paragraph_separator(char32_t c);  // U+2028, U+2029
 
-// Unicode letters (L*) and digits (Nd) and other numbers (N*), as the
-// platform's alphanumeric set.
+// The platform's alphanumeric set: General Categories L* (letters), M*
+// (marks, so a combining accent stays with its letter) and N* (numbers).
 bool is_letter_or_digit(char32_t c);
 // Trims characters that are not letters or digits from both ends.
 std::string_view trim_non_alphanumerics(std::string_view s);

@@ -3,10 +3,14 @@
 //
 // simdjson keeps repeated keys of an object (so duplicates stay detectable),
 // tells int64, uint64 and double apart, refuses integers beyond 64 bits and
-// reports no line or column in its errors. It needs padding after the text, so
-// the text is copied once into a padded buffer owned by the document.
+// reports no line or column in its errors. It needs padding after the text:
+// `parse` copies the text once into the parser's padded buffer, `parse_owned`
+// pads the caller's string in place. The parsed values live in the parser,
+// not in the input, so the input may go once parsing returns.
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <simdjson.h>
@@ -20,16 +24,25 @@ using Object = simdjson::dom::object;
 using Array = simdjson::dom::array;
 using ElementType = simdjson::dom::element_type;
 
+// Deepest nesting of arrays and objects a document may have. Everything that
+// walks a parsed document recursively relies on this bound.
+inline constexpr std::size_t kMaxDepth = 128;
+
 class Document {
 public:
     // Parses `text` (any bytes). The error text is the parser's own message.
     static Result<Document> parse(std::string_view text);
+    // Parses `text` in place, growing its capacity for the padding when it
+    // lacks it.
+    static Result<Document> parse_owned(std::string text);
 
     // The root element; valid while this document lives (moves keep it valid).
     Element root() const { return m_root; }
 
 private:
     Document() = default;
+    static Result<Document> parse_padded(const char* data, std::size_t size, bool padded);
+
     std::unique_ptr<simdjson::dom::parser> m_parser;
     Element m_root;
 };
@@ -40,5 +53,9 @@ private:
 // (for example `string "x"`, `integer `5``, `floating point `1.5``).
 std::string_view type_name(const Element& e);
 std::string unexpected_phrase(const Element& e);
+
+// The phrases of unexpected_phrase for values not held in an element.
+std::string unexpected_string_phrase(std::string_view s);
+std::string unexpected_float_phrase(double v);
 
 }  // namespace pb::json

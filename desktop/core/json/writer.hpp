@@ -7,8 +7,11 @@
 // are written as the shortest text that reads back to the same value with at
 // least one digit after the point: ".0" is appended when the shortest form has
 // neither a point nor an exponent (1.0 -> "1.0", -0.0 -> "-0.0"); non-finite
-// values are written as null. Strings escape only '"', '\\' and U+0000-U+001F
-// (\b \f \n \r \t, else \u00XX in lower-case hex); never '/' or non-ASCII.
+// values are written as null. Magnitudes below 1e-5 or from 1e16 up take the
+// exponent form without '+' or leading zeros ("1e16", "1.5e-7"). Strings
+// escape only '"', '\\' and U+0000-U+001F (\b \f \n \r \t, else \u00XX in
+// lower-case hex); never '/' or non-ASCII. String bytes are copied as given:
+// callers hand in valid UTF-8.
 
 #include <cstdint>
 #include <string>
@@ -39,6 +42,7 @@ public:
     // Writes a parsed element, keys in their document order.
     Writer& element(const Element& e);
     // Writes a parsed element with object keys sorted by bytes at every level.
+    // A key repeated in one object keeps its last value, as a map would.
     Writer& element_sorted(const Element& e);
 
     const std::string& str() const& { return m_out; }
@@ -46,10 +50,12 @@ public:
 
 private:
     void before_value();
+    void write_element(const Element& e, bool sorted);
 
     std::string m_out;
-    // One entry per open container: whether it has a member or element yet.
-    std::string m_first;  // 'y' when the next value is the container's first
+    // One entry per open container: 'O'/'A' for an object/array whose next
+    // member or element is its first, 'o'/'a' once it has one.
+    std::string m_first;
     bool m_after_key = false;
 };
 

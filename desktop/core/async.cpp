@@ -1,0 +1,329 @@
+// The runtime's two pools are Asio io_contexts whose threads are added on
+// demand: a pool starts a thread whenever it has more jobs in hand than
+// threads, up to its cap. Tasks here block (a native request waits up to
+// 120 s), so a fixed-size pool would make later requests queue behind
+// earlier ones and time out late.
+
+#include "core/async.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <list>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "core/diagnostics.hpp"
+
+namespace pb::async {
+namespace {
+
+// Linux allows 15 bytes of thread name plus the terminating NUL.
+constexpr std::size_t kOsThreadNameBytes = 15;
+
+thread_local std::string t_thread_name;
+
+class SteadyWaitClock final : public WaitClock {
+public:
+    double now() const override {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                    const std::function<bool()>& ready) override {
+        using namespace std::chrono;
+        const double left = deadline - now();
+        if (!(left > 0)) return ready();
+        // Cap the wait so that an absurd time-out cannot overflow the clock.
+        const auto span = duration<double>(std::min(left, 1e9));
+        return cv.wait_for(lock, duration_cast<steady_clock::duration>(span), ready);
+    }
+};
+
+// The OS name: the first 15 bytes, cut back to a UTF-8 scalar boundary.
+std::string os_thread_name(const std::string& name) {
+    if (name.size() <= kOsThreadNameBytes) return name;
+    std::size_t cut = kOsThreadNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) --cut;
+    return name.substr(0, cut);
+}
+
+struct ThreadStart {
+    std::string name;
+    std::function<void()> body;
+};
+
+extern "C" void* thread_entry(void* arg) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+    t_thread_name = start->name;
+    // A name that cannot be set leaves the thread running unnamed.
+    (void)::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
+    try {
+        start->body();
+    } catch (const std::exception& e) {
+        diag::report("runtime", "thread " + start->name + " failed", e.what());
+    } catch (...) {
+        diag::report("runtime", "thread " + start->name + " failed", "unknown error");
+    }
+    return nullptr;
+}
+
+class ElasticPool {
+public:
+    ElasticPool(std::string thread_name, std::size_t max_threads)
+        : m_name(std::move(thread_name)), m_max(max_threads), m_guard(m_context.get_executor()) {}
+
+    // Queues `job`; fails only when no thread exists and none can start.
+    Status post(std::function<void()> job) {
+        m_in_hand.fetch_add(1);
+        if (Status st = ensure_threads(); !st.ok()) {
+            m_in_hand.fetch_sub(1);
+            return st;
+        }
+        boost::asio::post(m_context, [this, job = std::move(job)] {
+            job();
+            m_in_hand.fetch_sub(1);
+        });
+        return ok_status();
+    }
+
+private:
+    // Starts threads until there is one per job in hand (or the cap). The
+    // count is read under the lock, so posts racing each other cannot leave
+    // a job without a thread.
+    Status ensure_threads() {
+        std::lock_guard lock(m_mutex);
+        while (m_threads < m_in_hand.load() && m_threads < m_max) {
+            auto started = start_thread(m_name, 0, Detach::Yes, [this] { m_context.run(); });
+            if (!started.ok()) {
+                // Existing threads will get to the job later.
+                if (m_threads > 0) return ok_status();
+                return Err{std::move(started).error()};
+            }
+            ++m_threads;
+        }
+        return ok_status();
+    }
+
+    std::string m_name;
+    std::size_t m_max;
+    boost::asio::io_context m_context;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_guard;
+    std::mutex m_mutex;
+    std::size_t m_threads = 0;
+    std::atomic<std::size_t> m_in_hand{0};
+};
+
+constexpr std::string_view kJobFailed = "the job ended with a fatal error or was cancelled";
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+WaitClock& steady_clock() {
+    static SteadyWaitClock* clock = new SteadyWaitClock();  // never destroyed: detached threads wait on it
+    return *clock;
+}
+
+// ---------------------------------------------------------------------------
+// ManualWaitClock
+//
+// A waiter never holds its own mutex and the clock's together: it registers
+// and unregisters with its mutex released. advance() holds the clock's mutex
+// while it locks each registered waiter's mutex to notify it, so a waiter
+// that has checked the time but not yet slept cannot miss the wake-up, and a
+// waiter cannot go away while advance() is touching it.
+
+struct ManualWaitClock::Impl {
+    struct Waiter {
+        std::mutex* mutex;
+        std::condition_variable* cv;
+    };
+    mutable std::mutex mutex;
+    std::list<Waiter> waiters;
+    std::atomic<double> now{0.0};
+};
+
+ManualWaitClock::ManualWaitClock() : m_impl(std::make_unique<Impl>()) {}
+ManualWaitClock::~ManualWaitClock() = default;
+
+double ManualWaitClock::now() const { return m_impl->now.load(); }
+
+bool ManualWaitClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                                 double deadline, const std::function<bool()>& ready) {
+    if (ready()) return true;
+    std::list<Impl::Waiter>::iterator self;
+    lock.unlock();
+    {
+        std::lock_guard clock_lock(m_impl->mutex);
+        self = m_impl->waiters.insert(m_impl->waiters.end(), Impl::Waiter{lock.mutex(), &cv});
+    }
+    lock.lock();
+    while (!ready() && m_impl->now.load() < deadline) cv.wait(lock);
+    lock.unlock();
+    {
+        std::lock_guard clock_lock(m_impl->mutex);
+        m_impl->waiters.erase(self);
+    }
+    lock.lock();
+    return ready();
+}
+
+void ManualWaitClock::advance(double seconds) {
+    if (!(seconds > 0)) return;
+    m_impl->now.store(m_impl->now.load() + seconds);
+    std::lock_guard clock_lock(m_impl->mutex);
+    for (const auto& waiter : m_impl->waiters) {
+        { std::lock_guard waiter_lock(*waiter.mutex); }
+        waiter.cv->notify_all();
+    }
+}
+
+std::size_t ManualWaitClock::waiters() const {
+    std::lock_guard clock_lock(m_impl->mutex);
+    return m_impl->waiters.size();
+}
+
+// ---------------------------------------------------------------------------
+// Runtime
+
+struct Runtime::Impl {
+    ElasticPool workers{"pb-worker", 256};
+    ElasticPool blocking{"pb-blocking", 512};
+};
+
+Runtime::Runtime() : m_impl(new Impl()) {}
+Runtime::~Runtime() = default;  // never runs: the shared runtime is leaked on purpose
+
+Runtime& Runtime::shared() {
+    static Runtime* runtime = new Runtime();
+    return *runtime;
+}
+
+void Runtime::spawn(std::function<void()> task) {
+    Status st = m_impl->workers.post([task = std::move(task)] {
+        try {
+            task();
+        } catch (...) {
+            diag::report("runtime", "task failed", describe(std::current_exception()));
+        }
+    });
+    if (!st.ok()) diag::report("runtime", "cannot start task", st.error());
+}
+
+Status Runtime::run_blocking_void(std::function<void()> job) {
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        std::string error;  // empty when the job succeeded
+        bool failed = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    Status posted = m_impl->blocking.post([outcome, &job] {
+        std::string error;
+        bool failed = false;
+        try {
+            job();
+        } catch (...) {
+            failed = true;
+            error = describe(std::current_exception());
+        }
+        {
+            std::lock_guard lock(outcome->mutex);
+            outcome->done = true;
+            outcome->failed = failed;
+            outcome->error = std::move(error);
+        }
+        outcome->cv.notify_all();
+    });
+    if (!posted.ok()) return Err{std::string(kJobFailed) + ": " + posted.error()};
+
+    std::unique_lock lock(outcome->mutex);
+    outcome->cv.wait(lock, [&] { return outcome->done; });
+    if (outcome->failed) return Err{std::string(kJobFailed) + ": " + outcome->error};
+    return ok_status();
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+NamedThread::NamedThread(NamedThread&& other) noexcept
+    : m_name(std::move(other.m_name)), m_handle(other.m_handle), m_joinable(other.m_joinable) {
+    other.m_joinable = false;
+    other.m_handle = 0;
+}
+
+NamedThread& NamedThread::operator=(NamedThread&& other) noexcept {
+    if (this != &other) {
+        join();
+        m_name = std::move(other.m_name);
+        m_handle = other.m_handle;
+        m_joinable = other.m_joinable;
+        other.m_joinable = false;
+        other.m_handle = 0;
+    }
+    return *this;
+}
+
+NamedThread::~NamedThread() { join(); }
+
+void NamedThread::join() {
+    if (!m_joinable) return;
+    m_joinable = false;
+    ::pthread_join(static_cast<pthread_t>(m_handle), nullptr);
+}
+
+Result<NamedThread> start_thread(std::string name, std::size_t stack_size, Detach detach,
+                                 std::function<void()> body) {
+    static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "pthread_t must fit the handle");
+    pthread_attr_t attr;
+    if (int rc = ::pthread_attr_init(&attr); rc != 0) return Err{std::strerror(rc)};
+    struct AttrGuard {
+        pthread_attr_t* attr;
+        ~AttrGuard() { ::pthread_attr_destroy(attr); }
+    } guard{&attr};
+
+    if (stack_size > 0) {
+        if (int rc = ::pthread_attr_setstacksize(&attr, stack_size); rc != 0) return Err{std::strerror(rc)};
+    }
+    if (detach == Detach::Yes) {
+        if (int rc = ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED); rc != 0) {
+            return Err{std::strerror(rc)};
+        }
+    }
+
+    auto start = std::make_unique<ThreadStart>(ThreadStart{name, std::move(body)});
+    pthread_t handle{};
+    if (int rc = ::pthread_create(&handle, &attr, thread_entry, start.get()); rc != 0) {
+        return Err{std::strerror(rc)};
+    }
+    start.release();  // owned by the thread now
+
+    NamedThread thread;
+    thread.m_name = std::move(name);
+    thread.m_handle = static_cast<unsigned long>(handle);
+    thread.m_joinable = detach == Detach::No;
+    return thread;
+}
+
+const std::string& current_thread_name() { return t_thread_name; }
+
+}  // namespace pb::async

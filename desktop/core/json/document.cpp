@@ -1,0 +1,102 @@
+// Parsing and the host-style phrases that describe a value in error texts.
+//
+// The phrases follow the host's reader: strings are quoted with the escapes of
+// a debug rendering (\" \\ \n \r \t \0, other controls as \u{..}), floats are
+// written positionally with the shortest round-trip digits and ".0" when they
+// show no point.
+
+#include "core/json/document.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/json/number_text.hpp"
+
+namespace pb::json {
+
+Result<Document> Document::parse_padded(const char* data, std::size_t size, bool padded) {
+    Document doc;
+    doc.m_parser = std::make_unique<simdjson::dom::parser>();
+    if (auto err = doc.m_parser->allocate(size, kMaxDepth); err != simdjson::SUCCESS)
+        return Err{simdjson::error_message(err)};
+    auto parsed = doc.m_parser->parse(data, size, !padded);
+    if (parsed.error() != simdjson::SUCCESS)
+        return Err{simdjson::error_message(parsed.error())};
+    doc.m_root = parsed.value_unsafe();
+    return doc;
+}
+
+Result<Document> Document::parse(std::string_view text) {
+    return parse_padded(text.data(), text.size(), false);
+}
+
+Result<Document> Document::parse_owned(std::string text) {
+    const std::size_t size = text.size();
+    if (text.capacity() < size + simdjson::SIMDJSON_PADDING)
+        text.reserve(size + simdjson::SIMDJSON_PADDING);
+    // The bytes past size() lie inside the reserved capacity; the parser reads
+    // them without using their values.
+    return parse_padded(text.data(), size, true);
+}
+
+std::string_view type_name(const Element& e) {
+    switch (e.type()) {
+    case ElementType::ARRAY: return "sequence";
+    case ElementType::OBJECT: return "map";
+    case ElementType::INT64:
+    case ElementType::UINT64: return "integer";
+    case ElementType::DOUBLE: return "floating point";
+    case ElementType::STRING: return "string";
+    case ElementType::BOOL: return "boolean";
+    case ElementType::NULL_VALUE: return "null";
+    }
+    return "null";
+}
+
+std::string unexpected_string_phrase(std::string_view s) {
+    std::string out = "string \"";
+    for (char byte : s) {
+        const auto c = static_cast<unsigned char>(byte);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string unexpected_float_phrase(double v) {
+    std::string text = detail::positional_double(v);
+    if (std::isfinite(v) && text.find('.') == std::string::npos)
+        text += ".0";
+    return "floating point `" + text + "`";
+}
+
+std::string unexpected_phrase(const Element& e) {
+    switch (e.type()) {
+    case ElementType::ARRAY: return "sequence";
+    case ElementType::OBJECT: return "map";
+    case ElementType::INT64: return "integer `" + std::to_string(e.get_int64().value_unsafe()) + "`";
+    case ElementType::UINT64: return "integer `" + std::to_string(e.get_uint64().value_unsafe()) + "`";
+    case ElementType::DOUBLE: return unexpected_float_phrase(e.get_double().value_unsafe());
+    case ElementType::STRING: return unexpected_string_phrase(e.get_string().value_unsafe());
+    case ElementType::BOOL: return e.get_bool().value_unsafe() ? "boolean `true`" : "boolean `false`";
+    case ElementType::NULL_VALUE: return "null";
+    }
+    return "null";
+}
+
+}  // namespace pb::json

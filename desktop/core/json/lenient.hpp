@@ -1,0 +1,148 @@
+#pragma once
+// Building blocks for documents read in the manner of the platform's keyed
+// decoding: strict where a reader requires a member, lenient elsewhere.
+//
+//   require<T>(key)          decode: missing, null or a wrong type fails
+//   if_present<T>(key)       decodeIfPresent: missing or null is none, a
+//                            wrong type fails
+//   try_if_present<T>(key)   try? decodeIfPresent: every failure is none
+//   lossy_array<T>(key)      a list that is empty when not an array and
+//                            leaves out elements that fail, order kept
+//
+// T is std::int64_t, double, bool or std::string; records go through a
+// decoder function `Result<R>(const Element&)`. Integers take any number whose
+// value is a whole number that fits int64, also written with a fraction or an
+// exponent (5.0 and 1e3 read, 1.5 and 2^63 do not); doubles take any number;
+// booleans only true and false; texts only strings. Members not asked for are
+// ignored. A key given twice reads its last value, as a dictionary built from
+// the document would. The failure texts are for tests and logs; callers treat
+// every failure alike.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/json/document.hpp"
+#include "core/result.hpp"
+
+namespace pb::json {
+
+// The number as an int64 when it is a whole number within the int64 range.
+std::optional<std::int64_t> whole_int64(const Element& e);
+// Any number as a double.
+std::optional<double> any_number(const Element& e);
+
+// A scalar of the keyed decoder's kinds, or none on a type mismatch.
+template <class T>
+std::optional<T> scalar(const Element& e) {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+        return whole_int64(e);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return any_number(e);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!e.is_bool())
+            return std::nullopt;
+        return e.get_bool().value_unsafe();
+    } else {
+        static_assert(std::is_same_v<T, std::string>, "int64, double, bool or std::string");
+        if (!e.is_string())
+            return std::nullopt;
+        return std::string(e.get_string().value_unsafe());
+    }
+}
+
+class Keyed {
+public:
+    // The keyed view of `e`; none when `e` is not an object.
+    static std::optional<Keyed> of(const Element& e);
+
+    // The member's value (the last one when the key repeats); none when missing.
+    std::optional<Element> find(std::string_view key) const;
+
+    template <class T>
+    Result<T> require(std::string_view key) const {
+        return require(key, [](const Element& e) -> Result<T> { return scalar_result<T>(e); });
+    }
+    template <class T>
+    Result<std::optional<T>> if_present(std::string_view key) const {
+        return if_present(key, [](const Element& e) -> Result<T> { return scalar_result<T>(e); });
+    }
+    template <class T>
+    std::optional<T> try_if_present(std::string_view key) const {
+        return try_if_present(key, [](const Element& e) -> Result<T> { return scalar_result<T>(e); });
+    }
+    template <class T>
+    std::vector<T> lossy_array(std::string_view key) const {
+        return lossy_array(key, [](const Element& e) -> Result<T> { return scalar_result<T>(e); });
+    }
+
+    // The same with a decoder of records, `Result<R>(const Element&)`.
+    template <class F>
+    auto require(std::string_view key, F&& decode) const -> decltype(decode(std::declval<Element>())) {
+        const std::optional<Element> value = find(key);
+        if (!value)
+            return Err{"key not found: " + std::string(key)};
+        if (value->is_null())
+            return Err{"value not found: " + std::string(key)};
+        return decode(*value);
+    }
+
+    template <class F>
+    auto if_present(std::string_view key, F&& decode) const
+        -> Result<std::optional<typename decltype(decode(std::declval<Element>()))::value_type>> {
+        using R = typename decltype(decode(std::declval<Element>()))::value_type;
+        const std::optional<Element> value = find(key);
+        if (!value || value->is_null())
+            return std::optional<R>{};
+        auto decoded = decode(*value);
+        if (!decoded.ok())
+            return Err{std::move(decoded).error()};
+        return std::optional<R>{std::move(decoded).value()};
+    }
+
+    template <class F>
+    auto try_if_present(std::string_view key, F&& decode) const
+        -> std::optional<typename decltype(decode(std::declval<Element>()))::value_type> {
+        auto decoded = if_present(key, decode);
+        if (!decoded.ok())
+            return std::nullopt;
+        return std::move(decoded).value();
+    }
+
+    template <class F>
+    auto lossy_array(std::string_view key, F&& decode) const
+        -> std::vector<typename decltype(decode(std::declval<Element>()))::value_type> {
+        std::vector<typename decltype(decode(std::declval<Element>()))::value_type> out;
+        const std::optional<Element> value = find(key);
+        if (!value || !value->is_array())
+            return out;
+        const Array items = value->get_array().value_unsafe();
+        for (Element item : items) {
+            auto decoded = decode(item);
+            if (decoded.ok())
+                out.push_back(std::move(decoded).value());
+        }
+        return out;
+    }
+
+    Object object() const { return m_object; }
+
+private:
+    explicit Keyed(Object object) : m_object(object) {}
+
+    template <class T>
+    static Result<T> scalar_result(const Element& e) {
+        std::optional<T> v = scalar<T>(e);
+        if (!v)
+            return Err{"type mismatch: " + std::string(type_name(e))};
+        return std::move(*v);
+    }
+
+    Object m_object;
+};
+
+}  // namespace pb::json

@@ -1,0 +1,239 @@
+#include "core/json/writer.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "core/json/number_text.hpp"
+
+namespace pb::json {
+
+namespace {
+
+template <class Int>
+void append_integer(std::string& out, Int v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, end);
+}
+
+}  // namespace
+
+void append_string_literal(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(s, run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        }
+    }
+    out.append(s, run, s.size() - run);
+    out += '"';
+}
+
+std::string string_literal(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    append_string_literal(out, s);
+    return out;
+}
+
+std::string format_double(double v) { return detail::format_double_text(v); }
+
+namespace {
+
+[[maybe_unused]] bool in_object(const std::string& open) { return !open.empty() && (open.back() == 'O' || open.back() == 'o'); }
+[[maybe_unused]] bool in_array(const std::string& open) { return !open.empty() && (open.back() == 'A' || open.back() == 'a'); }
+
+// Marks the innermost container as having a member; true when it had one.
+bool mark_member(std::string& open) {
+    char& state = open.back();
+    const bool had = state == 'o' || state == 'a';
+    state = state == 'O' ? 'o' : state == 'A' ? 'a' : state;
+    return had;
+}
+
+}  // namespace
+
+void Writer::before_value() {
+    if (m_after_key) {
+        m_after_key = false;
+        return;
+    }
+    // Inside an object every value follows its key.
+    assert(!in_object(m_first));
+    if (m_first.empty())
+        return;
+    if (mark_member(m_first))
+        m_out += ',';
+}
+
+Writer& Writer::begin_object() {
+    before_value();
+    m_out += '{';
+    m_first += 'O';
+    return *this;
+}
+
+Writer& Writer::end_object() {
+    assert(in_object(m_first) && !m_after_key);
+    m_first.pop_back();
+    m_out += '}';
+    return *this;
+}
+
+Writer& Writer::begin_array() {
+    before_value();
+    m_out += '[';
+    m_first += 'A';
+    return *this;
+}
+
+Writer& Writer::end_array() {
+    assert(in_array(m_first) && !m_after_key);
+    m_first.pop_back();
+    m_out += ']';
+    return *this;
+}
+
+Writer& Writer::key(std::string_view k) {
+    assert(in_object(m_first) && !m_after_key);
+    if (mark_member(m_first))
+        m_out += ',';
+    append_string_literal(m_out, k);
+    m_out += ':';
+    m_after_key = true;
+    return *this;
+}
+
+Writer& Writer::string(std::string_view s) {
+    before_value();
+    append_string_literal(m_out, s);
+    return *this;
+}
+
+Writer& Writer::integer(std::int64_t v) {
+    before_value();
+    append_integer(m_out, v);
+    return *this;
+}
+
+Writer& Writer::unsigned_integer(std::uint64_t v) {
+    before_value();
+    append_integer(m_out, v);
+    return *this;
+}
+
+Writer& Writer::number(double v) {
+    before_value();
+    m_out += detail::format_double_text(v);
+    return *this;
+}
+
+Writer& Writer::boolean(bool v) {
+    before_value();
+    m_out += v ? "true" : "false";
+    return *this;
+}
+
+Writer& Writer::null() {
+    before_value();
+    m_out += "null";
+    return *this;
+}
+
+Writer& Writer::raw(std::string_view json) {
+    before_value();
+    m_out += json;
+    return *this;
+}
+
+// Recursion is bounded by the parser's depth limit (kMaxDepth for our
+// documents).
+void Writer::write_element(const Element& e, bool sorted) {
+    switch (e.type()) {
+    case ElementType::ARRAY: {
+        begin_array();
+        const Array items = e.get_array().value_unsafe();
+        for (Element child : items)
+            write_element(child, sorted);
+        end_array();
+        return;
+    }
+    case ElementType::OBJECT: {
+        begin_object();
+        Object object = e.get_object().value_unsafe();
+        if (!sorted) {
+            for (auto field : object) {
+                key(field.key);
+                write_element(field.value, sorted);
+            }
+        } else {
+            std::vector<std::pair<std::string_view, Element>> members;
+            members.reserve(object.size());
+            for (auto field : object)
+                members.emplace_back(field.key, field.value);
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                // Of a run of equal keys only the last (in document order) is written.
+                if (i + 1 < members.size() && members[i + 1].first == members[i].first)
+                    continue;
+                key(members[i].first);
+                write_element(members[i].second, sorted);
+            }
+        }
+        end_object();
+        return;
+    }
+    case ElementType::INT64: integer(e.get_int64().value_unsafe()); return;
+    case ElementType::UINT64: unsigned_integer(e.get_uint64().value_unsafe()); return;
+    case ElementType::DOUBLE: number(e.get_double().value_unsafe()); return;
+    case ElementType::STRING: string(e.get_string().value_unsafe()); return;
+    case ElementType::BOOL: boolean(e.get_bool().value_unsafe()); return;
+    case ElementType::NULL_VALUE: null(); return;
+    }
+}
+
+Writer& Writer::element(const Element& e) {
+    write_element(e, false);
+    return *this;
+}
+
+Writer& Writer::element_sorted(const Element& e) {
+    write_element(e, true);
+    return *this;
+}
+
+std::string write_compact(const Element& e) {
+    Writer w;
+    w.element(e);
+    return std::move(w).take();
+}
+
+std::string write_sorted(const Element& e) {
+    Writer w;
+    w.element_sorted(e);
+    return std::move(w).take();
+}
+
+}  // namespace pb::json

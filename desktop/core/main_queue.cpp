@@ -1,0 +1,396 @@
+// Both queues keep immediate work in one FIFO and timers in a map ordered by
+// (due time, posting order), so timers that fall due together run in the
+// order they were armed. Work never runs under the queue's lock: it may post.
+
+#include "core/main_queue.hpp"
+
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <time.h>
+#include <utility>
+
+namespace pb {
+namespace {
+
+class Item final : public WorkItem {
+public:
+    void cancel() override { m_cancelled.store(true, std::memory_order_release); }
+    bool cancelled() const override { return m_cancelled.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
+
+struct Task {
+    std::function<void()> fn;
+    std::shared_ptr<Item> item;  // null for plain posts
+
+    void run() {
+        if (item && item->cancelled()) return;
+        fn();
+    }
+};
+
+using TimerKey = std::pair<double, std::uint64_t>;
+
+// What post_sync from another thread waits on.
+struct SyncWait {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+};
+
+// Signals the waiter once, when the work has run or when it is dropped unrun
+// (its queue was destroyed) or throws, so post_sync never waits on work that
+// is gone.
+class SyncRelease {
+public:
+    explicit SyncRelease(std::shared_ptr<SyncWait> wait) : m_wait(std::move(wait)) {}
+    SyncRelease(const SyncRelease&) = delete;
+    SyncRelease& operator=(const SyncRelease&) = delete;
+    ~SyncRelease() { signal(); }
+    void signal() {
+        if (!m_wait) return;
+        {
+            std::lock_guard lock(m_wait->mutex);
+            m_wait->done = true;
+        }
+        m_wait->cv.notify_all();
+        m_wait.reset();
+    }
+
+private:
+    std::shared_ptr<SyncWait> m_wait;
+};
+
+std::function<void()> wrap_sync(const std::shared_ptr<SyncWait>& wait, std::function<void()> fn) {
+    auto release = std::make_shared<SyncRelease>(wait);
+    return [release, fn = std::move(fn)] {
+        fn();
+        release->signal();
+    };
+}
+
+void wait_for(const std::shared_ptr<SyncWait>& wait) {
+    std::unique_lock lock(wait->mutex);
+    wait->cv.wait(lock, [&] { return wait->done; });
+}
+
+std::atomic<MainQueue*> g_main_queue{nullptr};
+
+// run_pending() and advance() stop after this many items in one call, so
+// work that keeps re-posting itself cannot hang a test.
+constexpr std::size_t kRunPendingLimit = 1'000'000;
+
+void uninstall_if(MainQueue* queue) {
+    MainQueue* expected = queue;
+    g_main_queue.compare_exchange_strong(expected, nullptr);
+}
+
+double monotonic_seconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ManualMainQueue
+
+struct ManualMainQueue::Impl {
+    mutable std::mutex mutex;
+    std::deque<Task> fifo;
+    std::map<TimerKey, Task> timers;
+    std::uint64_t next_seq = 0;
+    double now = 0.0;
+    std::thread::id main_thread = std::this_thread::get_id();
+
+    // Takes the next task that may run at the current virtual time.
+    bool take(Task& out) {
+        std::lock_guard lock(mutex);
+        if (!fifo.empty()) {
+            out = std::move(fifo.front());
+            fifo.pop_front();
+            return true;
+        }
+        auto it = timers.begin();
+        if (it != timers.end() && it->first.first <= now) {
+            out = std::move(it->second);
+            timers.erase(it);
+            return true;
+        }
+        return false;
+    }
+
+    // Runs until nothing may run now, or `limit` tasks have run.
+    std::size_t drain(std::size_t limit) {
+        std::size_t ran = 0;
+        Task task;
+        while (ran < limit && take(task)) {
+            Task current = std::move(task);
+            current.run();
+            ++ran;
+        }
+        return ran;
+    }
+};
+
+ManualMainQueue::ManualMainQueue() : m_impl(std::make_unique<Impl>()) {}
+
+ManualMainQueue::~ManualMainQueue() { uninstall_if(this); }
+
+void ManualMainQueue::post(std::function<void()> fn) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->fifo.push_back(Task{std::move(fn), nullptr});
+}
+
+void ManualMainQueue::post_sync(std::function<void()> fn) {
+    if (is_main_thread()) {
+        fn();
+        return;
+    }
+    // Another thread waits until the test's main thread runs the work.
+    auto wait = std::make_shared<SyncWait>();
+    post(wrap_sync(wait, std::move(fn)));
+    wait_for(wait);
+}
+
+std::shared_ptr<WorkItem> ManualMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
+    auto item = std::make_shared<Item>();
+    std::lock_guard lock(m_impl->mutex);
+    if (!(delay_seconds > 0)) {
+        m_impl->fifo.push_back(Task{std::move(fn), item});
+    } else {
+        const TimerKey key{m_impl->now + delay_seconds, m_impl->next_seq++};
+        m_impl->timers.emplace(key, Task{std::move(fn), item});
+    }
+    return item;
+}
+
+double ManualMainQueue::uptime() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->now;
+}
+
+bool ManualMainQueue::is_main_thread() const { return std::this_thread::get_id() == m_impl->main_thread; }
+
+std::size_t ManualMainQueue::run_pending() {
+    assert(is_main_thread() && "ManualMainQueue is driven from the thread that created it");
+    return m_impl->drain(kRunPendingLimit);
+}
+
+void ManualMainQueue::advance(double seconds) {
+    assert(is_main_thread() && "ManualMainQueue is driven from the thread that created it");
+    double target = 0;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        target = m_impl->now + (seconds > 0 ? seconds : 0);
+    }
+    m_impl->drain(kRunPendingLimit);
+    for (;;) {
+        {
+            std::lock_guard lock(m_impl->mutex);
+            auto it = m_impl->timers.begin();
+            if (it == m_impl->timers.end() || it->first.first > target) {
+                m_impl->now = target;
+                break;
+            }
+            // Each timer runs with the clock at its own due time.
+            if (it->first.first > m_impl->now) m_impl->now = it->first.first;
+        }
+        m_impl->drain(kRunPendingLimit);
+    }
+    m_impl->drain(kRunPendingLimit);
+}
+
+bool ManualMainQueue::run_until_idle(std::size_t limit) {
+    assert(is_main_thread() && "ManualMainQueue is driven from the thread that created it");
+    m_impl->drain(limit);
+    std::lock_guard lock(m_impl->mutex);
+    const bool more_due = !m_impl->fifo.empty() ||
+                          (!m_impl->timers.empty() && m_impl->timers.begin()->first.first <= m_impl->now);
+    return !more_due;
+}
+
+std::optional<double> ManualMainQueue::next_timer_due() const {
+    std::lock_guard lock(m_impl->mutex);
+    for (const auto& [key, task] : m_impl->timers) {
+        if (!task.item || !task.item->cancelled()) return key.first;
+    }
+    return std::nullopt;
+}
+
+std::size_t ManualMainQueue::pending_count() const {
+    std::lock_guard lock(m_impl->mutex);
+    std::size_t n = 0;
+    for (const auto& task : m_impl->fifo) {
+        if (!task.item || !task.item->cancelled()) ++n;
+    }
+    for (const auto& [key, task] : m_impl->timers) {
+        if (!task.item || !task.item->cancelled()) ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// RealMainQueue
+
+struct RealMainQueue::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Task> fifo;
+    std::map<TimerKey, Task> timers;
+    std::uint64_t next_seq = 0;
+    bool stop_requested = false;
+    std::atomic<std::thread::id> main_thread{std::this_thread::get_id()};
+    double start = monotonic_seconds();
+    std::function<void()> wakeup;
+
+    void notify(std::unique_lock<std::mutex>& lock) {
+        auto wake = wakeup;
+        lock.unlock();
+        cv.notify_all();
+        if (wake) wake();
+    }
+
+    bool take(Task& out, double now) {
+        if (!fifo.empty()) {
+            out = std::move(fifo.front());
+            fifo.pop_front();
+            return true;
+        }
+        auto it = timers.begin();
+        if (it != timers.end() && it->first.first <= now) {
+            out = std::move(it->second);
+            timers.erase(it);
+            return true;
+        }
+        return false;
+    }
+};
+
+RealMainQueue::RealMainQueue() : m_impl(std::make_unique<Impl>()) {}
+
+RealMainQueue::~RealMainQueue() { uninstall_if(this); }
+
+void RealMainQueue::post(std::function<void()> fn) {
+    std::unique_lock lock(m_impl->mutex);
+    m_impl->fifo.push_back(Task{std::move(fn), nullptr});
+    m_impl->notify(lock);
+}
+
+void RealMainQueue::post_sync(std::function<void()> fn) {
+    if (is_main_thread()) {
+        fn();
+        return;
+    }
+    auto wait = std::make_shared<SyncWait>();
+    post(wrap_sync(wait, std::move(fn)));
+    wait_for(wait);
+}
+
+std::shared_ptr<WorkItem> RealMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
+    auto item = std::make_shared<Item>();
+    std::unique_lock lock(m_impl->mutex);
+    if (!(delay_seconds > 0)) {
+        m_impl->fifo.push_back(Task{std::move(fn), item});
+    } else {
+        const TimerKey key{uptime() + delay_seconds, m_impl->next_seq++};
+        m_impl->timers.emplace(key, Task{std::move(fn), item});
+    }
+    m_impl->notify(lock);
+    return item;
+}
+
+double RealMainQueue::uptime() const { return monotonic_seconds() - m_impl->start; }
+
+bool RealMainQueue::is_main_thread() const {
+    return std::this_thread::get_id() == m_impl->main_thread.load(std::memory_order_acquire);
+}
+
+void RealMainQueue::run() {
+    m_impl->main_thread.store(std::this_thread::get_id(), std::memory_order_release);
+    std::unique_lock lock(m_impl->mutex);
+    for (;;) {
+        if (m_impl->stop_requested) {
+            m_impl->stop_requested = false;
+            return;
+        }
+        Task task;
+        if (m_impl->take(task, uptime())) {
+            lock.unlock();
+            task.run();
+            task = Task{};  // release what the work held before taking the lock again
+            lock.lock();
+            continue;
+        }
+        if (auto it = m_impl->timers.begin(); it != m_impl->timers.end()) {
+            const double wait = it->first.first - uptime();
+            m_impl->cv.wait_for(lock, std::chrono::duration<double>(wait > 0 ? wait : 0));
+        } else {
+            m_impl->cv.wait(lock);
+        }
+    }
+}
+
+std::size_t RealMainQueue::run_pending() {
+    m_impl->main_thread.store(std::this_thread::get_id(), std::memory_order_release);
+    std::size_t ran = 0;
+    // Work posted while draining runs in this pass too; a timer that keeps
+    // re-arming itself with no delay waits for the next pass.
+    std::size_t budget;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        budget = m_impl->fifo.size() + m_impl->timers.size() + 1024;
+    }
+    for (; ran < budget; ++ran) {
+        Task task;
+        {
+            std::lock_guard lock(m_impl->mutex);
+            if (!m_impl->take(task, uptime())) break;
+        }
+        task.run();
+    }
+    return ran;
+}
+
+void RealMainQueue::stop() {
+    std::unique_lock lock(m_impl->mutex);
+    m_impl->stop_requested = true;
+    m_impl->notify(lock);
+}
+
+void RealMainQueue::set_wakeup(std::function<void()> wakeup) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->wakeup = std::move(wakeup);
+}
+
+std::optional<double> RealMainQueue::next_timer_delay() const {
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->fifo.empty()) return 0.0;
+    if (m_impl->timers.empty()) return std::nullopt;
+    const double wait = m_impl->timers.begin()->first.first - uptime();
+    return wait > 0 ? wait : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+
+void install_main_queue(MainQueue& queue) { g_main_queue.store(&queue, std::memory_order_release); }
+
+MainQueue& main_queue() {
+    MainQueue* queue = g_main_queue.load(std::memory_order_acquire);
+    assert(queue && "no main queue installed");
+    return *queue;
+}
+
+bool has_main_queue() { return g_main_queue.load(std::memory_order_acquire) != nullptr; }
+
+}  // namespace pb

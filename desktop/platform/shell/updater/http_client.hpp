@@ -1,0 +1,50 @@
+#pragma once
+// The updater's HTTP client on libcurl: HTTPS only (redirects included),
+// certificates and host names always verified, the environment's proxy rules,
+// no time-out, and the whole body collected in one buffer.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "platform/shell/updater/updater_service.hpp"
+
+namespace pb::shell::updater {
+
+// Initialises libcurl's process-wide state once. Call on the main thread
+// before any updater thread starts; there is deliberately no clean-up, since
+// a detached thread may use libcurl until the process ends.
+void init_http_globals();
+
+struct HttpOptions {
+    // Certificate authorities to trust instead of the system's. Only tests
+    // set it, to reach a loopback server with a test CA; verification itself
+    // cannot be switched off.
+    std::optional<std::filesystem::path> ca_file;
+};
+
+struct HttpResponse {
+    long status = 0;
+    Bytes body;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(std::string user_agent, HttpOptions options = {});
+
+    // GET `url` with the given Accept header. An error means the request could
+    // not be made or finished; any status is a response.
+    Result<HttpResponse> get(const std::string& url, std::string_view accept) const;
+
+private:
+    std::string m_user_agent;
+    HttpOptions m_options;
+};
+
+// The canonical reason phrase of an HTTP status ("Not Found"); HTTP/2 sends
+// none, so the phrase comes from this table. Empty for unknown codes.
+std::string_view reason_phrase(long status);
+
+}  // namespace pb::shell::updater

@@ -1,0 +1,154 @@
+#include "platform/shell/updater/minisign.hpp"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace pb::shell::updater {
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+void ensure_sodium() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // sodium_init only fails when no entropy source exists, which
+        // verification does not need.
+        if (sodium_init() < 0) return;
+    });
+}
+
+// Splits at "\n", dropping a "\r" before it; a final line break is optional.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+template <std::size_t N>
+void copy_out(std::array<std::uint8_t, N>& dst, std::string_view src, std::size_t offset) {
+    std::memcpy(dst.data(), src.data() + offset, N);
+}
+
+}  // namespace
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+    const std::size_t len = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string out(len, '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(len - 1);  // drop the terminating NUL
+    return out;
+}
+
+Result<std::string> base64_decode(std::string_view text) {
+    ensure_sodium();
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t written = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                          nullptr, &written, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != text.data() + text.size())
+        return Err{"not valid Base64"};
+    out.resize(written);
+    return out;
+}
+
+Result<MinisignPublicKey> MinisignPublicKey::parse(std::string_view file_text) {
+    const auto lines = split_lines(file_text);
+    if (lines.size() != 2 || !lines[0].starts_with(kUntrustedPrefix))
+        return Err{"Invalid public key: expected an untrusted comment line and a key line"};
+    auto raw = base64_decode(lines[1]);
+    if (!raw.ok()) return Err{"Invalid public key: the key line is " + raw.error()};
+    if (raw->size() != 42) return Err{"Invalid public key: the key line has the wrong length"};
+    if (raw->compare(0, 2, "Ed") != 0) return Err{"Invalid public key: unsupported algorithm"};
+    MinisignPublicKey key;
+    copy_out(key.key_id, *raw, 2);
+    copy_out(key.key, *raw, 10);
+    return key;
+}
+
+Result<MinisignPublicKey> MinisignPublicKey::from_base64(std::string_view base64) {
+    auto text = base64_decode(base64);
+    if (!text.ok()) return Err{"Invalid public key: " + text.error()};
+    return parse(*text);
+}
+
+Result<MinisignSignature> MinisignSignature::parse(std::string_view file_text) {
+    const auto lines = split_lines(file_text);
+    if (lines.size() != 4) return Err{"Invalid signature: expected four lines"};
+    if (!lines[0].starts_with(kUntrustedPrefix)) return Err{"Invalid signature: missing the untrusted comment"};
+    if (!lines[2].starts_with(kTrustedPrefix)) return Err{"Invalid signature: missing the trusted comment"};
+
+    auto raw = base64_decode(lines[1]);
+    if (!raw.ok()) return Err{"Invalid signature: the signature line is " + raw.error()};
+    if (raw->size() != 74) return Err{"Invalid signature: the signature line has the wrong length"};
+    MinisignSignature sig;
+    if (raw->compare(0, 2, "ED") == 0)
+        sig.algorithm = Algorithm::Prehashed;
+    else if (raw->compare(0, 2, "Ed") == 0)
+        sig.algorithm = Algorithm::Legacy;
+    else
+        return Err{"Invalid signature: unsupported algorithm"};
+    copy_out(sig.key_id, *raw, 2);
+    copy_out(sig.signature, *raw, 10);
+
+    sig.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+    auto global = base64_decode(lines[3]);
+    if (!global.ok()) return Err{"Invalid signature: the global signature is " + global.error()};
+    if (global->size() != 64) return Err{"Invalid signature: the global signature has the wrong length"};
+    copy_out(sig.global_signature, *global, 0);
+    return sig;
+}
+
+Result<MinisignSignature> MinisignSignature::from_base64(std::string_view base64) {
+    auto text = base64_decode(base64);
+    if (!text.ok()) return Err{"Invalid signature: " + text.error()};
+    return parse(*text);
+}
+
+Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
+              std::span<const std::uint8_t> data) {
+    ensure_sodium();
+    if (key.key_id != signature.key_id)
+        return Err{"The signature was made with a different key than the configured public key"};
+
+    bool good = false;
+    if (signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
+        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+        crypto_generichash_state state;
+        crypto_generichash_init(&state, nullptr, 0, hash.size());
+        crypto_generichash_update(&state, data.data(), data.size());
+        crypto_generichash_final(&state, hash.data(), hash.size());
+        good = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data()) == 0;
+    } else {
+        good = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(), key.key.data()) == 0;
+    }
+    if (!good) return Err{"The signature verification failed"};
+
+    std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+    global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),
+                                    key.key.data()) != 0)
+        return Err{"The signature verification failed"};
+    return {};
+}
+
+Status verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                     std::span<const std::uint8_t> data) {
+    PB_TRY_ASSIGN(const auto key, MinisignPublicKey::from_base64(public_key_base64));
+    PB_TRY_ASSIGN(const auto sig, MinisignSignature::from_base64(signature_base64));
+    return verify(key, sig, data);
+}
+
+}  // namespace pb::shell::updater

@@ -1,0 +1,237 @@
+#include "platform/shell/updater/package_install.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace pb::shell::updater {
+namespace fs = std::filesystem;
+namespace {
+
+struct ReadDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+std::string archive_message(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
+// The entry's path made relative and clean, or an error. "." components are
+// dropped; an empty result is the package's root directory.
+Result<fs::path> clean_relative(std::string_view name) {
+    if (name.empty()) return Err{"an entry has no name"};
+    if (name.front() == '/') return Err{"the entry " + std::string(name) + " has an absolute path"};
+    fs::path out;
+    for (const auto& part : fs::path(name)) {
+        if (part == "..") return Err{"the entry " + std::string(name) + " leaves the app directory"};
+        if (part.empty() || part == ".") continue;
+        out /= part;
+    }
+    return out;
+}
+
+// True when `inner` (normalised) stays inside `root` (canonical).
+bool stays_inside(const fs::path& root, const fs::path& inner) {
+    auto r = root.begin();
+    auto i = inner.begin();
+    for (; r != root.end(); ++r, ++i) {
+        if (i == inner.end() || *r != *i) return false;
+    }
+    return true;
+}
+
+// A symlink target is checked by its text first (its own directory joined
+// with the target must stay inside); after unpacking every link is resolved
+// on disk, which also catches chains through other links.
+Status check_link_text(const fs::path& rel, std::string_view target) {
+    if (target.empty()) return Err{"the link " + rel.string() + " has no target"};
+    if (target.front() == '/') return Err{"the link " + rel.string() + " points outside the app directory"};
+    const fs::path joined = (fs::path("root") / rel.parent_path() / fs::path(target)).lexically_normal();
+    if (!stays_inside(fs::path("root"), joined))
+        return Err{"the link " + rel.string() + " points outside the app directory"};
+    return {};
+}
+
+Status refuse(const std::string& why) { return Err{"The update package was refused: " + why}; }
+
+bool not_writable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+}  // namespace
+
+Result<InstallTarget> running_install_target() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return Err{"could not find the running program: " + ec.message()};
+    return InstallTarget{exe.parent_path(), exe.filename()};
+}
+
+Status unpack_package(const Bytes& package, const fs::path& into) {
+    std::unique_ptr<archive, ReadDeleter> reader(archive_read_new());
+    std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
+    if (!reader || !writer) return Err{"Failed to read the update package: out of memory"};
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    // Our own checks refuse absolute paths and "..", but the disk writer gets
+    // absolute paths below `into`, so only its symlink and ".." guards apply.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+
+    if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK)
+        return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+
+    std::vector<fs::path> links;
+    std::size_t entries = 0;
+    while (true) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(reader.get(), &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN)
+            return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+        ++entries;
+
+        const char* raw_name = archive_entry_pathname(entry);
+        auto rel = clean_relative(raw_name ? raw_name : "");
+        if (!rel.ok()) return refuse(rel.error());
+        if (rel->empty()) continue;  // the root directory itself
+
+        const char* hardlink = archive_entry_hardlink(entry);
+        const auto type = archive_entry_filetype(entry);
+        if (hardlink) {
+            auto link_rel = clean_relative(hardlink);
+            if (!link_rel.ok() || link_rel->empty())
+                return refuse("the link " + rel->string() + " points outside the app directory");
+            archive_entry_copy_hardlink(entry, (into / *link_rel).c_str());
+        } else if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (Status st = check_link_text(*rel, target ? target : ""); !st.ok()) return refuse(st.error());
+            links.push_back(*rel);
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return refuse("the entry " + rel->string() + " is not a file, directory or link");
+        }
+
+        // Set-id bits have no place in an application directory.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        archive_entry_copy_pathname(entry, (into / *rel).c_str());
+
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+        if (archive_entry_size(entry) > 0 && type == AE_IFREG && !hardlink) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            while (true) {
+                const int rr = archive_read_data_block(reader.get(), &block, &size, &offset);
+                if (rr == ARCHIVE_EOF) break;
+                if (rr < ARCHIVE_WARN)
+                    return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+                if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
+                    return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+    if (entries == 0) return refuse("it is empty");
+
+    std::error_code ec;
+    const fs::path root = fs::canonical(into, ec);
+    if (ec) return Err{"Failed to unpack the update package: " + ec.message()};
+    for (const auto& rel : links) {
+        const fs::path resolved = fs::weakly_canonical(root / rel, ec);
+        if (ec || !stays_inside(root, resolved))
+            return refuse("the link " + rel.string() + " points outside the app directory");
+    }
+    return {};
+}
+
+Status install_package(const Bytes& package, const InstallTarget& target) {
+    std::error_code ec;
+    const fs::path name = target.app_dir.filename();
+    if (name.empty()) return Err{"The installed app has no directory name: " + target.app_dir.string()};
+    // Resolved so that the unpacker's symlink guard does not trip over links
+    // above the install location.
+    const fs::path parent = fs::canonical(target.app_dir.parent_path(), ec);
+    if (ec) return Err{"Failed to find the installed app's folder: " + ec.message()};
+    const fs::path app = parent / name;
+
+    const bool had_app = fs::exists(fs::symlink_status(app, ec));
+    if (had_app && !fs::is_directory(app, ec)) return Err{"The installed app is not a directory: " + app.string()};
+
+    std::string pattern = (parent / ("." + name.string() + ".update-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
+        if (not_writable(error))
+            return Err{"The installed location " + parent.string() + " is not writable: " + errno_text(error)};
+        return Err{"Failed to create a directory for the new app: " + errno_text(error)};
+    }
+    const fs::path staging = pattern;
+    const auto discard = [&staging] {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+    };
+
+    if (Status st = unpack_package(package, staging); !st.ok()) {
+        discard();
+        return st;
+    }
+    if (!fs::is_regular_file(staging / target.executable, ec)) {
+        discard();
+        return Err{"The update package does not contain the program " + target.executable.string()};
+    }
+    // mkdtemp made the directory private; the app keeps the old one's mode.
+    const auto mode = had_app ? fs::status(app, ec).permissions() : fs::perms(0755);
+    fs::permissions(staging, ec ? fs::perms(0755) : mode, ec);
+
+    const auto move_failed = [&](int error) {
+        discard();
+        std::string text = "Failed to move the new app into place: " + errno_text(error);
+        if (not_writable(error)) text += " (the installed location " + parent.string() + " is not writable)";
+        return Status{Err{std::move(text)}};
+    };
+
+    if (!had_app) {
+        if (::rename(staging.c_str(), app.c_str()) != 0) return move_failed(errno);
+        return {};
+    }
+    // One atomic exchange where the file system has it; the old app then sits
+    // in the staging directory and is removed.
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, app.c_str(), RENAME_EXCHANGE) == 0) {
+        discard();
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) return move_failed(errno);
+
+    // Without the exchange: move the old app aside, the new one in, and the
+    // old one back when the second rename fails.
+    const std::string unique = pattern.substr(pattern.size() - 6);
+    const fs::path backup = parent / ("." + name.string() + ".old-" + unique);
+    if (::rename(app.c_str(), backup.c_str()) != 0) return move_failed(errno);
+    if (::rename(staging.c_str(), app.c_str()) != 0) {
+        const int error = errno;
+        (void)::rename(backup.c_str(), app.c_str());
+        return move_failed(error);
+    }
+    fs::remove_all(backup, ec);
+    return {};
+}
+
+}  // namespace pb::shell::updater

@@ -1,0 +1,117 @@
+#include "platform/shell/updater/real_updater_service.hpp"
+
+#include "platform/shell/updater/manifest.hpp"
+#include "platform/shell/updater/minisign.hpp"
+#include "platform/shell/updater/semver.hpp"
+
+namespace pb::shell::updater {
+namespace {
+
+bool is_https(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kScheme[i]) return false;
+    }
+    return true;
+}
+
+class RealUpdater final : public Updater {
+public:
+    RealUpdater(std::vector<std::string> endpoints, std::string pubkey, SemVer current, HttpClient http,
+                InstallTarget target)
+        : m_endpoints(std::move(endpoints)),
+          m_pubkey(std::move(pubkey)),
+          m_current(std::move(current)),
+          m_http(std::move(http)),
+          m_target(std::move(target)) {}
+
+    Result<std::optional<Update>> check() override {
+        std::string last_error;
+        for (const auto& endpoint : m_endpoints) {
+            auto response = m_http.get(expand_endpoint(endpoint, m_current.to_string()), "application/json");
+            if (!response.ok()) {
+                last_error = response.error();
+                continue;
+            }
+            const std::string_view body(reinterpret_cast<const char*>(response->body.data()), response->body.size());
+            auto update = read_manifest(response->status, body, m_current);
+            if (update.ok()) return update;
+            last_error = update.error();
+        }
+        return Err{std::move(last_error)};
+    }
+
+    Result<Bytes> download(const Update& update) override {
+        PB_TRY_ASSIGN(auto response, m_http.get(update.download_url, "application/octet-stream"));
+        if (response.status < 200 || response.status > 299) {
+            std::string status = std::to_string(response.status);
+            if (const auto reason = reason_phrase(response.status); !reason.empty()) {
+                status += ' ';
+                status += reason;
+            }
+            return Err{"`Download request failed with status: " + status + "`"};
+        }
+        PB_TRY(verify_base64(m_pubkey, update.signature, response.body));
+        return std::move(response.body);
+    }
+
+    Status install(const Update&, const Bytes& package) override { return install_package(package, m_target); }
+
+private:
+    std::vector<std::string> m_endpoints;
+    std::string m_pubkey;
+    SemVer m_current;
+    HttpClient m_http;
+    InstallTarget m_target;
+};
+
+class RealUpdaterService final : public UpdaterService {
+public:
+    RealUpdaterService(std::shared_ptr<Restarter> restarter, RealUpdaterOptions options)
+        : m_restarter(std::move(restarter)), m_options(std::move(options)) {}
+
+    Result<std::unique_ptr<Updater>> updater(const UpdaterSettings& settings,
+                                             std::string_view current_version) override {
+        auto current = SemVer::parse(current_version);
+        if (!current.ok())
+            return Err{"the running version " + std::string(current_version) + " is not a semantic version"};
+        if (settings.endpoints.empty()) return Err{"no update endpoint is configured"};
+        for (const auto& endpoint : settings.endpoints) {
+            if (!is_https(endpoint)) return Err{"the update endpoint must use https: " + endpoint};
+        }
+        if (auto key = MinisignPublicKey::from_base64(settings.pubkey); !key.ok())
+            return Err{"the updater's public key is unusable: " + key.error()};
+
+        InstallTarget target;
+        if (m_options.install_target) {
+            target = *m_options.install_target;
+        } else {
+            PB_TRY_ASSIGN(target, running_install_target());
+        }
+        return std::unique_ptr<Updater>(new RealUpdater(settings.endpoints, settings.pubkey, std::move(*current),
+                                                        HttpClient(user_agent(current_version), m_options.http),
+                                                        std::move(target)));
+    }
+
+    void restart() override { m_restarter->restart(); }
+
+private:
+    std::shared_ptr<Restarter> m_restarter;
+    RealUpdaterOptions m_options;
+};
+
+}  // namespace
+
+std::string user_agent(std::string_view current_version) {
+    return "plumeboard-updater/" + std::string(current_version);
+}
+
+std::unique_ptr<UpdaterService> make_updater_service(std::shared_ptr<Restarter> restarter,
+                                                     RealUpdaterOptions options) {
+    init_http_globals();
+    return std::make_unique<RealUpdaterService>(std::move(restarter), std::move(options));
+}
+
+}  // namespace pb::shell::updater

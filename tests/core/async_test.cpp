@@ -1,0 +1,193 @@
+#include "core/async.hpp"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace pb::async;
+
+// Waits (in real time, bounded) until `clock` has `n` waiters.
+bool await_waiters(const ManualWaitClock& clock, std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (clock.waiters() < n) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(Channel, ValueSentBeforeTheWaitIsKept) {
+    auto [tx, rx] = Channel<std::string>::make();
+    EXPECT_TRUE(tx.send("granted"));
+    EXPECT_FALSE(tx.send("denied"));  // one value only
+    ManualWaitClock clock;
+    auto got = rx.receive_for(120.0, clock);
+    EXPECT_EQ(got.status, RecvStatus::Value);
+    EXPECT_EQ(got.value, "granted");
+}
+
+TEST(Channel, TimeoutOnTheManualClock) {
+    auto [tx, rx] = Channel<std::string>::make();
+    ManualWaitClock clock;
+    auto waiter = std::async(std::launch::async, [&, &rx = rx] { return rx.receive_for(30.0, clock); });
+    ASSERT_TRUE(await_waiters(clock, 1));
+    clock.advance(29.5);
+    EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
+    clock.advance(0.5);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
+    auto got = waiter.get();
+    EXPECT_EQ(got.status, RecvStatus::Timeout);
+    EXPECT_FALSE(got.value.has_value());
+    EXPECT_EQ(clock.waiters(), 0u);
+}
+
+TEST(Channel, ValueSentDuringTheWait) {
+    auto [tx, rx] = Channel<int>::make();
+    ManualWaitClock clock;
+    auto waiter = std::async(std::launch::async, [&, &rx = rx] { return rx.receive_for(30.0, clock); });
+    ASSERT_TRUE(await_waiters(clock, 1));
+    tx.send(7);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
+    auto got = waiter.get();
+    EXPECT_EQ(got.status, RecvStatus::Value);
+    EXPECT_EQ(got.value, 7);
+}
+
+TEST(Channel, DroppedSenderCloses) {
+    ManualWaitClock clock;
+    {
+        auto [tx, rx] = Channel<int>::make();
+        { auto gone = std::move(tx); }
+        EXPECT_EQ(rx.receive_for(30.0, clock).status, RecvStatus::Closed);
+    }
+    auto made = Channel<int>::make();
+    auto tx = std::make_unique<Channel<int>::Sender>(std::move(made.first));
+    auto waiter = std::async(std::launch::async, [&, &rx = made.second] { return rx.receive_for(30.0, clock); });
+    ASSERT_TRUE(await_waiters(clock, 1));
+    tx.reset();
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(waiter.get().status, RecvStatus::Closed);
+}
+
+TEST(Channel, SteadyClockZeroTimeout) {
+    auto [tx, rx] = Channel<int>::make();
+    EXPECT_EQ(rx.receive_for(0.0).status, RecvStatus::Timeout);
+    EXPECT_EQ(rx.receive_for(0.005).status, RecvStatus::Timeout);
+}
+
+TEST(Runtime, RunBlockingValueAndFailureText) {
+    auto& rt = Runtime::shared();
+    auto value = rt.run_blocking<int>([] { return 41 + 1; });
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ(*value, 42);
+
+    auto failed = rt.run_blocking<int>([]() -> int { throw std::runtime_error("boom"); });
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "the job ended with a fatal error or was cancelled: boom");
+
+    std::string where;
+    ASSERT_TRUE(rt.run_blocking_void([&] { where = current_thread_name(); }).ok());
+    EXPECT_EQ(where, "pb-blocking");
+}
+
+TEST(Runtime, BlockingJobsDoNotQueueBehindEachOther) {
+    // Every job waits until all have started: a fixed small pool would stall.
+    constexpr int kJobs = 40;
+    std::atomic<int> started{0};
+    std::vector<std::future<bool>> results;
+    for (int i = 0; i < kJobs; ++i) {
+        results.push_back(std::async(std::launch::async, [&] {
+            return Runtime::shared()
+                .run_blocking<bool>([&] {
+                    ++started;
+                    const auto deadline = std::chrono::steady_clock::now() + 10s;
+                    while (started.load() < kJobs) {
+                        if (std::chrono::steady_clock::now() > deadline) return false;
+                        std::this_thread::sleep_for(1ms);
+                    }
+                    return true;
+                })
+                .value_or(false);
+        }));
+    }
+    for (auto& r : results) {
+        ASSERT_EQ(r.wait_for(20s), std::future_status::ready);
+        EXPECT_TRUE(r.get());
+    }
+}
+
+TEST(Runtime, SpawnRunsDetachedAndSurvivesAThrowingTask) {
+    Runtime::shared().spawn([] { throw std::runtime_error("task failure is reported, not fatal"); });
+    std::promise<std::string> name;
+    Runtime::shared().spawn([&] { name.set_value(current_thread_name()); });
+    auto f = name.get_future();
+    ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(f.get(), "pb-worker");
+}
+
+std::string os_name_of_self() {
+    char buf[64] = {};
+    pthread_getname_np(pthread_self(), buf, sizeof buf);
+    return buf;
+}
+
+TEST(Threads, LongNamesAreShortenedForTheOsOnly) {
+    const struct {
+        std::string name;
+        std::string os_name;
+    } cases[] = {
+        {"plumeboard-updater", "plumeboard-upda"},
+        {"short", "short"},
+        {"exactly-15-byte", "exactly-15-byte"},
+        {"ab업데이트스레드", "ab업데이트"},  // not cut inside a syllable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen_name, seen_os;
+        auto t = start_thread(c.name, 0, Detach::No, [&] {
+            seen_name = current_thread_name();
+            seen_os = os_name_of_self();
+        });
+        ASSERT_TRUE(t.ok()) << t.error();
+        EXPECT_EQ(t->name(), c.name);
+        t->join();
+        EXPECT_EQ(seen_name, c.name);
+        EXPECT_EQ(seen_os, c.os_name);
+    }
+}
+
+TEST(Threads, StackSizeAndDetach) {
+    constexpr std::size_t kStack = std::size_t(8) << 20;
+    std::size_t stack = 0;
+    auto t = start_thread("pb-config", kStack, Detach::No, [&] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+        }
+    });
+    ASSERT_TRUE(t.ok());
+    t->join();
+    EXPECT_GE(stack, kStack);
+
+    std::promise<void> ran;
+    auto detached = start_thread("pb-detached", 0, Detach::Yes, [&] { ran.set_value(); });
+    ASSERT_TRUE(detached.ok());
+    EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+
+    // A stack below the system minimum is refused with the OS's reason.
+    auto refused = start_thread("pb-tiny", 1, Detach::No, [] {});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.error().empty());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "core/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pb::files;
+
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(PB_TEST_BINARY_DIR) / "files_test" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    static void put(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string get(const fs::path& p) { return read_file(p).value(); }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(FilesTest, ReadFileWithLimit) {
+    put(dir / "f", std::string("ab\0cd", 5));
+    EXPECT_EQ(get(dir / "f"), std::string("ab\0cd", 5));
+    EXPECT_TRUE(read_file(dir / "f", 5).ok());
+    auto over = read_file(dir / "f", 4);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "file too large");
+    put(dir / "empty", "");
+    EXPECT_EQ(get(dir / "empty"), "");
+
+    auto missing = read_file(dir / "missing");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("missing"), std::string::npos);
+    EXPECT_FALSE(read_file(dir).ok());
+}
+
+TEST_F(FilesTest, ReplaceViaNamedTemporary) {
+    const auto target = dir / "zoom";
+    const auto temporary = dir / "zoom.tmp";
+    ASSERT_TRUE(replace_via(target, temporary, "first").ok());
+    EXPECT_EQ(get(target), "first");
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // A stale, longer temporary is truncated, not appended to.
+    put(temporary, "leftover from a crash, much longer");
+    ASSERT_TRUE(replace_via(target, temporary, "second").ok());
+    EXPECT_EQ(get(target), "second");
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(FilesTest, FailedTemporaryWriteKeepsTheOldFile) {
+    const auto target = dir / "zoom";
+    put(target, "old");
+    const struct {
+        const char* label;
+        fs::path temporary;
+    } cases[] = {
+        {"temporary is a directory", dir / "tmpdir"},
+        {"temporary's directory is missing", dir / "nowhere" / "zoom.tmp"},
+    };
+    fs::create_directory(dir / "tmpdir");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pb::Status st = replace_via(target, c.temporary, "new");
+        EXPECT_FALSE(st.ok());
+        EXPECT_EQ(get(target), "old");
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "tmpdir"));
+}
+
+TEST_F(FilesTest, UnwritableDirectoryKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+    const auto target = dir / "settings.json";
+    put(target, "old");
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(replace_via(target, dir / "settings.json.tmp", "new").ok());
+    EXPECT_FALSE(replace_atomically(target, "new").ok());
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(get(target), "old");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FilesTest, FailedRenameRemovesTheTemporary) {
+    // A non-empty directory cannot be renamed over.
+    const auto target = dir / "busy";
+    fs::create_directories(target / "inside");
+    const auto temporary = dir / "busy.tmp";
+    EXPECT_FALSE(replace_via(target, temporary, "new").ok());
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_FALSE(replace_atomically(target, "new").ok());
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FilesTest, ReplaceAtomicallyLeavesNothingBeside) {
+    const auto target = dir / "timetable-widget-v1.json";
+    put(target, "old");
+    ASSERT_TRUE(replace_atomically(target, "{\"version\":1}").ok());
+    ASSERT_TRUE(replace_atomically(target, "{\"version\":2}").ok());
+    EXPECT_EQ(get(target), "{\"version\":2}");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FilesTest, CreateDirectories) {
+    EXPECT_TRUE(pb::files::create_directories(dir / "a" / "b" / "c").ok());
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(pb::files::create_directories(dir / "a" / "b").ok());
+    put(dir / "file", "x");
+    EXPECT_FALSE(pb::files::create_directories(dir / "file").ok());
+    EXPECT_FALSE(pb::files::create_directories(dir / "file" / "sub").ok());
+}
+
+}  // namespace

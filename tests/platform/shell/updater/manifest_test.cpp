@@ -1,0 +1,159 @@
+#include "platform/shell/updater/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pb::shell::updater {
+namespace {
+
+TEST(Endpoint, PlaceholdersAreReplacedInBothForms) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"https://example.org/downloads/latest.json", "https://example.org/downloads/latest.json"},
+        {"https://e.org/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}", "https://e.org/darwin/x86_64/1.4.42?b=app"},
+        {"https://e.org/%7B%7Btarget%7D%7D-%7b%7barch%7d%7d/%7B%7Bcurrent_version%7D%7D", "https://e.org/darwin-x86_64/1.4.42"},
+        {"https://e.org/{{unknown}}/{{target}", "https://e.org/{{unknown}}/{{target}"},
+        {"https://e.org/{{target%7D%7D", "https://e.org/{{target%7D%7D"},
+        {"{{{{arch}}}}", "{{x86_64}}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(expand_endpoint(c.in, "1.4.42"), c.out);
+    }
+}
+
+const SemVer& running() {
+    static const SemVer v = *SemVer::parse("1.4.42");
+    return v;
+}
+
+constexpr const char* kPlatformsMissing =
+    "None of the platforms `darwin-x86_64-app` and `darwin-x86_64` were found in the response `platforms` object";
+
+TEST(Manifest, NewerReleasesBecomeUpdates) {
+    const struct {
+        const char* name;
+        const char* body;
+        const char* version;
+        const char* target;
+        const char* url;
+        const char* signature;
+    } cases[] = {
+        {"app key", R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"https://a/p","signature":"S"},"darwin-x86_64":{"url":"https://b","signature":"T"}}})",
+         "1.4.43", "darwin-x86_64-app", "https://a/p", "S"},
+        {"plain key", R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"},"linux-x86_64":{"url":"x","signature":"y"}}})",
+         "1.4.43", "darwin-x86_64", "https://b", "T"},
+        {"top-level url", R"({"version":"1.5.0","url":"https://c","signature":"U"})", "1.5.0", "darwin-x86_64-app",
+         "https://c", "U"},
+        {"leading v stripped", R"({"version":"vv1.4.43","url":"https://c","signature":"U"})", "1.4.43",
+         "darwin-x86_64-app", "https://c", "U"},
+        {"name instead of version", R"({"name":"v1.4.43","url":"https://c","signature":"U"})", "1.4.43",
+         "darwin-x86_64-app", "https://c", "U"},
+        {"pre-release of the next", R"({"version":"1.4.43-beta.1","url":"https://c","signature":"U"})",
+         "1.4.43-beta.1", "darwin-x86_64-app", "https://c", "U"},
+        {"build metadata only", R"({"version":"1.4.42+hotfix","url":"https://c","signature":"U"})", "1.4.42+hotfix",
+         "darwin-x86_64-app", "https://c", "U"},
+        {"pub_date and notes", R"({"version":"1.4.43","notes":"n","pub_date":"2026-12-16T09:30:00Z","url":"https://c","signature":"U","other":[1]})",
+         "1.4.43", "darwin-x86_64-app", "https://c", "U"},
+        {"null optionals", R"({"version":"1.4.43","notes":null,"pub_date":null,"platforms":null,"url":"https://c","signature":"U"})",
+         "1.4.43", "darwin-x86_64-app", "https://c", "U"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto update = read_manifest(200, c.body, running());
+        ASSERT_TRUE(update.ok()) << update.error();
+        ASSERT_TRUE(update->has_value());
+        const Update& u = **update;
+        EXPECT_EQ(u.version, c.version);
+        EXPECT_EQ(u.current_version, "1.4.42");
+        EXPECT_EQ(u.target, c.target);
+        EXPECT_EQ(u.download_url, c.url);
+        EXPECT_EQ(u.signature, c.signature);
+    }
+}
+
+TEST(Manifest, NoUpdate) {
+    const struct {
+        const char* name;
+        long status;
+        const char* body;
+    } cases[] = {
+        {"204 with no body", 204, ""},
+        {"204 ignores the body", 204, "not json"},
+        {"equal version", 200, R"({"version":"1.4.42","url":"https://c","signature":"U"})"},
+        {"equal with v", 200, R"({"version":"v1.4.42","url":"https://c","signature":"U"})"},
+        {"older", 200, R"({"version":"1.4.41","url":"https://c","signature":"U"})"},
+        {"pre-release of the running", 200, R"({"version":"1.4.42-rc.1","url":"https://c","signature":"U"})"},
+        {"other 2xx", 203, R"({"version":"1.0.0","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"}}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto update = read_manifest(c.status, c.body, running());
+        ASSERT_TRUE(update.ok()) << update.error();
+        EXPECT_FALSE(update->has_value());
+    }
+    // Against a running 1.4.43 the beta is older.
+    auto beta = read_manifest(200, R"({"version":"1.4.43-beta.1","url":"https://c","signature":"U"})",
+                              *SemVer::parse("1.4.43"));
+    ASSERT_TRUE(beta.ok());
+    EXPECT_FALSE(beta->has_value());
+}
+
+TEST(Manifest, ErrorTexts) {
+    const struct {
+        const char* name;
+        long status;
+        const char* body;
+        const char* error;  // exact, or nullptr for "some parse error"
+    } cases[] = {
+        {"404", 404, "{}", "Could not fetch a valid release JSON from the remote"},
+        {"500", 500, "", "Could not fetch a valid release JSON from the remote"},
+        {"304", 304, "", "Could not fetch a valid release JSON from the remote"},
+        {"199", 199, "", "Could not fetch a valid release JSON from the remote"},
+        {"not json", 200, "<html>", nullptr},
+        {"trailing bytes", 200, R"({"version":"1.4.43"} x)", nullptr},
+        {"empty body", 200, "", nullptr},
+        {"array", 200, "[]", "invalid type: expected the release JSON to be an object"},
+        {"no version", 200, R"({"url":"https://c","signature":"U"})", "missing field `version`"},
+        {"version not a string", 200, R"({"version":1,"url":"https://c","signature":"U"})",
+         "invalid type for `version`: expected a string"},
+        {"version not semver", 200, R"({"version":"1.4","url":"https://c","signature":"U"})", nullptr},
+        {"only v", 200, R"({"version":"vvv","url":"https://c","signature":"U"})", nullptr},
+        {"bad pub_date", 200, R"({"version":"1.4.43","pub_date":"16 Dec 2026","url":"https://c","signature":"U"})",
+         "invalid value for `pub_date`: 16 Dec 2026"},
+        {"pub_date not a string", 200, R"({"version":"1.4.43","pub_date":5,"url":"https://c","signature":"U"})",
+         "invalid type for `pub_date`: expected a string"},
+        {"no url", 200, R"({"version":"1.4.43","signature":"U"})",
+         "the `url` field was not set on the updater response"},
+        {"no signature", 200, R"({"version":"1.4.43","url":"https://c"})",
+         "the `signature` field was not set on the updater response"},
+        {"neither platform", 200, R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":"x","signature":"y"}}})",
+         kPlatformsMissing},
+        {"neither platform, older version", 200,
+         R"({"version":"1.0.0","platforms":{"darwin-aarch64":{"url":"x","signature":"y"}}})", kPlatformsMissing},
+        {"platforms not an object", 200, R"({"version":"1.4.43","platforms":[]})",
+         "invalid type for `platforms`: expected an object"},
+        {"platform entry not an object", 200, R"({"version":"1.4.43","platforms":{"darwin-x86_64":"x"}})",
+         "invalid type for the platform `darwin-x86_64`: expected an object"},
+        {"platform entry without signature", 200,
+         R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"https://a"}}})",
+         "the `signature` field was not set on the updater response"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto update = read_manifest(c.status, c.body, running());
+        ASSERT_FALSE(update.ok());
+        if (c.error) {
+            EXPECT_EQ(update.error(), c.error);
+        } else {
+            EXPECT_FALSE(update.error().empty());
+        }
+    }
+    EXPECT_EQ(read_manifest(200, R"({"version":"1.4","url":"https://c","signature":"U"})", running()).error().rfind(
+                  "invalid value for `version`: 1.4", 0),
+              0u);
+}
+
+}  // namespace
+}  // namespace pb::shell::updater

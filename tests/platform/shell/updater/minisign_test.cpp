@@ -1,0 +1,215 @@
+#include "platform/shell/updater/minisign.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/shell/updater/support/https_server.hpp"
+#include "platform/shell/updater/support/test_signer.hpp"
+
+namespace pb::shell::updater {
+namespace {
+
+using test::as_bytes;
+using test::read_fixture;
+using test::SigAlgorithm;
+using test::TestSigner;
+using test::to_base64;
+
+constexpr const char* kFailed = "The signature verification failed";
+
+TEST(Minisign, VerifiesSignaturesMadeByTheMinisignTool) {
+    const std::string key = to_base64(read_fixture("minisign.pub"));
+    const std::string data = read_fixture("package.bin");
+    EXPECT_EQ(key.size(), 152u);
+    for (const char* sig : {"package.bin.minisig", "package.bin.legacy.minisig"}) {
+        SCOPED_TRACE(sig);
+        const Status st = verify_base64(key, to_base64(read_fixture(sig)), as_bytes(data));
+        EXPECT_TRUE(st.ok()) << st.error();
+    }
+    auto parsed = MinisignSignature::parse(read_fixture("package.bin.minisig"));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed->algorithm, MinisignSignature::Algorithm::Prehashed);
+    EXPECT_EQ(parsed->trusted_comment, "timestamp:1765000000\tfile:package.bin\tprehashed");
+    EXPECT_EQ(MinisignSignature::parse(read_fixture("package.bin.legacy.minisig"))->algorithm,
+              MinisignSignature::Algorithm::Legacy);
+}
+
+TEST(Minisign, ToolSignaturesFailOnOtherDataOrKey) {
+    const std::string sig = to_base64(read_fixture("package.bin.minisig"));
+    std::string data = read_fixture("package.bin");
+    data[0] ^= 1;
+    EXPECT_EQ(verify_base64(to_base64(read_fixture("minisign.pub")), sig, as_bytes(data)).error(), kFailed);
+    const Status other = verify_base64(to_base64(read_fixture("minisign-other.pub")), sig,
+                                       as_bytes(read_fixture("package.bin")));
+    EXPECT_EQ(other.error(), "The signature was made with a different key than the configured public key");
+}
+
+TEST(Minisign, OwnSignaturesInBothAlgorithms) {
+    const TestSigner signer;
+    const std::string data = "package bytes";
+    const std::string empty;
+    for (auto algorithm : {SigAlgorithm::Prehashed, SigAlgorithm::Legacy}) {
+        for (const std::string* d : {&data, &empty}) {
+            const Status st =
+                verify_base64(signer.public_key_base64(), signer.signature_base64(as_bytes(*d), algorithm), as_bytes(*d));
+            EXPECT_TRUE(st.ok()) << st.error();
+        }
+    }
+}
+
+TEST(Minisign, TamperingIsCaught) {
+    const TestSigner signer;
+    const std::string data = "package bytes";
+    const std::string key = signer.public_key_base64();
+    const struct {
+        const char* name;
+        std::string signature_file;
+        std::string data;
+        std::string key;
+        std::string error;
+    } cases[] = {
+        {"data changed (ED)", signer.signature_file(as_bytes(data)), "package bytez", key, kFailed},
+        {"data changed (Ed)", signer.signature_file(as_bytes(data), SigAlgorithm::Legacy), "package bytez", key, kFailed},
+        {"data cut", signer.signature_file(as_bytes(data)), "package", key, kFailed},
+        {"same key id, other key", signer.signature_file(as_bytes(data)), data,
+         signer.with_same_key_id().public_key_base64(), kFailed},
+        {"other key id", signer.signature_file(as_bytes(data)), data, TestSigner().public_key_base64(),
+         "The signature was made with a different key than the configured public key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status st = verify_base64(c.key, to_base64(c.signature_file), as_bytes(c.data));
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), c.error);
+    }
+}
+
+TEST(Minisign, TrustedCommentIsCoveredByTheGlobalSignature) {
+    const TestSigner signer;
+    const std::string data = "package bytes";
+    std::string file = signer.signature_file(as_bytes(data), SigAlgorithm::Prehashed, "timestamp:1\tfile:a");
+    const auto at = file.find("file:a");
+    file.replace(at, 6, "file:b");
+    EXPECT_EQ(verify_base64(signer.public_key_base64(), to_base64(file), as_bytes(data)).error(), kFailed);
+
+    // The algorithm bytes are not covered by the signature itself: turning a
+    // prehashed signature into a legacy one must still fail.
+    std::string swapped = signer.signature_file(as_bytes(data));
+    auto sig = MinisignSignature::parse(swapped);
+    ASSERT_TRUE(sig.ok());
+    sig->algorithm = MinisignSignature::Algorithm::Legacy;
+    EXPECT_EQ(verify(*MinisignPublicKey::parse(signer.public_key_file()), *sig, as_bytes(data)).error(), kFailed);
+}
+
+TEST(Minisign, MalformedSignaturesAreRefused) {
+    const TestSigner signer;
+    const std::string data = "x";
+    const std::string good = signer.signature_file(as_bytes(data));
+    const auto lines_of = [](const std::string& f) {
+        std::vector<std::string> out;
+        std::size_t s = 0;
+        while (s < f.size()) {
+            auto e = f.find('\n', s);
+            out.push_back(f.substr(s, e - s));
+            s = e + 1;
+        }
+        return out;
+    };
+    const auto l = lines_of(good);
+    ASSERT_EQ(l.size(), 4u);
+    const auto join = [](std::initializer_list<std::string> parts) {
+        std::string out;
+        for (const auto& p : parts) out += p + "\n";
+        return out;
+    };
+    std::string bad_alg_raw = *base64_decode(l[1]);
+    bad_alg_raw[1] = 'X';
+    const std::string bad_alg = base64_encode(as_bytes(bad_alg_raw));
+
+    const struct {
+        const char* name;
+        std::string base64;
+    } cases[] = {
+        {"not base64", "!!!not base64!!!"},
+        {"empty", ""},
+        {"three lines", to_base64(join({l[0], l[1], l[2]}))},
+        {"no untrusted comment", to_base64(join({"comment: x", l[1], l[2], l[3]}))},
+        {"no trusted comment", to_base64(join({l[0], l[1], "comment: x", l[3]}))},
+        {"signature line not base64", to_base64(join({l[0], "@@@@", l[2], l[3]}))},
+        {"signature line short", to_base64(join({l[0], l[1].substr(0, 40), l[2], l[3]}))},
+        {"unknown algorithm", to_base64(join({l[0], bad_alg, l[2], l[3]}))},
+        {"global signature short", to_base64(join({l[0], l[1], l[2], l[3].substr(0, 40)}))},
+        {"extra line", to_base64(join({l[0], l[1], l[2], l[3], "more"}))},
+        {"raw file, not its base64", good},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status st = verify_base64(signer.public_key_base64(), c.base64, as_bytes(data));
+        ASSERT_FALSE(st.ok());
+        EXPECT_TRUE(st.error().starts_with("Invalid signature: ")) << st.error();
+    }
+    // Line breaks written as CRLF are read like LF.
+    std::string crlf;
+    for (const auto& line : l) crlf += line + "\r\n";
+    EXPECT_TRUE(verify_base64(signer.public_key_base64(), to_base64(crlf), as_bytes(data)).ok());
+}
+
+TEST(Minisign, MalformedPublicKeysAreRefused) {
+    const TestSigner signer;
+    const std::string file = signer.public_key_file();
+    const std::string line = file.substr(file.find('\n') + 1, 56);
+    std::string sig_alg_raw = *base64_decode(line);
+    sig_alg_raw[1] = 'D';
+    const struct {
+        const char* name;
+        std::string base64;
+    } cases[] = {
+        {"not base64", "%%%"},
+        {"key line only", to_base64(line + "\n")},
+        {"no comment prefix", to_base64("comment\n" + line + "\n")},
+        {"short key", to_base64("untrusted comment: k\n" + line.substr(0, 40) + "\n")},
+        {"wrong algorithm", to_base64("untrusted comment: k\n" + base64_encode(as_bytes(sig_alg_raw)) + "\n")},
+        {"raw file", file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto key = MinisignPublicKey::from_base64(c.base64);
+        ASSERT_FALSE(key.ok());
+        EXPECT_TRUE(key.error().starts_with("Invalid public key: ")) << key.error();
+    }
+}
+
+// Signs fresh data with the installed minisign tool, when there is one.
+TEST(Minisign, FreshSignaturesFromTheMinisignTool) {
+    if (std::system("minisign -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string d = dir.string();
+    {
+        std::ofstream(dir / "data") << std::string(100000, 'p');
+    }
+    ASSERT_EQ(std::system(("minisign -G -W -p " + d + "/k.pub -s " + d + "/k.key >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("minisign -S -s " + d + "/k.key -m " + d + "/data -x " + d + "/ed.sig >/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("minisign -S -l -s " + d + "/k.key -m " + d + "/data -x " + d + "/legacy.sig >/dev/null").c_str()),
+        0);
+    const auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string key = to_base64(slurp(dir / "k.pub"));
+    const std::string data = slurp(dir / "data");
+    for (const char* sig : {"ed.sig", "legacy.sig"}) {
+        SCOPED_TRACE(sig);
+        const Status st = verify_base64(key, to_base64(slurp(dir / sig)), as_bytes(data));
+        EXPECT_TRUE(st.ok()) << st.error();
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pb::shell::updater

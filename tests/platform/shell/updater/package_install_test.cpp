@@ -1,0 +1,201 @@
+#include "platform/shell/updater/package_install.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/shell/updater/support/package_builder.hpp"
+
+namespace pb::shell::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using test::make_tar_gz;
+using test::sample_app;
+using T = test::TarEntry::Type;
+using pb::shell::Bytes;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class PackageInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               ("pb-install-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // The installed 1.4.42 app.
+    InstallTarget install_old() {
+        const fs::path app = root / "Plumeboard";
+        fs::create_directories(app / "lib");
+        std::ofstream(app / "plumeboard-desktop") << "old program";
+        std::ofstream(app / "lib" / "old-only.so") << "old";
+        std::ofstream(app / "VERSION") << "1.4.42";
+        return {app, "plumeboard-desktop"};
+    }
+
+    std::vector<fs::path> siblings() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(root)) out.push_back(e.path().filename());
+        return out;
+    }
+
+    fs::path root;
+};
+
+TEST_F(PackageInstall, UnpacksFilesDirectoriesModesAndInnerLinks) {
+    const fs::path into = root / "new";
+    fs::create_directories(into);
+    auto entries = sample_app("1.4.43");
+    entries.push_back({T::Dir, "./share/", "", "", 0755});
+    entries.push_back({T::File, "./share/./icon.png", "png", "", 0600});
+    entries.push_back({T::File, "setuid", "x", "", 04755});
+    entries.push_back({T::Hardlink, "lib/again.so.1", "", "lib/libplume.so.1", 0644});
+    entries.push_back({T::Symlink, "bin-link", "", "lib/../plumeboard-desktop", 0777});
+    const Status st = unpack_package(make_tar_gz(entries), into);
+    ASSERT_TRUE(st.ok()) << st.error();
+
+    EXPECT_EQ(slurp(into / "VERSION"), "1.4.43");
+    EXPECT_EQ(slurp(into / "share" / "icon.png"), "png");
+    EXPECT_EQ(slurp(into / "lib" / "libplume.so"), "library 1.4.43");
+    EXPECT_EQ(slurp(into / "lib" / "again.so.1"), "library 1.4.43");
+    EXPECT_TRUE(fs::is_symlink(into / "lib" / "libplume.so"));
+    EXPECT_EQ(fs::read_symlink(into / "lib" / "libplume.so"), "libplume.so.1");
+    EXPECT_TRUE((fs::status(into / "plumeboard-desktop").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(fs::status(into / "setuid").permissions() & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
+}
+
+TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
+    const struct {
+        const char* name;
+        std::vector<test::TarEntry> entries;
+    } cases[] = {
+        {"absolute path", {{T::File, "/tmp/pb-evil", "x"}}},
+        {"dot-dot component", {{T::File, "lib/../../evil", "x"}}},
+        {"leading dot-dot", {{T::File, "../evil", "x"}}},
+        {"absolute link", {{T::Symlink, "lib", "", "/etc"}}},
+        {"link upwards", {{T::Symlink, "up", "", "../outside"}}},
+        {"link upwards from a folder", {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../../outside"}}},
+        {"link chain that escapes", {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/.."}}},
+        {"file through a link", {{T::Symlink, "lib", "", "."}, {T::File, "lib/x", "x"}}},
+        {"hard link outside", {{T::Hardlink, "passwd", "", "../../etc/passwd"}}},
+        {"hard link absolute", {{T::Hardlink, "passwd", "", "/etc/passwd"}}},
+        {"fifo", {{T::Fifo, "pipe"}}},
+        {"empty link target", {{T::Symlink, "nothing", "", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path into = root / c.name;
+        fs::create_directories(into);
+        const Status st = unpack_package(make_tar_gz(c.entries), into);
+        ASSERT_FALSE(st.ok());
+        // Writing through a link is stopped by the unpacker itself.
+        const std::string expected = std::string(c.name) == "file through a link" ? "Cannot extract through symlink"
+                                                                                   : "The update package was refused: ";
+        EXPECT_NE(st.error().find(expected), std::string::npos) << st.error();
+    }
+    EXPECT_FALSE(fs::exists(root / "outside"));
+    EXPECT_FALSE(fs::exists("/tmp/pb-evil"));
+}
+
+TEST_F(PackageInstall, RefusesWhatIsNotAPackage) {
+    const fs::path into = root / "new";
+    fs::create_directories(into);
+    const std::string text = "not an archive at all";
+    pb::shell::Bytes garbage(text.begin(), text.end());
+    pb::shell::Bytes truncated = make_tar_gz(sample_app("1.4.43"));
+    truncated.resize(truncated.size() / 2);
+    for (const auto* bytes : {&garbage, &truncated}) {
+        const Status st = unpack_package(*bytes, into);
+        ASSERT_FALSE(st.ok());
+        EXPECT_NE(st.error().find("The update package"), std::string::npos) << st.error();
+    }
+    EXPECT_EQ(unpack_package(make_tar_gz({}), into).error(), "The update package was refused: it is empty");
+}
+
+TEST_F(PackageInstall, ReplacesTheInstalledDirectory) {
+    const InstallTarget target = install_old();
+    const Status st = install_package(make_tar_gz(sample_app("1.4.43")), target);
+    ASSERT_TRUE(st.ok()) << st.error();
+    EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
+    EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+    EXPECT_FALSE(fs::exists(target.app_dir / "lib" / "old-only.so"));
+    EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});  // no staging or backup left
+}
+
+TEST_F(PackageInstall, InstallsWhereNothingWasInstalled) {
+    const InstallTarget target{root / "Plumeboard", "plumeboard-desktop"};
+    ASSERT_TRUE(install_package(make_tar_gz(sample_app("1.4.43")), target).ok());
+    EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
+}
+
+TEST_F(PackageInstall, AFailedInstallLeavesTheOldAppWhole) {
+    const InstallTarget target = install_old();
+    const struct {
+        const char* name;
+        pb::shell::Bytes package;
+        const char* error;
+    } cases[] = {
+        {"no program", make_tar_gz({{T::File, "VERSION", "1.4.43"}}),
+         "The update package does not contain the program plumeboard-desktop"},
+        {"program is a folder", make_tar_gz({{T::Dir, "plumeboard-desktop"}}),
+         "The update package does not contain the program plumeboard-desktop"},
+        {"escaping entry", make_tar_gz({{T::File, "plumeboard-desktop", "x"}, {T::File, "../evil", "x"}}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status st = install_package(c.package, target);
+        ASSERT_FALSE(st.ok());
+        if (c.error) {
+            EXPECT_EQ(st.error(), c.error);
+        }
+        EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "old program");
+        EXPECT_EQ(slurp(target.app_dir / "lib" / "old-only.so"), "old");
+        EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});
+    }
+    EXPECT_FALSE(fs::exists(root / "evil"));
+}
+
+TEST_F(PackageInstall, SaysWhenTheLocationCannotBeUsed) {
+    // A regular file where the app's folder should be.
+    std::ofstream(root / "file") << "x";
+    const Status st = install_package(make_tar_gz(sample_app("1.4.43")), {root / "file" / "Plumeboard", "plumeboard-desktop"});
+    ASSERT_FALSE(st.ok());
+    const Status not_dir = install_package(make_tar_gz(sample_app("1.4.43")), {root / "file", "plumeboard-desktop"});
+    EXPECT_EQ(not_dir.error(), "The installed app is not a directory: " + (fs::canonical(root) / "file").string());
+
+}
+
+TEST_F(PackageInstall, SaysWhenTheLocationIsNotWritable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path locked = root / "locked";
+    fs::create_directories(locked);
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(locked, fs::perms(0555));
+    const Bytes package = make_tar_gz(sample_app("1.4.43"));
+    // Root may write anywhere, so the child gives up root first.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            const Status st = install_package(package, {locked / "Plumeboard", "plumeboard-desktop"});
+            std::fprintf(stderr, "%s\n", st.ok() ? "installed" : st.error().c_str());
+            std::_Exit(st.ok() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "The installed location .*locked is not writable");
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace pb::shell::updater

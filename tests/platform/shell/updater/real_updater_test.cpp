@@ -1,0 +1,226 @@
+// The HTTP client and the real updater against a loopback HTTPS server.
+#include "platform/shell/updater/real_updater_service.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/shell/updater/support/https_server.hpp"
+#include "platform/shell/updater/support/package_builder.hpp"
+#include "platform/shell/updater/support/test_signer.hpp"
+
+namespace pb::shell::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpsServer;
+using test::Route;
+
+HttpOptions test_ca() { return HttpOptions{test::fixture_path("ca.pem")}; }
+
+std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+class Loopback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Proxies from the environment must not catch loopback requests.
+        ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+        ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+        init_http_globals();
+    }
+    HttpsServer server;
+};
+
+TEST_F(Loopback, GetsTheBodyWithOurHeaders) {
+    server.set_route("/m", Route{200, std::string(300000, 'z'), "application/json"});
+    HttpClient client("plumeboard-updater/1.4.42", test_ca());
+    auto response = client.get(server.base_url() + "/m", "application/json");
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body.size(), 300000u);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].user_agent, "plumeboard-updater/1.4.42");
+    EXPECT_EQ(requests[0].accept, "application/json");
+}
+
+TEST_F(Loopback, FollowsHttpsRedirectsOnly) {
+    server.set_route("/to-https", Route{302, "", "", {{"Location", server.base_url() + "/final"}}});
+    server.set_route("/to-http", Route{302, "", "", {{"Location", "http://127.0.0.1:1/final"}}});
+    server.set_route("/final", Route{200, "done"});
+    HttpClient client("ua", test_ca());
+    auto followed = client.get(server.base_url() + "/to-https", "*/*");
+    ASSERT_TRUE(followed.ok()) << followed.error();
+    EXPECT_EQ(text_of(followed->body), "done");
+    EXPECT_FALSE(client.get(server.base_url() + "/to-http", "*/*").ok());
+}
+
+TEST_F(Loopback, RefusesWhatCannotBeVerified) {
+    server.set_route("/x", Route{200, "x"});
+    HttpsServer wrong_host(test::ServerCert::WrongHost);
+    wrong_host.set_route("/x", Route{200, "x"});
+    const struct {
+        const char* name;
+        HttpOptions options;
+        std::string url;
+    } cases[] = {
+        {"unknown CA", HttpOptions{}, server.base_url() + "/x"},
+        {"wrong host name", test_ca(), wrong_host.base_url() + "/x"},
+        {"plain http", test_ca(), "http://127.0.0.1:1/x"},
+        {"file url", test_ca(), "file:///etc/hostname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto response = HttpClient("ua", c.options).get(c.url, "*/*");
+        ASSERT_FALSE(response.ok());
+        EXPECT_TRUE(response.error().starts_with("error sending request for url (" + c.url + "): ")) << response.error();
+    }
+}
+
+TEST(ReasonPhrase, CanonicalPhrases) {
+    EXPECT_EQ(reason_phrase(404), "Not Found");
+    EXPECT_EQ(reason_phrase(500), "Internal Server Error");
+    EXPECT_EQ(reason_phrase(203), "Non-Authoritative Information");
+    EXPECT_EQ(reason_phrase(299), "");
+}
+
+class RealService : public Loopback {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("pb-real-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Plumeboard");
+        std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old";
+        RealUpdaterOptions options{test_ca(), InstallTarget{root / "Plumeboard", "plumeboard-desktop"}};
+        service = make_updater_service(restarter, options);
+        settings = UpdaterSettings{{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()};
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::unique_ptr<Updater> updater(const char* version = "1.4.42") {
+        auto u = service->updater(settings, version);
+        EXPECT_TRUE(u.ok()) << (u.ok() ? "" : u.error());
+        return u.ok() ? std::move(*u) : nullptr;
+    }
+
+    void publish(const Bytes& package, const std::string& signature) {
+        server.set_route("/pkg.tar.gz", Route{200, text_of(package)});
+        server.set_route("/downloads/latest.json",
+                         Route{200,
+                               R"({"version":"v1.4.43","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64-app":{"url":")" +
+                                   server.base_url() + R"(/pkg.tar.gz","signature":")" + signature + R"("}}})",
+                               "application/json"});
+    }
+
+    fs::path root;
+    std::shared_ptr<RecordingRestarter> restarter = std::make_shared<RecordingRestarter>();
+    std::unique_ptr<UpdaterService> service;
+    UpdaterSettings settings;
+    test::TestSigner signer;
+};
+
+TEST_F(RealService, ChecksDownloadsVerifiesAndInstalls) {
+    const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    publish(package, signer.signature_base64(package));
+    auto u = updater();
+    ASSERT_TRUE(u);
+    auto checked = u->check();
+    ASSERT_TRUE(checked.ok()) << checked.error();
+    ASSERT_TRUE(checked->has_value());
+    EXPECT_EQ((*checked)->version, "1.4.43");
+    auto bytes = u->download(**checked);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(*bytes, package);
+    ASSERT_TRUE(u->install(**checked, *bytes).ok());
+    EXPECT_TRUE(fs::exists(root / "Plumeboard" / "VERSION"));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].accept, "application/json");
+    EXPECT_EQ(requests[1].accept, "application/octet-stream");
+    EXPECT_EQ(requests[1].user_agent, "plumeboard-updater/1.4.42");
+    service->restart();
+    EXPECT_EQ(restarter->calls(), 1);
+}
+
+TEST_F(RealService, DownloadErrors) {
+    const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    const struct {
+        const char* name;
+        Route route;
+        std::string signature;
+        std::string error;
+    } cases[] = {
+        {"404", Route{404, "gone"}, signer.signature_base64(package),
+         "`Download request failed with status: 404 Not Found`"},
+        {"503", Route{503}, signer.signature_base64(package),
+         "`Download request failed with status: 503 Service Unavailable`"},
+        {"unknown status", Route{599}, signer.signature_base64(package), "`Download request failed with status: 599`"},
+        {"other key", Route{200, text_of(package)}, test::TestSigner().signature_base64(package),
+         "The signature was made with a different key than the configured public key"},
+        {"tampered", Route{200, text_of(package) + "x"}, signer.signature_base64(package),
+         "The signature verification failed"},
+        {"malformed signature", Route{200, text_of(package)}, "bm90IGEgc2lnbmF0dXJl",
+         "Invalid signature: expected four lines"},
+    };
+    auto u = updater();
+    ASSERT_TRUE(u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_route("/pkg", c.route);
+        Update update;
+        update.version = "1.4.43";
+        update.download_url = server.base_url() + "/pkg";
+        update.signature = c.signature;
+        auto bytes = u->download(update);
+        ASSERT_FALSE(bytes.ok());
+        EXPECT_EQ(bytes.error(), c.error);
+    }
+}
+
+TEST_F(RealService, CheckOutcomes) {
+    auto u = updater();
+    ASSERT_TRUE(u);
+    server.set_route("/downloads/latest.json", Route{204});
+    auto none = u->check();
+    ASSERT_TRUE(none.ok()) << none.error();
+    EXPECT_FALSE(none->has_value());
+
+    server.set_route("/downloads/latest.json", Route{404, "no"});
+    EXPECT_EQ(u->check().error(), "Could not fetch a valid release JSON from the remote");
+
+    server.set_route("/downloads/latest.json", Route{200, "{nope", "application/json"});
+    EXPECT_FALSE(u->check().ok());
+}
+
+TEST_F(RealService, ObtainingRefusesBadSettings) {
+    const struct {
+        const char* name;
+        UpdaterSettings settings;
+        const char* version;
+        const char* error;
+    } cases[] = {
+        {"no endpoint", {{}, signer.public_key_base64()}, "1.4.42", "no update endpoint is configured"},
+        {"http endpoint", {{"http://example.org/latest.json"}, signer.public_key_base64()}, "1.4.42",
+         "the update endpoint must use https: http://example.org/latest.json"},
+        {"bad key", {{"https://example.org/latest.json"}, "AAAA"}, "1.4.42", nullptr},
+        {"bad running version", {{"https://example.org/latest.json"}, signer.public_key_base64()}, "1.4",
+         "the running version 1.4 is not a semantic version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto u = service->updater(c.settings, c.version);
+        ASSERT_FALSE(u.ok());
+        if (c.error) {
+            EXPECT_EQ(u.error(), c.error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pb::shell::updater

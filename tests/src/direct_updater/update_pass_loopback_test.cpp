@@ -1,0 +1,220 @@
+// The whole pass with the real updater service against a loopback HTTPS
+// server; the test answers the dialogs and a recording double restarts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/shell/updater/real_updater_service.hpp"
+#include "platform/shell/updater/support/https_server.hpp"
+#include "platform/shell/updater/support/package_builder.hpp"
+#include "platform/shell/updater/support/test_signer.hpp"
+#include "src/direct_updater/direct_updater.hpp"
+#include "src/direct_updater/fakes.hpp"
+
+namespace pb::direct_updater {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeDialogs;
+using test::Route;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class LoopbackPass : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+        ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    }
+
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("pb-pass-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Plumeboard");
+        std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old program";
+        service = shell::updater::make_updater_service(
+            restarter, {shell::updater::HttpOptions{test::fixture_path("ca.pem")},
+                        shell::updater::InstallTarget{root / "Plumeboard", "plumeboard-desktop"}});
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void manifest(const std::string& version, const std::string& signature, const std::string& package_path = "/pkg") {
+        server.set_route("/downloads/latest.json",
+                         Route{200,
+                               R"({"version":")" + version + R"(","notes":"n","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64":{"url":")" +
+                                   server.base_url() + package_path + R"(","signature":")" + signature + R"("}}})",
+                               "application/json"});
+    }
+
+    // Publishes a signed package and its manifest.
+    void publish(const std::string& version, const shell::Bytes& package) {
+        server.set_route("/pkg", Route{200, std::string(package.begin(), package.end())});
+        manifest(version, signer.signature_base64(package));
+    }
+
+    struct Outcome {
+        UpdatePassOutcome outcome;
+        std::string err;
+    };
+    Outcome pass() {
+        const UpdaterContext context{
+            dialogs, *service, {{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()}, "1.4.42"};
+        ::testing::internal::CaptureStderr();
+        const auto outcome = run_update_pass(context, state);
+        return {outcome, ::testing::internal::GetCapturedStderr()};
+    }
+
+    std::size_t requests_for(const std::string& path) const {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path == path;
+        return n;
+    }
+
+    test::HttpsServer server;
+    test::TestSigner signer;
+    FakeDialogs dialogs;
+    fs::path root;
+    std::shared_ptr<shell::updater::RecordingRestarter> restarter =
+        std::make_shared<shell::updater::RecordingRestarter>();
+    std::unique_ptr<shell::UpdaterService> service;
+    std::shared_ptr<DirectUpdaterState> state = std::make_shared<DirectUpdaterState>();
+};
+
+TEST_F(LoopbackPass, NoUpdate) {
+    const struct {
+        const char* name;
+        Route route;
+    } cases[] = {
+        {"204", Route{204}},
+        {"equal version", Route{200, R"({"version":"1.4.42","url":"https://127.0.0.1:1/p","signature":"s"})",
+                                "application/json"}},
+        {"equal version with v", Route{200, R"({"version":"v1.4.42","url":"https://127.0.0.1:1/p","signature":"s"})",
+                                       "application/json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_route("/downloads/latest.json", c.route);
+        const auto r = pass();
+        EXPECT_EQ(r.outcome, UpdatePassOutcome::no_update);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(state->snapshot().phase, UpdatePhase::Idle());
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(requests_for("/downloads/latest.json"), 3u);
+}
+
+TEST_F(LoopbackPass, CheckFailures) {
+    const struct {
+        const char* name;
+        Route route;
+        std::string err;
+    } cases[] = {
+        {"404", Route{404}, "[plumeboard] update check failed: Could not fetch a valid release JSON from the remote\n"},
+        {"no platform entry", Route{200, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})", "application/json"},
+         "[plumeboard] update check failed: None of the platforms `darwin-x86_64-app` and `darwin-x86_64` were found "
+         "in the response `platforms` object\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_route("/downloads/latest.json", c.route);
+        const auto r = pass();
+        EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Idle(), std::nullopt, false}));
+    }
+}
+
+TEST_F(LoopbackPass, DeclinedIsDismissedAndNotAskedAgain) {
+    publish("v1.4.43", test::make_tar_gz(test::sample_app("1.4.43")));
+    dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptDecline);
+    const auto first = pass();
+    EXPECT_EQ(first.outcome, UpdatePassOutcome::skipped);
+    EXPECT_EQ(first.err, "");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].message, prompt_message("1.4.43"));
+    EXPECT_EQ(state->snapshot().dismissed_version, "1.4.43");
+
+    const auto second = pass();
+    EXPECT_EQ(second.outcome, UpdatePassOutcome::skipped);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(requests_for("/downloads/latest.json"), 2u);
+    EXPECT_EQ(requests_for("/pkg"), 1u);
+    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+    EXPECT_EQ(restarter->calls(), 0);
+}
+
+TEST_F(LoopbackPass, AcceptedReplacesTheAppAndRestartsOnce) {
+    publish("1.4.43", test::make_tar_gz(test::sample_app("1.4.43")));
+    dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptAccept);
+    const auto r = pass();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(root / "Plumeboard" / "VERSION"), "1.4.43");
+    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+    EXPECT_EQ(restarter->calls(), 1);
+    EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Restarting("1.4.43"), std::nullopt, true}));
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    // The real restart never returns; the double does, and the pass ends.
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::installed);
+}
+
+TEST_F(LoopbackPass, Download404IsReportedAndNotDismissed) {
+    manifest("1.4.43", signer.signature_base64(test::as_bytes("x")), "/missing");
+    const auto r = pass();
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
+    EXPECT_EQ(r.err,
+              "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n");
+    EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Idle(), std::nullopt, false}));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(LoopbackPass, BadSignatureInstallsNothing) {
+    const shell::Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    server.set_route("/pkg", Route{200, std::string(package.begin(), package.end())});
+    manifest("1.4.43", test::TestSigner().signature_base64(package));  // another key
+    dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptAccept);
+    auto r = pass();
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
+    EXPECT_EQ(r.err, "[plumeboard] update 1.4.43 download failed: The signature was made with a different key than "
+                     "the configured public key\n");
+
+    shell::Bytes tampered = package;
+    tampered[tampered.size() / 2] ^= 0x40;
+    server.set_route("/pkg", Route{200, std::string(tampered.begin(), tampered.end())});
+    manifest("1.4.43", signer.signature_base64(package));
+    r = pass();
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
+    EXPECT_EQ(r.err, "[plumeboard] update 1.4.43 download failed: The signature verification failed\n");
+
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+    EXPECT_FALSE(fs::exists(root / "Plumeboard" / "VERSION"));
+    EXPECT_EQ(state->snapshot().dismissed_version, std::nullopt);
+}
+
+TEST_F(LoopbackPass, AnUnusablePackageShowsTheFailureDialog) {
+    publish("1.4.43", test::make_tar_gz({{test::TarEntry::Type::File, "README", "no program here"}}));
+    dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptAccept);
+    const auto r = pass();
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
+    EXPECT_EQ(r.err, "");
+    const auto shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].title, kFailureTitle);
+    EXPECT_EQ(shown[1].message,
+              "업데이트를 적용하지 못했어요.\nThe update package does not contain the program plumeboard-desktop");
+    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+    EXPECT_EQ(restarter->calls(), 0);
+    EXPECT_EQ(state->snapshot().dismissed_version, "1.4.43");
+}
+
+}  // namespace
+}  // namespace pb::direct_updater
