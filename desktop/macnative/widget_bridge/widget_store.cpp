@@ -1,0 +1,238 @@
+// The widget snapshot store: checks a snapshot once more, writes it into
+// every app-group container and the groups' user defaults, and reloads the
+// widgets when the content changed. Both entry points hold widgetStoreLock
+// for their whole run, reply building included.
+
+#include "macnative/widget_bridge/widget_store.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "core/files.hpp"
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
+#include "core/unicode.hpp"
+#include "macnative/widget_bridge/pb_widget_bridge.h"
+#include "platform/foundation/app_groups.hpp"
+#include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "platform/foundation/widget_reload.hpp"
+
+namespace pb::widget_bridge {
+
+namespace {
+
+// A stored copy far beyond what this store writes is not one of ours.
+constexpr std::size_t kMaxStoredCopyBytes = std::size_t(1) << 20;
+// Doubles up to 2^53 in magnitude are exact integers when they have no fraction.
+constexpr double kMaxExactInteger = 9007199254740992.0;
+
+// Never destroyed: the reply slot and the lock live for the whole process.
+std::mutex& widgetStoreLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+char* lastWidgetStoreReply = nullptr;  // guarded by widgetStoreLock
+
+// The last member named `key`, as a dictionary built from the object keeps it.
+std::optional<json::Element> member(const json::Object& object, std::string_view key) {
+    std::optional<json::Element> found;
+    for (auto field : object) {
+        if (field.key == key) found = field.value;
+    }
+    return found;
+}
+
+bool is_integer_one(const json::Element& e) {
+    switch (e.type()) {
+    case json::ElementType::INT64: return e.get_int64().value_unsafe() == 1;
+    case json::ElementType::UINT64: return e.get_uint64().value_unsafe() == 1;
+    case json::ElementType::DOUBLE: return e.get_double().value_unsafe() == 1.0;
+    default: return false;  // booleans are not numbers here
+    }
+}
+
+bool is_valid_snapshot(const json::Element& root) {
+    json::Object object;
+    if (root.get(object) != simdjson::SUCCESS) return false;
+    auto version = member(object, "version");
+    auto day_key = member(object, "dayKey");
+    auto blocks = member(object, "blocks");
+    return version && is_integer_one(*version) && day_key && day_key->is_string() && blocks &&
+           blocks->is_array();
+}
+
+// Recursion depth is bounded by the parser's nesting limit.
+void write_normal(json::Writer& out, const json::Element& e, bool top_level) {
+    switch (e.type()) {
+    case json::ElementType::ARRAY: {
+        json::Array array;
+        if (e.get(array) != simdjson::SUCCESS) return;
+        out.begin_array();
+        for (auto child : array) write_normal(out, child, false);
+        out.end_array();
+        return;
+    }
+    case json::ElementType::OBJECT: {
+        json::Object object;
+        if (e.get(object) != simdjson::SUCCESS) return;
+        std::map<std::string_view, json::Element> members;
+        for (auto field : object) {
+            if (top_level && field.key == "generatedAtMs") continue;
+            members.insert_or_assign(field.key, field.value);
+        }
+        out.begin_object();
+        for (const auto& [key, value] : members) {
+            out.key(key);
+            write_normal(out, value, false);
+        }
+        out.end_object();
+        return;
+    }
+    case json::ElementType::INT64: out.integer(e.get_int64().value_unsafe()); return;
+    case json::ElementType::UINT64: out.unsigned_integer(e.get_uint64().value_unsafe()); return;
+    case json::ElementType::DOUBLE: {
+        const double v = e.get_double().value_unsafe();
+        if (std::trunc(v) == v && std::fabs(v) <= kMaxExactInteger) {
+            out.integer(static_cast<std::int64_t>(v));
+        } else {
+            out.number(v);
+        }
+        return;
+    }
+    case json::ElementType::STRING: out.string(e.get_string().value_unsafe()); return;
+    case json::ElementType::BOOL: out.boolean(e.get_bool().value_unsafe()); return;
+    case json::ElementType::NULL_VALUE: out.null(); return;
+    }
+}
+
+// The first container whose copy reads, parses and normalises decides;
+// without one the content counts as changed.
+bool contentChanged(std::string_view bytes) {
+    auto fresh = normalFormWithoutGeneratedAt(bytes);
+    if (!fresh) return true;
+    for (const auto& dir : appGroupContainerURLs()) {
+        auto stored = files::read_file(dir / kSnapshotFileName, kMaxStoredCopyBytes);
+        if (!stored.ok()) continue;
+        auto normal = normalFormWithoutGeneratedAt(*stored);
+        if (!normal) continue;
+        return *normal != *fresh;
+    }
+    return true;
+}
+
+const char* widgetStoreReply(bool ok, std::optional<std::string_view> message) {
+    std::string text;
+    if (message && !text::is_valid_utf8(*message)) {
+        text = R"({"ok":false})";  // what the platform writer falls back to
+    } else {
+        json::Writer writer;
+        writer.begin_object().key("ok").boolean(ok);
+        if (message) writer.key("error").begin_object().key("message").string(*message).end_object();
+        writer.end_object();
+        text = std::move(writer).take();
+    }
+    std::free(lastWidgetStoreReply);
+    lastWidgetStoreReply = ::strdup(text.c_str());
+    return lastWidgetStoreReply;
+}
+
+const char* storeSnapshot(const char* json) {
+    if (json == nullptr) return widgetStoreReply(false, "empty snapshot");
+    const std::size_t length = ::strnlen(json, kMaxSnapshotBytes + 1);
+    if (length == 0 || length > kMaxSnapshotBytes) return widgetStoreReply(false, "invalid snapshot");
+    const std::string_view bytes(json, length);
+    {
+        auto doc = json::Document::parse(bytes);
+        if (!doc.ok() || !is_valid_snapshot(doc->root())) return widgetStoreReply(false, "invalid snapshot");
+    }
+
+    const auto containers = appGroupContainerURLs();
+    if (containers.empty()) return widgetStoreReply(false, "app group container unavailable");
+
+    const bool changed = contentChanged(bytes);
+
+    std::size_t written = 0;
+    std::optional<std::string> last_error;
+    for (const auto& dir : containers) {
+        if (auto made = files::create_directories(dir); !made.ok()) {
+            last_error = made.error();
+            continue;
+        }
+        if (auto stored = files::replace_atomically(dir / kSnapshotFileName, bytes); !stored.ok()) {
+            last_error = stored.error();
+            continue;
+        }
+        ++written;
+    }
+    if (written == 0) return widgetStoreReply(false, "write failed: " + last_error.value_or("unknown"));
+
+    auto defaults = foundation::user_defaults();
+    for (auto group : app_identity::app_group_ids) {
+        if (auto suite = defaults->suite(group)) (void)suite->set_string(kDefaultsKey, bytes);
+    }
+    if (changed) foundation::reload_all_timelines();
+    return widgetStoreReply(true, std::nullopt);
+}
+
+void clearSnapshot() {
+    for (const auto& dir : appGroupContainerURLs()) {
+        std::error_code ec;
+        std::filesystem::remove(dir / kSnapshotFileName, ec);
+    }
+    auto defaults = foundation::user_defaults();
+    for (auto group : app_identity::app_group_ids) {
+        if (auto suite = defaults->suite(group)) (void)suite->remove(kDefaultsKey);
+    }
+    foundation::reload_all_timelines();
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> appGroupContainerURLs() {
+    std::vector<std::filesystem::path> urls;
+    auto provider = foundation::app_group_containers();
+    for (auto group : app_identity::app_group_ids) {
+        if (auto dir = provider->container(group)) urls.push_back(std::move(*dir));
+    }
+    return urls;
+}
+
+std::optional<std::string> normalFormWithoutGeneratedAt(std::string_view text) {
+    auto doc = json::Document::parse(text);
+    if (!doc.ok() || !doc->root().is_object()) return std::nullopt;
+    json::Writer writer;
+    write_normal(writer, doc->root(), true);
+    return std::move(writer).take();
+}
+
+}  // namespace pb::widget_bridge
+
+extern "C" const char* pb_widget_store_snapshot(const char* json) {
+    using namespace pb::widget_bridge;
+    std::lock_guard lock(widgetStoreLock());
+    try {
+        return storeSnapshot(json);
+    } catch (...) {
+        // Allocation failures and the like end as a failure without a message.
+        try {
+            return widgetStoreReply(false, std::nullopt);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+}
+
+extern "C" void pb_widget_clear_snapshot(void) {
+    using namespace pb::widget_bridge;
+    std::lock_guard lock(widgetStoreLock());
+    try {
+        clearSnapshot();
+    } catch (...) {
+        // Clearing reports nothing.
+    }
+}

@@ -1,0 +1,67 @@
+#include "platform/foundation/clock.hpp"
+
+#include <ctime>
+
+namespace pb::foundation {
+
+namespace {
+
+double read_clock(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct ClockSlot {
+    std::mutex mutex;
+    std::shared_ptr<Clock> clock;
+};
+
+ClockSlot& slot() {
+    static auto* s = new ClockSlot;
+    return *s;
+}
+
+}  // namespace
+
+double SystemClock::now() const { return read_clock(CLOCK_REALTIME); }
+double SystemClock::uptime() const { return read_clock(CLOCK_MONOTONIC); }
+
+double ManualClock::now() const {
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+double ManualClock::uptime() const {
+    std::lock_guard lock(m_mutex);
+    return m_uptime;
+}
+
+void ManualClock::set_now(double now) {
+    std::lock_guard lock(m_mutex);
+    m_now = now;
+}
+
+void ManualClock::set_uptime(double uptime) {
+    std::lock_guard lock(m_mutex);
+    m_uptime = uptime;
+}
+
+void ManualClock::advance(double seconds) {
+    std::lock_guard lock(m_mutex);
+    m_now += seconds;
+    m_uptime += seconds;
+}
+
+void install_clock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(slot().mutex);
+    slot().clock = std::move(clock);
+}
+
+std::shared_ptr<Clock> clock() {
+    std::lock_guard lock(slot().mutex);
+    if (!slot().clock) slot().clock = std::make_shared<SystemClock>();
+    return slot().clock;
+}
+
+}  // namespace pb::foundation

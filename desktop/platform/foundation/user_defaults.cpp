@@ -1,0 +1,202 @@
+#include "platform/foundation/user_defaults.hpp"
+
+#include <map>
+#include <system_error>
+#include <unordered_map>
+
+#include "core/files.hpp"
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
+#include "core/unicode.hpp"
+#include "platform/foundation/app_groups.hpp"
+#include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/storage_layout.hpp"
+
+namespace pb::foundation {
+
+namespace {
+
+// Suites hold at most a few snapshots of 64 KiB; anything far larger is not ours.
+constexpr std::size_t kMaxSuiteFileBytes = std::size_t(16) << 20;
+
+// One lock per suite file, shared by every instance in the process; never
+// destroyed, since detached threads may still write at exit.
+std::shared_ptr<std::mutex> lock_for(const std::filesystem::path& file) {
+    static auto* registry_mutex = new std::mutex;
+    static auto* registry = new std::unordered_map<std::string, std::shared_ptr<std::mutex>>;
+    std::lock_guard lock(*registry_mutex);
+    auto& entry = (*registry)[file.lexically_normal().string()];
+    if (!entry) entry = std::make_shared<std::mutex>();
+    return entry;
+}
+
+// The members of a suite file, each value as compact JSON. A missing or
+// unreadable file, or one that is not a JSON object, gives no members; of
+// repeated keys the last one counts.
+std::map<std::string, std::string> read_members(const std::filesystem::path& file) {
+    std::map<std::string, std::string> members;
+    auto bytes = files::read_file(file, kMaxSuiteFileBytes);
+    if (!bytes.ok()) return members;
+    auto doc = json::Document::parse(*bytes);
+    if (!doc.ok()) return members;
+    json::Object object;
+    if (doc->root().get(object) != simdjson::SUCCESS) return members;
+    for (auto field : object) {
+        members[std::string(field.key)] = json::write_compact(field.value);
+    }
+    return members;
+}
+
+std::string encode_members(const std::map<std::string, std::string>& members) {
+    json::Writer writer;
+    writer.begin_object();
+    for (const auto& [key, value] : members) writer.key(key).raw(value);
+    writer.end_object();
+    return std::move(writer).take();
+}
+
+class DiskSuite final : public UserDefaultsSuite {
+public:
+    DiskSuite(std::string name, std::filesystem::path file, std::shared_ptr<DiskUserDefaults::Failures> failures)
+        : m_name(std::move(name)), m_file(std::move(file)), m_lock(lock_for(m_file)), m_failures(std::move(failures)) {}
+
+    std::optional<std::string> string(std::string_view key) override {
+        std::lock_guard lock(*m_lock);
+        auto members = read_members(m_file);
+        auto it = members.find(std::string(key));
+        if (it == members.end()) return std::nullopt;
+        auto doc = json::Document::parse(it->second);
+        if (!doc.ok()) return std::nullopt;
+        std::string_view text;
+        if (doc->root().get(text) != simdjson::SUCCESS) return std::nullopt;
+        return std::string(text);
+    }
+
+    Status set_string(std::string_view key, std::string_view value) override {
+        if (!text::is_valid_utf8(key) || !text::is_valid_utf8(value)) {
+            return Err{"user defaults write failed: " + m_name + ": text is not UTF-8"};
+        }
+        return update([&](std::map<std::string, std::string>& members) {
+            members[std::string(key)] = json::string_literal(value);
+        });
+    }
+
+    Status remove(std::string_view key) override {
+        return update([&](std::map<std::string, std::string>& members) { members.erase(std::string(key)); });
+    }
+
+private:
+    template <class Change>
+    Status update(Change&& change) {
+        if (writes_fail()) return Err{"user defaults write failed: " + m_name + ": injected failure"};
+        std::lock_guard lock(*m_lock);
+        auto members = read_members(m_file);
+        change(members);
+        if (auto made = files::create_directories(m_file.parent_path()); !made.ok()) {
+            return Err{"user defaults write failed: " + m_name + ": " + made.error()};
+        }
+        if (auto written = files::replace_atomically(m_file, encode_members(members)); !written.ok()) {
+            return Err{"user defaults write failed: " + m_name + ": " + written.error()};
+        }
+        return {};
+    }
+
+    bool writes_fail() const {
+        std::lock_guard lock(m_failures->mutex);
+        return m_failures->writes_fail.count(m_name) != 0;
+    }
+
+    std::string m_name;
+    std::filesystem::path m_file;
+    std::shared_ptr<std::mutex> m_lock;
+    std::shared_ptr<DiskUserDefaults::Failures> m_failures;
+};
+
+// Defaults of a process that has no place for files.
+class NowhereSuite final : public UserDefaultsSuite {
+public:
+    std::optional<std::string> string(std::string_view) override { return std::nullopt; }
+    Status set_string(std::string_view, std::string_view) override { return Err{"user defaults write failed: no storage location"}; }
+    Status remove(std::string_view) override { return Err{"user defaults write failed: no storage location"}; }
+};
+
+class NowhereDefaults final : public UserDefaults {
+public:
+    std::shared_ptr<UserDefaultsSuite> standard() override { return std::make_shared<NowhereSuite>(); }
+    std::shared_ptr<UserDefaultsSuite> suite(std::string_view) override { return nullptr; }
+};
+
+}  // namespace
+
+DiskUserDefaults::DiskUserDefaults(std::filesystem::path defaults_dir, std::string standard_name)
+    : m_dir(std::move(defaults_dir)), m_standard_name(std::move(standard_name)), m_failures(std::make_shared<Failures>()) {}
+
+std::filesystem::path DiskUserDefaults::suite_file(std::string_view name) const {
+    return m_dir / (std::string(name) + ".json");
+}
+
+std::shared_ptr<UserDefaultsSuite> DiskUserDefaults::standard() {
+    return std::make_shared<DiskSuite>(m_standard_name, suite_file(m_standard_name), m_failures);
+}
+
+std::shared_ptr<UserDefaultsSuite> DiskUserDefaults::suite(std::string_view name) {
+    if (!is_safe_path_component(name)) return nullptr;
+    {
+        std::lock_guard lock(m_failures->mutex);
+        if (m_failures->unavailable.count(name) != 0) return nullptr;
+    }
+    return std::make_shared<DiskSuite>(std::string(name), suite_file(name), m_failures);
+}
+
+void DiskUserDefaults::set_suite_unavailable(std::string_view name, bool unavailable) {
+    std::lock_guard lock(m_failures->mutex);
+    if (unavailable) {
+        m_failures->unavailable.emplace(name);
+    } else if (auto it = m_failures->unavailable.find(name); it != m_failures->unavailable.end()) {
+        m_failures->unavailable.erase(it);
+    }
+}
+
+void DiskUserDefaults::set_suite_writes_fail(std::string_view name, bool fail) {
+    std::lock_guard lock(m_failures->mutex);
+    if (fail) {
+        m_failures->writes_fail.emplace(name);
+    } else if (auto it = m_failures->writes_fail.find(name); it != m_failures->writes_fail.end()) {
+        m_failures->writes_fail.erase(it);
+    }
+}
+
+namespace {
+
+struct DefaultsSlot {
+    std::mutex mutex;
+    std::shared_ptr<UserDefaults> defaults;
+};
+
+DefaultsSlot& slot() {
+    static auto* s = new DefaultsSlot;
+    return *s;
+}
+
+}  // namespace
+
+void install_user_defaults(std::shared_ptr<UserDefaults> defaults) {
+    std::lock_guard lock(slot().mutex);
+    slot().defaults = std::move(defaults);
+}
+
+std::shared_ptr<UserDefaults> user_defaults() {
+    std::lock_guard lock(slot().mutex);
+    if (!slot().defaults) {
+        auto layout = storage_layout_from_environment(process_environment());
+        if (layout.ok()) {
+            slot().defaults = std::make_shared<DiskUserDefaults>(layout->defaults_dir(),
+                                                                 std::string(app_identity::bundle_identifier));
+        } else {
+            slot().defaults = std::make_shared<NowhereDefaults>();
+        }
+    }
+    return slot().defaults;
+}
+
+}  // namespace pb::foundation

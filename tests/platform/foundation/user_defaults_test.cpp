@@ -1,0 +1,168 @@
+#include "platform/foundation/user_defaults.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/files.hpp"
+#include "core/json/document.hpp"
+#include "platform/foundation/temp_dir.hpp"
+
+namespace pb::foundation {
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    std::string file_text(std::string_view suite) {
+        auto text = files::read_file(defaults.suite_file(suite));
+        return text.ok() ? *text : std::string("<missing>");
+    }
+
+    testing::TempDir tmp;
+    DiskUserDefaults defaults{tmp.path() / "defaults", "app.test"};
+};
+
+TEST_F(UserDefaultsTest, SetGetRemoveOnOneSuiteFile) {
+    auto suite = defaults.suite("group.a");
+    ASSERT_NE(suite, nullptr);
+    EXPECT_EQ(suite->string("k"), std::nullopt);
+    ASSERT_TRUE(suite->set_string("k", "값 \"one\"\n").ok());
+    ASSERT_TRUE(suite->set_string("b", "").ok());
+    EXPECT_EQ(suite->string("k"), "값 \"one\"\n");
+    EXPECT_EQ(suite->string("b"), "");
+    // One compact object, keys sorted by bytes.
+    EXPECT_EQ(file_text("group.a"), "{\"b\":\"\",\"k\":\"값 \\\"one\\\"\\n\"}");
+    ASSERT_TRUE(suite->remove("k").ok());
+    ASSERT_TRUE(suite->remove("absent").ok());
+    EXPECT_EQ(suite->string("k"), std::nullopt);
+    EXPECT_EQ(file_text("group.a"), "{\"b\":\"\"}");
+}
+
+TEST_F(UserDefaultsTest, StandardDomainIsTheSuiteOfTheBundleIdentifier) {
+    ASSERT_TRUE(defaults.standard()->set_string("pb.handoff.acknowledged.v1", "h-1").ok());
+    EXPECT_EQ(file_text("app.test"), "{\"pb.handoff.acknowledged.v1\":\"h-1\"}");
+    EXPECT_EQ(defaults.suite("group.a")->string("pb.handoff.acknowledged.v1"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, AnotherInstanceSeesWritesAtOnce) {
+    DiskUserDefaults other(tmp.path() / "defaults", "app.test");
+    auto a = defaults.suite("group.a");
+    auto b = other.suite("group.a");
+    ASSERT_TRUE(a->set_string("k", "1").ok());
+    EXPECT_EQ(b->string("k"), "1");
+    ASSERT_TRUE(b->set_string("k", "2").ok());
+    EXPECT_EQ(a->string("k"), "2");
+}
+
+TEST_F(UserDefaultsTest, ValuesThatAreNoTextReadAsNothingAndSurviveWrites) {
+    ASSERT_TRUE(files::create_directories(tmp.path() / "defaults").ok());
+    ASSERT_TRUE(files::replace_atomically(defaults.suite_file("group.a"),
+                                          R"({"n":5,"o":{"z":1,"a":[true,null]},"s":"t","s":"last"})").ok());
+    auto suite = defaults.suite("group.a");
+    EXPECT_EQ(suite->string("n"), std::nullopt);
+    EXPECT_EQ(suite->string("o"), std::nullopt);
+    EXPECT_EQ(suite->string("s"), "last");
+    ASSERT_TRUE(suite->set_string("new", "v").ok());
+    EXPECT_EQ(file_text("group.a"), R"({"n":5,"new":"v","o":{"z":1,"a":[true,null]},"s":"last"})");
+}
+
+TEST_F(UserDefaultsTest, DamagedFileReadsEmptyAndIsReplacedByTheNextWrite) {
+    for (std::string_view damaged : {"{\"k\":", "[1,2]", "\"text\"", "\xff\xfe"}) {
+        SCOPED_TRACE(std::string(damaged));
+        ASSERT_TRUE(files::create_directories(tmp.path() / "defaults").ok());
+        ASSERT_TRUE(files::replace_atomically(defaults.suite_file("group.d"), damaged).ok());
+        auto suite = defaults.suite("group.d");
+        EXPECT_EQ(suite->string("k"), std::nullopt);
+        ASSERT_TRUE(suite->set_string("k", "v").ok());
+        EXPECT_EQ(file_text("group.d"), "{\"k\":\"v\"}");
+    }
+}
+
+TEST_F(UserDefaultsTest, TextThatIsNotUtf8IsRefusedAndNothingChanges) {
+    auto suite = defaults.suite("group.a");
+    ASSERT_TRUE(suite->set_string("k", "ok").ok());
+    EXPECT_FALSE(suite->set_string("k", "\xc3").ok());
+    EXPECT_FALSE(suite->set_string("\xff", "v").ok());
+    EXPECT_EQ(suite->string("k"), "ok");
+}
+
+TEST_F(UserDefaultsTest, UnsafeSuiteNamesNeverOpen) {
+    for (std::string_view name : {"", ".", "..", "../escape", "a/b"}) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_EQ(defaults.suite(name), nullptr);
+    }
+}
+
+TEST_F(UserDefaultsTest, InjectedFailures) {
+    auto suite = defaults.suite("group.a");
+    ASSERT_TRUE(suite->set_string("k", "before").ok());
+
+    defaults.set_suite_writes_fail("group.a", true);
+    auto failed = suite->set_string("k", "after");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "user defaults write failed: group.a: injected failure");
+    EXPECT_FALSE(suite->remove("k").ok());
+    EXPECT_EQ(suite->string("k"), "before");
+    EXPECT_EQ(file_text("group.a"), "{\"k\":\"before\"}");
+    EXPECT_TRUE(defaults.suite("group.b")->set_string("k", "x").ok());
+    defaults.set_suite_writes_fail("group.a", false);
+    EXPECT_TRUE(suite->set_string("k", "after").ok());
+
+    defaults.set_suite_unavailable("group.a", true);
+    EXPECT_EQ(defaults.suite("group.a"), nullptr);
+    EXPECT_NE(defaults.suite("group.b"), nullptr);
+    defaults.set_suite_unavailable("group.a", false);
+    EXPECT_EQ(defaults.suite("group.a")->string("k"), "after");
+}
+
+TEST_F(UserDefaultsTest, AWriteThatCannotReplaceTheFileReportsFailure) {
+    // A directory where the temporary or the target would go makes the write fail.
+    ASSERT_TRUE(files::create_directories(defaults.suite_file("group.x")).ok());
+    auto suite = defaults.suite("group.x");
+    EXPECT_FALSE(suite->set_string("k", "v").ok());
+    EXPECT_TRUE(std::filesystem::is_directory(defaults.suite_file("group.x")));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersThroughSeparateInstancesLoseNothing) {
+    constexpr int kThreads = 8;
+    constexpr int kKeysEach = 25;
+    std::atomic<bool> torn{false};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        // Every read sees a whole file: the old one or the new one.
+        while (!done.load()) {
+            auto text = files::read_file(defaults.suite_file("group.c"));
+            if (text.ok() && !json::Document::parse(*text).ok()) torn = true;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            DiskUserDefaults own(tmp.path() / "defaults", "app.test");
+            auto suite = own.suite("group.c");
+            for (int i = 0; i < kKeysEach; ++i) {
+                ASSERT_TRUE(suite->set_string("t" + std::to_string(t) + "-" + std::to_string(i), "v").ok());
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    done = true;
+    reader.join();
+    EXPECT_FALSE(torn.load());
+    auto suite = defaults.suite("group.c");
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kKeysEach; ++i) {
+            EXPECT_EQ(suite->string("t" + std::to_string(t) + "-" + std::to_string(i)), "v");
+        }
+    }
+    // No temporary is left beside the file.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path() / "defaults")) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace
+}  // namespace pb::foundation
