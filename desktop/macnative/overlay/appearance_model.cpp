@@ -1,7 +1,6 @@
 #include "macnative/overlay/appearance_model.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -9,24 +8,25 @@
 #include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
 #include "core/unicode.hpp"
+#include "macnative/overlay/raw_values.hpp"
 
 namespace pb::macnative {
 
 namespace {
 
-constexpr std::array<std::pair<PBBlobEdgeChoice, std::string_view>, 3> kEdgeChoices{{
+constexpr detail::RawValues<PBBlobEdgeChoice, 3> kEdgeChoices{{
     {PBBlobEdgeChoice::both, "both"},
     {PBBlobEdgeChoice::left, "left"},
     {PBBlobEdgeChoice::right, "right"},
 }};
 
-constexpr std::array<std::pair<PBBlobScreenChoice, std::string_view>, 3> kScreenChoices{{
+constexpr detail::RawValues<PBBlobScreenChoice, 3> kScreenChoices{{
     {PBBlobScreenChoice::any, "any"},
     {PBBlobScreenChoice::builtin, "builtin"},
     {PBBlobScreenChoice::external, "external"},
 }};
 
-constexpr std::array<std::pair<PBBlobAnchorChoice, std::string_view>, 8> kAnchorChoices{{
+constexpr detail::RawValues<PBBlobAnchorChoice, 8> kAnchorChoices{{
     {PBBlobAnchorChoice::edge, "edge"},
     {PBBlobAnchorChoice::topLeft, "top-left"},
     {PBBlobAnchorChoice::topRight, "top-right"},
@@ -36,22 +36,6 @@ constexpr std::array<std::pair<PBBlobAnchorChoice, std::string_view>, 8> kAnchor
     {PBBlobAnchorChoice::rightMiddle, "right-middle"},
     {PBBlobAnchorChoice::custom, "custom"},
 }};
-
-template <class E, std::size_t N>
-std::string_view rawOf(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
-    for (const auto& [e, raw] : table) {
-        if (e == value) return raw;
-    }
-    return {};
-}
-
-template <class E, std::size_t N>
-std::optional<E> fromRaw(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view raw) {
-    for (const auto& [e, r] : table) {
-        if (r == raw) return e;
-    }
-    return std::nullopt;
-}
 
 double normaliseOpacity(double opacity) {
     if (std::isnan(opacity)) return 1;
@@ -84,23 +68,23 @@ std::optional<json::Keyed> parseObject(std::string_view text, std::optional<json
 }  // namespace
 
 std::string_view rawValue(PBBlobEdgeChoice choice) {
-    return rawOf(kEdgeChoices, choice);
+    return detail::rawOf(kEdgeChoices, choice);
 }
 std::string_view rawValue(PBBlobScreenChoice choice) {
-    return rawOf(kScreenChoices, choice);
+    return detail::rawOf(kScreenChoices, choice);
 }
 std::string_view rawValue(PBBlobAnchorChoice choice) {
-    return rawOf(kAnchorChoices, choice);
+    return detail::rawOf(kAnchorChoices, choice);
 }
 
 std::optional<PBBlobEdgeChoice> edgeChoiceFromRaw(std::string_view raw) {
-    return fromRaw(kEdgeChoices, raw);
+    return detail::fromRaw(kEdgeChoices, raw);
 }
 std::optional<PBBlobScreenChoice> screenChoiceFromRaw(std::string_view raw) {
-    return fromRaw(kScreenChoices, raw);
+    return detail::fromRaw(kScreenChoices, raw);
 }
 std::optional<PBBlobAnchorChoice> anchorChoiceFromRaw(std::string_view raw) {
-    return fromRaw(kAnchorChoices, raw);
+    return detail::fromRaw(kAnchorChoices, raw);
 }
 
 // ---- PBBlobAppearance ----

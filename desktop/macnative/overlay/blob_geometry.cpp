@@ -4,9 +4,16 @@
 #include <cmath>
 #include <utility>
 
+#include "macnative/overlay/raw_values.hpp"
+
 namespace pb::macnative {
 
 namespace {
+
+constexpr detail::RawValues<PBBlobEdge, 2> kEdges{{
+    {PBBlobEdge::left, "left"},
+    {PBBlobEdge::right, "right"},
+}};
 
 constexpr double kHalfTab = PBBlobGeometry::restingSize.height / 2;
 
@@ -18,13 +25,11 @@ double clampHeight(double height) {
 }  // namespace
 
 std::string_view rawValue(PBBlobEdge edge) {
-    return edge == PBBlobEdge::left ? "left" : "right";
+    return detail::rawOf(kEdges, edge);
 }
 
 std::optional<PBBlobEdge> blobEdgeFromRaw(std::string_view raw) {
-    if (raw == "left") return PBBlobEdge::left;
-    if (raw == "right") return PBBlobEdge::right;
-    return std::nullopt;
+    return detail::fromRaw(kEdges, raw);
 }
 
 PBBlobPlacement::PBBlobPlacement(PBNotchScreenDescriptor screen, PBBlobEdge edge, double centerY)

@@ -1,7 +1,6 @@
 #include "macnative/overlay/snapshot_model.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -10,12 +9,13 @@
 #include "core/json/writer.hpp"
 #include "core/numbers.hpp"
 #include "core/result.hpp"
+#include "macnative/overlay/raw_values.hpp"
 
 namespace pb::macnative {
 
 namespace {
 
-constexpr std::array<std::pair<PBTaskState, std::string_view>, 6> kTaskStates{{
+constexpr detail::RawValues<PBTaskState, 6> kTaskStates{{
     {PBTaskState::todo, "todo"},
     {PBTaskState::inProgress, "in_progress"},
     {PBTaskState::retrying, "retrying"},
@@ -112,17 +112,11 @@ Result<PBSnapshot> decodeSnapshot(const json::Element& e) {
 }  // namespace
 
 std::string_view rawValue(PBTaskState state) {
-    for (const auto& [s, raw] : kTaskStates) {
-        if (s == state) return raw;
-    }
-    return {};
+    return detail::rawOf(kTaskStates, state);
 }
 
 std::optional<PBTaskState> taskStateFromRaw(std::string_view raw) {
-    for (const auto& [s, r] : kTaskStates) {
-        if (r == raw) return s;
-    }
-    return std::nullopt;
+    return detail::fromRaw(kTaskStates, raw);
 }
 
 std::string PBTaskItem::id() const {

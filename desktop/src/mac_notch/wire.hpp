@@ -6,8 +6,8 @@
 // Members are declared in wire order, which is also the order they are
 // written in. Reading is strict (see core/json/record.hpp): unknown or repeated
 // keys, missing required members, wrong kinds and out-of-range integers refuse
-// the whole record; every record also reads from its array form, and the
-// enumerations from {"variant": null}. Writing is compact JSON with absent
+// the whole record; every record that is read also reads from its array
+// form, and the enumerations from {"variant": null}. Writing is compact JSON with absent
 // optional members left out. Value checks (lengths, ranges, session rules)
 // belong to the commands that carry the records.
 

@@ -86,6 +86,13 @@ PBBlobMachine expandedPinnedAway() {
     return m;
 }
 
+// The pointer has left the panel at time 0 and rests away from the tab.
+PBBlobMachine expandedLeftAway(bool pinned) {
+    PBBlobMachine m = pinned ? expandedPinnedAway() : expandedAt(kAway);
+    m.cursorNearPanel(false, 0);
+    return m;
+}
+
 struct Row {
     const char* name;
     std::function<PBBlobMachine()> setup;
@@ -153,6 +160,10 @@ TEST(BlobMachineTest, TickRows) {
         {"expanded, 0.59 s after leave", expandedLeft, tickAt(0.59), false, E, kNone, 0.0, false},
         // The cursor of expandedLeft is near the tab, so the collapse peeks.
         {"expanded, 0.6 s after leave", expandedLeft, tickAt(0.6), true, P, kNone, kNone, false},
+        {"expanded, 0.6 s after leave, cursor away", [] { return expandedLeftAway(false); }, tickAt(0.6),
+         true, H, kNone, kNone, false},
+        {"expanded pinned, 0.6 s after leave, cursor away", [] { return expandedLeftAway(true); },
+         tickAt(0.6), true, P, kNone, kNone, true},
     });
 }
 
@@ -414,6 +425,15 @@ TEST(BlobMachineTest, DockFollowsTheScreens) {
     EXPECT_EQ(m.placement()->screen(), dell);
     EXPECT_EQ(m.placement()->centerY(), 527.5);
     EXPECT_EQ(m.phase(), PBBlobPhase::peeking);
+
+    // Phase and timers are left alone: a running release or leave stays due.
+    PBBlobMachine released = peekingReleased();
+    EXPECT_TRUE(released.dock({dell}));
+    EXPECT_EQ(released.releasedAt(), 0.0);
+    PBBlobMachine left = expandedLeft();
+    EXPECT_TRUE(left.dock({dell}));
+    EXPECT_EQ(left.phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(left.leftPanelAt(), 0.0);
 
     // A changed member of the screen makes a different placement.
     PBBlobMachine n = peeking();

@@ -187,7 +187,11 @@ TEST(WireAttention, Cases) {
         {R"({"newestId":"x"})", "error: missing field `count`"},
         {R"({"count":1,"newestFrom":5})", "error: invalid type: integer `5`, expected a string"},
         {R"([2])", "error: invalid length 1, expected struct Attention with 4 elements"},
+        // "-0" has neither fraction nor exponent: an integer, zero.
+        {R"({"count":-0})", R"({"count":0})"},
     });
+    // Integers beyond 64 bits do not parse at all.
+    EXPECT_FALSE(json::decode_text<Attention>(R"({"count":18446744073709551616})").ok());
 }
 
 TEST(WireNativeAction, Cases) {
