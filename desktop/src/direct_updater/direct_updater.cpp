@@ -7,9 +7,10 @@
 namespace pb::direct_updater {
 namespace {
 
-// Lines are written as they stand, so an empty error text still keeps ": ".
+// The line is written as it stands with its own line break, so an empty
+// error text still keeps ": " and one ending in a line break keeps it.
 void write_diagnostic(const std::string& phrase, const std::string& error) {
-    pb::diag::write_line("[plumeboard] " + phrase + ": " + error);
+    pb::diag::write_line("[plumeboard] " + phrase + ": " + error + "\n");
 }
 
 // Waits are unbounded; this only keeps each single wait within the clock's

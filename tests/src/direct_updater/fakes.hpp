@@ -112,12 +112,17 @@ struct Script {
         install_throws = true;
         return *this;
     }
+    Script& during_install(std::function<void()> hook) {
+        install_hook = std::move(hook);
+        return *this;
+    }
 
     std::optional<std::string> unavailable;
     Result<std::optional<shell::Update>> check = std::optional<shell::Update>{};
     Result<shell::Bytes> download = shell::Bytes{1, 2, 3};
     Status install = {};
     bool install_throws = false;
+    std::function<void()> install_hook;  // runs inside install, unlocked
 };
 
 class FakeUpdaterService final : public shell::UpdaterService {
@@ -168,10 +173,16 @@ private:
             return m_owner.m_script.download;
         }
         Status install(const shell::Update&, const shell::Bytes& package) override {
+            std::function<void()> hook;
+            {
+                std::lock_guard lock(m_owner.m_mutex);
+                ++m_owner.m_calls.install;
+                m_owner.m_calls.installed = package;
+                if (m_owner.m_script.install_throws) throw std::runtime_error("disk on fire");
+                hook = m_owner.m_script.install_hook;
+            }
+            if (hook) hook();
             std::lock_guard lock(m_owner.m_mutex);
-            ++m_owner.m_calls.install;
-            m_owner.m_calls.installed = package;
-            if (m_owner.m_script.install_throws) throw std::runtime_error("disk on fire");
             return m_owner.m_script.install;
         }
 

@@ -48,6 +48,8 @@ TEST(UpdatePass, EndsWithoutAPromptWhenNothingIsInstalled) {
          "[plumeboard] update check failed: Could not fetch a valid release JSON from the remote\n", kIdle},
         {"check failed with an empty text", Script().check_fails(""), UpdatePassOutcome::failed,
          "[plumeboard] update check failed: \n", kIdle},
+        {"error text ending in a line break", Script().check_fails("bad\n"), UpdatePassOutcome::failed,
+         "[plumeboard] update check failed: bad\n\n", kIdle},
         {"download failed", Script().offer("1.4.43").download_fails("`Download request failed with status: 404 Not Found`"),
          UpdatePassOutcome::failed,
          "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n", kIdle},
@@ -160,6 +162,23 @@ TEST(UpdatePass, AFailedInstallJobIsReportedAfterDismissing) {
     EXPECT_EQ(r.state, kDismissed);
     EXPECT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(service.calls().restart, 0);
+}
+
+TEST(UpdatePass, AnInstallWithoutRestartEndsSilently) {
+    // The restart was already requested while the install ran: the pass ends
+    // as installed without a second restart, a line or a dialog.
+    auto state = std::make_shared<DirectUpdaterState>();
+    FakeUpdaterService service(
+        Script().offer("1.4.43").during_install([state] { ASSERT_TRUE(state->mark_restarting("1.4.43")); }));
+    FakeDialogs dialogs;
+    dialogs.answer_with(FakeDialogs::Mode::Answer, "지금 다시 시작");
+    const auto r = run(service, dialogs, state);
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::installed);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.state, (DirectUpdaterSnapshot{UpdatePhase::Restarting("1.4.43"), std::nullopt, true}));
+    EXPECT_EQ(service.calls().install, 1);
+    EXPECT_EQ(service.calls().restart, 0);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
 TEST(UpdatePass, SkipsWhenAnotherPassOwnsTheRecord) {

@@ -69,21 +69,28 @@ Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view ac
     Sink sink{h, &response.body, false};
     char error_buffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (m_options.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, m_options.ca_file->c_str());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, m_user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+    // Every option must take: a library that ignored the https-only or the
+    // verification options would quietly send the request less safely.
+    CURLcode set = CURLE_OK;
+    const auto option = [&](CURLoption opt, auto value) {
+        if (set == CURLE_OK) set = curl_easy_setopt(h, opt, value);
+    };
+    option(CURLOPT_URL, url.c_str());
+    option(CURLOPT_PROTOCOLS_STR, "https");
+    option(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    option(CURLOPT_FOLLOWLOCATION, 1L);
+    option(CURLOPT_MAXREDIRS, 10L);
+    option(CURLOPT_SSL_VERIFYPEER, 1L);
+    option(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (m_options.ca_file) option(CURLOPT_CAINFO, m_options.ca_file->c_str());
+    option(CURLOPT_USERAGENT, m_user_agent.c_str());
+    option(CURLOPT_HTTPHEADER, headers.get());
+    option(CURLOPT_WRITEFUNCTION, &write_body);
+    option(CURLOPT_WRITEDATA, &sink);
+    option(CURLOPT_ERRORBUFFER, error_buffer);
     // Signals cannot be used for name-resolution time-outs on a worker thread.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_NOSIGNAL, 1L);
+    if (set != CURLE_OK) return Err{std::string("could not set up the HTTP request: ") + curl_easy_strerror(set)};
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {

@@ -55,8 +55,8 @@ bool stays_inside(const fs::path& root, const fs::path& inner) {
 }
 
 // A symlink target is checked by its text first (its own directory joined
-// with the target must stay inside); after unpacking every link is resolved
-// on disk, which also catches chains through other links.
+// with the target must stay inside); after unpacking every link, hard links
+// included, is resolved on disk, which also catches chains through other links.
 Status check_link_text(const fs::path& rel, std::string_view target) {
     if (target.empty()) return Err{"the link " + rel.string() + " has no target"};
     if (target.front() == '/') return Err{"the link " + rel.string() + " points outside the app directory"};
@@ -64,6 +64,25 @@ Status check_link_text(const fs::path& rel, std::string_view target) {
     if (!stays_inside(fs::path("root"), joined))
         return Err{"the link " + rel.string() + " points outside the app directory"};
     return {};
+}
+
+// Whether the unpacked entry at `root / rel` stays inside `root` (canonical).
+// A symlink is followed by its text from its own folder, so one whose target
+// does not exist is judged by where it would point, not taken as itself.
+bool resolves_inside(const fs::path& root, const fs::path& rel) {
+    std::error_code ec;
+    const fs::path at = root / rel;
+    fs::path resolved;
+    if (fs::is_symlink(fs::symlink_status(at, ec))) {
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec) return false;
+        const fs::path folder = fs::weakly_canonical(at.parent_path(), ec);
+        if (ec) return false;
+        resolved = fs::weakly_canonical(folder / target, ec);
+    } else {
+        resolved = fs::weakly_canonical(at, ec);
+    }
+    return !ec && stays_inside(root, resolved.lexically_normal());
 }
 
 Status refuse(const std::string& why) { return Err{"The update package was refused: " + why}; }
@@ -118,6 +137,9 @@ Status unpack_package(const Bytes& package, const fs::path& into) {
             if (!link_rel.ok() || link_rel->empty())
                 return refuse("the link " + rel->string() + " points outside the app directory");
             archive_entry_copy_hardlink(entry, (into / *link_rel).c_str());
+            // A hard link to a symlink is that symlink again, now read from
+            // another folder, so it is resolved on disk like the others.
+            links.push_back(*rel);
         } else if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
             if (Status st = check_link_text(*rel, target ? target : ""); !st.ok()) return refuse(st.error());
@@ -156,8 +178,7 @@ Status unpack_package(const Bytes& package, const fs::path& into) {
     const fs::path root = fs::canonical(into, ec);
     if (ec) return Err{"Failed to unpack the update package: " + ec.message()};
     for (const auto& rel : links) {
-        const fs::path resolved = fs::weakly_canonical(root / rel, ec);
-        if (ec || !stays_inside(root, resolved))
+        if (!resolves_inside(root, rel))
             return refuse("the link " + rel.string() + " points outside the app directory");
     }
     return {};

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -28,7 +29,11 @@ PendingExec& pending() {
     return *p;
 }
 
-void exec_at_exit() {
+void exec_at_exit() { exec_pending_restart(); }
+
+}  // namespace
+
+void exec_pending_restart() {
     PendingExec& p = pending();
     std::lock_guard lock(p.mutex);
     if (!p.armed) return;
@@ -36,13 +41,15 @@ void exec_at_exit() {
     argv.reserve(p.arguments.size() + 1);
     for (auto& a : p.arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // exit() flushes stdio only after its handlers, and execv would drop what
+    // is still buffered (the last lines on standard output among it).
+    std::fflush(nullptr);
     ::execv(p.program.c_str(), argv.data());
     // Only reached when the new program cannot be executed; the process then
     // ends as it would have without a restart.
     pb::diag::report("plumeboard", "restart failed", std::string("could not execute ") + p.program);
+    p.armed = false;
 }
-
-}  // namespace
 
 ProcessRestarter::ProcessRestarter(std::function<void()> request_exit, std::filesystem::path program,
                                    std::vector<std::string> arguments)

@@ -43,6 +43,12 @@ private:
     std::vector<std::string> m_arguments;
 };
 
+// Executes the program of a requested restart now, and returns only when
+// none was requested or it cannot be executed. A process that ends without
+// running its exit handlers (std::_Exit) calls it first; std::exit and a
+// return from main run it by themselves.
+void exec_pending_restart();
+
 // A stand-in for tests: counts the calls and returns.
 class RecordingRestarter final : public Restarter {
 public:

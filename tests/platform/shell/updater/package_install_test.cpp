@@ -89,9 +89,14 @@ TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
         {"link upwards", {{T::Symlink, "up", "", "../outside"}}},
         {"link upwards from a folder", {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../../outside"}}},
         {"link chain that escapes", {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/.."}}},
+        {"dangling chain that escapes", {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/../x"}}},
         {"file through a link", {{T::Symlink, "lib", "", "."}, {T::File, "lib/x", "x"}}},
         {"hard link outside", {{T::Hardlink, "passwd", "", "../../etc/passwd"}}},
         {"hard link absolute", {{T::Hardlink, "passwd", "", "/etc/passwd"}}},
+        // A hard link to a link keeps the link's text, which means something
+        // else in another folder.
+        {"hard link to an inner link",
+         {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../x"}, {T::Hardlink, "up", "", "a/up"}}},
         {"fifo", {{T::Fifo, "pipe"}}},
         {"empty link target", {{T::Symlink, "nothing", "", ""}}},
     };

@@ -1,32 +1,73 @@
 #include "platform/shell/updater/restart.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace pb::shell::updater {
 namespace {
 
-// In a child process: the restart asks the main thread to exit, and the exit
-// executes the new program, whose exit code the process then ends with.
-TEST(ProcessRestarter, ExecutesTheProgramWhenTheProcessExits) {
+// In a child process: the restart asks the main thread to exit, and the
+// process's end executes the new program, whose exit code the process then
+// ends with. A process that ends through std::_Exit runs no exit handlers and
+// executes the pending restart itself.
+TEST(ProcessRestarter, ExecutesTheProgramWhenTheProcessEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool quick_exit : {false, true}) {
+        SCOPED_TRACE(quick_exit ? "std::_Exit" : "std::exit");
+        EXPECT_EXIT(
+            {
+                std::promise<void> exit_requested;
+                auto restarter =
+                    ProcessRestarter::create([&] { exit_requested.set_value(); }, "/bin/sh",
+                                             {"sh", "-c", "echo new program started >&2; exit 7"});
+                std::thread([&] {
+                    restarter->restart();
+                    std::_Exit(1);  // restart() must never return
+                }).detach();
+                if (exit_requested.get_future().wait_for(std::chrono::seconds(10)) !=
+                    std::future_status::ready)
+                    std::_Exit(2);
+                if (quick_exit) {
+                    exec_pending_restart();
+                    std::_Exit(0);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(7), "new program started");
+    }
+}
+
+// Nothing happens when no restart was requested.
+TEST(ProcessRestarter, NoPendingRestartReturns) {
+    exec_pending_restart();
+    SUCCEED();
+}
+
+// Output still buffered at exit reaches its file before the new program runs.
+TEST(ProcessRestarter, FlushesBufferedOutputFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = ::testing::TempDir() + "pb-restart-flush-" + std::to_string(::getpid());
     EXPECT_EXIT(
         {
+            std::FILE* out = std::fopen(path.c_str(), "w");
+            if (!out) std::_Exit(3);
+            std::fputs("buffered line", out);
             std::promise<void> exit_requested;
             auto restarter = ProcessRestarter::create([&] { exit_requested.set_value(); }, "/bin/sh",
-                                                      {"sh", "-c", "echo new program started >&2; exit 7"});
-            std::thread([&] {
-                restarter->restart();
-                std::_Exit(1);  // restart() must never return
-            }).detach();
+                                                      {"sh", "-c", "cat \"$0\" >&2; exit 7", path});
+            std::thread([&] { restarter->restart(); }).detach();
             if (exit_requested.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready)
                 std::_Exit(2);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(7), "new program started");
+        ::testing::ExitedWithCode(7), "buffered line");
+    std::remove(path.c_str());
 }
 
 }  // namespace
