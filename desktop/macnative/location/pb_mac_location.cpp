@@ -1,8 +1,5 @@
 #include "macnative/location/pb_mac_location.h"
 
-#include <exception>
-
-#include "core/diagnostics.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
 #include "core/numbers.hpp"
@@ -109,27 +106,37 @@ void PBLocationRequest::did_fail(system::LocationManager&, const system::Locatio
 
 extern "C" void pb_mac_location_request(PBJsonCallback callback) {
     using namespace pb;
+    // Every failure is an answer; a request that failed to start is finished
+    // so that the slot does not stay filled and swallow every later request.
+    auto fail = [callback](const std::shared_ptr<macnative::PBLocationRequest>& request) noexcept {
+        if (request) {
+            request->finish(macnative::kFailed);
+        } else if (callback) {
+            callback(macnative::kFailed);
+        }
+    };
     try {
         if (!has_main_queue()) return;
-        main_queue().post([callback] {
+        main_queue().post([callback, fail] {
+            std::shared_ptr<macnative::PBLocationRequest> request;
             try {
                 auto& slot = macnative::activeLocationRequest();
                 if (slot) return;  // the active request's answer reaches every waiter
                 system::LocationService* service = system::location_service();
                 if (!service) {
-                    if (callback) callback(macnative::kFailed);
+                    fail(nullptr);
                     return;
                 }
-                auto request = macnative::PBLocationRequest::create(*service, [callback](const std::string& answer) {
+                request = macnative::PBLocationRequest::create(*service, [callback](const std::string& answer) {
                     if (callback) callback(answer.c_str());
                 });
                 slot = request;
                 request->start();
-            } catch (const std::exception& e) {
-                diag::report("plumeboard", "location request failed", e.what());
+            } catch (...) {
+                fail(request);
             }
         });
-    } catch (const std::exception& e) {
-        diag::report("plumeboard", "location request failed", e.what());
+    } catch (...) {
+        fail(nullptr);
     }
 }

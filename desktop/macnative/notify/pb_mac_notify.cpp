@@ -9,7 +9,6 @@
 #include <random>
 #include <string>
 
-#include "core/diagnostics.hpp"
 #include "core/unicode.hpp"
 #include "macnative/notify/notify_delegate.hpp"
 #include "platform/system/system_services.hpp"
@@ -80,10 +79,10 @@ extern "C" void pb_mac_notify_request_permission(PBJsonCallback callback) {
                 const char* answer = error ? "error" : granted ? "granted" : "denied";
                 if (callback) callback(answer);
             });
-    } catch (const std::exception& e) {
-        diag::report("plumeboard", "notification permission request failed", e.what());
     } catch (...) {
-        diag::report("plumeboard", "notification permission request failed", "unknown error");
+        // A centre that throws has not taken the request: answer now rather
+        // than leave the host waiting out its time-out.
+        if (callback) callback("error");
     }
 }
 

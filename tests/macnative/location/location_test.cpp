@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "core/main_queue.hpp"
 #include "macnative/location/location_request.hpp"
@@ -186,6 +187,44 @@ TEST(NativeLocationWithoutService, AnswersFailed) {
     pb_mac_location_request(&record_answer);
     queue.run_pending();
     EXPECT_EQ(g_answers, (std::vector<std::string>{R"({"error":"failed"})"}));
+}
+
+// Platform stand-ins that throw where a real backend could fail.
+class ThrowingManager final : public LocationManager {
+public:
+    void set_delegate(LocationManagerDelegate*) override {}
+    void set_desired_accuracy(double) override {}
+    AuthorizationStatus authorization_status() const override { return AuthorizationStatus::AuthorizedWhenInUse; }
+    void request_when_in_use_authorization() override {}
+    void request_location() override { throw std::runtime_error("location daemon gone"); }
+};
+
+class ThrowingService final : public LocationService {
+public:
+    bool throw_on_create = false;
+    bool location_services_enabled() const override { return true; }
+    std::shared_ptr<LocationManager> create_manager() override {
+        if (throw_on_create) throw std::runtime_error("no manager");
+        return std::make_shared<ThrowingManager>();
+    }
+};
+
+TEST(NativeLocationWithFailingPlatform, AnswersFailedAndFreesTheSlot) {
+    pb::ManualMainQueue queue;
+    pb::install_main_queue(queue);
+    ThrowingService service;
+    install_location_service(&service);
+    // A stuck slot would leave the later calls without any answer.
+    for (bool on_create : {true, false, false}) {
+        SCOPED_TRACE(on_create);
+        service.throw_on_create = on_create;
+        g_answers.clear();
+        pb_mac_location_request(&record_answer);
+        queue.run_pending();
+        EXPECT_EQ(g_answers, (std::vector<std::string>{R"({"error":"failed"})"}));
+        EXPECT_EQ(activeLocationRequest(), nullptr);
+    }
+    install_location_service(nullptr);
 }
 
 }  // namespace

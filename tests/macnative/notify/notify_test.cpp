@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include "macnative/notify/notify_delegate.hpp"
@@ -139,6 +140,33 @@ TEST(NativeNotifyWithoutCentre, AnswersErrorAndPostsNothing) {
     pb_mac_notify_request_permission(&record_answer);
     pb_mac_notify_request_permission(nullptr);
     ASSERT_TRUE(wait_answers(1));
+    std::lock_guard lock(g_answers.mutex);
+    EXPECT_EQ(g_answers.texts, (std::vector<std::string>{"error"}));
+}
+
+// A centre that cannot take an authorisation request.
+class ThrowingCenter final : public pb::system::NotificationCenter {
+public:
+    void request_authorization(unsigned, AuthorizationCompletion) override {
+        throw std::runtime_error("centre gone");
+    }
+    void add(pb::system::NotificationRequest, AddCompletion) override {}
+    void set_delegate(pb::system::NotificationCenterDelegate* d) override { m_delegate = d; }
+    pb::system::NotificationCenterDelegate* delegate() const override { return m_delegate; }
+
+private:
+    pb::system::NotificationCenterDelegate* m_delegate = nullptr;
+};
+
+TEST(NativeNotifyWithFailingCentre, AnswersErrorInsteadOfNothing) {
+    ThrowingCenter center;
+    pb::system::install_notification_center(&center);
+    {
+        std::lock_guard lock(g_answers.mutex);
+        g_answers.texts.clear();
+    }
+    pb_mac_notify_request_permission(&record_answer);
+    pb::system::install_notification_center(nullptr);
     std::lock_guard lock(g_answers.mutex);
     EXPECT_EQ(g_answers.texts, (std::vector<std::string>{"error"}));
 }
