@@ -22,7 +22,8 @@ function(pb_test name)
   target_compile_definitions(${name} PRIVATE
     PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     PB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 
 # pb_bench(NAME SOURCES ... LIBS ...)

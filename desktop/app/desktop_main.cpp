@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+
+#include "desktop_driver.hpp"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -12,6 +15,15 @@ int main(int argc, char** argv) {
         std::printf("plumeboard-desktop: smoke run ok\n");
         return 0;
     }
-    std::fprintf(stderr, "usage: plumeboard-desktop --version | --smoke\n");
+    if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) {
+        std::ios::sync_with_stdio(false);
+        const int code = pb::app::run_headless_driver(std::cin, std::cout);
+        std::cout.flush();
+        // Detached threads (asynchronous commands, the updater) may still
+        // run: end the process without running static destructors.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    std::fprintf(stderr, "usage: plumeboard-desktop --version | --smoke | --headless\n");
     return 2;
 }

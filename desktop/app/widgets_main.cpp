@@ -1,7 +1,13 @@
-// plumeboard-widgets: the widget host of this platform.
+// plumeboard-widgets: the widget extension in this platform's widget host.
+// The host's commands are listed by running it without arguments.
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "macwidget/Sources/extension_main.hpp"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -12,6 +18,6 @@ int main(int argc, char** argv) {
         std::printf("plumeboard-widgets: smoke run ok\n");
         return 0;
     }
-    std::fprintf(stderr, "usage: plumeboard-widgets --version | --smoke\n");
-    return 2;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return pb::macwidget::extensionMain(args, std::cout, std::cerr);
 }

@@ -67,6 +67,7 @@ class Channel {
         std::mutex mutex;
         std::condition_variable cv;
         std::optional<T> value;
+        bool sent = false;  // stays set once the value is taken
         bool closed = false;
     };
 
@@ -90,8 +91,9 @@ public:
             if (!m_state) return false;
             {
                 std::lock_guard lock(m_state->mutex);
-                if (m_state->value || m_state->closed) return false;
+                if (m_state->sent || m_state->closed) return false;
                 m_state->value = std::move(v);
+                m_state->sent = true;
             }
             m_state->cv.notify_all();
             return true;
@@ -114,13 +116,18 @@ public:
     public:
         explicit Receiver(std::shared_ptr<State> s) : m_state(std::move(s)) {}
 
-        // Waits up to `timeout_seconds` on `clock` for the value.
+        // Waits up to `timeout_seconds` on `clock` for the value. The value
+        // is handed out once; a later receive sees Closed or a time-out.
         Received<T> receive_for(double timeout_seconds, WaitClock& clock = steady_clock()) {
             std::unique_lock lock(m_state->mutex);
             const double deadline = clock.now() + timeout_seconds;
             clock.wait_until(lock, m_state->cv, deadline,
                              [this] { return m_state->value.has_value() || m_state->closed; });
-            if (m_state->value) return {RecvStatus::Value, std::move(m_state->value)};
+            if (m_state->value) {
+                Received<T> got{RecvStatus::Value, std::move(m_state->value)};
+                m_state->value.reset();
+                return got;
+            }
             if (m_state->closed) return {RecvStatus::Closed, std::nullopt};
             return {RecvStatus::Timeout, std::nullopt};
         }

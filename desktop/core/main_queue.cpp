@@ -4,6 +4,7 @@
 
 #include "core/main_queue.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <chrono>
@@ -40,6 +41,47 @@ struct Task {
 
 using TimerKey = std::pair<double, std::uint64_t>;
 
+// The work of one queue: immediate work in posting order, timers by (due
+// time, arming order). Callers hold the queue's lock around every call.
+struct WorkLists {
+    std::deque<Task> fifo;
+    std::map<TimerKey, Task> timers;
+    std::uint64_t next_seq = 0;
+
+    void push(std::function<void()> fn) { fifo.push_back(Task{std::move(fn), nullptr}); }
+
+    // A delay <= 0 (or NaN) queues the work behind what is already posted.
+    std::shared_ptr<Item> push_after(double now, double delay_seconds, std::function<void()> fn) {
+        auto item = std::make_shared<Item>();
+        if (!(delay_seconds > 0)) {
+            fifo.push_back(Task{std::move(fn), item});
+        } else {
+            timers.emplace(TimerKey{now + delay_seconds, next_seq++}, Task{std::move(fn), item});
+        }
+        return item;
+    }
+
+    // Takes the next task that may run at `now`: posted work first.
+    bool take(Task& out, double now) {
+        if (!fifo.empty()) {
+            out = std::move(fifo.front());
+            fifo.pop_front();
+            return true;
+        }
+        auto it = timers.begin();
+        if (it != timers.end() && it->first.first <= now) {
+            out = std::move(it->second);
+            timers.erase(it);
+            return true;
+        }
+        return false;
+    }
+
+    bool has_due(double now) const {
+        return !fifo.empty() || (!timers.empty() && timers.begin()->first.first <= now);
+    }
+};
+
 // What post_sync from another thread waits on.
 struct SyncWait {
     std::mutex mutex;
@@ -70,15 +112,18 @@ private:
     std::shared_ptr<SyncWait> m_wait;
 };
 
-std::function<void()> wrap_sync(const std::shared_ptr<SyncWait>& wait, std::function<void()> fn) {
-    auto release = std::make_shared<SyncRelease>(wait);
-    return [release, fn = std::move(fn)] {
+// post_sync of both queues: inline on the main thread, else posted and waited for.
+void run_or_wait(MainQueue& queue, std::function<void()> fn) {
+    if (queue.is_main_thread()) {
+        fn();
+        return;
+    }
+    auto wait = std::make_shared<SyncWait>();
+    // Only the posted work owns the release, so dropping it unrun wakes us.
+    queue.post([release = std::make_shared<SyncRelease>(wait), fn = std::move(fn)] {
         fn();
         release->signal();
-    };
-}
-
-void wait_for(const std::shared_ptr<SyncWait>& wait) {
+    });
     std::unique_lock lock(wait->mutex);
     wait->cv.wait(lock, [&] { return wait->done; });
 }
@@ -88,6 +133,9 @@ std::atomic<MainQueue*> g_main_queue{nullptr};
 // run_pending() and advance() stop after this many items in one call, so
 // work that keeps re-posting itself cannot hang a test.
 constexpr std::size_t kRunPendingLimit = 1'000'000;
+
+// The longest the real loop sleeps before it looks at its timers again.
+constexpr double kMaxLoopWaitSeconds = 3600.0;
 
 void uninstall_if(MainQueue* queue) {
     MainQueue* expected = queue;
@@ -107,27 +155,13 @@ double monotonic_seconds() {
 
 struct ManualMainQueue::Impl {
     mutable std::mutex mutex;
-    std::deque<Task> fifo;
-    std::map<TimerKey, Task> timers;
-    std::uint64_t next_seq = 0;
+    WorkLists work;
     double now = 0.0;
     std::thread::id main_thread = std::this_thread::get_id();
 
-    // Takes the next task that may run at the current virtual time.
     bool take(Task& out) {
         std::lock_guard lock(mutex);
-        if (!fifo.empty()) {
-            out = std::move(fifo.front());
-            fifo.pop_front();
-            return true;
-        }
-        auto it = timers.begin();
-        if (it != timers.end() && it->first.first <= now) {
-            out = std::move(it->second);
-            timers.erase(it);
-            return true;
-        }
-        return false;
+        return work.take(out, now);
     }
 
     // Runs until nothing may run now, or `limit` tasks have run.
@@ -149,30 +183,14 @@ ManualMainQueue::~ManualMainQueue() { uninstall_if(this); }
 
 void ManualMainQueue::post(std::function<void()> fn) {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->fifo.push_back(Task{std::move(fn), nullptr});
+    m_impl->work.push(std::move(fn));
 }
 
-void ManualMainQueue::post_sync(std::function<void()> fn) {
-    if (is_main_thread()) {
-        fn();
-        return;
-    }
-    // Another thread waits until the test's main thread runs the work.
-    auto wait = std::make_shared<SyncWait>();
-    post(wrap_sync(wait, std::move(fn)));
-    wait_for(wait);
-}
+void ManualMainQueue::post_sync(std::function<void()> fn) { run_or_wait(*this, std::move(fn)); }
 
 std::shared_ptr<WorkItem> ManualMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
-    auto item = std::make_shared<Item>();
     std::lock_guard lock(m_impl->mutex);
-    if (!(delay_seconds > 0)) {
-        m_impl->fifo.push_back(Task{std::move(fn), item});
-    } else {
-        const TimerKey key{m_impl->now + delay_seconds, m_impl->next_seq++};
-        m_impl->timers.emplace(key, Task{std::move(fn), item});
-    }
-    return item;
+    return m_impl->work.push_after(m_impl->now, delay_seconds, std::move(fn));
 }
 
 double ManualMainQueue::uptime() const {
@@ -198,8 +216,9 @@ void ManualMainQueue::advance(double seconds) {
     for (;;) {
         {
             std::lock_guard lock(m_impl->mutex);
-            auto it = m_impl->timers.begin();
-            if (it == m_impl->timers.end() || it->first.first > target) {
+            auto& timers = m_impl->work.timers;
+            auto it = timers.begin();
+            if (it == timers.end() || it->first.first > target) {
                 m_impl->now = target;
                 break;
             }
@@ -215,14 +234,12 @@ bool ManualMainQueue::run_until_idle(std::size_t limit) {
     assert(is_main_thread() && "ManualMainQueue is driven from the thread that created it");
     m_impl->drain(limit);
     std::lock_guard lock(m_impl->mutex);
-    const bool more_due = !m_impl->fifo.empty() ||
-                          (!m_impl->timers.empty() && m_impl->timers.begin()->first.first <= m_impl->now);
-    return !more_due;
+    return !m_impl->work.has_due(m_impl->now);
 }
 
 std::optional<double> ManualMainQueue::next_timer_due() const {
     std::lock_guard lock(m_impl->mutex);
-    for (const auto& [key, task] : m_impl->timers) {
+    for (const auto& [key, task] : m_impl->work.timers) {
         if (!task.item || !task.item->cancelled()) return key.first;
     }
     return std::nullopt;
@@ -231,10 +248,10 @@ std::optional<double> ManualMainQueue::next_timer_due() const {
 std::size_t ManualMainQueue::pending_count() const {
     std::lock_guard lock(m_impl->mutex);
     std::size_t n = 0;
-    for (const auto& task : m_impl->fifo) {
+    for (const auto& task : m_impl->work.fifo) {
         if (!task.item || !task.item->cancelled()) ++n;
     }
-    for (const auto& [key, task] : m_impl->timers) {
+    for (const auto& [key, task] : m_impl->work.timers) {
         if (!task.item || !task.item->cancelled()) ++n;
     }
     return n;
@@ -246,9 +263,7 @@ std::size_t ManualMainQueue::pending_count() const {
 struct RealMainQueue::Impl {
     mutable std::mutex mutex;
     std::condition_variable cv;
-    std::deque<Task> fifo;
-    std::map<TimerKey, Task> timers;
-    std::uint64_t next_seq = 0;
+    WorkLists work;
     bool stop_requested = false;
     std::atomic<std::thread::id> main_thread{std::this_thread::get_id()};
     double start = monotonic_seconds();
@@ -260,21 +275,6 @@ struct RealMainQueue::Impl {
         cv.notify_all();
         if (wake) wake();
     }
-
-    bool take(Task& out, double now) {
-        if (!fifo.empty()) {
-            out = std::move(fifo.front());
-            fifo.pop_front();
-            return true;
-        }
-        auto it = timers.begin();
-        if (it != timers.end() && it->first.first <= now) {
-            out = std::move(it->second);
-            timers.erase(it);
-            return true;
-        }
-        return false;
-    }
 };
 
 RealMainQueue::RealMainQueue() : m_impl(std::make_unique<Impl>()) {}
@@ -283,29 +283,15 @@ RealMainQueue::~RealMainQueue() { uninstall_if(this); }
 
 void RealMainQueue::post(std::function<void()> fn) {
     std::unique_lock lock(m_impl->mutex);
-    m_impl->fifo.push_back(Task{std::move(fn), nullptr});
+    m_impl->work.push(std::move(fn));
     m_impl->notify(lock);
 }
 
-void RealMainQueue::post_sync(std::function<void()> fn) {
-    if (is_main_thread()) {
-        fn();
-        return;
-    }
-    auto wait = std::make_shared<SyncWait>();
-    post(wrap_sync(wait, std::move(fn)));
-    wait_for(wait);
-}
+void RealMainQueue::post_sync(std::function<void()> fn) { run_or_wait(*this, std::move(fn)); }
 
 std::shared_ptr<WorkItem> RealMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
-    auto item = std::make_shared<Item>();
     std::unique_lock lock(m_impl->mutex);
-    if (!(delay_seconds > 0)) {
-        m_impl->fifo.push_back(Task{std::move(fn), item});
-    } else {
-        const TimerKey key{uptime() + delay_seconds, m_impl->next_seq++};
-        m_impl->timers.emplace(key, Task{std::move(fn), item});
-    }
+    auto item = m_impl->work.push_after(uptime(), delay_seconds, std::move(fn));
     m_impl->notify(lock);
     return item;
 }
@@ -325,15 +311,17 @@ void RealMainQueue::run() {
             return;
         }
         Task task;
-        if (m_impl->take(task, uptime())) {
+        if (m_impl->work.take(task, uptime())) {
             lock.unlock();
             task.run();
             task = Task{};  // release what the work held before taking the lock again
             lock.lock();
             continue;
         }
-        if (auto it = m_impl->timers.begin(); it != m_impl->timers.end()) {
-            const double wait = it->first.first - uptime();
+        if (auto it = m_impl->work.timers.begin(); it != m_impl->work.timers.end()) {
+            // A far or infinite due time would overflow the clock's
+            // nanoseconds; sleep in bounded steps and look again.
+            const double wait = std::min(it->first.first - uptime(), kMaxLoopWaitSeconds);
             m_impl->cv.wait_for(lock, std::chrono::duration<double>(wait > 0 ? wait : 0));
         } else {
             m_impl->cv.wait(lock);
@@ -349,13 +337,13 @@ std::size_t RealMainQueue::run_pending() {
     std::size_t budget;
     {
         std::lock_guard lock(m_impl->mutex);
-        budget = m_impl->fifo.size() + m_impl->timers.size() + 1024;
+        budget = m_impl->work.fifo.size() + m_impl->work.timers.size() + 1024;
     }
     for (; ran < budget; ++ran) {
         Task task;
         {
             std::lock_guard lock(m_impl->mutex);
-            if (!m_impl->take(task, uptime())) break;
+            if (!m_impl->work.take(task, uptime())) break;
         }
         task.run();
     }
@@ -375,9 +363,9 @@ void RealMainQueue::set_wakeup(std::function<void()> wakeup) {
 
 std::optional<double> RealMainQueue::next_timer_delay() const {
     std::lock_guard lock(m_impl->mutex);
-    if (!m_impl->fifo.empty()) return 0.0;
-    if (m_impl->timers.empty()) return std::nullopt;
-    const double wait = m_impl->timers.begin()->first.first - uptime();
+    if (!m_impl->work.fifo.empty()) return 0.0;
+    if (m_impl->work.timers.empty()) return std::nullopt;
+    const double wait = m_impl->work.timers.begin()->first.first - uptime();
     return wait > 0 ? wait : 0.0;
 }
 

@@ -99,11 +99,12 @@ inline Status ok_status() { return {}; }
 }  // namespace pb
 
 // Returns early from a function returning any Result when `expr` failed.
-#define PB_TRY(expr)                                               \
-    do {                                                           \
-        auto&& pb_try_result_ = (expr);                            \
-        if (!pb_try_result_.ok())                                  \
-            return ::pb::Err{std::move(pb_try_result_).error()};   \
+// A named result keeps its error; a temporary gives its error up.
+#define PB_TRY(expr)                                                                      \
+    do {                                                                                  \
+        auto&& pb_try_result_ = (expr);                                                   \
+        if (!pb_try_result_.ok())                                                         \
+            return ::pb::Err{std::forward<decltype(pb_try_result_)>(pb_try_result_).error()}; \
     } while (0)
 
 #define PB_CONCAT_INNER_(a, b) a##b

@@ -35,6 +35,20 @@ TEST(Channel, ValueSentBeforeTheWaitIsKept) {
     EXPECT_EQ(got.value, "granted");
 }
 
+TEST(Channel, TheValueIsHandedOutOnce) {
+    ManualWaitClock clock;
+    auto [tx, rx] = Channel<std::string>::make();
+    ASSERT_TRUE(tx.send("granted"));
+    EXPECT_EQ(rx.receive_for(1.0, clock).value, "granted");
+    // Taken, the value is gone: no second copy, and no second send.
+    EXPECT_EQ(rx.receive_for(0.0, clock).status, RecvStatus::Timeout);
+    EXPECT_FALSE(tx.send("again"));
+    { auto gone = std::move(tx); }
+    auto after_close = rx.receive_for(1.0, clock);
+    EXPECT_EQ(after_close.status, RecvStatus::Closed);
+    EXPECT_FALSE(after_close.value.has_value());
+}
+
 TEST(Channel, TimeoutOnTheManualClock) {
     auto [tx, rx] = Channel<std::string>::make();
     ManualWaitClock clock;

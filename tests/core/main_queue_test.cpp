@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -199,6 +200,27 @@ TEST(RealMainQueue, DrainsInOrderOnTheLoopThread) {
 
     ASSERT_EQ(ran.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+}
+
+TEST(RealMainQueue, FarAndEndlessTimersLeaveTheLoopWorking) {
+    // Due times beyond what the clock's nanoseconds hold must not turn the
+    // loop's sleep into nonsense.
+    RealMainQueue queue;
+    auto loop = std::async(std::launch::async, [&] { queue.run(); });
+    bool far_ran = false;
+    queue.post_after(std::numeric_limits<double>::infinity(), [&] { far_ran = true; });
+    queue.post_after(1e300, [&] { far_ran = true; });
+    queue.post_after(1e12, [&] { far_ran = true; });
+    std::promise<void> soon;
+    queue.post_after(0.01, [&] { soon.set_value(); });
+    ASSERT_EQ(soon.get_future().wait_for(10s), std::future_status::ready);
+    int ran = 0;
+    queue.post_sync([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    queue.stop();
+    ASSERT_EQ(loop.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(far_ran);
+    EXPECT_GT(*queue.next_timer_delay(), 1e11);
 }
 
 TEST(RealMainQueue, RunPendingFromAnotherLoopWithWakeup) {

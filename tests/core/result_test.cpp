@@ -30,4 +30,14 @@ TEST(Result, PropagatesTheFirstError) {
     EXPECT_EQ(half(3).value_or(-1), -1);
 }
 
+TEST(Result, TryLeavesANamedResultItsError) {
+    pb::Status failed = pb::Err{"kept"};
+    auto forward = [&]() -> pb::Status {
+        PB_TRY(failed);
+        return {};
+    };
+    EXPECT_EQ(forward().error(), "kept");
+    EXPECT_EQ(failed.error(), "kept");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/process_wide.hpp"
 #include "platform/foundation/storage_layout.hpp"
 
 namespace pb::foundation {
@@ -52,17 +53,6 @@ void DiskAppGroupContainers::set_unwritable(std::string_view group_id, bool unwr
 
 namespace {
 
-// Never destroyed: detached threads may look containers up at exit.
-struct ProviderSlot {
-    std::mutex mutex;
-    std::shared_ptr<AppGroupContainers> provider;
-};
-
-ProviderSlot& slot() {
-    static auto* s = new ProviderSlot;
-    return *s;
-}
-
 class NoContainers final : public AppGroupContainers {
 public:
     std::optional<std::filesystem::path> container(std::string_view) override { return std::nullopt; }
@@ -78,14 +68,11 @@ std::shared_ptr<AppGroupContainers> default_provider() {
 }  // namespace
 
 void install_app_group_containers(std::shared_ptr<AppGroupContainers> provider) {
-    std::lock_guard lock(slot().mutex);
-    slot().provider = std::move(provider);
+    process_wide<std::shared_ptr<AppGroupContainers>>().set(std::move(provider));
 }
 
 std::shared_ptr<AppGroupContainers> app_group_containers() {
-    std::lock_guard lock(slot().mutex);
-    if (!slot().provider) slot().provider = default_provider();
-    return slot().provider;
+    return process_wide<std::shared_ptr<AppGroupContainers>>().get_or_make(default_provider);
 }
 
 }  // namespace pb::foundation

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include <unicode/gregocal.h>
@@ -11,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "core/files.hpp"
+#include "platform/foundation/process_wide.hpp"
 
 namespace pb::foundation {
 
@@ -40,26 +40,48 @@ std::optional<double> from_udate(UDate ms) {
     return seconds;
 }
 
+// The longest id the time-zone database has is far below this; longer texts
+// are not ids, and ICU takes lengths as 32-bit numbers.
+constexpr std::size_t kMaxZoneIdBytes = 256;
+
+icu::UnicodeString icu_text(std::string_view id) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size())));
+}
+
 bool is_known_zone(std::string_view id) {
-    if (id.empty()) return false;
+    if (id.empty() || id.size() > kMaxZoneIdBytes) return false;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString canonical;
     UBool is_system = false;
-    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size()))),
-                                  canonical, is_system, status);
+    icu::TimeZone::getCanonicalID(icu_text(id), canonical, is_system, status);
     return U_SUCCESS(status) && is_system;
+}
+
+// Only ids that is_known_zone accepted reach here (TimeZone holds no other).
+std::unique_ptr<icu::TimeZone> make_zone(const TimeZone& zone) {
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu_text(zone.id())));
 }
 
 std::unique_ptr<icu::GregorianCalendar> make_calendar(const TimeZone& zone) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::string& id = zone.id();
-    icu::TimeZone* tz = icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size()))));
-    auto cal = std::make_unique<icu::GregorianCalendar>(tz, status);  // adopts tz
+    auto cal = std::make_unique<icu::GregorianCalendar>(make_zone(zone).release(), status);  // adopts the zone
     if (U_FAILURE(status)) return nullptr;
     cal->setLenient(true);
     cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
     cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    return cal;
+}
+
+// A calendar of `zone` set to `instant`; null when the instant is out of
+// range or ICU refuses it.
+std::unique_ptr<icu::GregorianCalendar> calendar_at(const TimeZone& zone, double instant) {
+    auto ms = to_udate(instant);
+    if (!ms) return nullptr;
+    auto cal = make_calendar(zone);
+    if (!cal) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    cal->setTime(*ms, status);
+    if (U_FAILURE(status)) return nullptr;
     return cal;
 }
 
@@ -78,14 +100,10 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
-struct ZoneSlot {
-    std::mutex mutex;
-    std::optional<std::string> id;
-};
-
-ZoneSlot& zone_slot() {
-    static auto* s = new ZoneSlot;
-    return *s;
+// The device zone installed by tests or the headless driver.
+struct InstalledDeviceZone;
+ProcessWide<std::optional<std::string>>& installed_device_zone() {
+    return process_wide<std::optional<std::string>, InstalledDeviceZone>();
 }
 
 }  // namespace
@@ -103,12 +121,9 @@ TimeZone TimeZone::named_or_device(std::string_view id) {
 TimeZone TimeZone::utc() { return TimeZone(std::string(kUtc)); }
 
 TimeZone TimeZone::device() {
-    {
-        std::lock_guard lock(zone_slot().mutex);
-        if (zone_slot().id) {
-            if (auto zone = named(*zone_slot().id)) return *zone;
-            return utc();
-        }
+    if (auto installed = installed_device_zone().get()) {
+        if (auto zone = named(*installed)) return *zone;
+        return utc();
     }
     if (auto zone = named(device_time_zone_id(process_environment()))) return *zone;
     return utc();
@@ -117,8 +132,7 @@ TimeZone TimeZone::device() {
 std::optional<double> TimeZone::offset_at(double instant) const {
     auto ms = to_udate(instant);
     if (!ms) return std::nullopt;
-    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(m_id.data(), static_cast<int32_t>(m_id.size())))));
+    auto tz = make_zone(*this);
     int32_t raw = 0;
     int32_t dst = 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -151,8 +165,7 @@ std::string device_time_zone_id(const EnvLookup& env, const std::filesystem::pat
 }
 
 void install_device_time_zone(std::optional<std::string> id) {
-    std::lock_guard lock(zone_slot().mutex);
-    zone_slot().id = std::move(id);
+    installed_device_zone().set(std::move(id));
 }
 
 std::optional<double> GregorianCalendar::date(std::int64_t year, std::int64_t month, std::int64_t day) const {
@@ -176,12 +189,9 @@ std::optional<double> GregorianCalendar::date(std::int64_t year, std::int64_t mo
 }
 
 std::optional<DateComponents> GregorianCalendar::components(double instant) const {
-    auto ms = to_udate(instant);
-    if (!ms) return std::nullopt;
-    auto cal = make_calendar(m_zone);
+    auto cal = calendar_at(m_zone, instant);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    cal->setTime(*ms, status);
     DateComponents c;
     const int32_t era = cal->get(UCAL_ERA, status);
     const int32_t year = cal->get(UCAL_YEAR, status);
@@ -203,13 +213,11 @@ std::optional<double> GregorianCalendar::start_of_day(double instant) const {
 }
 
 std::optional<double> GregorianCalendar::adding_days(double instant, std::int64_t days) const {
-    auto ms = to_udate(instant);
     auto n = to_int32(days);
-    if (!ms || !n) return std::nullopt;
-    auto cal = make_calendar(m_zone);
+    if (!n) return std::nullopt;
+    auto cal = calendar_at(m_zone, instant);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    cal->setTime(*ms, status);
     cal->add(UCAL_DATE, *n, status);
     UDate out = cal->getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
@@ -217,12 +225,9 @@ std::optional<double> GregorianCalendar::adding_days(double instant, std::int64_
 }
 
 std::optional<int> GregorianCalendar::days_in_month(double instant) const {
-    auto ms = to_udate(instant);
-    if (!ms) return std::nullopt;
-    auto cal = make_calendar(m_zone);
+    auto cal = calendar_at(m_zone, instant);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    cal->setTime(*ms, status);
     const int32_t days = cal->getActualMaximum(UCAL_DATE, status);
     if (U_FAILURE(status)) return std::nullopt;
     return days;

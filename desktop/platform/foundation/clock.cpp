@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/foundation/process_wide.hpp"
+
 namespace pb::foundation {
 
 namespace {
@@ -10,16 +12,6 @@ double read_clock(clockid_t id) {
     timespec ts{};
     clock_gettime(id, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-struct ClockSlot {
-    std::mutex mutex;
-    std::shared_ptr<Clock> clock;
-};
-
-ClockSlot& slot() {
-    static auto* s = new ClockSlot;
-    return *s;
 }
 
 }  // namespace
@@ -53,15 +45,10 @@ void ManualClock::advance(double seconds) {
     m_uptime += seconds;
 }
 
-void install_clock(std::shared_ptr<Clock> clock) {
-    std::lock_guard lock(slot().mutex);
-    slot().clock = std::move(clock);
-}
+void install_clock(std::shared_ptr<Clock> clock) { process_wide<std::shared_ptr<Clock>>().set(std::move(clock)); }
 
 std::shared_ptr<Clock> clock() {
-    std::lock_guard lock(slot().mutex);
-    if (!slot().clock) slot().clock = std::make_shared<SystemClock>();
-    return slot().clock;
+    return process_wide<std::shared_ptr<Clock>>().get_or_make([] { return std::make_shared<SystemClock>(); });
 }
 
 }  // namespace pb::foundation

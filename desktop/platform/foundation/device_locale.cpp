@@ -1,7 +1,8 @@
 #include "platform/foundation/device_locale.hpp"
 
 #include <algorithm>
-#include <mutex>
+
+#include "platform/foundation/process_wide.hpp"
 
 namespace pb::foundation {
 
@@ -89,30 +90,12 @@ DeviceLocale device_locale_from_environment(const EnvLookup& env) {
     return locale;
 }
 
-namespace {
-
-struct LocaleSlot {
-    std::mutex mutex;
-    std::optional<DeviceLocale> locale;
-};
-
-LocaleSlot& slot() {
-    static auto* s = new LocaleSlot;
-    return *s;
-}
-
-}  // namespace
-
 void install_device_locale(std::optional<DeviceLocale> locale) {
-    std::lock_guard lock(slot().mutex);
-    slot().locale = std::move(locale);
+    process_wide<std::optional<DeviceLocale>>().set(std::move(locale));
 }
 
 DeviceLocale device_locale() {
-    {
-        std::lock_guard lock(slot().mutex);
-        if (slot().locale) return *slot().locale;
-    }
+    if (auto installed = process_wide<std::optional<DeviceLocale>>().get()) return *installed;
     return device_locale_from_environment(process_environment());
 }
 

@@ -10,6 +10,7 @@
 #include "core/unicode.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/process_wide.hpp"
 #include "platform/foundation/storage_layout.hpp"
 
 namespace pb::foundation {
@@ -30,13 +31,18 @@ std::shared_ptr<std::mutex> lock_for(const std::filesystem::path& file) {
     return entry;
 }
 
-// The members of a suite file, each value as compact JSON. A missing or
-// unreadable file, or one that is not a JSON object, gives no members; of
-// repeated keys the last one counts.
-std::map<std::string, std::string> read_members(const std::filesystem::path& file) {
+// The members of a suite file, each value as compact JSON. A missing file,
+// or one that is not a JSON object, gives no members; of repeated keys the
+// last one counts. A file that is there but cannot be read fails, so that a
+// write never replaces members it could not see.
+Result<std::map<std::string, std::string>> read_members(const std::filesystem::path& file) {
     std::map<std::string, std::string> members;
     auto bytes = files::read_file(file, kMaxSuiteFileBytes);
-    if (!bytes.ok()) return members;
+    if (!bytes.ok()) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec) && !ec) return members;
+        return Err{std::move(bytes).error()};
+    }
     auto doc = json::Document::parse(*bytes);
     if (!doc.ok()) return members;
     json::Object object;
@@ -62,7 +68,9 @@ public:
 
     std::optional<std::string> string(std::string_view key) override {
         std::lock_guard lock(*m_lock);
-        auto members = read_members(m_file);
+        auto read = read_members(m_file);
+        if (!read.ok()) return std::nullopt;
+        const auto& members = *read;
         auto it = members.find(std::string(key));
         if (it == members.end()) return std::nullopt;
         auto doc = json::Document::parse(it->second);
@@ -90,7 +98,9 @@ private:
     Status update(Change&& change) {
         if (writes_fail()) return Err{"user defaults write failed: " + m_name + ": injected failure"};
         std::lock_guard lock(*m_lock);
-        auto members = read_members(m_file);
+        auto read = read_members(m_file);
+        if (!read.ok()) return Err{"user defaults write failed: " + m_name + ": " + read.error()};
+        auto members = std::move(read).value();
         change(members);
         if (auto made = files::create_directories(m_file.parent_path()); !made.ok()) {
             return Err{"user defaults write failed: " + m_name + ": " + made.error()};
@@ -166,37 +176,16 @@ void DiskUserDefaults::set_suite_writes_fail(std::string_view name, bool fail) {
     }
 }
 
-namespace {
-
-struct DefaultsSlot {
-    std::mutex mutex;
-    std::shared_ptr<UserDefaults> defaults;
-};
-
-DefaultsSlot& slot() {
-    static auto* s = new DefaultsSlot;
-    return *s;
-}
-
-}  // namespace
-
 void install_user_defaults(std::shared_ptr<UserDefaults> defaults) {
-    std::lock_guard lock(slot().mutex);
-    slot().defaults = std::move(defaults);
+    process_wide<std::shared_ptr<UserDefaults>>().set(std::move(defaults));
 }
 
 std::shared_ptr<UserDefaults> user_defaults() {
-    std::lock_guard lock(slot().mutex);
-    if (!slot().defaults) {
+    return process_wide<std::shared_ptr<UserDefaults>>().get_or_make([]() -> std::shared_ptr<UserDefaults> {
         auto layout = storage_layout_from_environment(process_environment());
-        if (layout.ok()) {
-            slot().defaults = std::make_shared<DiskUserDefaults>(layout->defaults_dir(),
-                                                                 std::string(app_identity::bundle_identifier));
-        } else {
-            slot().defaults = std::make_shared<NowhereDefaults>();
-        }
-    }
-    return slot().defaults;
+        if (!layout.ok()) return std::make_shared<NowhereDefaults>();
+        return std::make_shared<DiskUserDefaults>(layout->defaults_dir(), std::string(app_identity::bundle_identifier));
+    });
 }
 
 }  // namespace pb::foundation

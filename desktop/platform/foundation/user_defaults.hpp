@@ -8,7 +8,9 @@
 // instance (or another process) is seen by the next read; writers in this
 // process are serialised by one lock per file path, shared by all instances.
 // A file that is not a JSON object reads as empty and is replaced by the
-// next write: what it held could not be read back anyway.
+// next write: what it held could not be read back anyway. A file that is
+// there but cannot be read (too large, no access) refuses writes instead, so
+// its other keys are not dropped.
 
 #include <filesystem>
 #include <memory>

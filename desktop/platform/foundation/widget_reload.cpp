@@ -1,11 +1,11 @@
 #include "platform/foundation/widget_reload.hpp"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "core/files.hpp"
 #include "platform/foundation/clock.hpp"
+#include "platform/foundation/process_wide.hpp"
 #include "platform/foundation/storage_layout.hpp"
 
 namespace pb::foundation {
@@ -13,16 +13,6 @@ namespace pb::foundation {
 namespace {
 
 std::atomic<std::uint64_t> g_reloads{0};
-
-struct CenterSlot {
-    std::mutex mutex;
-    std::shared_ptr<WidgetCenter> center;
-};
-
-CenterSlot& slot() {
-    static auto* s = new CenterSlot;
-    return *s;
-}
 
 }  // namespace
 
@@ -39,18 +29,14 @@ void HeadlessWidgetCenter::reload_all_timelines() {
 }
 
 void install_widget_center(std::shared_ptr<WidgetCenter> center) {
-    std::lock_guard lock(slot().mutex);
-    slot().center = std::move(center);
+    process_wide<std::shared_ptr<WidgetCenter>>().set(std::move(center));
 }
 
 std::shared_ptr<WidgetCenter> widget_center() {
-    std::lock_guard lock(slot().mutex);
-    if (!slot().center) {
+    return process_wide<std::shared_ptr<WidgetCenter>>().get_or_make([]() -> std::shared_ptr<WidgetCenter> {
         auto layout = storage_layout_from_environment(process_environment());
-        slot().center = std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
-                                                                           : std::filesystem::path());
-    }
-    return slot().center;
+        return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir() : std::filesystem::path());
+    });
 }
 
 void reload_all_timelines() {

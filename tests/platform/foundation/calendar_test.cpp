@@ -30,8 +30,10 @@ TEST(TimeZone, KnownIdsOnlyAndFallbackToTheDevice) {
         ASSERT_TRUE(zone.has_value());
         EXPECT_EQ(zone->id(), id);
     }
-    for (std::string_view id : {"", "Mars/Base", "GMT+09:00", "asia/seoul ", "KST-9"}) {
-        SCOPED_TRACE(std::string(id));
+    const std::string long_id = "Asia/" + std::string(100000, 'x');
+    for (std::string_view id : {std::string_view(""), std::string_view("Mars/Base"), std::string_view("GMT+09:00"),
+                                std::string_view("asia/seoul "), std::string_view("KST-9"), std::string_view(long_id)}) {
+        SCOPED_TRACE(std::string(id.substr(0, 20)));
         EXPECT_FALSE(TimeZone::named(id).has_value());
     }
     DeviceZoneGuard device("America/New_York");

@@ -81,6 +81,21 @@ TEST_F(UserDefaultsTest, DamagedFileReadsEmptyAndIsReplacedByTheNextWrite) {
     }
 }
 
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadRefusesWritesAndIsKept) {
+    // Beyond the read limit: a write must not replace it with only its own key.
+    ASSERT_TRUE(files::create_directories(tmp.path() / "defaults").ok());
+    const auto file = defaults.suite_file("group.big");
+    const std::string big = R"({"pad":")" + std::string(std::size_t(16) << 20, 'x') + R"(","k":"old"})";
+    ASSERT_TRUE(files::replace_atomically(file, big).ok());
+    auto suite = defaults.suite("group.big");
+    EXPECT_EQ(suite->string("k"), std::nullopt);
+    auto written = suite->set_string("k", "new");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "user defaults write failed: group.big: file too large");
+    EXPECT_FALSE(suite->remove("k").ok());
+    EXPECT_EQ(std::filesystem::file_size(file), big.size());
+}
+
 TEST_F(UserDefaultsTest, TextThatIsNotUtf8IsRefusedAndNothingChanges) {
     auto suite = defaults.suite("group.a");
     ASSERT_TRUE(suite->set_string("k", "ok").ok());

@@ -1,0 +1,256 @@
+#include "desktop_driver.hpp"
+
+#include <mutex>
+#include <string>
+
+#include "core/diagnostics.hpp"
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
+#include "core/main_queue.hpp"
+#include "platform/shell/headless/headless_backend.hpp"
+#include "platform/system/headless/headless_location_service.hpp"
+#include "platform/system/headless/headless_notification_center.hpp"
+#include "platform/system/system_services.hpp"
+#include "src/lib/startup.hpp"
+
+namespace pb::app {
+namespace {
+
+using shell::headless::HeadlessApp;
+using shell::headless::HeadlessBackend;
+
+std::optional<std::string> str(const json::Element& obj, const char* key) {
+    auto v = obj[key];
+    if (v.error() || !v.value_unsafe().is_string()) return std::nullopt;
+    return std::string(std::string_view(v.value_unsafe().get_string().value_unsafe()));
+}
+
+std::optional<json::Element> member(const json::Element& obj, const char* key) {
+    auto v = obj[key];
+    if (v.error()) return std::nullopt;
+    return v.value_unsafe();
+}
+
+std::optional<double> num(const json::Element& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v) return std::nullopt;
+    if (v->is_double()) return v->get_double().value_unsafe();
+    if (v->is_int64()) return static_cast<double>(v->get_int64().value_unsafe());
+    if (v->is_uint64()) return static_cast<double>(v->get_uint64().value_unsafe());
+    return std::nullopt;
+}
+
+std::int32_t int32_of(const json::Element& obj, const char* key) {
+    auto v = num(obj, key);
+    if (!v || !(*v == *v)) return 0;
+    if (*v < -2147483648.0) return INT32_MIN;
+    if (*v > 2147483647.0) return INT32_MAX;
+    return static_cast<std::int32_t>(*v);
+}
+
+std::uint32_t uint32_of(const json::Element& obj, const char* key) {
+    auto v = num(obj, key);
+    if (!v || !(*v > 0)) return 0;
+    if (*v > 4294967295.0) return UINT32_MAX;
+    return static_cast<std::uint32_t>(*v);
+}
+
+class Driver {
+public:
+    Driver(std::istream& in, HeadlessBackend& backend) : m_in(in), m_backend(backend) {}
+
+    // One input line; false at the end of input.
+    bool step(HeadlessApp& app) {
+        std::string line;
+        while (std::getline(m_in, line)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            handle(app, line);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void bad(const std::string& line, const std::string& why) {
+        diag::report("headless", "bad input line", why + ": " + line);
+    }
+
+    void handle(HeadlessApp& app, const std::string& line) {
+        auto doc = json::Document::parse(line);
+        if (!doc.ok()) return bad(line, doc.error());
+        const json::Element o = doc->root();
+        if (!o.is_object()) return bad(line, "not an object");
+
+        if (auto call = str(o, "call")) return handle_call(app, o, *call);
+        if (auto url = str(o, "navigate")) {
+            const bool allowed = app.navigate(str(o, "webview").value_or("main"), *url);
+            return m_backend.record(allowed ? R"({"navigation":"allow"})" : R"({"navigation":"refuse"})");
+        }
+        if (auto run = str(o, "run")) return handle_run(app, o, *run);
+        if (auto id = str(o, "menu")) return app.menu_event(*id);
+        if (auto id = str(o, "tray")) {
+            if (!app.tray_menu_event(*id)) bad(line, "no tray icon");
+            return;
+        }
+        if (auto button = str(o, "tray-icon")) return handle_tray_icon(app, o, *button, line);
+        if (auto reply = str(o, "dialog")) {
+            using shell::headless::DialogReply;
+            DialogReply r;
+            if (*reply == "accept")
+                r = DialogReply::Accept;
+            else if (*reply == "decline")
+                r = DialogReply::Decline;
+            else if (*reply == "close")
+                r = DialogReply::Close;
+            else
+                return bad(line, "unknown dialog answer");
+            if (!app.answer_dialog(r)) bad(line, "no dialog is open");
+            return;
+        }
+        if (auto seconds = num(o, "wait")) return app.wait(*seconds);
+        if (auto phase = str(o, "page-load")) {
+            const auto p =
+                *phase == "finished" ? shell::PageLoadPhase::Finished : shell::PageLoadPhase::Started;
+            return app.page_load(str(o, "webview").value_or("main"), str(o, "url").value_or(""), p);
+        }
+        if (auto label = str(o, "web-content-terminated")) return app.web_content_terminated(*label);
+        if (auto label = str(o, "close")) return app.request_close(*label);
+        if (auto label = str(o, "move")) return app.move_window(*label, {int32_of(o, "x"), int32_of(o, "y")});
+        if (auto monitors = member(o, "monitors"); monitors && monitors->is_array()) {
+            std::vector<shell::Monitor> list;
+            const json::Array arr = monitors->get_array().value_unsafe();
+            for (auto m : arr) {
+                if (!m.is_object()) continue;
+                shell::Monitor mon;
+                mon.name = str(m, "name").value_or("");
+                mon.position = {int32_of(m, "x"), int32_of(m, "y")};
+                mon.size = {uint32_of(m, "width"), uint32_of(m, "height")};
+                mon.scale_factor = num(m, "scale").value_or(1.0);
+                list.push_back(std::move(mon));
+            }
+            return m_backend.set_monitors(std::move(list));
+        }
+        if (auto cursor = member(o, "cursor")) {
+            if (cursor->is_null()) return m_backend.set_cursor(std::nullopt);
+            return m_backend.set_cursor(
+                shell::CursorPosition{num(*cursor, "x").value_or(0), num(*cursor, "y").value_or(0)});
+        }
+        if (auto op = str(o, "fail")) return m_backend.fail(*op);
+        if (auto op = str(o, "heal")) return m_backend.heal(*op);
+        bad(line, "unknown line");
+    }
+
+    void handle_call(HeadlessApp& app, const json::Element& o, const std::string& command) {
+        HeadlessApp::Call call;
+        call.command = command;
+        call.window = str(o, "window").value_or("main");
+        call.webview = str(o, "webview").value_or(call.window);
+        call.url = str(o, "url").value_or("");
+        if (auto bytes = member(o, "bytes"); bytes && bytes->is_bool() && bytes->get_bool().value_unsafe())
+            call.body = shell::RawBytes{};
+        else if (auto args = member(o, "args"))
+            call.body = shell::JsonArgs{json::write_compact(*args)};
+        const std::string id = member(o, "id") ? json::write_compact(*member(o, "id")) : std::string("null");
+        HeadlessBackend& backend = m_backend;
+        app.invoke(std::move(call), [&backend, id](shell::InvokeOutcome outcome) {
+            std::string out = "{\"id\":" + id;
+            out +=
+                outcome.ok ? ",\"ok\":" + outcome.value : ",\"err\":" + json::string_literal(outcome.value);
+            out += "}";
+            backend.record(std::move(out));
+        });
+    }
+
+    void handle_run(HeadlessApp& app, const json::Element& o, const std::string& run) {
+        if (run == "opened-urls") {
+            shell::OpenedUrlsEvent e;
+            if (auto urls = member(o, "urls"); urls && urls->is_array()) {
+                const json::Array arr = urls->get_array().value_unsafe();
+                for (auto u : arr) {
+                    if (!u.is_string()) continue;
+                    // The platform delivers only URLs it could parse, serialised.
+                    auto parsed = shell::parse_url(std::string_view(u.get_string().value_unsafe()));
+                    if (parsed.ok()) e.urls.push_back(parsed->serialized);
+                }
+            }
+            return app.run_event(e);
+        }
+        if (run == "reopen") {
+            bool visible = false;
+            if (auto v = member(o, "visible"); v && v->is_bool()) visible = v->get_bool().value_unsafe();
+            return app.run_event(shell::ReopenEvent{visible});
+        }
+        if (run == "exit") return app.handle().exit(0);
+        diag::report("headless", "bad input line", "unknown run event: " + run);
+    }
+
+    void handle_tray_icon(HeadlessApp& app, const json::Element& o, const std::string& button,
+                          const std::string& line) {
+        shell::TrayIconEvent e;
+        const std::string kind = str(o, "kind").value_or("click");
+        if (kind == "click")
+            e.kind = shell::TrayIconEventKind::Click;
+        else if (kind == "double-click")
+            e.kind = shell::TrayIconEventKind::DoubleClick;
+        else if (kind == "enter")
+            e.kind = shell::TrayIconEventKind::Enter;
+        else if (kind == "move")
+            e.kind = shell::TrayIconEventKind::Move;
+        else if (kind == "leave")
+            e.kind = shell::TrayIconEventKind::Leave;
+        else
+            return bad(line, "unknown tray icon event kind");
+        if (button == "left")
+            e.button = shell::MouseButton::Left;
+        else if (button == "right")
+            e.button = shell::MouseButton::Right;
+        else if (button == "middle")
+            e.button = shell::MouseButton::Middle;
+        else
+            return bad(line, "unknown mouse button");
+        e.button_state = str(o, "state").value_or("down") == "up" ? shell::MouseButtonState::Up
+                                                                  : shell::MouseButtonState::Down;
+        if (!app.tray_icon_event(e)) bad(line, "no tray icon");
+    }
+
+    std::istream& m_in;
+    HeadlessBackend& m_backend;
+};
+
+}  // namespace
+
+int run_headless_driver(std::istream& in, std::ostream& out) {
+    // Detached tasks (asynchronous commands, the updater) may still answer
+    // while the process ends, so what they reach is never destroyed.
+    static auto* queue = new ManualMainQueue();
+    install_main_queue(*queue);
+    static auto* backend = new HeadlessBackend(*queue);
+    static auto* out_mutex = new std::mutex();
+    backend->set_sink([&out](const std::string& line) {
+        std::lock_guard lock(*out_mutex);
+        out << line << '\n';
+        out.flush();
+    });
+
+    // The system's notification centre and location services, headless.
+    static auto* notifications = new system::HeadlessNotificationCenter();
+    static auto* location = new system::HeadlessLocationService();
+    system::install(*notifications, *location);
+    notifications->on_post([](const system::NotificationRequest& r) {
+        json::Writer w;
+        w.begin_object().key("notification").begin_object().key("id").string(r.identifier);
+        w.key("title").string(r.title).key("body").string(r.body).end_object().end_object();
+        backend->record(std::move(w).take());
+    });
+
+    Driver driver(in, *backend);
+    backend->set_driver([&driver](HeadlessApp& app) { return driver.step(app); });
+    const int code = run(*backend);
+    // Nothing more is written once the exit line is out.
+    notifications->on_post({});
+    backend->set_sink({});
+    backend->set_driver({});
+    return code;
+}
+
+}  // namespace pb::app

@@ -1,0 +1,99 @@
+// The render receipt: which widget asked for a timeline, when, and whether a
+// snapshot loaded. One file serves all widgets; a request of the same kind
+// within a minute of the last receipt writes nothing. Every failure only costs
+// that receipt.
+
+#include "core/files.hpp"
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
+#include "core/numbers.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Shared/widget_storage.hpp"
+
+namespace pb::liveactivity {
+namespace {
+
+using Snapshot = PlumeboardWidgetSnapshot;
+
+// A JSON number's integer value, cut toward zero and held in int64.
+std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
+    switch (e.type()) {
+    case json::ElementType::INT64:
+        return e.get_int64().value_unsafe();
+    case json::ElementType::UINT64:
+        return INT64_MAX;
+    case json::ElementType::DOUBLE:
+        return num::saturating_trunc_to_int64(e.get_double().value_unsafe());
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Snapshot::RenderReceipt> readReceipt(const std::filesystem::path& path) {
+    auto bytes = files::read_file(path);
+    if (!bytes.ok())
+        return std::nullopt;
+    auto document = json::Document::parse(*bytes);
+    if (!document.ok() || document->root().type() != json::ElementType::OBJECT)
+        return std::nullopt;
+    auto object = document->root().get_object().value_unsafe();
+    auto kind = object.at_key("kind");
+    auto at = object.at_key("at");
+    if (kind.error() != simdjson::SUCCESS || kind.value_unsafe().type() != json::ElementType::STRING ||
+        at.error() != simdjson::SUCCESS)
+        return std::nullopt;
+    auto atMs = numberAsInteger(at.value_unsafe());
+    if (!atMs)
+        return std::nullopt;
+    Snapshot::RenderReceipt receipt;
+    receipt.kind = std::string(kind.value_unsafe().get_string().value_unsafe());
+    receipt.atMs = *atMs;
+    auto loaded = object.at_key("loaded");
+    receipt.loaded = loaded.error() == simdjson::SUCCESS && loaded.value_unsafe().type() == json::ElementType::BOOL &&
+                     loaded.value_unsafe().get_bool().value_unsafe();
+    return receipt;
+}
+
+}  // namespace
+
+std::optional<Snapshot::RenderReceipt> Snapshot::loadRenderReceipt(const WidgetStorage& storage) {
+    for (auto group : appGroupIDs) {
+        auto dir = storage.containerDirectory(group);
+        if (!dir)
+            continue;
+        if (auto receipt = readReceipt(*dir / renderReceiptFileName))
+            return receipt;
+    }
+    return std::nullopt;
+}
+
+bool Snapshot::shouldWriteRenderReceipt(std::string_view kind, double now, double minimumInterval,
+                                        const std::optional<RenderReceipt>& previous) {
+    if (!previous || previous->kind != kind)
+        return true;
+    double elapsed = now - static_cast<double>(previous->atMs) / 1000.0;
+    if (elapsed < 0)
+        return true;  // the clock went back
+    return elapsed >= minimumInterval;
+}
+
+void Snapshot::noteRender(std::string_view kind, bool loaded, double now, const WidgetStorage& storage) {
+    if (!shouldWriteRenderReceipt(kind, now, renderReceiptInterval, loadRenderReceipt(storage)))
+        return;
+    json::Writer writer;
+    writer.begin_object()
+        .key("kind")
+        .string(kind)
+        .key("at")
+        .integer(num::saturating_trunc_to_int64(now * 1000.0))
+        .key("loaded")
+        .boolean(loaded)
+        .end_object();
+    const std::string& bytes = writer.str();
+    for (auto group : appGroupIDs) {
+        if (auto dir = storage.containerDirectory(group))
+            (void)files::replace_atomically(*dir / renderReceiptFileName, bytes);
+    }
+}
+
+}  // namespace pb::liveactivity

@@ -1,0 +1,76 @@
+#pragma once
+// IPC intake of the shell framework: one call from a page, with who made it
+// and a reply that settles exactly once, from any thread.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/shell/access.hpp"
+
+namespace pb::shell {
+
+// How a call ended: the answer as JSON text, or the rejection's error text.
+struct InvokeOutcome {
+    bool ok = true;
+    std::string value;  // JSON text when ok, the error text otherwise
+};
+
+// The reply path of one call. Copies share one state; the first settle wins
+// and every later one is ignored, so a call is answered exactly once.
+class InvokeResolver {
+public:
+    InvokeResolver() = default;
+    explicit InvokeResolver(std::function<void(InvokeOutcome)> deliver)
+        : m_state(std::make_shared<State>(std::move(deliver))) {}
+
+    // Answers with one JSON value (already encoded).
+    bool resolve(std::string json) { return settle({true, std::move(json)}); }
+    // Rejects with an error text.
+    bool reject(std::string error) { return settle({false, std::move(error)}); }
+    bool settled() const { return m_state && m_state->done.load(); }
+
+private:
+    struct State {
+        explicit State(std::function<void(InvokeOutcome)> d) : deliver(std::move(d)) {}
+        std::function<void(InvokeOutcome)> deliver;
+        std::atomic<bool> done{false};
+    };
+    bool settle(InvokeOutcome outcome) {
+        if (!m_state || m_state->done.exchange(true)) return false;
+        if (m_state->deliver) m_state->deliver(std::move(outcome));
+        return true;
+    }
+    std::shared_ptr<State> m_state;
+};
+
+// The arguments of a call: a JSON text (as a rule an object) or raw bytes.
+struct JsonArgs {
+    std::string json = "{}";
+};
+struct RawBytes {
+    std::vector<unsigned char> bytes;
+};
+using InvokeBody = std::variant<JsonArgs, RawBytes>;
+
+class AppHandle;
+
+struct InvokeRequest {
+    std::string command;
+    InvokeBody body;
+    std::string window_label;
+    std::string webview_label;
+    std::string page_url;
+    // The access entries that let the call through (their scopes, if any).
+    std::vector<AccessEntry> acl;
+    InvokeResolver resolver;
+};
+
+// The program's command handler: answers the call itself and returns true,
+// or returns false for a name it does not know (the call stays unanswered).
+using InvokeHandler = std::function<bool(AppHandle&, InvokeRequest&)>;
+
+}  // namespace pb::shell

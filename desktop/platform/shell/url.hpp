@@ -1,0 +1,34 @@
+#pragma once
+// URLs as the shell's webviews see them: parsed on Boost.URL and normalised
+// the way a browser's URL parser hands them out (scheme and domain host in
+// lower case, default ports dropped, an empty http(s) path becomes "/", dot
+// segments removed; the path is never percent-decoded).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace pb::shell {
+
+struct ParsedUrl {
+    std::string scheme;               // without the colon
+    std::optional<std::string> host;  // domain, IPv4, or IPv6 in brackets
+    std::optional<std::string> port;  // digits, absent when default or not given
+    std::string path;
+    std::optional<std::string> query;     // without "?"
+    std::optional<std::string> fragment;  // without "#"
+    std::string serialized;               // the whole normalised text
+
+    // "scheme://host[:port]" or "" when the URL has no host.
+    std::string origin() const;
+};
+
+// Parses an absolute URL. Fails with the parser's description.
+Result<ParsedUrl> parse_url(std::string_view text);
+
+// Resolves a relative reference against an absolute base.
+Result<ParsedUrl> resolve_url(const ParsedUrl& base, std::string_view reference);
+
+}  // namespace pb::shell

@@ -1,0 +1,340 @@
+// The cairo painter. Groups map to cairo groups; a drop shadow is the
+// group's alpha painted into an offscreen mask, blurred with three box-blur
+// passes (cairo has no blur) and drawn in the shadow colour under the group.
+
+#include "platform/ui/painter.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/ui/pango_layout_builder.hpp"
+#include "platform/ui/symbols.hpp"
+
+namespace pb::ui {
+
+namespace {
+
+// Canvases beyond this many pixels a side are refused rather than allocated.
+constexpr int kMaxSide = 8192;
+
+void set_source(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void add_path(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const auto& e : path.elements()) {
+        switch (e.op) {
+        case PathElement::Op::move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
+        case PathElement::Op::line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
+        case PathElement::Op::quad: {
+            double x0 = 0, y0 = 0;
+            cairo_get_current_point(cr, &x0, &y0);
+            // A quadratic curve as the cubic with the same shape.
+            const Point c = e.p[0], p = e.p[1];
+            cairo_curve_to(cr, x0 + 2.0 / 3.0 * (c.x - x0), y0 + 2.0 / 3.0 * (c.y - y0), p.x + 2.0 / 3.0 * (c.x - p.x),
+                           p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+            break;
+        }
+        case PathElement::Op::cubic:
+            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+            break;
+        case PathElement::Op::close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+void apply_stroke_style(cairo_t* cr, const StrokeStyle& s) {
+    cairo_set_line_width(cr, s.line_width);
+    cairo_set_line_cap(cr, s.line_cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                           : s.line_cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, s.line_join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                            : s.line_join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                             : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, s.miter_limit);
+}
+
+// One box blur of radius r over an A8 buffer: a sliding sum along each row,
+// then along each column with one running sum per column (row-major reads).
+void box_blur(std::vector<std::uint8_t>& data, int w, int h, int stride, int r) {
+    const int width = 2 * r + 1;
+    // sum / width as a multiply and shift.
+    const std::uint32_t inverse = (65536u + static_cast<std::uint32_t>(width) / 2) / static_cast<std::uint32_t>(width);
+    auto mean = [inverse](int sum) {
+        return static_cast<std::uint8_t>(std::min<std::uint32_t>(255u, (static_cast<std::uint32_t>(sum) * inverse) >> 16));
+    };
+    std::vector<std::uint8_t> tmp(data.size());
+    auto at = [stride](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x); };
+    for (int y = 0; y < h; ++y) {
+        int sum = 0;
+        for (int x = 0; x <= std::min(r, w - 1); ++x)
+            sum += data[at(x, y)];
+        for (int x = 0; x < w; ++x) {
+            tmp[at(x, y)] = mean(sum);
+            if (x + r + 1 < w)
+                sum += data[at(x + r + 1, y)];
+            if (x - r >= 0)
+                sum -= data[at(x - r, y)];
+        }
+    }
+    std::vector<int> sums(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        for (int x = 0; x < w; ++x)
+            sums[static_cast<std::size_t>(x)] += tmp[at(x, y)];
+    for (int y = 0; y < h; ++y) {
+        const bool add = y + r + 1 < h, drop = y - r >= 0;
+        for (int x = 0; x < w; ++x) {
+            int& sum = sums[static_cast<std::size_t>(x)];
+            data[at(x, y)] = mean(sum);
+            if (add)
+                sum += tmp[at(x, y + r + 1)];
+            if (drop)
+                sum -= tmp[at(x, y - r)];
+        }
+    }
+}
+
+struct GroupState {
+    bool pushed = false;
+    BeginGroupCommand command;
+};
+
+class Painter {
+public:
+    Painter(cairo_t* cr, double scale) : m_cr(cr), m_scale(scale), m_context(pango::create_context()) {}
+    ~Painter() { g_object_unref(m_context); }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    void play(const DrawList& list) {
+        for (const auto& cmd : list)
+            std::visit([this](const auto& c) { draw(c); }, cmd);
+        // Unbalanced lists are closed so the canvas is always complete.
+        while (!m_groups.empty())
+            draw(EndGroupCommand{});
+    }
+
+private:
+    void draw(const FillCommand& f) {
+        add_path(m_cr, f.path);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        set_source(m_cr, f.color);
+        cairo_fill(m_cr);
+    }
+
+    void draw(const StrokeCommand& s) {
+        add_path(m_cr, s.path);
+        apply_stroke_style(m_cr, s.style);
+        set_source(m_cr, s.color);
+        cairo_stroke(m_cr);
+    }
+
+    void draw(const TextCommand& t) {
+        PangoLayout* layout = pango::build_layout(m_context, t.run, t.max_width, t.max_lines, t.strikethrough_color).layout;
+        pango_cairo_update_context(m_cr, m_context);
+        pango_layout_context_changed(layout);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        cairo_save(m_cr);
+        // Lines aligned within the wrap width start at logical.x; the frame
+        // holds the widest line. The first baseline goes where layout put it.
+        const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+        cairo_move_to(m_cr, t.frame.x - static_cast<double>(logical.x) / PANGO_SCALE,
+                      t.frame.y + pango::line_ascent * t.run.font.size - baseline);
+        set_source(m_cr, t.color);
+        pango_cairo_show_layout(m_cr, layout);
+        cairo_restore(m_cr);
+        g_object_unref(layout);
+    }
+
+    void draw(const SymbolCommand& s) {
+        const auto parts = symbol_parts(s.name, s.box, s.weight);
+        const bool knockout = std::any_of(parts.begin(), parts.end(), [](const SymbolPart& p) { return p.knockout; });
+        if (knockout)
+            cairo_push_group(m_cr);
+        set_source(m_cr, knockout ? Rgba{s.color.r, s.color.g, s.color.b, 1} : s.color);
+        for (const auto& part : parts) {
+            add_path(m_cr, part.path);
+            cairo_set_operator(m_cr, part.knockout ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
+            if (part.filled) {
+                cairo_fill(m_cr);
+            } else {
+                cairo_set_line_width(m_cr, part.line_width);
+                cairo_set_line_cap(m_cr, part.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+                cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+                cairo_stroke(m_cr);
+            }
+        }
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+        if (knockout) {
+            cairo_pop_group_to_source(m_cr);
+            cairo_paint_with_alpha(m_cr, s.color.a);
+        }
+    }
+
+    void draw(const BeginGroupCommand& g) {
+        cairo_save(m_cr);
+        if (g.rotation) {
+            const double cx = g.bounds.mid_x(), cy = g.bounds.mid_y();
+            cairo_translate(m_cr, cx, cy);
+            cairo_rotate(m_cr, g.rotation->radians);
+            cairo_translate(m_cr, -cx, -cy);
+        }
+        if (g.clip) {
+            add_path(m_cr, *g.clip);
+            cairo_clip(m_cr);
+        }
+        GroupState state;
+        state.command = g;
+        if (g.opacity < 1 || g.shadow) {
+            cairo_push_group(m_cr);
+            state.pushed = true;
+        }
+        m_groups.push_back(std::move(state));
+    }
+
+    void draw(const EndGroupCommand&) {
+        if (m_groups.empty())
+            return;
+        GroupState state = std::move(m_groups.back());
+        m_groups.pop_back();
+        if (state.pushed) {
+            cairo_pattern_t* pattern = cairo_pop_group(m_cr);
+            if (state.command.shadow && state.command.shadow->color.a > 0)
+                draw_shadow(pattern, state.command);
+            cairo_set_source(m_cr, pattern);
+            cairo_paint_with_alpha(m_cr, state.command.opacity);
+            cairo_pattern_destroy(pattern);
+        }
+        cairo_restore(m_cr);
+    }
+
+    void draw_shadow(cairo_pattern_t* pattern, const BeginGroupCommand& g) {
+        const ShadowSpec& s = *g.shadow;
+        const double sigma = std::max(0.0, s.radius / 2) * m_scale;
+        const int r = static_cast<int>(std::lround(sigma));
+        const int margin = 3 * r + 2;
+        // Wide blurs run on a mask of half the resolution; the result is
+        // smooth either way and costs a quarter.
+        const int f = r >= 4 ? 2 : 1;
+        // The group's bounds in device pixels, grown by the blur.
+        double x0 = g.bounds.min_x(), y0 = g.bounds.min_y(), x1 = g.bounds.max_x(), y1 = g.bounds.max_y();
+        cairo_user_to_device(m_cr, &x0, &y0);
+        cairo_user_to_device(m_cr, &x1, &y1);
+        const int dx0 = static_cast<int>(std::floor(std::min(x0, x1))) - margin;
+        const int dy0 = static_cast<int>(std::floor(std::min(y0, y1))) - margin;
+        const int dw = static_cast<int>(std::ceil(std::fabs(x1 - x0))) + 2 * margin;
+        const int dh = static_cast<int>(std::ceil(std::fabs(y1 - y0))) + 2 * margin;
+        if (dw <= 0 || dh <= 0 || dw > kMaxSide || dh > kMaxSide)
+            return;
+        const int w = (dw + f - 1) / f, h = (dh + f - 1) / f;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* mc = cairo_create(mask);
+        cairo_matrix_t ctm;
+        cairo_get_matrix(m_cr, &ctm);
+        cairo_scale(mc, 1.0 / f, 1.0 / f);
+        cairo_translate(mc, -dx0, -dy0);
+        cairo_transform(mc, &ctm);
+        cairo_set_source(mc, pattern);
+        cairo_paint(mc);
+        cairo_destroy(mc);
+        cairo_surface_flush(mask);
+        const int br = r / f;
+        if (br > 0) {
+            const int stride = cairo_image_surface_get_stride(mask);
+            unsigned char* data = cairo_image_surface_get_data(mask);
+            std::vector<std::uint8_t> buf(data, data + static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+            for (int pass = 0; pass < 3; ++pass)
+                box_blur(buf, w, h, stride, br);
+            std::memcpy(data, buf.data(), buf.size());
+            cairo_surface_mark_dirty(mask);
+        }
+        cairo_pattern_t* mp = cairo_pattern_create_for_surface(mask);
+        cairo_matrix_t to_mask;
+        cairo_matrix_init_scale(&to_mask, 1.0 / f, 1.0 / f);
+        cairo_matrix_translate(&to_mask, -(dx0 + s.x * m_scale), -(dy0 + s.y * m_scale));
+        cairo_pattern_set_matrix(mp, &to_mask);
+        cairo_pattern_set_filter(mp, CAIRO_FILTER_BILINEAR);
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        set_source(m_cr, s.color);
+        cairo_mask(m_cr, mp);
+        cairo_restore(m_cr);
+        cairo_pattern_destroy(mp);
+        cairo_surface_destroy(mask);
+    }
+
+    cairo_t* m_cr;
+    double m_scale;
+    PangoContext* m_context;
+    std::vector<GroupState> m_groups;
+};
+
+}  // namespace
+
+Rgba Bitmap::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return {};
+    std::uint32_t px = 0;
+    std::memcpy(&px, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                         static_cast<std::size_t>(x) * 4,
+                4);
+    const double a = static_cast<double>((px >> 24) & 0xFF) / 255.0;
+    if (a <= 0)
+        return {};
+    auto ch = [&](int shift) { return std::min(1.0, static_cast<double>((px >> shift) & 0xFF) / 255.0 / a); };
+    return {ch(16), ch(8), ch(0), a};
+}
+
+Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& options) {
+    const double pw = std::ceil(size.width * options.scale), ph = std::ceil(size.height * options.scale);
+    if (!(pw >= 1 && ph >= 1 && pw <= kMaxSide && ph <= kMaxSide))
+        return Err{"ui painter: canvas size out of range"};
+    const int w = static_cast<int>(pw), h = static_cast<int>(ph);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return Err{"ui painter: cannot create the canvas"};
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (options.background) {
+        set_source(cr, *options.background);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, options.scale, options.scale);
+    {
+        Painter painter(cr, options.scale);
+        painter.play(list);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    Bitmap bm;
+    bm.width = w;
+    bm.height = h;
+    bm.stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    bm.pixels.assign(data, data + static_cast<std::size_t>(bm.stride) * static_cast<std::size_t>(h));
+    cairo_surface_destroy(surface);
+    return bm;
+}
+
+Status write_png(const Bitmap& bitmap, const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height,
+        bitmap.stride);
+    const cairo_status_t st = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    if (st != CAIRO_STATUS_SUCCESS)
+        return Err{std::string("ui painter: cannot write ") + path + ": " + cairo_status_to_string(st)};
+    return {};
+}
+
+Status paint_to_png(const DrawList& list, Size size, const std::string& path, const PaintOptions& options) {
+    PB_TRY_ASSIGN(Bitmap bm, paint(list, size, options));
+    return write_png(bm, path);
+}
+
+}  // namespace pb::ui

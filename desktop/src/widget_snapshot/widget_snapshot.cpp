@@ -1,0 +1,158 @@
+#include "src/widget_snapshot/widget_snapshot.hpp"
+
+#include <cstring>
+#include <optional>
+
+#include "core/async.hpp"
+#include "core/json/writer.hpp"
+#include "core/unicode.hpp"
+#include "macnative/widget_bridge/pb_widget_bridge.h"
+#include "src/lib/deep_link.hpp"
+
+namespace pb::widget_snapshot {
+
+namespace {
+
+struct NativeSlot {
+    std::mutex mutex;
+    NativeWidgetStore store{&pb_widget_store_snapshot, &pb_widget_clear_snapshot};
+};
+
+NativeSlot& native_slot() {
+    static auto* slot = new NativeSlot;
+    return *slot;
+}
+
+NativeWidgetStore native() {
+    std::lock_guard lock(native_slot().mutex);
+    return native_slot().store;
+}
+
+// The member that the written-back object keeps: the last of a repeated key.
+std::optional<json::Element> member(const json::Object& object, std::string_view key) {
+    std::optional<json::Element> found;
+    for (auto field : object) {
+        if (field.key == key) found = field.value;
+    }
+    return found;
+}
+
+bool is_integer_one(const std::optional<json::Element>& e) {
+    if (!e) return false;
+    if (e->type() == json::ElementType::INT64) return e->get_int64().value_unsafe() == 1;
+    if (e->type() == json::ElementType::UINT64) return e->get_uint64().value_unsafe() == 1;
+    return false;  // 1.0, "1" and true are refused
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_day_key(std::string_view s) {
+    if (s.size() != 10) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? s[i] != '-' : !is_digit(s[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string to_json(const WidgetStoreAnswer& answer) {
+    json::Writer writer;
+    writer.begin_object().key("ok").boolean(true).key("bytes").unsigned_integer(answer.bytes).end_object();
+    return std::move(writer).take();
+}
+
+std::string widget_capability() { return R"({"supported":true})"; }
+
+std::mutex& widget_bridge_lock() {
+    static auto* lock = new std::mutex;  // never destroyed: blocking workers may outlive main
+    return *lock;
+}
+
+void set_native_widget_store(NativeWidgetStore store) {
+    std::lock_guard lock(native_slot().mutex);
+    native_slot().store.store = store.store ? store.store : &pb_widget_store_snapshot;
+    native_slot().store.clear = store.clear ? store.clear : &pb_widget_clear_snapshot;
+}
+
+Result<std::string> stored_snapshot_text(const json::Element& snapshot) {
+    json::Object object;
+    if (snapshot.get(object) != simdjson::SUCCESS) return Err{"snapshot must be a JSON object"};
+    if (!is_integer_one(member(object, "version"))) return Err{"unsupported snapshot version"};
+
+    auto day_key = member(object, "dayKey");
+    if (!day_key || !day_key->is_string()) return Err{"snapshot.dayKey is required"};
+    if (!is_day_key(day_key->get_string().value_unsafe())) return Err{"snapshot.dayKey must be YYYY-MM-DD"};
+
+    auto blocks = member(object, "blocks");
+    if (!blocks || !blocks->is_array()) return Err{"snapshot.blocks must be an array"};
+
+    auto deep_link = member(object, "deepLink");
+    if (!deep_link || !deep_link->is_string() || !is_app_deep_link(deep_link->get_string().value_unsafe())) {
+        return Err{"snapshot.deepLink must be a bounded plumeboard:// URL"};
+    }
+
+    // Parsed strings are valid UTF-8 and numbers are finite, so writing back
+    // cannot fail.
+    std::string text = json::write_sorted(snapshot);
+    if (text.size() > kMaxStoredBytes) return Err{"snapshot exceeds the 64 KB native limit"};
+    if (text.find('\0') != std::string::npos) return Err{"snapshot contains a NUL byte"};
+    return text;
+}
+
+Result<WidgetStoreAnswer> widget_set_snapshot(const json::Element& snapshot) {
+    PB_TRY_ASSIGN(std::string text, stored_snapshot_text(snapshot));
+    const std::size_t bytes = text.size();
+    auto outcome = async::Runtime::shared().run_blocking<Status>(
+        [text = std::move(text)] { return store_widget_snapshot_blocking(text); });
+    if (!outcome.ok()) return Err{"widget store task failed: " + outcome.error()};
+    if (!outcome->ok()) return Err{outcome->error()};
+    return WidgetStoreAnswer{bytes};
+}
+
+Result<WidgetStoreAnswer> widget_set_snapshot(std::string_view snapshot_json) {
+    PB_TRY_ASSIGN(auto doc, json::Document::parse(snapshot_json));
+    return widget_set_snapshot(doc.root());
+}
+
+Status widget_clear_snapshot() {
+    auto outcome = async::Runtime::shared().run_blocking_void([] { clear_widget_snapshot_blocking(); });
+    if (!outcome.ok()) return Err{"widget clear task failed: " + outcome.error()};
+    return {};
+}
+
+Status store_widget_snapshot_blocking(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return Err{"snapshot contains a NUL byte"};
+    const std::string copy(text);
+    const NativeWidgetStore entry = native();
+
+    std::lock_guard lock(widget_bridge_lock());
+    const char* reply = entry.store(copy.c_str());
+    if (reply == nullptr) return Err{"native widget store returned no reply"};
+    // Measure no further than one byte past the limit.
+    const std::size_t length = ::strnlen(reply, kMaxReplyBytes + 1);
+    if (length > kMaxReplyBytes) return Err{"native widget store reply is too large"};
+    const std::string_view reply_text(reply, length);
+    if (!text::is_valid_utf8(reply_text)) return Err{"native widget store reply is not UTF-8"};
+    auto doc = json::Document::parse(reply_text);
+    if (!doc.ok()) return Err{"invalid widget store reply: " + doc.error()};
+
+    json::Object object;
+    if (doc->root().get(object) != simdjson::SUCCESS) return Err{"widget store failed"};
+    if (auto ok = member(object, "ok"); ok && ok->is_bool() && ok->get_bool().value_unsafe()) return {};
+    if (auto error = member(object, "error"); error && error->is_object()) {
+        if (auto message = member(error->get_object().value_unsafe(), "message"); message && message->is_string()) {
+            return Err{std::string(message->get_string().value_unsafe())};
+        }
+    }
+    return Err{"widget store failed"};
+}
+
+void clear_widget_snapshot_blocking() {
+    const NativeWidgetStore entry = native();
+    std::lock_guard lock(widget_bridge_lock());
+    entry.clear();
+}
+
+}  // namespace pb::widget_snapshot

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/access_table.hpp"
+#include "config/app_origins.hpp"
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
+
+namespace pb {
+namespace {
+
+struct DriverRun {
+    int exit_code = -1;
+    std::vector<std::string> lines;
+    std::string err;
+};
+
+// Runs the driver on `input` lines in a fresh PB_HOME; the process has a
+// time limit so that a hang fails the test.
+DriverRun run_driver(const std::vector<std::string>& input, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    {
+        std::ofstream in(dir / "in.jsonl");
+        for (const auto& l : input) in << l << '\n';
+    }
+    const std::string cmd = "PB_HOME='" + (dir / "home").string() +
+                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless < '" + (dir / "in.jsonl").string() +
+                            "' > '" + (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() +
+                            "'";
+    const int status = std::system(cmd.c_str());
+    DriverRun r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream out(dir / "out.jsonl");
+    for (std::string line; std::getline(out, line);) r.lines.push_back(line);
+    std::ifstream err(dir / "err.txt");
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    return r;
+}
+
+std::string call_line(int id, const std::string& command, const std::string& args,
+                      const std::string& window = "main", const std::string& url = "") {
+    std::string line = "{\"id\":" + std::to_string(id) + ",\"call\":" + json::string_literal(command) +
+                       ",\"args\":" + args + ",\"window\":\"" + window + "\",\"webview\":\"" + window + "\"";
+    if (!url.empty()) line += ",\"url\":" + json::string_literal(url);
+    return line + "}";
+}
+
+// The answers by id: "ok:<json>" or "err:<text>", and how often each id came.
+struct Answers {
+    std::map<int, std::string> by_id;
+    std::map<int, int> count;
+};
+
+Answers answers(const DriverRun& r) {
+    Answers a;
+    for (const auto& line : r.lines) {
+        auto doc = json::Document::parse(line);
+        if (!doc.ok()) {
+            ADD_FAILURE() << "output is not JSON: " << line;
+            continue;
+        }
+        auto id = doc->root()["id"];
+        if (id.error()) continue;
+        const int n = static_cast<int>(id.value_unsafe().get_int64().value_unsafe());
+        ++a.count[n];
+        auto ok = doc->root()["ok"];
+        if (!ok.error())
+            a.by_id[n] = "ok:" + json::write_compact(ok.value_unsafe());
+        else
+            a.by_id[n] =
+                "err:" + std::string(std::string_view(doc->root()["err"].get_string().value_unsafe()));
+    }
+    return a;
+}
+
+// Arguments that pass decoding for each command.
+std::string args_for(const std::string& command) {
+    static const std::map<std::string, std::string> args = {
+        {"set_app_zoom", R"({"zoom":1.25})"},
+        {"unify_app_zoom", R"({"cssZoom":1.1})"},
+        {"desktop_widget_open_note", R"({"noteId":"note-1"})"},
+        {"desktop_widget_set_enabled", R"({"enabled":true})"},
+        {"live_activity_start", R"({"payload":{}})"},
+        {"live_activity_update", R"({"payload":{}})"},
+        {"live_activity_end", R"({"payload":{}})"},
+        {"live_activity_reconcile", R"({"payload":{}})"},
+        {"mac_notch_begin_session", R"({"sessionNonce":"n-1"})"},
+        {"mac_notch_clear", R"({"sessionNonce":"n-1"})"},
+        {"mac_notch_set_snapshot",
+         R"({"snapshot":{"version":1,"sessionNonce":"n-1","generation":1,"asOf":0,"dayKey":"2026-12-16",)"
+         R"("dateLabel":"12월 16일","accentColor":"#336699","counts":{"todo":0,"inProgress":0,"retrying":0,)"
+         R"("completed":0,"ended":0},"activeTasks":[],"completedTasks":[]}})"},
+        {"mac_notch_set_appearance", R"({"appearance":{"edge":"left","screen":"main","opacity":1.0}})"},
+        {"mac_notch_set_attention", R"({"attention":{"count":0}})"},
+        {"desktop_notify", R"({"title":"Plumeboard","body":"hello"})"},
+        {"widget_set_snapshot", R"({"snapshot":{}})"},
+    };
+    auto it = args.find(command);
+    return it == args.end() ? "{}" : it->second;
+}
+
+TEST(DesktopDriver, AnswersEveryCommandFromTheMainPage) {
+    const auto commands = config::own_commands();
+    std::vector<std::string> input;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        input.push_back(call_line(static_cast<int>(i + 1), commands[i], args_for(commands[i])));
+    input.push_back(R"({"wait":1.0})");
+    input.push_back(R"({"tray":"tray_quit"})");
+    input.push_back(call_line(999, "get_app_zoom", "{}"));  // after the quit: never read
+
+    const DriverRun r = run_driver(input, "every-command");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), R"({"exit":0})");
+    const Answers a = answers(r);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const int id = static_cast<int>(i + 1);
+        EXPECT_EQ(a.count.count(id) ? a.count.at(id) : 0, 1) << commands[i] << " answered exactly once";
+        const std::string answer = a.by_id.count(id) ? a.by_id.at(id) : "";
+        EXPECT_EQ(answer.find("not found"), std::string::npos) << commands[i] << ": " << answer;
+        EXPECT_EQ(answer.find("invalid args"), std::string::npos) << commands[i] << ": " << answer;
+    }
+    auto answer_of = [&](const std::string& command) {
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            if (commands[i] == command) return a.by_id.at(static_cast<int>(i + 1));
+        return std::string();
+    };
+    EXPECT_EQ(answer_of("get_app_zoom"), "ok:1.0");
+    EXPECT_EQ(answer_of("open_url_drain"), "ok:[]");
+    EXPECT_EQ(answer_of("request_push_permission"), "ok:null");
+    EXPECT_EQ(answer_of("live_activity_drain_events"), "ok:[]");
+    EXPECT_EQ(answer_of("live_activity_start"),
+              "err:Live Activities are available only in the iOS 16.1+ app");
+    EXPECT_EQ(answer_of("live_activity_recover"),
+              "err:Live Activities are available only in the iOS 16.1+ app");
+    EXPECT_EQ(answer_of("desktop_widget_open_note"),
+              "err:Command desktop_widget_open_note not allowed by ACL");
+    EXPECT_EQ(answer_of("desktop_widget_set_enabled"),
+              "err:Command desktop_widget_set_enabled not allowed by ACL");
+    EXPECT_EQ(a.count.count(999), 0u);
+}
+
+TEST(DesktopDriver, RefusesEveryCallFromAnotherOrigin) {
+    auto commands = config::own_commands();
+    commands.push_back("event.listen");
+    commands.push_back("opener.open_url");
+    std::vector<std::string> input;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        input.push_back(call_line(static_cast<int>(i + 1), commands[i], args_for(commands[i]), "main",
+                                  "https://evil.example/"));
+    input.push_back(
+        call_line(100, "get_app_zoom", "{}", "main", "http://" + std::string(config::kWebHost) + "/"));
+    const DriverRun r = run_driver(input, "other-origin");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const Answers a = answers(r);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        EXPECT_EQ(a.by_id.at(static_cast<int>(i + 1)), "err:Command " + commands[i] + " not allowed by ACL");
+    EXPECT_EQ(a.by_id.at(100), "err:Command get_app_zoom not allowed by ACL");
+    EXPECT_EQ(r.lines.back(), R"({"exit":0})") << "end of input exits with 0";
+}
+
+TEST(DesktopDriver, WindowHooksAndNavigation) {
+    const std::string origin(config::kWebOrigin);
+    const DriverRun r = run_driver(
+        {
+            R"({"close":"main"})",
+            R"({"page-load":"started","webview":"main","url":")" + origin + R"(/"})",
+            R"({"web-content-terminated":"main"})",
+            R"({"navigate":")" + origin + R"(/notes"})",
+            R"({"navigate":")" + origin + R"(/p/shared"})",
+            R"({"navigate":"mailto:a@b.c"})",
+            R"({"run":"opened-urls","urls":["plumeboard://note?id=a"]})",
+            call_line(1, "open_url_drain", "{}"),
+            call_line(2, "opener.open_url", R"({"url":"tel:123"})"),
+            R"({"run":"exit"})",
+        },
+        "hooks");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto has = [&](const std::string& line) {
+        return std::find(r.lines.begin(), r.lines.end(), line) != r.lines.end();
+    };
+    EXPECT_TRUE(has(R"({"window":"main","op":"hide"})"));
+    EXPECT_TRUE(has(R"({"window":"main","op":"reload"})"));
+    EXPECT_TRUE(has(R"({"navigation":"allow"})"));
+    EXPECT_TRUE(has(R"({"open":")" + origin + R"(/p/shared"})"));
+    EXPECT_TRUE(has(R"({"id":1,"ok":["plumeboard://note?id=a"]})"));
+    EXPECT_TRUE(has(R"({"id":2,"err":"Not allowed to open url tel:123"})"));
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), R"({"navigation":"refuse"})"), 2);
+    EXPECT_EQ(r.lines.back(), R"({"exit":0})");
+}
+
+TEST(DesktopDriver, BadLinesAreReportedAndSkipped) {
+    const DriverRun r =
+        run_driver({"not json", R"({"unknown":1})", call_line(1, "get_app_zoom", "{}")}, "bad-lines");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("[headless] bad input line"), std::string::npos) << r.err;
+    EXPECT_EQ(answers(r).by_id.at(1), "ok:1.0");
+}
+
+}  // namespace
+}  // namespace pb

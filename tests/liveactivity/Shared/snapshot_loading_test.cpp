@@ -1,0 +1,155 @@
+// Finding the newest stored snapshot among the four candidates, and the
+// stored locale tag.
+
+#include <gtest/gtest.h>
+
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Shared/test_storage.hpp"
+
+namespace pb::liveactivity {
+namespace {
+
+using Snapshot = PlumeboardWidgetSnapshot;
+using testing::kPlain;
+using testing::kTeam;
+using testing::minimalSnapshot;
+using testing::TestStorage;
+
+std::string withLocale(long long at, const std::string& locale) {
+    return minimalSnapshot(at, R"("locale":")" + locale + "\"");
+}
+
+// A valid snapshot padded with white space to exactly `size` bytes.
+std::string sized(long long at, std::size_t size) {
+    std::string s = minimalSnapshot(at);
+    s.append(size - s.size(), ' ');
+    return s;
+}
+
+TEST(SnapshotLoading, GroupOrderAndPaths) {
+    TestStorage storage;
+    auto urls = Snapshot::containerFileURLs(storage);
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(urls[0], storage.dir(kTeam) / "timetable-widget-v1.json");
+    EXPECT_EQ(urls[1], storage.dir(kPlain) / "timetable-widget-v1.json");
+    storage.removeContainer(kTeam);
+    EXPECT_EQ(Snapshot::containerFileURL(storage), storage.dir(kPlain) / "timetable-widget-v1.json");
+    storage.removeContainer(kPlain);
+    EXPECT_TRUE(Snapshot::containerFileURLs(storage).empty());
+    EXPECT_FALSE(Snapshot::containerFileURL(storage));
+}
+
+// Each case stores up to four candidates (team file, plain file, team
+// defaults, plain defaults) and names the source that must win.
+TEST(SnapshotLoading, NewestWinsAndTheEarlierCandidateOnATie) {
+    struct Case {
+        const char* name;
+        std::optional<long long> teamFile, plainFile, teamDefaults, plainDefaults;
+        const char* source;
+    } cases[] = {
+        {"plain file newer", 100, 200, std::nullopt, std::nullopt, "file:"},
+        {"file beats defaults on a tie", std::nullopt, 100, 100, 100, "file:"},
+        {"newer defaults win", 100, 100, 150, 300, "defaults:"},
+        {"team defaults on a tie", std::nullopt, std::nullopt, 100, 100, "defaults:"},
+        {"only plain defaults", std::nullopt, std::nullopt, std::nullopt, 5, "defaults:"},
+        {"negative times compare too", -5, -10, std::nullopt, std::nullopt, "file:"},
+    };
+    const std::string expectedGroup[] = {kPlain, kPlain, kPlain, kTeam, kPlain, kTeam};
+    int i = 0;
+    for (const auto& c : cases) {
+        TestStorage storage;
+        if (c.teamFile) storage.writeSnapshotFile(kTeam, minimalSnapshot(*c.teamFile));
+        if (c.plainFile) storage.writeSnapshotFile(kPlain, minimalSnapshot(*c.plainFile));
+        if (c.teamDefaults) storage.setDefaults(kTeam, minimalSnapshot(*c.teamDefaults));
+        if (c.plainDefaults) storage.setDefaults(kPlain, minimalSnapshot(*c.plainDefaults));
+        auto loaded = Snapshot::loadWithSource(storage);
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_EQ(loaded->source, std::string(c.source) + expectedGroup[i]) << c.name;
+        EXPECT_EQ(Snapshot::load(storage), loaded->snapshot) << c.name;
+        ++i;
+    }
+}
+
+TEST(SnapshotLoading, UnusableCandidatesAreSkipped) {
+    struct Case {
+        const char* name;
+        std::string teamFile;
+        const char* expected;  // source of the winner, "" for none
+    } cases[] = {
+        {"exactly the limit decodes", sized(900, Snapshot::readLimit), "file:"},
+        {"one byte over is skipped", sized(900, Snapshot::readLimit + 1), "defaults:"},
+        {"empty file", "", "defaults:"},
+        {"invalid JSON", "{\"version\":1,", "defaults:"},
+        {"no generatedAtMs", R"({"version":1,"dayKey":"d","deepLink":"l"})", "defaults:"},
+        {"version 2 still loads", R"({"version":2,"generatedAtMs":900,"dayKey":"d","deepLink":"l"})", "file:"},
+    };
+    for (const auto& c : cases) {
+        TestStorage storage;
+        storage.writeSnapshotFile(kTeam, c.teamFile);
+        storage.setDefaults(kPlain, minimalSnapshot(10));
+        auto loaded = Snapshot::loadWithSource(storage);
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_TRUE(loaded->source.starts_with(c.expected)) << c.name << ": " << loaded->source;
+    }
+}
+
+TEST(SnapshotLoading, NothingUsableGivesNone) {
+    TestStorage storage;
+    EXPECT_FALSE(Snapshot::load(storage));
+    EXPECT_FALSE(Snapshot::storedLocaleTag(storage));
+    storage.writeSnapshotFile(kTeam, "");
+    storage.writeSnapshotFile(kPlain, "not json");
+    storage.setDefaults(kTeam, R"({"version":1})");
+    EXPECT_FALSE(Snapshot::load(storage));
+
+    TestStorage noGroups;
+    noGroups.removeContainer(kTeam);
+    noGroups.removeContainer(kPlain);
+    EXPECT_FALSE(Snapshot::load(noGroups));
+    EXPECT_FALSE(Snapshot::storedLocaleTag(noGroups));
+}
+
+TEST(SnapshotLoading, MissingContainerSkipsOnlyItsFile) {
+    TestStorage storage;
+    storage.writeSnapshotFile(kTeam, minimalSnapshot(500));
+    storage.setDefaults(kTeam, minimalSnapshot(100));
+    storage.removeContainer(kTeam);
+    auto loaded = Snapshot::loadWithSource(storage);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->source, "defaults:" + kTeam);
+}
+
+TEST(SnapshotLoading, StoredLocaleTagTakesTheFirstHitNotTheNewest) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> teamFile, plainFile, teamDefaults;
+        std::optional<std::string> tag;
+    } cases[] = {
+        {"older team file wins", withLocale(1, "ko"), withLocale(9, "en"), std::nullopt, "ko"},
+        {"decoded default locale", minimalSnapshot(1), withLocale(9, "en"), std::nullopt, "ko"},
+        {"undecodable but named", R"({"locale":"en"})", withLocale(9, "ko"), std::nullopt, "en"},
+        {"tag kept as stored", withLocale(1, " EN-us"), std::nullopt, std::nullopt, " EN-us"},
+        {"number locale passed over", R"({"locale":5})", std::nullopt, withLocale(3, "en"), "en"},
+        {"array passed over", R"(["locale"])", R"({"x":1})", withLocale(3, "en"), "en"},
+        {"invalid JSON passed over", "{", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TestStorage storage;
+        if (c.teamFile) storage.writeSnapshotFile(kTeam, *c.teamFile);
+        if (c.plainFile) storage.writeSnapshotFile(kPlain, *c.plainFile);
+        if (c.teamDefaults) storage.setDefaults(kTeam, *c.teamDefaults);
+        EXPECT_EQ(Snapshot::storedLocaleTag(storage), c.tag) << c.name;
+    }
+}
+
+TEST(SnapshotLoading, StoredLocaleTagReadsOversizedFilesWhole) {
+    TestStorage storage;
+    std::string big = R"({"locale":"en","pad":")" + std::string(300000, 'x') + "\"}";
+    storage.writeSnapshotFile(kTeam, big);
+    storage.writeSnapshotFile(kPlain, withLocale(5, "ko"));
+    EXPECT_EQ(Snapshot::storedLocaleTag(storage), "en");
+    EXPECT_EQ(Snapshot::load(storage)->locale, "ko");
+}
+
+}  // namespace
+}  // namespace pb::liveactivity

@@ -1,0 +1,66 @@
+#pragma once
+// A fresh storage root for one test, with the foundation providers pointed
+// at it: both app groups entitled, defaults suites beside them.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "platform/foundation/app_groups.hpp"
+#include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/calendar.hpp"
+#include "platform/foundation/clock.hpp"
+#include "platform/foundation/device_locale.hpp"
+#include "platform/foundation/storage_layout.hpp"
+#include "platform/foundation/user_defaults.hpp"
+
+namespace pb::macwidget::testing {
+
+class TempHome {
+public:
+    TempHome() {
+        static std::atomic<int> counter{0};
+        root = std::filesystem::temp_directory_path() /
+               ("pb-widget-home-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        auto layout = foundation::StorageLayout::under(root);
+        containers = std::make_shared<foundation::DiskAppGroupContainers>(
+            layout.groups_dir(), std::vector<std::string>{std::string(app_identity::team_app_group_id),
+                                                          std::string(app_identity::app_group_id)});
+        defaults = std::make_shared<foundation::DiskUserDefaults>(layout.defaults_dir(),
+                                                                  std::string(app_identity::bundle_identifier));
+    }
+    ~TempHome() {
+        uninstall();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    void install(double now, foundation::DeviceLocale locale, std::string zone = "Asia/Seoul") {
+        foundation::install_app_group_containers(containers);
+        foundation::install_user_defaults(defaults);
+        foundation::install_clock(std::make_shared<foundation::ManualClock>(now));
+        foundation::install_device_locale(std::move(locale));
+        foundation::install_device_time_zone(std::move(zone));
+    }
+    static void uninstall() {
+        foundation::install_app_group_containers(nullptr);
+        foundation::install_user_defaults(nullptr);
+        foundation::install_clock(nullptr);
+        foundation::install_device_locale(std::nullopt);
+        foundation::install_device_time_zone(std::nullopt);
+    }
+
+    std::filesystem::path group(std::string_view id) const { return root / "groups" / std::string(id); }
+
+    std::filesystem::path root;
+    std::shared_ptr<foundation::DiskAppGroupContainers> containers;
+    std::shared_ptr<foundation::DiskUserDefaults> defaults;
+};
+
+}  // namespace pb::macwidget::testing

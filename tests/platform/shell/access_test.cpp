@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "platform/shell/access.hpp"
+
+namespace pb::shell {
+namespace {
+
+TEST(Glob, StarMatchesAnyRunIncludingSlash) {
+    struct Row {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Row rows[] = {
+        {"main", "main", true},
+        {"main", "Main", false},
+        {"main", "main ", false},
+        {"*", "", true},
+        {"https://*", "https://a/b/c", true},
+        {"https://x/*", "https://x/", true},
+        {"https://x/*", "https://x", false},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"w?dget", "widget", true},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(glob_match(r.pattern, r.text), r.match) << r.pattern << " ~ " << r.text;
+}
+
+TEST(UrlPattern, MatchesSchemeHostPortAndPath) {
+    auto p = UrlPattern::parse("https://plumeboard.app/*");
+    ASSERT_TRUE(p.ok());
+    struct Row {
+        const char* url;
+        bool match;
+    };
+    const Row rows[] = {
+        {"https://plumeboard.app/", true},
+        {"https://plumeboard.app/?widget=calendar", true},
+        {"https://plumeboard.app/a/b#frag", true},
+        {"https://plumeboard.app:443/x", true},  // the default port is dropped
+        {"https://plumeboard.app:8443/x", false},
+        {"http://plumeboard.app/", false},
+        {"https://evil.plumeboard.app/", false},
+        {"https://plumeboard.app.evil.example/", false},
+    };
+    for (const auto& r : rows) {
+        auto u = parse_url(r.url);
+        ASSERT_TRUE(u.ok()) << r.url;
+        EXPECT_EQ(p->matches(*u), r.match) << r.url;
+    }
+    EXPECT_FALSE(UrlPattern::parse("plumeboard.app/*").ok());
+    EXPECT_FALSE(UrlPattern::parse("https://*.app/*").ok());
+}
+
+TEST(AccessTable, DecidesByWindowAndOrigin) {
+    AccessTable t;
+    t.local = LocalOrigins{"pbapp", "https", "plumeboard.app", std::nullopt};
+    AccessEntry local;
+    local.windows = {"main"};
+    AccessEntry remote;
+    remote.origin = AccessEntry::Origin::Remote;
+    remote.pattern = *UrlPattern::parse("https://plumeboard.app/*");
+    remote.windows = {"widget"};
+    t.commands["local_only"] = {local};
+    t.commands["remote_only"] = {remote};
+
+    EXPECT_TRUE(t.check("local_only", "main", "main", "https://plumeboard.app/x"));
+    EXPECT_TRUE(t.check("local_only", "main", "main", "pbapp://localhost/"));
+    EXPECT_FALSE(t.check("local_only", "main", "main", "pbapp://elsewhere/"));
+    EXPECT_FALSE(t.check("local_only", "main", "main", "https://plumeboard.app:8443/"));
+    EXPECT_FALSE(t.check("local_only", "widget", "widget", "https://plumeboard.app/"));
+    EXPECT_TRUE(t.check("remote_only", "widget", "widget", "https://plumeboard.app/?widget=calendar"));
+    EXPECT_FALSE(t.check("remote_only", "widget", "widget", "pbapp://localhost/"));
+    EXPECT_FALSE(t.check("unknown", "main", "main", "https://plumeboard.app/"));
+    EXPECT_FALSE(t.check("local_only", "main", "main", "not a url"));
+    EXPECT_EQ(not_allowed_text("x_y"), "Command x_y not allowed by ACL");
+    EXPECT_EQ(not_found_text("x_y"), "Command x_y not found");
+}
+
+}  // namespace
+}  // namespace pb::shell

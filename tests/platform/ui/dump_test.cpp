@@ -1,0 +1,62 @@
+// The dump of a whole sample tree, compared with the expected file. Run
+// update_golden.sh after an intended change and review the diff.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/ui/dump.hpp"
+#include "platform/ui/layout.hpp"
+#include "platform/ui/sample_views.hpp"
+
+namespace pb::ui {
+namespace {
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void check_golden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(PB_TEST_SOURCE_DIR) + "/platform/ui/golden/" + name;
+    if (std::getenv("PB_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    EXPECT_EQ(read(path), actual) << "dump differs from " << path << "; run tests/platform/ui/update_golden.sh";
+}
+
+TEST(Golden, SummaryDump) {
+    FixedAdvanceMeasurer m;
+    const LayoutResult r = layout(samples::summary(ColorScheme::light), {340, 330}, Environment{}, m);
+    check_golden("summary.dump", dump(r));
+}
+
+TEST(Golden, DumpIsStableFromRunToRun) {
+    FixedAdvanceMeasurer m;
+    const std::string a = dump(layout(samples::summary(ColorScheme::dark), {340, 330}, Environment{}, m));
+    const std::string b = dump(layout(samples::summary(ColorScheme::dark), {340, 330}, Environment{}, m));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a.find("accessibility"), std::string::npos);
+    EXPECT_NE(a.find("label=\"받은 업무 전달 3건 열기\""), std::string::npos);
+    EXPECT_NE(a.find("Link"), std::string::npos);
+}
+
+TEST(Golden, JsonDumpCarriesTheSameTree) {
+    FixedAdvanceMeasurer m;
+    const LayoutResult r = layout(Text("9월 \"23\"").font(Font::system(10)).frame(100, 20), {100, 20}, Environment{}, m);
+    EXPECT_EQ(dump_json(r.root),
+              "{\"kind\":\"root\",\"frame\":[0.0,0.0,100.0,20.0],\"children\":[{\"kind\":\"frame\",\"frame\":[0.0,0.0,"
+              "100.0,20.0],\"attributes\":{\"width\":\"100\",\"height\":\"20\"},\"children\":[{\"kind\":\"Text\","
+              "\"frame\":[32.5,5.0,35.0,10.0],\"attributes\":{\"text\":\"9월 \\\"23\\\"\",\"font\":\"system 10 regular\","
+              "\"color\":\"#000000d9\"}}]}]}");
+    EXPECT_NE(dump(r).find("text=\"9월 \\\"23\\\"\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pb::ui

@@ -1,0 +1,148 @@
+// Painting with cairo and Pango: PNGs of a sample tree in both colour
+// schemes (written into the test's binary directory), font coverage, and a
+// few pixels that show the shadow, the ring and the scheme.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/ui/layout.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/pango_measurer.hpp"
+#include "platform/ui/render.hpp"
+#include "platform/ui/sample_views.hpp"
+
+namespace pb::ui {
+namespace {
+
+View scene(ColorScheme scheme) {
+    return ZStack(Alignment::top_leading,
+                  {
+                      Color::window_background(),
+                      HStack({.alignment = VerticalAlignment::top, .spacing = 24},
+                             {
+                                 VStack({.spacing = 12},
+                                        {samples::resting_tab("99+", 0.4, "40"), samples::resting_tab("", 0, "100"),
+                                         Image("calendar").font(Font::title()), Image("checkmark.circle.fill").font(Font::title())
+                                             .foreground_style(Color::green())}),
+                                 samples::summary(scheme),
+                             })
+                          .padding(30),
+                  })
+        .color_scheme(scheme);
+}
+
+struct Painted {
+    LayoutResult layout;
+    Bitmap bitmap;
+};
+
+Painted paint_scene(ColorScheme scheme, const char* file) {
+    PangoMeasurer measurer;
+    Painted p{layout(scene(scheme), {460, 420}, Environment{}, measurer), {}};
+    auto bm = paint(p.layout.draws, p.layout.size, {.scale = 2, .background = std::nullopt});
+    EXPECT_TRUE(bm.ok()) << (bm.ok() ? "" : bm.error());
+    if (bm.ok()) {
+        p.bitmap = std::move(bm).value();
+        const std::string path = std::string(PB_TEST_BINARY_DIR) + "/" + file;
+        const Status written = write_png(p.bitmap, path);
+        EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error());
+    }
+    return p;
+}
+
+double luminance(const Rgba& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+
+TEST(Paint, KoreanLatinAndPunctuationHaveGlyphs) {
+    PangoMeasurer m;
+    for (FontWeight w : {FontWeight::regular, FontWeight::semibold, FontWeight::heavy})
+        EXPECT_EQ(m.missing_glyphs("받은 업무 전달 — 답해 주세요 – 9:00 − 3 · Budget…", ResolvedFont{12, w, {}, true}), 0);
+}
+
+TEST(Paint, SampleInLightAndDark) {
+    const Painted light = paint_scene(ColorScheme::light, "ui_sample_light.png");
+    const Painted dark = paint_scene(ColorScheme::dark, "ui_sample_dark.png");
+    ASSERT_EQ(light.bitmap.width, 920);
+    ASSERT_EQ(light.bitmap.height, 840);
+
+    // The window background follows the scheme.
+    EXPECT_GT(luminance(light.bitmap.at(4, 4)), 0.8);
+    EXPECT_LT(luminance(dark.bitmap.at(4, 4)), 0.3);
+
+    // The summary card: find it in the dump and look just under its bottom
+    // edge, where only the shadow falls.
+    const LayoutNode* card = light.layout.root.find_all("shadow").back();
+    const int below_x = static_cast<int>((card->frame.mid_x()) * 2);
+    const int below_y = static_cast<int>((card->frame.max_y() + 6) * 2);
+    EXPECT_LT(luminance(light.bitmap.at(below_x, below_y)), luminance(light.bitmap.at(4, 4)) - 0.02);
+
+    // The first tab's ring: its track at twelve o'clock is drawn (light
+    // pixels over the dark tab).
+    const LayoutNode* ring = light.layout.root.find_all("ZStack")[2];
+    const Rgba top = light.bitmap.at(static_cast<int>(ring->frame.mid_x() * 2), static_cast<int>(ring->frame.min_y() * 2 + 1));
+    EXPECT_GT(luminance(top), 0.4);
+}
+
+// Ink of painted text stays inside the frame layout gave it: measuring and
+// painting agree on line boxes, baselines, wrapping and alignment.
+TEST(Paint, TextInkStaysInItsLaidOutFrame) {
+    struct Case {
+        const char* name;
+        View view;
+    } cases[] = {
+        {"one line", Text("Hg 한글 — 9:41").font(Font::system(20))},
+        {"wrapped and centred",
+         Text("받은 업무 전달 — 답해 주세요 and more words").font(Font::system(14)).multiline_text_alignment(TextAlignment::center)
+             .frame({.width = 120})},
+        {"cut at one line", Text("A long line that cannot fit").font(Font::system(13)).line_limit(1).frame({.width = 90})},
+    };
+    for (const Case& c : cases) {
+        PangoMeasurer m;
+        const LayoutResult r = layout(View(c.view).foreground_style(Color::black()), {200, 120}, Environment{}, m);
+        const LayoutNode* text = r.root.find_all("Text").front();
+        auto bm = paint(r.draws, r.size, {.scale = 2, .background = Rgba{1, 1, 1, 1}});
+        ASSERT_TRUE(bm.ok());
+        const Rect f = text->frame;
+        int ink = 0, outside = 0;
+        for (int y = 0; y < bm->height; ++y)
+            for (int x = 0; x < bm->width; ++x) {
+                if (luminance(bm->at(x, y)) > 0.5)
+                    continue;
+                ++ink;
+                const double px = (x + 0.5) / 2, py = (y + 0.5) / 2;
+                if (px < f.min_x() - 1 || px > f.max_x() + 1 || py < f.min_y() - 1 || py > f.max_y() + 1)
+                    ++outside;
+            }
+        EXPECT_GT(ink, 50) << c.name;
+        EXPECT_EQ(outside, 0) << c.name;
+    }
+}
+
+TEST(Paint, PangoKeepsLineLimitsAndWrapsLikeLayoutAsks) {
+    PangoMeasurer m;
+    TextRun run;
+    run.text = "first\nsecond\nthird";
+    run.font.size = 10;
+    EXPECT_EQ(m.measure(run, std::nullopt, 0).line_count, 3);
+    const TextMetrics one = m.measure(run, std::nullopt, 1);
+    EXPECT_EQ(one.line_count, 1);
+    EXPECT_TRUE(one.truncated);
+    run.text = "word word word word word word";
+    const TextMetrics wrapped = m.measure(run, 40.0, 0);
+    EXPECT_GT(wrapped.line_count, 1);
+    EXPECT_LE(wrapped.size.width, 40);
+    EXPECT_NEAR(wrapped.size.height, wrapped.line_count * m.font_metrics(run.font).line_height, 1e-9);
+    EXPECT_NEAR(wrapped.last_baseline - wrapped.first_baseline,
+                (wrapped.line_count - 1) * m.font_metrics(run.font).line_height, 1e-9);
+}
+
+TEST(Paint, RefusesAbsurdCanvases) {
+    EXPECT_FALSE(render_to_png(Text("x"), {10, 10}, Environment{}, "/nonexistent-dir/x.png").ok());
+    EXPECT_FALSE(paint({}, {0, 10}).ok());
+    EXPECT_FALSE(paint({}, {1e6, 10}).ok());
+    EXPECT_FALSE(paint_to_png({}, {10, 10}, "/nonexistent-dir/x.png").ok());
+}
+
+}  // namespace
+}  // namespace pb::ui

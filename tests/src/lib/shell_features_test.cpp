@@ -1,0 +1,149 @@
+// The navigation guard and the tray, which start-up registers.
+
+#include <gtest/gtest.h>
+
+#include "platform/shell/headless/headless_menu.hpp"
+#include "shell_fixture.hpp"
+#include "src/lib/navigation_guard.hpp"
+#include "src/lib/tray.hpp"
+
+namespace pb {
+namespace {
+
+using testing::calls;
+using testing::ShellTest;
+
+TEST_F(ShellTest, NavigationGuardDecisionTable) {
+    auto& app = start();
+    struct Row {
+        const char* url;
+        bool allowed;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"https://plumeboard.app/", true, false},
+        {"https://plumeboard.app:8443/notes?x#y", true, false},
+        {"https://plumeboard.app/p", true, false},
+        {"https://plumeboard.app/P/x", true, false},
+        {"https://plumeboard.app/px", true, false},
+        {"https://plumeboard.app/p/", false, true},
+        {"https://plumeboard.app/p/shared", false, true},
+        {"http://plumeboard.app/", false, true},
+        {"https://www.plumeboard.app/", false, true},
+        {"https://example.org/x", false, true},
+        {"http://127.0.0.1/", false, true},
+        {"http://[::1]/", false, true},
+        {"http://localhost/", false, true},
+        {"http://ipc.localhost/x", true, false},
+        {"https://ipc.localhost:9000/", true, false},
+        {"http://pbapp.localhost/index.html", true, false},
+        {"pbapp://localhost/index.html", true, false},
+        {"about:blank", true, false},
+        {"data:text/html,hi", true, false},
+        {"blob:https://plumeboard.app/1234", true, false},
+        {"ipc://localhost/cmd", true, false},
+        {"mailto:a@b.c", false, false},
+        {"tel:123", false, false},
+        {"file:///etc/passwd", false, false},
+        {"plumeboard://note?id=a", false, false},
+    };
+    for (const auto& r : rows) {
+        backend.clear_records();
+        EXPECT_EQ(app.navigate("main", r.url), r.allowed) << r.url;
+        const auto rec = backend.records();
+        EXPECT_EQ(!rec.empty() && rec.front().rfind("{\"open\":", 0) == 0, r.opened) << r.url;
+    }
+    // The desktop calendar window is guarded alike.
+    ASSERT_TRUE(handle()
+                    .create_window([] {
+                        shell::WindowOptions o;
+                        o.label = "widget";
+                        return o;
+                    }())
+                    .ok());
+    EXPECT_FALSE(app.navigate("widget", "https://example.org/"));
+}
+
+TEST_F(ShellTest, NavigationGuardReportsAFailedOpen) {
+    auto& app = start();
+    backend.fail("opener.open");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.navigate("main", "https://example.org/"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[navigation] 바깥 링크를 열지 못했습니다: headless: opener.open failed\n");
+}
+
+TEST_F(ShellTest, TrayMenuAndIcon) {
+    auto& app = start();
+    const auto trays = app.tray_icons();
+    ASSERT_EQ(trays.size(), 1u);
+    const auto& tray = trays[0];
+    EXPECT_EQ(tray.id, "main");
+    EXPECT_TRUE(tray.icon_as_template);
+    EXPECT_FALSE(tray.menu_on_left_click);
+    EXPECT_EQ(tray.icon.width, 88u);
+    EXPECT_EQ(tray.icon.height, 88u);
+    EXPECT_EQ(shell::headless::describe_menu(*tray.menu),
+              "tray_show Plumeboard 열기\n"
+              "tray_quick 새 노트\n"
+              "tray_notch 오늘 할 일 요약\n"
+              "[ ] tray_widget 바탕화면 달력 위젯\n"
+              "tray_test 알림 시험\n"
+              "---\n"
+              "tray_quit 종료\n");
+    ASSERT_NE(handle().try_state<TrayWidgetCheck>(), nullptr);
+
+    auto shows = [&] {
+        int n = 0;
+        for (const auto& r : backend.records()) n += r == R"({"window":"main","op":"show"})";
+        return n;
+    };
+    struct Click {
+        shell::MouseButton button;
+        shell::TrayIconEventKind kind;
+        int restores;
+    };
+    const Click clicks[] = {
+        {shell::MouseButton::Left, shell::TrayIconEventKind::Click, 1},
+        {shell::MouseButton::Right, shell::TrayIconEventKind::Click, 0},
+        {shell::MouseButton::Middle, shell::TrayIconEventKind::Click, 0},
+        {shell::MouseButton::Left, shell::TrayIconEventKind::DoubleClick, 0},
+        {shell::MouseButton::Left, shell::TrayIconEventKind::Enter, 0},
+    };
+    for (const auto& c : clicks) {
+        backend.clear_records();
+        shell::TrayIconEvent e;
+        e.kind = c.kind;
+        e.button = c.button;
+        ASSERT_TRUE(app.tray_icon_event(e));
+        EXPECT_EQ(shows(), c.restores);
+    }
+
+    calls().clear();
+    backend.clear_records();
+    app.tray_menu_event("tray_quick");
+    EXPECT_EQ(backend.records().back(),
+              R"x({"eval":"window.dispatchEvent(new Event('pb-quick-note'))","webview":"main"})x");
+    app.tray_menu_event("tray_notch");
+    app.tray_menu_event("zoom_in");  // an app-menu id: nothing
+    EXPECT_EQ(calls(), (std::vector<std::string>{"native:show_summary"}));
+    EXPECT_FALSE(app.exit_requested());
+    app.tray_menu_event("tray_quit");
+    EXPECT_TRUE(app.exit_requested());
+    EXPECT_EQ(app.exit_code(), 0);
+}
+
+TEST_F(ShellTest, TrayBuildFailuresAreReturned) {
+    for (const char* op : {"menu.item.tray_quit", "menu.check_item", "menu.separator", "menu.menu",
+                           "menu.append", "image.decode", "tray.create"}) {
+        shell::headless::HeadlessBackend b(queue);
+        b.fail(op);
+        auto app = b.build({}, config::generate_app_context().app);
+        ASSERT_TRUE(app.ok());
+        auto enabled = build_tray((*app)->handle());
+        EXPECT_FALSE(enabled.ok()) << op;
+    }
+}
+
+}  // namespace
+}  // namespace pb

@@ -1,0 +1,338 @@
+#include "src/widget_snapshot/widget_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/files.hpp"
+#include "core/json/document.hpp"
+#include "platform/foundation/app_groups.hpp"
+#include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/temp_dir.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "platform/foundation/widget_reload.hpp"
+
+namespace pb::widget_snapshot {
+namespace {
+
+// A stand-in native store: records what it was given and answers what the
+// test set, and notices calls that overlap.
+struct FakeStore {
+    std::mutex mutex;
+    std::vector<std::string> received;
+    int clears = 0;
+    std::string reply = R"({"ok":true})";
+    bool null_reply = false;
+    bool fail = false;  // the stand-in ends abnormally
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+};
+
+FakeStore& fake() {
+    static FakeStore* store = new FakeStore;
+    return *store;
+}
+
+const char* fake_store(const char* json) {
+    if (fake().fail) throw std::runtime_error("store crashed");
+    if (fake().inside.fetch_add(1) != 0) fake().overlapped = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const char* out;
+    {
+        std::lock_guard lock(fake().mutex);
+        fake().received.emplace_back(json);
+        out = fake().null_reply ? nullptr : fake().reply.c_str();
+    }
+    fake().inside.fetch_sub(1);
+    return out;
+}
+
+void fake_clear() {
+    if (fake().fail) throw std::runtime_error("clear crashed");
+    std::lock_guard lock(fake().mutex);
+    ++fake().clears;
+}
+
+class WithFakeStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& f = fake();
+        std::lock_guard lock(f.mutex);
+        f.received.clear();
+        f.clears = 0;
+        f.reply = R"({"ok":true})";
+        f.null_reply = false;
+        f.fail = false;
+        f.overlapped = false;
+        set_native_widget_store({&fake_store, &fake_clear});
+    }
+    void TearDown() override { set_native_widget_store({}); }
+
+    static Result<WidgetStoreAnswer> set_snapshot(std::string_view text) {
+        auto doc = json::Document::parse(text);
+        EXPECT_TRUE(doc.ok()) << text;
+        return widget_set_snapshot(doc->root());
+    }
+    static std::string error_of(std::string_view text) {
+        auto result = set_snapshot(text);
+        return result.ok() ? std::string("<ok>") : result.error();
+    }
+    static std::string stored_error(std::string_view text) {
+        auto result = store_widget_snapshot_blocking(text);
+        return result.ok() ? std::string("<ok>") : result.error();
+    }
+};
+
+// A valid snapshot whose "deepLink" is `size` bytes long.
+std::string with_deep_link_of_size(std::size_t size) {
+    return R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://)" + std::string(size - 13, 'a') +
+           "\"}";
+}
+
+constexpr std::string_view kValid =
+    R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://calendar"})";
+
+TEST_F(WithFakeStore, EnvelopeChecksInOrderWithTheirTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[]", "snapshot must be a JSON object"},
+        {"\"x\"", "snapshot must be a JSON object"},
+        {"null", "snapshot must be a JSON object"},
+        // Each case fails its own check and every later one.
+        {R"({"dayKey":5,"blocks":1})", "unsupported snapshot version"},
+        {R"({"version":1.0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})", "unsupported snapshot version"},
+        {R"({"version":1e0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})", "unsupported snapshot version"},
+        {R"({"version":"1"})", "unsupported snapshot version"},
+        {R"({"version":true})", "unsupported snapshot version"},
+        {R"({"version":2})", "unsupported snapshot version"},
+        {R"({"version":1,"blocks":1})", "snapshot.dayKey is required"},
+        {R"({"version":1,"dayKey":null})", "snapshot.dayKey is required"},
+        {R"({"version":1,"dayKey":20260910})", "snapshot.dayKey is required"},
+        {R"({"version":1,"dayKey":"2026-9-10","blocks":1})", "snapshot.dayKey must be YYYY-MM-DD"},
+        {R"({"version":1,"dayKey":"2026/09/10"})", "snapshot.dayKey must be YYYY-MM-DD"},
+        {R"({"version":1,"dayKey":"2026-09-10 "})", "snapshot.dayKey must be YYYY-MM-DD"},
+        {R"({"version":1,"dayKey":"２026-09-10"})", "snapshot.dayKey must be YYYY-MM-DD"},
+        {R"({"version":1,"dayKey":"2026-09-10","deepLink":"bad"})", "snapshot.blocks must be an array"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":{}})", "snapshot.blocks must be an array"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[]})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":7})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard:/"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"Plumeboard://x"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\u2028"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\u0085"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\tb"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(error_of(text), message);
+    }
+    EXPECT_EQ(error_of(with_deep_link_of_size(2049)), "snapshot.deepLink must be a bounded plumeboard:// URL");
+    EXPECT_TRUE(fake().received.empty());
+    EXPECT_EQ(error_of(with_deep_link_of_size(2048)), "<ok>");
+}
+
+TEST_F(WithFakeStore, WhatPassesTheHost) {
+    const char* cases[] = {
+        R"({"version":1,"dayKey":"2024-13-45","blocks":[],"deepLink":"plumeboard://"})",
+        R"({"version":1,"dayKey":"0000-00-00","blocks":[1,"x",null],"deepLink":"plumeboard://note?id=a"})",
+        // No generatedAtMs is checked here; the widgets skip such a snapshot.
+        R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x","generatedAtMs":"soon"})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(set_snapshot(text).ok());
+    }
+    EXPECT_EQ(fake().received.size(), 3u);
+}
+
+TEST_F(WithFakeStore, StoredTextIsCompactWithKeysSortedAtEveryLevel) {
+    const std::string_view sent =
+        R"({ "version" : 1, "deepLink" : "plumeboard://x", "dayKey" : "2026-09-10",)"
+        R"( "blocks" : [ { "b" : 1, "a" : { "z" : 1.5, "y" : "\u0000" } } ], "generatedAtMs" : 1700000000000 })";
+    auto answer = set_snapshot(sent);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    const std::string expected =
+        R"({"blocks":[{"a":{"y":"\u0000","z":1.5},"b":1}],"dayKey":"2026-09-10","deepLink":"plumeboard://x",)"
+        R"("generatedAtMs":1700000000000,"version":1})";
+    ASSERT_EQ(fake().received.size(), 1u);
+    EXPECT_EQ(fake().received[0], expected);
+    EXPECT_EQ(answer->bytes, expected.size());
+    EXPECT_EQ(to_json(*answer), "{\"ok\":true,\"bytes\":" + std::to_string(expected.size()) + "}");
+}
+
+// A valid snapshot whose stored text is exactly `size` bytes.
+std::string snapshot_of_size(std::size_t size) {
+    const std::string head = R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://x","pad":")";
+    const std::string tail = R"(","version":1})";
+    return head + std::string(size - head.size() - tail.size(), 'p') + tail;
+}
+
+TEST_F(WithFakeStore, TheLimitIsMeasuredOnTheStoredText) {
+    auto exact = set_snapshot(snapshot_of_size(kMaxStoredBytes));
+    ASSERT_TRUE(exact.ok()) << exact.error();
+    EXPECT_EQ(exact->bytes, kMaxStoredBytes);
+    EXPECT_EQ(error_of(snapshot_of_size(kMaxStoredBytes + 1)), "snapshot exceeds the 64 KB native limit");
+    // Spaces the page sent do not count: the same content with padding fits.
+    std::string spaced = snapshot_of_size(kMaxStoredBytes);
+    spaced.insert(1, 100, ' ');
+    EXPECT_TRUE(set_snapshot(spaced).ok());
+    EXPECT_EQ(fake().received.size(), 2u);
+}
+
+TEST_F(WithFakeStore, ReplyHandling) {
+    const std::string at_limit = R"({"ok":true,"pad":")" + std::string(4096 - 20, 'x') + "\"}";
+    const std::string too_large = R"({"ok":true,"pad":")" + std::string(4097 - 20, 'x') + "\"}";
+    ASSERT_EQ(at_limit.size(), 4096u);
+    ASSERT_EQ(too_large.size(), 4097u);
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"ok":true})", "<ok>"},
+        {R"({"error":{"message":"x"},"ok":true})", "<ok>"},
+        {at_limit, "<ok>"},
+        {too_large, "native widget store reply is too large"},
+        {"{\"ok\":\"\xff\"}", "native widget store reply is not UTF-8"},
+        {R"({"ok":false,"error":{"message":"app group container unavailable"}})", "app group container unavailable"},
+        {R"({"ok":false,"error":{"message":""}})", ""},
+        {R"({"ok":"true"})", "widget store failed"},
+        {R"({"ok":false})", "widget store failed"},
+        {R"({"ok":false,"error":"boom"})", "widget store failed"},
+        {R"({"ok":false,"error":{"message":5}})", "widget store failed"},
+        {R"(["ok"])", "widget store failed"},
+    };
+    for (const auto& [reply, expected] : cases) {
+        SCOPED_TRACE(reply);
+        fake().reply = reply;
+        EXPECT_EQ(stored_error(kValid), expected);
+    }
+    fake().reply = "not json";
+    EXPECT_TRUE(stored_error(kValid).starts_with("invalid widget store reply: ")) << stored_error(kValid);
+    fake().null_reply = true;
+    EXPECT_EQ(stored_error(kValid), "native widget store returned no reply");
+    EXPECT_EQ(error_of(kValid), "native widget store returned no reply");
+}
+
+TEST_F(WithFakeStore, ANulByteNeverReachesTheStore) {
+    EXPECT_EQ(stored_error(std::string_view("{\"a\":1}\0", 8)), "snapshot contains a NUL byte");
+    EXPECT_TRUE(fake().received.empty());
+}
+
+TEST_F(WithFakeStore, CallsIntoTheStoreNeverOverlap) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&] {
+            for (int j = 0; j < 5; ++j) {
+                if (!set_snapshot(kValid).ok()) ++failures;
+                clear_widget_snapshot_blocking();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_FALSE(fake().overlapped.load());
+    EXPECT_EQ(fake().received.size(), 30u);
+    EXPECT_EQ(fake().clears, 30);
+}
+
+TEST_F(WithFakeStore, AFailedWorkerIsReportedAndLeavesTheLockUsable) {
+    fake().fail = true;
+    const std::string store_error = error_of(kValid);
+    EXPECT_TRUE(store_error.starts_with("widget store task failed: ")) << store_error;
+    EXPECT_NE(store_error.find("store crashed"), std::string::npos) << store_error;
+    auto cleared = widget_clear_snapshot();
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_TRUE(cleared.error().starts_with("widget clear task failed: ")) << cleared.error();
+    fake().fail = false;
+    EXPECT_EQ(error_of(kValid), "<ok>");
+    EXPECT_TRUE(widget_clear_snapshot().ok());
+}
+
+TEST_F(WithFakeStore, ClearAnswersNullAndCapabilityIsFixed) {
+    EXPECT_TRUE(widget_clear_snapshot().ok());
+    EXPECT_EQ(fake().clears, 1);
+    EXPECT_EQ(widget_capability(), R"({"supported":true})");
+}
+
+// The host with the real native store behind it.
+class WithRealStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::install_app_group_containers(std::make_shared<foundation::DiskAppGroupContainers>(
+            tmp.path() / "groups", std::vector<std::string>{std::string(app_identity::team_app_group_id),
+                                                            std::string(app_identity::app_group_id)}));
+        foundation::install_user_defaults(std::make_shared<foundation::DiskUserDefaults>(
+            tmp.path() / "defaults", std::string(app_identity::bundle_identifier)));
+        foundation::install_widget_center(std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
+    }
+    void TearDown() override {
+        foundation::install_app_group_containers(nullptr);
+        foundation::install_user_defaults(nullptr);
+        foundation::install_widget_center(nullptr);
+    }
+    std::filesystem::path file_in(std::string_view group) const {
+        return tmp.path() / "groups" / std::string(group) / "timetable-widget-v1.json";
+    }
+    testing::TempDir tmp;
+};
+
+TEST_F(WithRealStore, StoresTheSortedTextAndClearsIt) {
+    auto doc = json::Document::parse(R"({"version":1,"generatedAtMs":5,"deepLink":"plumeboard://x","dayKey":"2026-09-10","blocks":[]})");
+    ASSERT_TRUE(doc.ok());
+    auto answer = widget_set_snapshot(doc->root());
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    const std::string expected =
+        R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://x","generatedAtMs":5,"version":1})";
+    EXPECT_EQ(answer->bytes, expected.size());
+    for (auto group : app_identity::app_group_ids) {
+        auto text = files::read_file(file_in(group));
+        ASSERT_TRUE(text.ok());
+        EXPECT_EQ(*text, expected);
+    }
+    EXPECT_TRUE(widget_clear_snapshot().ok());
+    EXPECT_FALSE(std::filesystem::exists(file_in(app_identity::app_group_id)));
+    EXPECT_TRUE(widget_clear_snapshot().ok());  // nothing stored: still null
+}
+
+TEST_F(WithRealStore, AcceptsTheArgumentAsJsonText) {
+    auto answer = widget_set_snapshot(std::string_view(R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})"));
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer->bytes, std::string_view(R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://x","version":1})").size());
+    auto refused = widget_set_snapshot(std::string_view(R"({"version":1.0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "unsupported snapshot version");
+}
+
+TEST_F(WithRealStore, StoreFailuresReachTheCaller) {
+    auto doc = json::Document::parse(kValid);
+    ASSERT_TRUE(doc.ok());
+    foundation::install_app_group_containers(std::make_shared<foundation::DiskAppGroupContainers>(
+        tmp.path() / "groups", std::vector<std::string>{}));
+    auto answer = widget_set_snapshot(doc->root());
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "app group container unavailable");
+}
+
+TEST_F(WithRealStore, ConcurrentStoresBothSucceed) {
+    auto doc_a = json::Document::parse(R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a"})");
+    auto doc_b = json::Document::parse(R"({"version":1,"dayKey":"2026-09-11","blocks":[],"deepLink":"plumeboard://b"})");
+    ASSERT_TRUE(doc_a.ok() && doc_b.ok());
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            for (int j = 0; j < 5; ++j) {
+                if (widget_set_snapshot((i % 2 ? *doc_a : *doc_b).root()).ok()) ++ok;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 20);
+}
+
+}  // namespace
+}  // namespace pb::widget_snapshot
