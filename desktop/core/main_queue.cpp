@@ -134,7 +134,8 @@ std::atomic<MainQueue*> g_main_queue{nullptr};
 // work that keeps re-posting itself cannot hang a test.
 constexpr std::size_t kRunPendingLimit = 1'000'000;
 
-// The longest the real loop sleeps before it looks at its timers again.
+// The longest the real loop (or a loop that drains the queue) sleeps before
+// it looks at the timers again, so far due times never reach a clock's limits.
 constexpr double kMaxLoopWaitSeconds = 3600.0;
 
 void uninstall_if(MainQueue* queue) {
@@ -365,7 +366,7 @@ std::optional<double> RealMainQueue::next_timer_delay() const {
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->work.fifo.empty()) return 0.0;
     if (m_impl->work.timers.empty()) return std::nullopt;
-    const double wait = m_impl->work.timers.begin()->first.first - uptime();
+    const double wait = std::min(m_impl->work.timers.begin()->first.first - uptime(), kMaxLoopWaitSeconds);
     return wait > 0 ? wait : 0.0;
 }
 

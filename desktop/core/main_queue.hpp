@@ -89,7 +89,8 @@ public:
     // For a loop that drains the queue from another event loop: `wakeup` is
     // called (from any thread, without the queue's lock) after each post, and
     // next_timer_delay() tells how long that loop may sleep before the next
-    // run_pending() is due (0 when work is waiting, none without timers).
+    // run_pending() is due (0 when work is waiting, none without timers, at
+    // most an hour for timers further away).
     void set_wakeup(std::function<void()> wakeup);
     std::optional<double> next_timer_delay() const;
 

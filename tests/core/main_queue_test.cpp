@@ -220,7 +220,10 @@ TEST(RealMainQueue, FarAndEndlessTimersLeaveTheLoopWorking) {
     queue.stop();
     ASSERT_EQ(loop.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(far_ran);
-    EXPECT_GT(*queue.next_timer_delay(), 1e11);
+    // A loop that drains the queue is told a sleep it can hold.
+    ASSERT_TRUE(queue.next_timer_delay().has_value());
+    EXPECT_GT(*queue.next_timer_delay(), 0.0);
+    EXPECT_LE(*queue.next_timer_delay(), 3600.0);
 }
 
 TEST(RealMainQueue, RunPendingFromAnotherLoopWithWakeup) {
