@@ -1,13 +1,19 @@
 #include "desktop_driver.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/diagnostics.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
+#include "platform/shell/headless/headless_updater.hpp"
 #include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
@@ -18,6 +24,14 @@ namespace {
 
 using shell::headless::HeadlessApp;
 using shell::headless::HeadlessBackend;
+
+// At an exit, calls still running get this much real time to answer.
+constexpr auto kSettleLimit = std::chrono::seconds(5);
+// Virtual time moves on only after real-time work has been quiet this long.
+constexpr auto kSettleQuiet = std::chrono::milliseconds(50);
+// At most this much virtual time passes while settling (covers the native
+// requests' own time-outs).
+constexpr double kSettleVirtualLimit = 130.0;
 
 std::optional<std::string> str(const json::Element& obj, const char* key) {
     auto v = obj[key];
@@ -57,20 +71,54 @@ std::uint32_t uint32_of(const json::Element& obj, const char* key) {
 
 class Driver {
 public:
-    Driver(std::istream& in, HeadlessBackend& backend) : m_in(in), m_backend(backend) {}
+    Driver(std::istream& in, HeadlessBackend& backend, system::HeadlessLocationService& location)
+        : m_in(in), m_backend(backend), m_location(location) {}
 
-    // One input line; false at the end of input.
+    // One input line; false at the end of input. Before an exit, and at the
+    // end of input (which exits too), calls still running may answer.
     bool step(HeadlessApp& app) {
         std::string line;
         while (std::getline(m_in, line)) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             handle(app, line);
+            if (app.exit_requested()) settle();
             return true;
         }
+        settle();
         return false;
     }
 
 private:
+    // Runs main-queue work until every call has answered, within a bounded
+    // real time; virtual time moves on when nothing else happens, so native
+    // timers (the location request's own time-out) can fire.
+    void settle() {
+        ManualMainQueue& q = m_backend.queue();
+        const auto start = std::chrono::steady_clock::now();
+        auto last_progress = start;
+        double advanced = 0;
+        int running = m_in_flight->load();
+        while (true) {
+            const bool ran = q.run_pending() > 0;
+            const int now_running = m_in_flight->load();
+            if (now_running == 0) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (ran || now_running < running) last_progress = now;
+            running = now_running;
+            if (now - start >= kSettleLimit) break;
+            const auto due = q.next_timer_due();
+            if (due && now - last_progress >= kSettleQuiet && advanced < kSettleVirtualLimit) {
+                const double by = std::clamp(*due - q.uptime(), 0.0, kSettleVirtualLimit - advanced);
+                q.advance(by);
+                advanced += by;
+                last_progress = now;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        diag::report("headless", "calls still running at exit", std::to_string(m_in_flight->load()));
+    }
+
     void bad(const std::string& line, const std::string& why) {
         diag::report("headless", "bad input line", why + ": " + line);
     }
@@ -135,6 +183,7 @@ private:
             return m_backend.set_cursor(
                 shell::CursorPosition{num(*cursor, "x").value_or(0), num(*cursor, "y").value_or(0)});
         }
+        if (auto loc = member(o, "location")) return handle_location(line, *loc);
         if (auto op = str(o, "fail")) return m_backend.fail(*op);
         if (auto op = str(o, "heal")) return m_backend.heal(*op);
         bad(line, "unknown line");
@@ -152,13 +201,32 @@ private:
             call.body = shell::JsonArgs{json::write_compact(*args)};
         const std::string id = member(o, "id") ? json::write_compact(*member(o, "id")) : std::string("null");
         HeadlessBackend& backend = m_backend;
-        app.invoke(std::move(call), [&backend, id](shell::InvokeOutcome outcome) {
+        m_in_flight->fetch_add(1);
+        // The answer may come from another thread after the driver is gone.
+        app.invoke(std::move(call), [&backend, id, in_flight = m_in_flight](shell::InvokeOutcome outcome) {
             std::string out = "{\"id\":" + id;
             out +=
                 outcome.ok ? ",\"ok\":" + outcome.value : ",\"err\":" + json::string_literal(outcome.value);
             out += "}";
             backend.record(std::move(out));
+            in_flight->fetch_sub(1);
         });
+    }
+
+    // {"location":{"lat":…,"lon":…}}: the fix that location requests get;
+    // {"location":null}: requests get no answer from the location services.
+    void handle_location(const std::string& line, const json::Element& value) {
+        system::LocationScript script = m_location.script();
+        if (value.is_null()) {
+            script.outcome = system::LocationScript::Outcome::Never;
+        } else {
+            auto lat = value.is_object() ? num(value, "lat") : std::nullopt;
+            auto lon = value.is_object() ? num(value, "lon") : std::nullopt;
+            if (!lat || !lon) return bad(line, "location needs lat and lon");
+            script.outcome = system::LocationScript::Outcome::Locations;
+            script.locations = {system::Coordinate{*lat, *lon}};
+        }
+        m_location.set_script(std::move(script));
     }
 
     void handle_run(HeadlessApp& app, const json::Element& o, const std::string& run) {
@@ -215,6 +283,8 @@ private:
 
     std::istream& m_in;
     HeadlessBackend& m_backend;
+    system::HeadlessLocationService& m_location;
+    std::shared_ptr<std::atomic<int>> m_in_flight = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace
@@ -226,10 +296,15 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
     install_main_queue(*queue);
     static auto* backend = new HeadlessBackend(*queue);
     static auto* out_mutex = new std::mutex();
+    static bool closed;
+    closed = false;
     backend->set_sink([&out](const std::string& line) {
         std::lock_guard lock(*out_mutex);
+        // The exit line is the last: an answer that comes later is dropped.
+        if (closed) return;
         out << line << '\n';
         out.flush();
+        if (line.rfind("{\"exit\":", 0) == 0) closed = true;
     });
 
     // The system's notification centre and location services, headless.
@@ -243,9 +318,16 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
         backend->record(std::move(w).take());
     });
 
-    Driver driver(in, *backend);
+    // The launch's update pass runs against a stand-in that answers "no
+    // update": a headless run never contacts the release endpoint.
+    static auto* updater = new std::shared_ptr<shell::headless::HeadlessUpdaterService>(
+        std::make_shared<shell::headless::HeadlessUpdaterService>());
+    StartupEnvironment env;
+    env.steps = default_setup_steps(*updater);
+
+    Driver driver(in, *backend, *location);
     backend->set_driver([&driver](HeadlessApp& app) { return driver.step(app); });
-    const int code = run(*backend);
+    const int code = run(*backend, env);
     // Nothing more is written once the exit line is out.
     notifications->on_post({});
     backend->set_sink({});

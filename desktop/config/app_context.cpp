@@ -1,6 +1,5 @@
 #include "config/app_context.hpp"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "config/access_table.hpp"
@@ -8,19 +7,6 @@
 
 namespace pb::config {
 namespace {
-
-Result<std::uint64_t> parse_number(std::string_view s) {
-    if (s.empty() || (s.size() > 1 && s[0] == '0')) return Err{"invalid version number: " + std::string(s)};
-    std::uint64_t v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size())
-        return Err{"invalid version number: " + std::string(s)};
-    return v;
-}
-
-bool all_digits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
 
 template <class T>
 T fatal_unless(Result<T> r, const char* what) {
@@ -44,50 +30,6 @@ shell::RgbaImage default_icon() {
 }
 
 }  // namespace
-
-Result<SemVer> SemVer::parse(std::string_view text) {
-    SemVer v;
-    std::string_view rest = text;
-    if (auto plus = rest.find('+'); plus != std::string_view::npos) {
-        v.build = std::string(rest.substr(plus + 1));
-        rest = rest.substr(0, plus);
-        if (v.build.empty()) return Err{"empty build metadata"};
-    }
-    if (auto dash = rest.find('-'); dash != std::string_view::npos) {
-        v.pre = std::string(rest.substr(dash + 1));
-        rest = rest.substr(0, dash);
-        if (v.pre.empty()) return Err{"empty pre-release"};
-    }
-    const auto d1 = rest.find('.');
-    const auto d2 = d1 == std::string_view::npos ? d1 : rest.find('.', d1 + 1);
-    if (d1 == std::string_view::npos || d2 == std::string_view::npos)
-        return Err{"expected major.minor.patch"};
-    PB_TRY_ASSIGN(v.major, parse_number(rest.substr(0, d1)));
-    PB_TRY_ASSIGN(v.minor, parse_number(rest.substr(d1 + 1, d2 - d1 - 1)));
-    PB_TRY_ASSIGN(v.patch, parse_number(rest.substr(d2 + 1)));
-    return v;
-}
-
-std::strong_ordering SemVer::operator<=>(const SemVer& o) const {
-    if (auto c = major <=> o.major; c != 0) return c;
-    if (auto c = minor <=> o.minor; c != 0) return c;
-    if (auto c = patch <=> o.patch; c != 0) return c;
-    if (pre.empty() || o.pre.empty()) return pre.empty() <=> o.pre.empty();
-    std::string_view a = pre, b = o.pre;
-    while (true) {
-        if (a.empty() || b.empty()) return !a.empty() <=> !b.empty();
-        const auto ea = a.find('.'), eb = b.find('.');
-        const std::string_view ia = a.substr(0, ea), ib = b.substr(0, eb);
-        if (all_digits(ia) && all_digits(ib)) {
-            if (auto c = ia.size() <=> ib.size(); c != 0) return c;
-        } else if (all_digits(ia) != all_digits(ib)) {
-            return all_digits(ib) <=> all_digits(ia);  // numeric identifiers order first
-        }
-        if (auto c = ia.compare(ib) <=> 0; c != 0) return c;
-        a = ea == std::string_view::npos ? std::string_view{} : a.substr(ea + 1);
-        b = eb == std::string_view::npos ? std::string_view{} : b.substr(eb + 1);
-    }
-}
 
 Result<shell::ParsedUrl> resolve_page(const shell::ParsedUrl& frontend, std::string_view page) {
     if (page == kMainPagePath) return frontend;

@@ -3,14 +3,13 @@
 // updater settings, packaging, package information and the access table, all
 // built afresh by generate_app_context and immutable afterwards.
 
-#include <compare>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/updater/semver.hpp"
 
 namespace pb::config {
 
@@ -21,19 +20,8 @@ inline constexpr std::string_view kDescription = "Plumeboard \u2014 real-time co
 inline constexpr std::string_view kMainPagePath = "index.html";
 inline constexpr std::string_view kUpdaterManifestPath = "/downloads/latest.json";
 
-struct SemVer {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::string pre;    // without "-"
-    std::string build;  // without "+"; not compared
-
-    static Result<SemVer> parse(std::string_view text);
-    // Pre-release versions order before their release; identifiers compare
-    // numerically when both are digits, otherwise by bytes.
-    std::strong_ordering operator<=>(const SemVer& other) const;
-    bool operator==(const SemVer& other) const { return (*this <=> other) == 0; }
-};
+// Versions are read and ordered as the self-updater compares releases.
+using SemVer = shell::updater::SemVer;
 
 struct PackageInfo {
     std::string name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,47 @@ TEST(AccessTable, OwnCommandMatrix) {
         for (const auto& command : *cell.commands)
             EXPECT_EQ(allowed(command, cell.window, *cell.page), cell.allowed)
                 << command << " from " << cell.window << " on " << *cell.page;
+}
+
+// Every key of the table, framework operations included.
+std::vector<std::string> all_keys() {
+    std::vector<std::string> keys;
+    for (const auto& [key, entries] : table().commands) keys.push_back(key);
+    return keys;
+}
+
+TEST(AccessTable, PagesOffTheOriginGetNothing) {
+    for (const auto& key : all_keys())
+        for (const auto* page : {&kOther, &kPlainHttp, &kLookalike})
+            for (const char* window : {"main", "widget"})
+                EXPECT_FALSE(allowed(key, window, *page)) << key << " from " << window << " on " << *page;
+}
+
+TEST(AccessTable, WhatEachWindowMayCallExactly) {
+    std::set<std::string> widget, main_remote;
+    for (const auto& [key, entries] : table().commands)
+        for (const auto& e : entries) {
+            ASSERT_EQ(e.windows.size(), 1u) << key;
+            EXPECT_TRUE(e.webviews.empty()) << key;
+            if (e.windows[0] == "widget") {
+                EXPECT_EQ(e.origin, shell::AccessEntry::Origin::Remote) << key;
+                widget.insert(key);
+            } else if (e.origin == shell::AccessEntry::Origin::Remote) {
+                main_remote.insert(key);
+            }
+        }
+    EXPECT_EQ(widget,
+              (std::set<std::string>{"desktop_widget_open_note", "desktop_widget_set_enabled", "window.start_dragging"}));
+    std::set<std::string> expected_main_remote(kZoomAndNotch.begin(), kZoomAndNotch.end());
+    expected_main_remote.insert({"event.listen", "event.unlisten"});
+    EXPECT_EQ(main_remote, expected_main_remote);
+
+    // The program's own keys are exactly the dispatcher's commands.
+    std::set<std::string> own;
+    for (const auto& key : all_keys())
+        if (key.find('.') == std::string::npos) own.insert(key);
+    const auto commands = own_commands();
+    EXPECT_EQ(own, std::set<std::string>(commands.begin(), commands.end()));
 }
 
 TEST(AccessTable, FrameworkOperations) {

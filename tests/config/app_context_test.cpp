@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <regex>
+#include <utility>
 
 #include "config/access_table.hpp"
 #include "config/app_context.hpp"
@@ -40,12 +40,27 @@ TEST(AppContext, MainWindowOpensTheOriginRootWithItsSizes) {
     EXPECT_FALSE(w.options.max_inner_size.has_value());
     EXPECT_FALSE(w.options.position.has_value());
     EXPECT_FALSE(w.options.center);
-    EXPECT_TRUE(w.options.transparent);
-    EXPECT_FALSE(w.options.drag_drop);
-    EXPECT_FALSE(w.options.zoom_hotkeys);
-    EXPECT_FALSE(w.options.incognito);
-    EXPECT_FALSE(w.options.always_below);
-    EXPECT_TRUE(w.options.decorations);
+    // The window's switches, each with its configured value.
+    const std::pair<const char*, std::pair<bool, bool>> flags[] = {
+        {"visible", {w.options.visible, true}},
+        {"focused", {w.options.focused, true}},
+        {"focusable", {w.options.focusable, true}},
+        {"resizable", {w.options.resizable, true}},
+        {"maximizable", {w.options.maximizable, true}},
+        {"minimizable", {w.options.minimizable, true}},
+        {"closable", {w.options.closable, true}},
+        {"decorations", {w.options.decorations, true}},
+        {"shadow", {w.options.shadow, true}},
+        {"transparent", {w.options.transparent, true}},
+        {"always_on_top", {w.options.always_on_top, false}},
+        {"always_below", {w.options.always_below, false}},
+        {"visible_on_all_workspaces", {w.options.visible_on_all_workspaces, false}},
+        {"drag_drop", {w.options.drag_drop, false}},
+        {"zoom_hotkeys", {w.options.zoom_hotkeys, false}},
+        {"incognito", {w.options.incognito, false}},
+        {"accept_first_mouse", {w.options.accept_first_mouse, false}},
+    };
+    for (const auto& [name, values] : flags) EXPECT_EQ(values.first, values.second) << name;
 }
 
 TEST(AppContext, PageResolution) {
@@ -66,44 +81,24 @@ TEST(AppContext, PackageInformation) {
     EXPECT_EQ(text::count_scalars(ctx.package.description), 42u);
     EXPECT_EQ(ctx.package.version, *SemVer::parse("1.4.42"));
     EXPECT_LT(ctx.package.version, *SemVer::parse("1.4.43"));
-    EXPECT_TRUE(ctx.package.version.pre.empty());
+    EXPECT_TRUE(ctx.package.version.pre_release.empty());
     EXPECT_TRUE(ctx.package.version.build.empty());
 
     EXPECT_EQ(ctx.packaging.icons,
               (std::vector<std::string>{"icons/icon.icns", "icons/32x32.png", "icons/128x128.png"}));
     EXPECT_EQ(ctx.packaging.minimum_system_version, "10.13");
+    EXPECT_EQ(ctx.packaging.dmg_window_size.x, 660);
+    EXPECT_EQ(ctx.packaging.dmg_window_size.y, 400);
+    EXPECT_EQ(ctx.packaging.dmg_app_position.x, 180);
+    EXPECT_EQ(ctx.packaging.dmg_app_position.y, 170);
+    EXPECT_EQ(ctx.packaging.dmg_applications_link_position.x, 480);
+    EXPECT_EQ(ctx.packaging.dmg_applications_link_position.y, 170);
 
     const auto& icon = ctx.app.default_window_icon;
     EXPECT_EQ(icon.width, 32u);
     EXPECT_EQ(icon.height, 32u);
     ASSERT_EQ(icon.rgba.size(), 4096u);
     for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 0xff);
-}
-
-TEST(SemVer, ParseAndOrder) {
-    struct Case {
-        const char* a;
-        const char* b;
-        int order;  // sign of a <=> b
-    };
-    const Case cases[] = {
-        {"1.4.42", "1.4.42", 0},
-        {"1.4.42", "1.4.43", -1},
-        {"1.10.0", "1.9.9", 1},
-        {"1.0.0-alpha", "1.0.0", -1},
-        {"1.0.0-alpha", "1.0.0-alpha.1", -1},
-        {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
-        {"1.0.0-beta.2", "1.0.0-beta.11", -1},
-        {"1.0.0+build.5", "1.0.0", 0},
-    };
-    for (const auto& c : cases) {
-        auto a = SemVer::parse(c.a), b = SemVer::parse(c.b);
-        ASSERT_TRUE(a.ok() && b.ok()) << c.a << " " << c.b;
-        const auto cmp = *a <=> *b;
-        EXPECT_EQ(cmp < 0 ? -1 : (cmp > 0 ? 1 : 0), c.order) << c.a << " vs " << c.b;
-    }
-    for (const char* bad : {"", "1", "1.2", "1.2.x", "01.2.3", "1.2.3-", "1.2.3+", "-1.2.3"})
-        EXPECT_FALSE(SemVer::parse(bad).ok()) << bad;
 }
 
 TEST(Permissions, EveryCommandStandsInExactlyOnePermission) {

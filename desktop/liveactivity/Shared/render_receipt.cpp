@@ -5,6 +5,7 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
+#include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
 #include "core/numbers.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
@@ -29,29 +30,26 @@ std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
     }
 }
 
+// The receipt read as a dictionary would be: a repeated key gives its last
+// value.
 std::optional<Snapshot::RenderReceipt> readReceipt(const std::filesystem::path& path) {
     auto bytes = files::read_file(path);
     if (!bytes.ok())
         return std::nullopt;
     auto document = json::Document::parse(*bytes);
-    if (!document.ok() || document->root().type() != json::ElementType::OBJECT)
+    if (!document.ok())
         return std::nullopt;
-    auto object = document->root().get_object().value_unsafe();
-    auto kind = object.at_key("kind");
-    auto at = object.at_key("at");
-    if (kind.error() != simdjson::SUCCESS || kind.value_unsafe().type() != json::ElementType::STRING ||
-        at.error() != simdjson::SUCCESS)
+    auto object = json::Keyed::of(document->root());
+    if (!object)
         return std::nullopt;
-    auto atMs = numberAsInteger(at.value_unsafe());
-    if (!atMs)
+    auto kind = object->find("kind");
+    std::optional<std::string> kindText = kind ? json::scalar<std::string>(*kind) : std::nullopt;
+    auto at = object->find("at");
+    std::optional<std::int64_t> atMs = at ? numberAsInteger(*at) : std::nullopt;
+    if (!kindText || !atMs)
         return std::nullopt;
-    Snapshot::RenderReceipt receipt;
-    receipt.kind = std::string(kind.value_unsafe().get_string().value_unsafe());
-    receipt.atMs = *atMs;
-    auto loaded = object.at_key("loaded");
-    receipt.loaded = loaded.error() == simdjson::SUCCESS && loaded.value_unsafe().type() == json::ElementType::BOOL &&
-                     loaded.value_unsafe().get_bool().value_unsafe();
-    return receipt;
+    auto loaded = object->find("loaded");
+    return Snapshot::RenderReceipt{std::move(*kindText), *atMs, loaded && json::scalar<bool>(*loaded).value_or(false)};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
+#include "core/json/lenient.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_storage.hpp"
 
@@ -96,16 +97,17 @@ std::optional<std::string> Snapshot::storedLocaleTag(const WidgetStorage& storag
             tag = snapshot->locale;
             return true;
         }
+        // Read as a dictionary would be: a repeated key gives its last value,
+        // as in the decoded snapshot.
         auto document = json::Document::parse(bytes);
         if (!document.ok())
             return false;
-        auto root = document->root();
-        if (root.type() != json::ElementType::OBJECT)
+        auto object = json::Keyed::of(document->root());
+        std::optional<json::Element> locale = object ? object->find("locale") : std::nullopt;
+        std::optional<std::string> text = locale ? json::scalar<std::string>(*locale) : std::nullopt;
+        if (!text)
             return false;
-        auto locale = root.get_object().value_unsafe().at_key("locale");
-        if (locale.error() != simdjson::SUCCESS || locale.value_unsafe().type() != json::ElementType::STRING)
-            return false;
-        tag = std::string(locale.value_unsafe().get_string().value_unsafe());
+        tag = std::move(text);
         return true;
     });
     return tag;

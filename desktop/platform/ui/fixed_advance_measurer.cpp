@@ -41,7 +41,7 @@ TextMetrics FixedAdvanceMeasurer::measure(const TextRun& run, std::optional<doub
     constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
     const std::size_t per_line =
         max_width && std::isfinite(*max_width)
-            ? static_cast<std::size_t>(std::max(0.0, std::floor((*max_width + 1e-9) / adv)))
+            ? static_cast<std::size_t>(std::clamp(std::floor((*max_width + 1e-9) / adv), 0.0, 1e9))
             : unlimited;
 
     std::vector<std::size_t> lines;  // scalar count of each line

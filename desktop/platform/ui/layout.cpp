@@ -50,6 +50,8 @@ namespace pb::ui {
 namespace {
 
 constexpr double kUnspecifiedGreedy = 10;
+// More lines than any text holds; the cap of lines fitted into a height.
+constexpr double kMaxFittedLines = 1e6;
 
 std::string num(double v) { return format_number(v); }
 
@@ -137,21 +139,10 @@ struct Ctx {
 struct Arrangement {
     Measured measured;
     std::vector<const View*> children;
+    std::vector<int> envs;  // the environment of each child
     std::vector<ProposedSize> proposals;
     std::vector<Point> offsets;
 };
-
-void flatten(const View& v, std::vector<const View*>& out) {
-    const Node& n = v.node();
-    if (n.as<node::Empty>())
-        return;
-    if (n.as<node::GroupNode>()) {
-        for (const auto& c : n.children)
-            flatten(c, out);
-        return;
-    }
-    out.push_back(&v);
-}
 
 class Engine {
 public:
@@ -174,6 +165,7 @@ private:
     Measured compute(const View& v, Ctx c, ProposedSize p);
     Measured compute_text(const std::string& text, Ctx c, ProposedSize p);
     Measured compute_symbol(const std::string& name, Ctx c);
+    void flatten(const View& v, int env, Arrangement& a);
     Arrangement arrange_stack(const Node& n, const node::Stack& s, Ctx c, ProposedSize p);
     Arrangement arrange_zstack(const Node& n, Alignment a, Ctx c, ProposedSize p);
     std::pair<ProposedSize, Size> frame_sizes(const node::Frame& f, ProposedSize p, const View& child, Ctx c);
@@ -198,7 +190,6 @@ private:
     std::vector<std::size_t> m_open;
     std::vector<Rect> m_clips;
     std::vector<Rect> m_content_shapes;
-    int m_depth = 0;
 };
 
 int Engine::derive(int parent, const Node* n, const node::Env& e) {
@@ -264,7 +255,9 @@ Measured Engine::compute_text(const std::string& text, Ctx c, ProposedSize p) {
         int lines = e.line_limit.value_or(0);
         const double line_h = m_measurer.font_metrics(run.font).line_height;
         if (info->max_width && p.height && std::isfinite(*p.height) && line_h > 0) {
-            const int fit = std::max(1, static_cast<int>(std::floor(*p.height / line_h + 1e-6)));
+            // Held in int range: a height of billions of points fits any text.
+            const double fit_lines = std::clamp(std::floor(*p.height / line_h + 1e-6), 1.0, kMaxFittedLines);
+            const int fit = static_cast<int>(fit_lines);
             lines = lines > 0 ? std::min(lines, fit) : fit;
         }
         TextInfo t;
@@ -317,10 +310,34 @@ Measured Engine::compute_symbol(const std::string& name, Ctx c) {
     return m;
 }
 
+// A container's children: the views of groups (ForEach) count one by one,
+// also under environment modifiers and readers, which set values but lay
+// nothing out; empty views do not count.
+void Engine::flatten(const View& v, int env_id, Arrangement& a) {
+    const Node& n = v.node();
+    if (n.as<node::Empty>())
+        return;
+    if (n.as<node::GroupNode>()) {
+        for (const auto& c : n.children)
+            flatten(c, env_id, a);
+        return;
+    }
+    if (const auto* e = n.as<node::Env>()) {
+        flatten(n.child(), derive(env_id, &n, *e), a);
+        return;
+    }
+    if (const auto* r = n.as<node::EnvReader>()) {
+        flatten(built_reader(&n, env_id, *r), env_id, a);
+        return;
+    }
+    a.children.push_back(&v);
+    a.envs.push_back(env_id);
+}
+
 Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, ProposedSize p) {
     Arrangement a;
     for (const auto& child : n.children)
-        flatten(child, a.children);
+        flatten(child, c.env, a);
     const std::size_t count = a.children.size();
     const bool horizontal = s.axis == Axis::horizontal;
     const double spacing = s.spacing.value_or(default_spacing);
@@ -332,14 +349,14 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
     };
     auto along_of = [&](Size sz) { return horizontal ? sz.width : sz.height; };
     auto cross_of = [&](Size sz) { return horizontal ? sz.height : sz.width; };
-    const Ctx cc{c.env, s.axis};
+    auto ctx = [&](std::size_t i) { return Ctx{a.envs[i], s.axis}; };
 
     a.proposals.resize(count);
     std::vector<Measured> sizes(count);
     if (!along) {
         for (std::size_t i = 0; i < count; ++i) {
             a.proposals[i] = make(std::nullopt, cross);
-            sizes[i] = measure(*a.children[i], cc, a.proposals[i]);
+            sizes[i] = measure(*a.children[i], ctx(i), a.proposals[i]);
         }
     } else {
         // Spacers keep their minimum length aside and share what the other
@@ -357,8 +374,8 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
         for (std::size_t i = 0; i < count; ++i) {
             if (spacer[i])
                 continue;
-            const double lo = along_of(measure(*a.children[i], cc, make(0.0, cross)).size);
-            const double hi = along_of(measure(*a.children[i], cc, make(infinity, cross)).size);
+            const double lo = along_of(measure(*a.children[i], ctx(i), make(0.0, cross)).size);
+            const double hi = along_of(measure(*a.children[i], ctx(i), make(infinity, cross)).size);
             flexibility[i] = std::isinf(hi) ? infinity : hi - lo;
         }
         std::vector<std::size_t> order;
@@ -373,7 +390,7 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
                 const double share = remaining / static_cast<double>(left);
                 --left;
                 a.proposals[idx] = make(share, cross);
-                sizes[idx] = measure(*a.children[idx], cc, a.proposals[idx]);
+                sizes[idx] = measure(*a.children[idx], ctx(idx), a.proposals[idx]);
                 if (!std::isinf(remaining))
                     remaining = std::max(0.0, remaining - along_of(sizes[idx].size));
             }
@@ -446,12 +463,11 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
 Arrangement Engine::arrange_zstack(const Node& n, Alignment al, Ctx c, ProposedSize p) {
     Arrangement a;
     for (const auto& child : n.children)
-        flatten(child, a.children);
-    const Ctx cc{c.env, std::nullopt};
+        flatten(child, c.env, a);
     std::vector<Measured> sizes;
     Size total{};
-    for (const View* child : a.children) {
-        sizes.push_back(measure(*child, cc, p));
+    for (std::size_t i = 0; i < a.children.size(); ++i) {
+        sizes.push_back(measure(*a.children[i], Ctx{a.envs[i], std::nullopt}, p));
         a.proposals.push_back(p);
         total.width = std::max(total.width, sizes.back().size.width);
         total.height = std::max(total.height, sizes.back().size.height);
@@ -613,7 +629,6 @@ void Engine::add_area(Rect r) {
 }
 
 std::size_t Engine::open_region(HitRegion r) {
-    r.depth = m_depth;
     for (const Rect& shape : m_content_shapes)
         if (shape == r.frame)
             r.areas.push_back(intersect(shape, current_clip()));
@@ -705,9 +720,7 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         return parent.children.back();
     };
     auto place_child_same = [&](LayoutNode& out, Ctx cc) {
-        ++m_depth;
         place(n.child(), cc, origin, p, out);
-        --m_depth;
     };
 
     if (n.as<node::Empty>())
@@ -793,18 +806,16 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
                                                                              : to_string(s->h_alignment));
         out.add("spacing", num(s->spacing.value_or(default_spacing)));
         const Arrangement a = arrange_stack(n, *s, c, p);
-        ++m_depth;
         for (std::size_t i = 0; i < a.children.size(); ++i)
-            place(*a.children[i], Ctx{c.env, s->axis}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
+            place(*a.children[i], Ctx{a.envs[i], s->axis}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
                   a.proposals[i], out);
-        --m_depth;
         return;
     }
     if (n.as<node::GroupNode>()) {
         node::Stack s;
         const Arrangement a = arrange_stack(n, s, c, p);
         for (std::size_t i = 0; i < a.children.size(); ++i)
-            place(*a.children[i], Ctx{c.env, Axis::vertical}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
+            place(*a.children[i], Ctx{a.envs[i], Axis::vertical}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
                   a.proposals[i], parent);
         return;
     }
@@ -812,19 +823,15 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         LayoutNode& out = node_out("ZStack");
         out.add("alignment", to_string(z->alignment));
         const Arrangement a = arrange_zstack(n, z->alignment, c, p);
-        ++m_depth;
         for (std::size_t i = 0; i < a.children.size(); ++i)
-            place(*a.children[i], Ctx{c.env, std::nullopt}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
+            place(*a.children[i], Ctx{a.envs[i], std::nullopt}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
                   a.proposals[i], out);
-        --m_depth;
         return;
     }
     if (const auto* g = n.as<node::Geometry>()) {
         LayoutNode& out = node_out("GeometryReader");
         const View& content = built_geometry(&n, c.env, m.size, *g);
-        ++m_depth;
         place(content, Ctx{c.env, std::nullopt}, origin, ProposedSize{m.size.width, m.size.height}, out);
-        --m_depth;
         return;
     }
     if (const auto* r = n.as<node::EnvReader>()) {
@@ -844,11 +851,9 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         group.clip = rect_path(frame);
         m_draws.push_back(group);
         m_clips.push_back(intersect(frame, current_clip()));
-        ++m_depth;
         const double max_offset = std::max(0.0, content.size.height - frame.height);
         place(n.child(), Ctx{c.env, Axis::vertical}, {origin.x, origin.y - std::clamp(sc->offset, 0.0, max_offset)}, cp,
               out);
-        --m_depth;
         m_clips.pop_back();
         m_draws.push_back(EndGroupCommand{});
         return;
@@ -858,10 +863,8 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         LayoutNode& out = node_out("padding");
         out.add("insets", num(in.top) + "," + num(in.leading) + "," + num(in.bottom) + "," +
                                                   num(in.trailing));
-        ++m_depth;
         place(n.child(), c, {origin.x + in.leading, origin.y + in.top},
               ProposedSize{less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)}, out);
-        --m_depth;
         return;
     }
     if (const auto* f = n.as<node::Frame>()) {
@@ -884,26 +887,20 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         const auto [cp, size] = frame_sizes(*f, p, n.child(), c);
         const Measured cm = measure(n.child(), c, cp);
         const Point off = align_in(size, cm.size, s.alignment);
-        ++m_depth;
         place(n.child(), c, {origin.x + off.x, origin.y + off.y}, cp, out);
-        --m_depth;
         return;
     }
     if (const auto* fs = n.as<node::FixedSize>()) {
         LayoutNode& out = node_out("fixedSize");
         out.add("axes", fs->horizontal && fs->vertical ? "both" : fs->horizontal ? "horizontal" : "vertical");
-        ++m_depth;
         place(n.child(), c, origin,
               ProposedSize{fs->horizontal ? std::nullopt : p.width, fs->vertical ? std::nullopt : p.height}, out);
-        --m_depth;
         return;
     }
     if (const auto* off = n.as<node::Offset>()) {
         LayoutNode& out = node_out("offset");
         out.add("by", num(off->x) + "," + num(off->y));
-        ++m_depth;
         place(n.child(), c, {origin.x + off->x, origin.y + off->y}, p, out);
-        --m_depth;
         return;
     }
     if (const auto* layer = n.as<node::Layer>()) {
@@ -914,13 +911,11 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         const Ctx lc{c.env, std::nullopt};
         const Measured lm = measure(layer->layer, lc, lp);
         const Point lo = align_in(m.size, lm.size, layer->alignment);
-        ++m_depth;
         if (!layer->above)
             place(layer->layer, lc, {origin.x + lo.x, origin.y + lo.y}, lp, out);
         place(n.child(), c, origin, p, out);
         if (layer->above)
             place(layer->layer, lc, {origin.x + lo.x, origin.y + lo.y}, lp, out);
-        --m_depth;
         return;
     }
     if (const auto* clip = n.as<node::Clip>()) {
@@ -1019,7 +1014,6 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         r.kind = HitRegion::Kind::widget_url;
         r.frame = frame;
         r.url = url->url;
-        r.depth = m_depth;
         r.areas.push_back(intersect(frame, current_clip()));
         m_regions.push_back(std::move(r));
         place_child_same(out, c);
@@ -1032,7 +1026,6 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         r.kind = HitRegion::Kind::link;
         r.frame = frame;
         r.url = link->destination;
-        r.depth = m_depth;
         r.areas.push_back(intersect(frame, current_clip()));
         m_regions.push_back(std::move(r));
         place_child_same(out, c);

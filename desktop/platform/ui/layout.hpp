@@ -73,7 +73,6 @@ struct HitRegion {
     int tap_count = 1;
     DragGesture drag;
     std::string url;          // link and widget URL
-    int depth = 0;            // nesting depth; deeper is inner
 };
 
 struct LayoutResult {

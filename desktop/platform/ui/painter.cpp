@@ -20,6 +20,8 @@ namespace {
 
 // Canvases beyond this many pixels a side are refused rather than allocated.
 constexpr int kMaxSide = 8192;
+// The largest blur (in device pixels) a drop shadow gets.
+constexpr double kMaxShadowSigma = 512;
 
 void set_source(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
@@ -104,7 +106,9 @@ struct GroupState {
 
 class Painter {
 public:
-    Painter(cairo_t* cr, double scale) : m_cr(cr), m_scale(scale), m_context(pango::create_context()) {}
+    Painter(cairo_t* cr, double scale, int canvas_width, int canvas_height)
+        : m_cr(cr), m_scale(scale), m_canvas_width(canvas_width), m_canvas_height(canvas_height),
+          m_context(pango::create_context()) {}
     ~Painter() { g_object_unref(m_context); }
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -214,22 +218,41 @@ private:
 
     void draw_shadow(cairo_pattern_t* pattern, const BeginGroupCommand& g) {
         const ShadowSpec& s = *g.shadow;
-        const double sigma = std::max(0.0, s.radius / 2) * m_scale;
+        if (!std::isfinite(s.x) || !std::isfinite(s.y))
+            return;
+        // Wider blurs than this fade to nothing visible anyway; the cap keeps
+        // the mask and the pixel arithmetic bounded.
+        const double sigma = std::min(std::max(0.0, s.radius / 2) * m_scale, kMaxShadowSigma);
         const int r = static_cast<int>(std::lround(sigma));
         const int margin = 3 * r + 2;
         // Wide blurs run on a mask of half the resolution; the result is
         // smooth either way and costs a quarter.
         const int f = r >= 4 ? 2 : 1;
-        // The group's bounds in device pixels, grown by the blur.
-        double x0 = g.bounds.min_x(), y0 = g.bounds.min_y(), x1 = g.bounds.max_x(), y1 = g.bounds.max_y();
-        cairo_user_to_device(m_cr, &x0, &y0);
-        cairo_user_to_device(m_cr, &x1, &y1);
-        const int dx0 = static_cast<int>(std::floor(std::min(x0, x1))) - margin;
-        const int dy0 = static_cast<int>(std::floor(std::min(y0, y1))) - margin;
-        const int dw = static_cast<int>(std::ceil(std::fabs(x1 - x0))) + 2 * margin;
-        const int dh = static_cast<int>(std::ceil(std::fabs(y1 - y0))) + 2 * margin;
-        if (dw <= 0 || dh <= 0 || dw > kMaxSide || dh > kMaxSide)
+        // The group's bounds in device pixels (all four corners, as the group
+        // may sit under a rotation).
+        double x0 = infinity, y0 = infinity, x1 = -infinity, y1 = -infinity;
+        for (Point corner : {Point{g.bounds.min_x(), g.bounds.min_y()}, Point{g.bounds.max_x(), g.bounds.min_y()},
+                             Point{g.bounds.min_x(), g.bounds.max_y()}, Point{g.bounds.max_x(), g.bounds.max_y()}}) {
+            cairo_user_to_device(m_cr, &corner.x, &corner.y);
+            x0 = std::min(x0, corner.x);
+            y0 = std::min(y0, corner.y);
+            x1 = std::max(x1, corner.x);
+            y1 = std::max(y1, corner.y);
+        }
+        const double sx = s.x * m_scale, sy = s.y * m_scale;
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+            std::fabs(sx) > 2.0 * kMaxSide || std::fabs(sy) > 2.0 * kMaxSide)
             return;
+        // Grown by the blur and cut to the mask pixels whose blurred shadow
+        // can land on the canvas.
+        const double left = std::floor(std::max(x0 - margin, -sx - margin));
+        const double top = std::floor(std::max(y0 - margin, -sy - margin));
+        const double right = std::ceil(std::min(x1 + margin, m_canvas_width - sx + margin));
+        const double bottom = std::ceil(std::min(y1 + margin, m_canvas_height - sy + margin));
+        if (!(right > left && bottom > top))
+            return;
+        const int dx0 = static_cast<int>(left), dy0 = static_cast<int>(top);
+        const int dw = static_cast<int>(right - left), dh = static_cast<int>(bottom - top);
         const int w = (dw + f - 1) / f, h = (dh + f - 1) / f;
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         cairo_t* mc = cairo_create(mask);
@@ -269,6 +292,8 @@ private:
 
     cairo_t* m_cr;
     double m_scale;
+    int m_canvas_width;
+    int m_canvas_height;
     PangoContext* m_context;
     std::vector<GroupState> m_groups;
 };
@@ -306,7 +331,7 @@ Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& option
     }
     cairo_scale(cr, options.scale, options.scale);
     {
-        Painter painter(cr, options.scale);
+        Painter painter(cr, options.scale, w, h);
         painter.play(list);
     }
     cairo_destroy(cr);

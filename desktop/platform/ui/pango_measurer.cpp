@@ -6,15 +6,8 @@
 #include <string>
 #include <tuple>
 
+#include "core/unicode.hpp"
 #include "platform/ui/pango_layout_builder.hpp"
-
-// Fontconfig keeps its font caches for the life of the process and
-// LeakSanitizer reports them at exit; every program that measures or paints
-// text links this file, so the suppression lives here. Unused without ASan.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options();
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace pb::ui {
 
@@ -116,8 +109,17 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
         std::string kept = run.text.substr(0, static_cast<std::size_t>(std::max(0, next->start_index)));
         while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r'))
             kept.pop_back();
-        kept += "\u2026";
-        pango_layout_set_text(layout, kept.c_str(), static_cast<int>(kept.size()));
+        // The ellipsis may not fit after the last kept line and wrap onto a
+        // line of its own (Pango limits lines per paragraph only); text is
+        // given up before it until the limit holds.
+        std::size_t graphemes = pb::text::count_graphemes(kept);
+        std::string shown = kept + "\u2026";
+        pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
+        while (pango_layout_get_line_count(layout) > max_lines && graphemes > 0) {
+            kept = pb::text::cut_graphemes(kept, --graphemes);
+            shown = kept + "\u2026";
+            pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
+        }
         built.cut = true;
     }
     if (pango_layout_is_ellipsized(layout))

@@ -18,7 +18,10 @@ double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 int segments_for(double polygon_length) {
-    return std::clamp(static_cast<int>(std::ceil(polygon_length / 0.5)), 4, 256);
+    // A curve through a point that is not finite is drawn as few pieces.
+    if (!std::isfinite(polygon_length))
+        return 4;
+    return static_cast<int>(std::clamp(std::ceil(polygon_length / 0.5), 4.0, 256.0));
 }
 
 // A quarter arc from angle a0 to a0 + 90 degrees (y down, so clockwise on screen).
@@ -319,7 +322,9 @@ Path Shape::path(const Rect& rect) const {
     Path p;
     switch (m_kind) {
     case Kind::rectangle: p = rounded_rect_path(r, 0); break;
-    case Kind::rounded_rectangle: p = rounded_rect_path(r, m_radius); break;
+    // An inset rounded rectangle keeps its corners concentric with the
+    // original, so a border stroked inside follows the outline.
+    case Kind::rounded_rectangle: p = rounded_rect_path(r, std::max(0.0, m_radius - m_inset)); break;
     case Kind::capsule: p = rounded_rect_path(r, std::min(r.width, r.height) / 2); break;
     case Kind::circle: p = circle_path(r); break;
     case Kind::custom: p = m_custom ? (*m_custom)(r) : Path{}; break;

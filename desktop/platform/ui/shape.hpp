@@ -78,7 +78,8 @@ public:
 
     // The part of the outline from `from` to `to` (fractions of its length).
     Shape trim(double from, double to) const;
-    // The outline of the rectangle inset by `amount` on every edge.
+    // The outline of the rectangle inset by `amount` on every edge (a
+    // rounded rectangle's radius shrinks by the same amount).
     Shape inset(double amount) const;
 
     Path path(const Rect& rect) const;

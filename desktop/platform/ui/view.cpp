@@ -347,7 +347,7 @@ View EnvironmentReader(std::function<View(const Environment&)> content) {
 }
 
 View ScrollView(View content, bool shows_indicators, double offset) {
-    return make(node::Scroll{shows_indicators, offset}, {std::move(content)});
+    return make(node::Scroll{shows_indicators, std::isfinite(offset) ? offset : 0}, {std::move(content)});
 }
 
 View Button(std::function<void()> action, View label) {

@@ -4,7 +4,6 @@
 
 #include "src/lib/desktop_widget.hpp"
 
-#include <cmath>
 #include <fstream>
 #include <mutex>
 
@@ -59,7 +58,8 @@ Result<WidgetPrefs> parse_widget_prefs(std::string_view text) {
     }
     if (!root.is_object()) return Err{"expected an object or an array"};
     bool seen_enabled = false, seen_x = false, seen_y = false;
-    for (auto field : root.get_object().value_unsafe()) {
+    const json::Object obj = root.get_object().value_unsafe();
+    for (auto field : obj) {
         bool* seen = nullptr;
         if (field.key == "enabled")
             seen = &seen_enabled;

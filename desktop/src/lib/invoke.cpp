@@ -1,6 +1,8 @@
 #include "src/lib/invoke.hpp"
 
 #include <array>
+#include <exception>
+#include <string>
 #include <string_view>
 
 #include "core/async.hpp"
@@ -15,9 +17,12 @@ using bridge::CallArgs;
 
 enum class Mode { Sync, Async };
 
+// What a body sees of its call: the injected values' sources and the
+// arguments, decoded on demand in the order of its row.
 struct Call {
     shell::AppHandle app;
-    shell::InvokeRequest request;
+    std::string window_label;
+    std::string webview_label;
     CallArgs args;
 };
 
@@ -31,8 +36,8 @@ struct Command {
 
 // Injected values fail only outside the program's own set-up.
 Result<std::shared_ptr<shell::Window>> inject_window(const Call& c) {
-    auto w = c.app.window(c.request.window_label);
-    if (!w) return Err{"the calling webview `" + c.request.webview_label + "` has no window"};
+    auto w = c.app.window(c.window_label);
+    if (!w) return Err{"the calling webview `" + c.webview_label + "` has no window"};
     return w;
 }
 
@@ -145,11 +150,11 @@ constexpr std::array<Command, 25> kCommands{{
     {"widget_clear_snapshot", Mode::Async, [](Call&) { return bridge::widget_clear_snapshot(); }},
 }};
 
-void answer(Call& c, Answer result) {
+void answer(shell::InvokeResolver& resolver, Answer result) {
     if (result.ok())
-        c.request.resolver.resolve(std::move(result).value());
+        resolver.resolve(std::move(result).value());
     else
-        c.request.resolver.reject(std::move(result).error());
+        resolver.reject(std::move(result).error());
 }
 
 }  // namespace
@@ -164,15 +169,22 @@ bool invoke_handler(shell::AppHandle& app, shell::InvokeRequest& request) {
     if (!command) return false;
 
     if (command->mode == Mode::Sync) {
-        Call c{app, request, CallArgs(request.command, request.body)};
-        answer(c, command->body(c));
+        Call c{app, request.window_label, request.webview_label, CallArgs(request.command, request.body)};
+        answer(request.resolver, command->body(c));
         return true;
     }
     // The whole call moves into a detached task; nothing waits for it.
     async::Runtime::shared().spawn([app, request = std::move(request), body = command->body]() mutable {
-        CallArgs args(request.command, request.body);
-        Call c{app, std::move(request), std::move(args)};
-        answer(c, body(c));
+        try {
+            Call c{app, std::move(request.window_label), std::move(request.webview_label),
+                   CallArgs(request.command, request.body)};
+            answer(request.resolver, body(c));
+        } catch (const std::exception& e) {
+            // The runtime only logs a task that throws; the page's call would
+            // stay pending for good. The IPC layer rejects a synchronous one
+            // the same way.
+            request.resolver.reject(e.what());
+        }
     });
     return true;
 }

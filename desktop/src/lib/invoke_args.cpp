@@ -22,10 +22,13 @@ Err CallArgs::invalid(std::string_view key, const std::string& reason) const {
 }
 
 std::optional<json::Element> CallArgs::find(std::string_view key) const {
-    if (!m_doc || !m_doc->root().is_object()) return std::nullopt;
+    if (!m_doc) return std::nullopt;
+    // The object is a named handle into the document's tape: iterating the
+    // result of get_object() directly would range over a destroyed temporary.
+    json::Object object;
+    if (m_doc->root().get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
     // A repeated member counts with its last value, as a JSON map keeps it.
     std::optional<json::Element> found;
-    const json::Object object = m_doc->root().get_object().value_unsafe();
     for (auto field : object)
         if (field.key == key) found = field.value;
     return found;

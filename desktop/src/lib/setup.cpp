@@ -1,6 +1,5 @@
 #include "src/lib/setup.hpp"
 
-#include "src/direct_updater/direct_updater.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "src/lib/managed_state.hpp"
 #include "src/lib/notch_native.hpp"
@@ -8,20 +7,6 @@
 #include "src/lib/tray.hpp"
 
 namespace pb {
-
-void spawn_direct_updater_for_app(const shell::AppHandle& app,
-                                  std::shared_ptr<shell::UpdaterService> updater) {
-    if (!updater) return;
-    // The detached thread holds references: the service and the application
-    // stay for the whole process, never destroyed.
-    static auto* keep =
-        new std::vector<std::pair<std::shared_ptr<shell::UpdaterService>, shell::AppHandle>>();
-    keep->emplace_back(updater, app);
-    const shell::AppContext& ctx = app.context();
-    direct_updater::spawn_direct_updater(direct_updater::UpdaterContext{
-        app.dialogs(), *updater, shell::UpdaterSettings{ctx.updater.endpoints, ctx.updater.pubkey},
-        ctx.version});
-}
 
 SetupSteps default_setup_steps(std::shared_ptr<shell::UpdaterService> updater) {
     SetupSteps s;

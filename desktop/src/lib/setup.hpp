@@ -22,10 +22,12 @@ struct SetupSteps {
     std::function<void(shell::Window&)> ensure_main_window_on_screen;
 };
 
-// The program's own steps. Without an updater service no update pass runs.
+// The program's own steps. The update pass always starts; without an updater
+// service it reports the updater unavailable.
 SetupSteps default_setup_steps(std::shared_ptr<shell::UpdaterService> updater = nullptr);
 
 // Starts the launch's update pass on its detached thread; returns at once.
+// Defined in updater_glue.cpp.
 void spawn_direct_updater_for_app(const shell::AppHandle& app,
                                   std::shared_ptr<shell::UpdaterService> updater);
 

@@ -61,15 +61,27 @@ TEST(DashboardPalette, BackgroundFollowsTheSchemeAndTheSystem) {
     auto accessory = layOut(dashboardWidgetBackground(content, true), ui::ColorScheme::dark);
     EXPECT_EQ(fullFills(accessory), (std::vector<std::string>{ui::to_hex({0, 0, 0, 0})}));
 
-    // Earlier systems: 14 points of padding over the backdrop; accessory
-    // widgets unchanged.
-    ui::set_os_version_for_testing({13, 0});
-    auto older = dashboardWidgetBackground(content, false);
+    // Earlier systems: content that fills the widget is inset by 14 points
+    // over the backdrop; accessory widgets are unchanged. Laid out without the
+    // host's container, which adds the later systems' content margins.
+    const ui::View filling = ui::Text("x").frame({.max_width = ui::infinity, .max_height = ui::infinity});
+    struct OlderSystem {
+        OlderSystem() { ui::set_os_version_for_testing({13, 0}); }
+        ~OlderSystem() { ui::set_os_version_for_testing({14, 0}); }
+    } olderSystem;
+    auto older = dashboardWidgetBackground(filling, false);
     EXPECT_FALSE(ui::find_container_background(older));
-    auto olderLaidOut = layOut(older, ui::ColorScheme::dark);
-    EXPECT_FALSE(olderLaidOut.root.find_all("padding").empty());
-    EXPECT_FALSE(ui::find_container_background(dashboardWidgetBackground(content, true)));
-    ui::set_os_version_for_testing({14, 0});
+    ui::Environment darkScheme;
+    darkScheme.color_scheme = ui::ColorScheme::dark;
+    ui::FixedAdvanceMeasurer measurer;
+    auto olderLaidOut = ui::layout(older, {170, 170}, darkScheme, measurer);
+    EXPECT_EQ(fullFills(olderLaidOut), (std::vector<std::string>{ui::to_hex({0.094, 0.094, 0.106, 1})}));
+    auto frames = olderLaidOut.root.find_all("frame");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->frame, (ui::Rect{14, 14, 142, 142}));
+    auto accessoryOlder = dashboardWidgetBackground(filling, true);
+    EXPECT_FALSE(ui::find_container_background(accessoryOlder));
+    EXPECT_TRUE(ui::layout(accessoryOlder, {170, 170}, darkScheme, measurer).root.find_all("Color").empty());
 }
 
 TEST(DashboardPalette, PlaceholderRedaction) {

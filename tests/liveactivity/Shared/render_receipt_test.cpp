@@ -33,6 +33,8 @@ TEST(RenderReceipt, FirstRequestWritesEveryContainer) {
 }
 
 // Each case: (kind, seconds after T) requests in order; whether each wrote.
+// The requests alternate their "loaded" flag, so a write is seen even when it
+// would store the same kind and time.
 TEST(RenderReceipt, SkipWindow) {
     struct Request {
         const std::string* kind;
@@ -47,12 +49,15 @@ TEST(RenderReceipt, SkipWindow) {
         {"kinds alternating", {{&kTimetable, 0, true}, {&kTodayNote, 5, true}, {&kTimetable, 10, true}}},
         {"clock went back", {{&kTimetable, 600, true}, {&kTimetable, 0, true}}},
         {"same instant", {{&kTimetable, 0, true}, {&kTimetable, 0, false}}},
+        {"skips do not move the window", {{&kTimetable, 0, true}, {&kTimetable, 30, false}, {&kTimetable, 60, true}}},
     };
     for (const auto& c : cases) {
         TestStorage storage;
+        bool loaded = false;
         for (const auto& r : c.requests) {
             auto before = Snapshot::loadRenderReceipt(storage);
-            Snapshot::noteRender(*r.kind, false, T + r.offset, storage);
+            loaded = !loaded;
+            Snapshot::noteRender(*r.kind, loaded, T + r.offset, storage);
             auto after = Snapshot::loadRenderReceipt(storage);
             bool wrote = !before || after != before;
             EXPECT_EQ(wrote, r.writes) << c.name << " at +" << r.offset;
@@ -99,6 +104,13 @@ TEST(RenderReceipt, UnreadableFirstReceiptFallsToTheSecond) {
     TestStorage storage;
     storage.writeFile(kTeam, Snapshot::renderReceiptFileName, "{");
     EXPECT_FALSE(Snapshot::loadRenderReceipt(storage));
+}
+
+TEST(RenderReceipt, RepeatedKeysReadTheirLastValue) {
+    TestStorage storage;
+    storage.writeFile(kTeam, Snapshot::renderReceiptFileName,
+                      R"({"kind":"a","at":1,"loaded":false,"kind":"b","at":2000,"loaded":true})");
+    EXPECT_EQ(Snapshot::loadRenderReceipt(storage), (Snapshot::RenderReceipt{"b", 2000, true}));
 }
 
 TEST(RenderReceipt, AFailedWriteStillWritesTheNextGroup) {

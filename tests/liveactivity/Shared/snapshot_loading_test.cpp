@@ -45,17 +45,16 @@ TEST(SnapshotLoading, NewestWinsAndTheEarlierCandidateOnATie) {
     struct Case {
         const char* name;
         std::optional<long long> teamFile, plainFile, teamDefaults, plainDefaults;
-        const char* source;
+        std::string source;
     } cases[] = {
-        {"plain file newer", 100, 200, std::nullopt, std::nullopt, "file:"},
-        {"file beats defaults on a tie", std::nullopt, 100, 100, 100, "file:"},
-        {"newer defaults win", 100, 100, 150, 300, "defaults:"},
-        {"team defaults on a tie", std::nullopt, std::nullopt, 100, 100, "defaults:"},
-        {"only plain defaults", std::nullopt, std::nullopt, std::nullopt, 5, "defaults:"},
-        {"negative times compare too", -5, -10, std::nullopt, std::nullopt, "file:"},
+        {"plain file newer", 100, 200, std::nullopt, std::nullopt, "file:" + kPlain},
+        {"team file on a tie", 100, 100, std::nullopt, std::nullopt, "file:" + kTeam},
+        {"file beats defaults on a tie", std::nullopt, 100, 100, 100, "file:" + kPlain},
+        {"newer defaults win", 100, 100, 150, 300, "defaults:" + kPlain},
+        {"team defaults on a tie", std::nullopt, std::nullopt, 100, 100, "defaults:" + kTeam},
+        {"only plain defaults", std::nullopt, std::nullopt, std::nullopt, 5, "defaults:" + kPlain},
+        {"negative times compare too", -5, -10, std::nullopt, std::nullopt, "file:" + kTeam},
     };
-    const std::string expectedGroup[] = {kPlain, kPlain, kPlain, kTeam, kPlain, kTeam};
-    int i = 0;
     for (const auto& c : cases) {
         TestStorage storage;
         if (c.teamFile) storage.writeSnapshotFile(kTeam, minimalSnapshot(*c.teamFile));
@@ -64,9 +63,8 @@ TEST(SnapshotLoading, NewestWinsAndTheEarlierCandidateOnATie) {
         if (c.plainDefaults) storage.setDefaults(kPlain, minimalSnapshot(*c.plainDefaults));
         auto loaded = Snapshot::loadWithSource(storage);
         ASSERT_TRUE(loaded) << c.name;
-        EXPECT_EQ(loaded->source, std::string(c.source) + expectedGroup[i]) << c.name;
+        EXPECT_EQ(loaded->source, c.source) << c.name;
         EXPECT_EQ(Snapshot::load(storage), loaded->snapshot) << c.name;
-        ++i;
     }
 }
 
@@ -132,6 +130,10 @@ TEST(SnapshotLoading, StoredLocaleTagTakesTheFirstHitNotTheNewest) {
         {"number locale passed over", R"({"locale":5})", std::nullopt, withLocale(3, "en"), "en"},
         {"array passed over", R"(["locale"])", R"({"x":1})", withLocale(3, "en"), "en"},
         {"invalid JSON passed over", "{", std::nullopt, std::nullopt, std::nullopt},
+        // A repeated key gives its last value, whether the candidate decodes or not.
+        {"repeated key, undecodable", R"({"locale":"ko","locale":"en"})", std::nullopt, std::nullopt, "en"},
+        {"repeated key, decoded", minimalSnapshot(1, R"("locale":"ko","locale":"en")"), std::nullopt, std::nullopt,
+         "en"},
     };
     for (const auto& c : cases) {
         TestStorage storage;

@@ -18,14 +18,17 @@ using testing::TempHome;
 struct Output {
     int code = -1;
     std::string out;
+    std::string err;
 };
 
-// Runs `command` under a shell with PB_HOME set, standard output captured.
-// `timeout` keeps a stuck program from hanging the test. The leak checker is
-// off: the font library keeps its caches until exit.
+// Runs `command` under a shell with PB_HOME set, standard output and error
+// captured. `timeout` keeps a stuck program from hanging the test. Leak
+// checking stays on, with the suppressions for the font stack's caches, so a
+// leak in the programs fails the run.
 Output runProgram(const std::filesystem::path& home, const std::string& command, const std::string& input = "") {
-    std::string line = "PB_HOME='" + home.string() + "' ASAN_OPTIONS=detect_leaks=0 LANG=C LANGUAGE= timeout 60 " +
-                       command + " 2>/dev/null";
+    auto errFile = home / "stderr.txt";
+    std::string line = "PB_HOME='" + home.string() + "' LSAN_OPTIONS='suppressions=" PB_TEST_SOURCE_DIR
+                       "/lsan.supp' LANG=C LANGUAGE= timeout 60 " + command + " 2>'" + errFile.string() + "'";
     if (!input.empty()) {
         auto in = home / "driver-input.jsonl";
         std::ofstream(in) << input;
@@ -41,6 +44,8 @@ Output runProgram(const std::filesystem::path& home, const std::string& command,
         result.out.append(buffer.data(), n);
     int status = ::pclose(pipe);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (auto err = files::read_file(errFile); err.ok())
+        result.err = *err;
     return result;
 }
 
@@ -50,7 +55,7 @@ constexpr const char* kNoon = "1789009200";  // 2026-09-10 12:00 in Seoul
 TEST(ExtensionProcess, ListsTheFiveWidgetsInBundleOrder) {
     TempHome home;
     auto r = runProgram(home.root, kWidgets + " list");
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, 0) << r.err;
     std::vector<std::string> kinds;
     std::size_t at = 0;
     while ((at = r.out.find("\"kind\":\"app.plumeboard.desktop.widget.", at)) != std::string::npos) {
@@ -62,9 +67,11 @@ TEST(ExtensionProcess, ListsTheFiveWidgetsInBundleOrder) {
 
 TEST(ExtensionProcess, WithoutASnapshotTheAppMustBeOpened) {
     TempHome home;
-    EXPECT_EQ(runProgram(home.root, kWidgets + " snapshot --now " + kNoon).out, "{\"snapshot\":null}\n");
+    auto snapshot = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
+    EXPECT_EQ(snapshot.code, 0) << snapshot.err;
+    EXPECT_EQ(snapshot.out, "{\"snapshot\":null}\n");
     auto r = runProgram(home.root, kWidgets + " timeline --kind agenda --now " + kNoon);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               R"({"kind":"app.plumeboard.desktop.widget.agenda","family":"systemMedium","entries":[)"
               R"({"date":1789009200.0,"content":"needsApp","redacted":false}],"reload":{"policy":"after","date":1789010100.0}})"
@@ -84,6 +91,7 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
                     .ok());
     TempHome::uninstall();
     auto snapshot = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
+    EXPECT_EQ(snapshot.code, 0) << snapshot.err;
     EXPECT_NE(snapshot.out.find(R"("source":"defaults:group.app.plumeboard.desktop")"), std::string::npos)
         << snapshot.out;
     EXPECT_NE(snapshot.out.find(R"("stale":false)"), std::string::npos) << snapshot.out;
@@ -92,7 +100,7 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
     auto dump = home.root / "calendar.json";
     auto r = runProgram(home.root, kWidgets + " render --kind calendar --family large --scheme dark --now " + kNoon +
                                        " --out '" + png.string() + "' --dump '" + dump.string() + "'");
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(R"("content":"summary")"), std::string::npos);
     auto bytes = files::read_file(png);
     ASSERT_TRUE(bytes.ok());
@@ -106,6 +114,8 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
 
 #ifdef PB_DESKTOP_EXE
 // The desktop program stores the snapshot; the extension finds it current.
+// Only a missing executable skips: a desktop program that does not store the
+// snapshot fails the test.
 TEST(ExtensionProcess, FindsWhatTheDesktopProgramStored) {
     if (!std::filesystem::exists(PB_DESKTOP_EXE))
         GTEST_SKIP() << "plumeboard-desktop is not built";
@@ -116,13 +126,15 @@ TEST(ExtensionProcess, FindsWhatTheDesktopProgramStored) {
     auto stored = runProgram(home.root, std::string(PB_DESKTOP_EXE) + " --headless",
                              R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot + "}}\n" +
                                  R"({"wait":1})" + "\n");
-    if (stored.out.find(R"({"id":1,"ok":)") == std::string::npos)
-        GTEST_SKIP() << "plumeboard-desktop --headless does not store widget snapshots yet: " << stored.out;
+    ASSERT_EQ(stored.code, 0) << stored.err;
+    ASSERT_NE(stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)"), std::string::npos) << stored.out << stored.err;
     auto r = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
+    ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(R"("source":"file:PB4DESK7Q2.group.app.plumeboard.desktop")"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(R"("generatedAtMs":1789000000000)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(R"("stale":false)"), std::string::npos) << r.out;
     auto timeline = runProgram(home.root, kWidgets + " timeline --kind timetable --now " + kNoon);
+    EXPECT_EQ(timeline.code, 0) << timeline.err;
     EXPECT_NE(timeline.out.find(R"("content":"day")"), std::string::npos) << timeline.out;
 }
 #endif

@@ -43,6 +43,8 @@ TEST(UrlPattern, MatchesSchemeHostPortAndPath) {
         {"http://plumeboard.app/", false},
         {"https://evil.plumeboard.app/", false},
         {"https://plumeboard.app.evil.example/", false},
+        {"https://plumeboard.app@evil.example/", false},  // user info, not the host
+        {"https://plumeboard.app./", false},
     };
     for (const auto& r : rows) {
         auto u = parse_url(r.url);
@@ -67,7 +69,10 @@ TEST(AccessTable, DecidesByWindowAndOrigin) {
 
     EXPECT_TRUE(t.check("local_only", "main", "main", "https://plumeboard.app/x"));
     EXPECT_TRUE(t.check("local_only", "main", "main", "pbapp://localhost/"));
+    EXPECT_TRUE(t.check("local_only", "main", "main", "PBAPP://LocalHost/x"));
     EXPECT_FALSE(t.check("local_only", "main", "main", "pbapp://elsewhere/"));
+    EXPECT_FALSE(t.check("local_only", "main", "main", "https://plumeboard.app@evil.example/"));
+    EXPECT_FALSE(t.check("local_only", "main", "main", "http://plumeboard.app/"));
     EXPECT_FALSE(t.check("local_only", "main", "main", "https://plumeboard.app:8443/"));
     EXPECT_FALSE(t.check("local_only", "widget", "widget", "https://plumeboard.app/"));
     EXPECT_TRUE(t.check("remote_only", "widget", "widget", "https://plumeboard.app/?widget=calendar"));

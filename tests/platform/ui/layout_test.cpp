@@ -286,6 +286,10 @@ TEST(Layout, LineLimitsCutWrappedText) {
     // A height for one line cuts an unlimited text too.
     const LayoutResult r = lay(text.frame({.width = 25, .height = 12}), {25, 12});
     EXPECT_EQ(text_node(r.root, "aa bb cc dd").attribute("truncated"), "true");
+    // A height of more lines than an int counts cuts nothing.
+    const LayoutResult tall = lay(text.frame({.width = 25, .height = 1e11}), {25, 1e11});
+    EXPECT_EQ(text_node(tall.root, "aa bb cc dd").frame.height, 20);
+    EXPECT_EQ(text_node(tall.root, "aa bb cc dd").attribute("truncated"), "");
 }
 
 TEST(Layout, NearestEnvironmentSettingWins) {
@@ -385,7 +389,8 @@ TEST(Layout, DrawingFromBadNumbersStaysFinite) {
     FixedAdvanceMeasurer m;
     const View v = ZStack({Circle().trim(nan, 0.5).stroke(Color::black(), {.line_width = nan}),
                            RoundedRectangle(nan).fill(Color::black()).opacity(nan),
-                           Rectangle().rotation_effect(Angle{nan}).shadow(Color::black(), nan, nan, infinity)})
+                           Rectangle().rotation_effect(Angle{nan}).shadow(Color::black(), nan, nan, infinity),
+                           ScrollView(Rectangle().fill(Color::black()).frame({.height = 40}), true, nan)})
                        .frame(20, 20);
     const LayoutResult r = layout(v, {20, 20}, Environment{}, m);
     auto finite = [](const Path& p) {

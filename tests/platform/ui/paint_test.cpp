@@ -11,6 +11,7 @@
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/render.hpp"
+#include "platform/ui/text_measurer.hpp"
 #include "platform/ui/sample_views.hpp"
 
 namespace pb::ui {
@@ -135,6 +136,40 @@ TEST(Paint, PangoKeepsLineLimitsAndWrapsLikeLayoutAsks) {
     EXPECT_NEAR(wrapped.size.height, wrapped.line_count * m.font_metrics(run.font).line_height, 1e-9);
     EXPECT_NEAR(wrapped.last_baseline - wrapped.first_baseline,
                 (wrapped.line_count - 1) * m.font_metrics(run.font).line_height, 1e-9);
+
+    // A full last line leaves no room for the ellipsis, which must not wrap
+    // onto a line past the limit.
+    run.text = "aaa\nbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\nccc";
+    for (double width = 30; width <= 60; width += 0.5) {
+        const TextMetrics cut = m.measure(run, width, 2);
+        EXPECT_EQ(cut.line_count, 2) << width;
+        EXPECT_TRUE(cut.truncated) << width;
+        EXPECT_LE(cut.size.width, width) << width;
+    }
+}
+
+TEST(Paint, ShadowsOfFarAndHugeGroups) {
+    FixedAdvanceMeasurer m;
+    const Rgba white{1, 1, 1, 1};
+    // A bar far wider than any canvas still casts its shadow where the
+    // canvas shows it: 10 points below the bar, here at y 25...35.
+    const View wide = Rectangle().fill(Color::black()).frame(20000, 10).shadow(Color::black(), 2, 0, 10);
+    const LayoutResult r = layout(wide, {40, 40}, Environment{}, m);
+    auto bm = paint(r.draws, r.size, {.scale = 2, .background = white});
+    ASSERT_TRUE(bm.ok());
+    EXPECT_LT(luminance(bm->at(40, 60)), 0.5);
+    EXPECT_GT(luminance(bm->at(40, 4)), 0.99);
+
+    // Groups pushed billions of points away or blurred without bound paint
+    // nothing of theirs and leave the canvas whole.
+    const View far = Rectangle().fill(Color::black()).frame(10, 10).shadow(Color::black(), 4, 0, 0).offset(-1e10, 1e10);
+    const View blurred = Rectangle().fill(Color::black()).frame(10, 10).shadow(Color::black(), 1e12, 1e12, 0);
+    for (const View& v : {far, blurred}) {
+        const LayoutResult lr = layout(v, {40, 40}, Environment{}, m);
+        auto painted = paint(lr.draws, lr.size, {.scale = 2, .background = white});
+        ASSERT_TRUE(painted.ok());
+        EXPECT_EQ(painted->width, 80);
+    }
 }
 
 TEST(Paint, RefusesAbsurdCanvases) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/ui/layout.hpp"
+#include "platform/ui/sample_views.hpp"
 #include "platform/ui/symbols.hpp"
 #include "platform/ui/test_printers.hpp"
 #include "platform/ui/view.hpp"
@@ -62,23 +63,9 @@ TEST(Shape, RoundedCornersAreCappedAtHalfTheShorterSide) {
     expect_near(capsule.elements().front().p[0], {5, 0});
 }
 
-// A bookmark-like tab: flat on the left, quadratic corners on the right.
-Path tab(const Rect& rect) {
-    const double r = std::min({10.0, rect.width / 2, rect.height / 2});
-    Path p;
-    p.move_to({rect.min_x(), rect.min_y()});
-    p.line_to({rect.max_x() - r, rect.min_y()});
-    p.quad_curve_to({rect.max_x(), rect.min_y() + r}, {rect.max_x(), rect.min_y()});
-    p.line_to({rect.max_x(), rect.max_y() - r});
-    p.quad_curve_to({rect.max_x() - r, rect.max_y()}, {rect.max_x(), rect.max_y()});
-    p.line_to({rect.min_x(), rect.max_y()});
-    p.close();
-    return p;
-}
-
 TEST(Shape, CustomPathsAreMadeForTheirFrame) {
     FixedAdvanceMeasurer m;
-    const LayoutResult r = layout(PathShape(tab, "Tab").fill(Color::black().opacity(0.86)).frame(30, 80),
+    const LayoutResult r = layout(PathShape(samples::bookmark, "Tab").fill(Color::black().opacity(0.86)).frame(30, 80),
                                   {30, 80}, Environment{}, m);
     ASSERT_EQ(r.draws.size(), 1u);
     const auto& fill = std::get<FillCommand>(r.draws[0]);
@@ -96,6 +83,26 @@ TEST(Shape, StrokesAreCentredOrInset) {
     ASSERT_EQ(r.draws.size(), 2u);
     expect_near(std::get<StrokeCommand>(r.draws[0]).path.bounds(), Rect{0, 0, 20, 20});
     expect_near(std::get<StrokeCommand>(r.draws[1]).path.bounds(), Rect{21, 1, 18, 18});
+
+    // Inside a rounded rectangle the border's centre line has the radius less
+    // half the line width, so its outer edge is the outline itself.
+    const LayoutResult rr = layout(RoundedRectangle(6).stroke_border(Color::black(), 2).frame(20, 20), {20, 20},
+                                   Environment{}, m);
+    ASSERT_EQ(rr.draws.size(), 1u);
+    expect_near(std::get<StrokeCommand>(rr.draws[0]).path.elements().front().p[0], {6, 1});
+}
+
+TEST(Shape, CurvesThroughPointsThatAreNotFiniteStayShort) {
+    for (double bad : {std::nan(""), infinity, 1e308}) {
+        Path p;
+        p.move_to({0, 0});
+        p.quad_curve_to({10, 10}, {bad, 0});
+        p.cubic_curve_to({20, 0}, {bad, bad}, {15, 5});
+        const auto pieces = p.flattened();
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_LE(pieces.front().size(), 1u + 2 * 256) << bad;
+        EXPECT_FALSE(p.trimmed(0, 0.5).elements().size() > pieces.front().size()) << bad;
+    }
 }
 
 TEST(Shape, ClearColoursDrawNothing) {

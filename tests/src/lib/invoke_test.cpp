@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "config/access_table.hpp"
+#include "config/app_origins.hpp"
 #include "shell_fixture.hpp"
 #include "src/lib/invoke.hpp"
 #include "src/lib/managed_state.hpp"
@@ -170,10 +175,16 @@ TEST_F(InvokeTest, MainWindowRuleAfterDecoding) {
         {"mac_notch_set_appearance", appearance_args.c_str()},
         {"mac_notch_set_attention", attention_args.c_str()},
     };
+    // The label must be "main" byte for byte.
+    shell::WindowOptions other_case;
+    other_case.label = "Main";
+    ASSERT_TRUE(handle().create_window(other_case).ok());
     for (const auto& r : rows) {
-        auto d = direct(r.command, r.args, "widget");
-        EXPECT_FALSE(d.outcome.ok) << r.command;
-        EXPECT_EQ(d.outcome.value, rule) << r.command;
+        for (const char* window : {"widget", "Main"}) {
+            auto d = direct(r.command, r.args, window);
+            EXPECT_FALSE(d.outcome.ok) << r.command << " from " << window;
+            EXPECT_EQ(d.outcome.value, rule) << r.command << " from " << window;
+        }
         EXPECT_NE(direct(r.command, r.args, "main").outcome.value, rule) << r.command;
     }
     // Decoding comes first: a missing argument wins over the window rule.
@@ -182,18 +193,21 @@ TEST_F(InvokeTest, MainWindowRuleAfterDecoding) {
 }
 
 TEST_F(InvokeTest, AsyncCommandsAnswerFromTheirTaskAndSyncOnesInline) {
+    const std::set<std::string> async_commands = {
+        "live_activity_start",       "live_activity_update", "live_activity_end",
+        "live_activity_reconcile",   "live_activity_recover", "desktop_notify_permission",
+        "desktop_location",          "widget_set_snapshot",  "widget_clear_snapshot"};
     struct Row {
-        const char* command;
-        const char* args;
-        bool async;
+        std::string command;
+        std::string args;
     };
-    const Row rows[] = {
-        {"live_activity_recover", "{}", true},
-        {"live_activity_update", R"({"payload":1})", true},
-        {"get_app_zoom", "{}", false},
-        {"live_activity_drain_events", "{}", false},
-    };
+    // Every command once (an argument error is answered in the same mode),
+    // and two that reach their bodies.
+    std::vector<Row> rows = {{"live_activity_update", R"({"payload":1})"}, {"get_app_zoom", R"({"x":1})"}};
+    for (const auto& name : config::own_commands()) rows.push_back({name, "{}"});
+    std::size_t async_seen = 0;
     for (const auto& r : rows) {
+        const bool async = async_commands.count(r.command) > 0;
         auto seen = std::make_shared<std::pair<std::mutex, std::vector<std::thread::id>>>();
         shell::InvokeRequest req;
         req.command = r.command;
@@ -205,16 +219,27 @@ TEST_F(InvokeTest, AsyncCommandsAnswerFromTheirTaskAndSyncOnesInline) {
         });
         shell::AppHandle h = handle();
         EXPECT_TRUE(invoke_handler(h, req));
+        if (!async) {
+            std::lock_guard lock(seen->first);
+            EXPECT_EQ(seen->second.size(), 1u) << r.command << " has answered when the handler returns";
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            std::lock_guard lock(seen->first);
-            if (!seen->second.empty()) break;
+            {
+                std::lock_guard lock(seen->first);
+                if (!seen->second.empty()) break;
+            }
+            testing::test_queue().run_pending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::lock_guard lock(seen->first);
         ASSERT_EQ(seen->second.size(), 1u) << r.command << " answers exactly once";
-        EXPECT_EQ(seen->second[0] != std::this_thread::get_id(), r.async) << r.command;
+        EXPECT_EQ(seen->second[0] != std::this_thread::get_id(), async) << r.command;
+        if (async && r.args == "{}") ++async_seen;
     }
+    EXPECT_EQ(async_seen, 9u);
+    EXPECT_EQ(config::own_commands().size() - async_seen, 16u);
 }
 
 TEST_F(InvokeTest, PageCallsPassTheAccessCheckFirst) {
@@ -224,7 +249,7 @@ TEST_F(InvokeTest, PageCallsPassTheAccessCheckFirst) {
     EXPECT_EQ(call(*app, page_call("desktop_widget_open_note", R"({"noteId":"a"})")).value,
               "Command desktop_widget_open_note not allowed by ACL");
     auto from_widget = page_call("desktop_widget_set_enabled", R"({"enabled":false})", "widget");
-    from_widget.url = "https://plumeboard.app/?widget=calendar";
+    from_widget.url = std::string(config::kWebOrigin) + "/?widget=calendar";
     auto out = call(*app, from_widget);
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.value, "null");

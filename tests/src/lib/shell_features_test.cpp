@@ -46,6 +46,25 @@ TEST_F(ShellTest, NavigationGuardDecisionTable) {
         {"tel:123", false, false},
         {"file:///etc/passwd", false, false},
         {"plumeboard://note?id=a", false, false},
+        // Decided on the URL as the parser serialises it.
+        {"HTTPS://Plumeboard.APP/notes", true, false},
+        {"HTTP://PLUMEBOARD.APP/", false, true},
+        {"https://plumeboard.app/a/../p/x", false, true},
+        {"https://plumeboard.app/%70/x", true, false},
+        {"https://plumeboard.app/P/", true, false},
+        {"https://user@plumeboard.app/", true, false},
+        // Lookalike hosts are outside.
+        {"https://plumeboard.app.example.org/", false, true},
+        {"https://evilplumeboard.app/", false, true},
+        {"https://plumeboard.app./", false, true},
+        {"https://[::1]:8443/", false, true},
+        {"https://10.0.0.1:443/", false, true},
+        {"http://pbapp.localhost:1430/", true, false},
+        {"https://pbapp.localhost/", true, false},
+        {"ws://plumeboard.app/", false, false},
+        {"PBAPP://localhost/x", true, false},
+        // What the parser cannot read is refused.
+        {"https://exa mple.org/", false, false},
     };
     for (const auto& r : rows) {
         backend.clear_records();
@@ -53,6 +72,9 @@ TEST_F(ShellTest, NavigationGuardDecisionTable) {
         const auto rec = backend.records();
         EXPECT_EQ(!rec.empty() && rec.front().rfind("{\"open\":", 0) == 0, r.opened) << r.url;
     }
+    backend.clear_records();
+    EXPECT_FALSE(app.navigate("main", "HTTP://Plumeboard.App/a/./b?Q#F"));
+    EXPECT_EQ(backend.records(), (std::vector<std::string>{R"({"open":"http://plumeboard.app/a/b?Q#F"})"}));
     // The desktop calendar window is guarded alike.
     ASSERT_TRUE(handle()
                     .create_window([] {
@@ -69,8 +91,11 @@ TEST_F(ShellTest, NavigationGuardReportsAFailedOpen) {
     backend.fail("opener.open");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(app.navigate("main", "https://example.org/"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[navigation] 바깥 링크를 열지 못했습니다: headless: opener.open failed\n");
+    // Exactly one line of the guard; other threads may write lines of their own.
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string line = "[navigation] 바깥 링크를 열지 못했습니다: headless: opener.open failed\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("[navigation] "), err.rfind("[navigation] ")) << err;
 }
 
 TEST_F(ShellTest, TrayMenuAndIcon) {

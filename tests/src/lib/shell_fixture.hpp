@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,7 +67,13 @@ protected:
             [] { calls().push_back("native:clear"); },
             [] { calls().push_back("native:show_summary"); },
         };
-        backend.set_app_data_dir(PB_TEST_BINARY_DIR "/appdata");
+        // A fresh app data directory per test, so that files one test writes
+        // never reach another, also when tests run in parallel.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        data_dir = std::filesystem::path(PB_TEST_BINARY_DIR) / "appdata" /
+                   (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::remove_all(data_dir);
+        backend.set_app_data_dir(data_dir);
     }
     void TearDown() override {
         notch_native() = m_saved;
@@ -106,6 +113,7 @@ protected:
         return {false, "<no answer>"};
     }
 
+    std::filesystem::path data_dir;
     ManualMainQueue& queue = test_queue();
     shell::headless::HeadlessBackend backend{test_queue()};
 

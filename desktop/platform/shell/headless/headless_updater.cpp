@@ -1,0 +1,34 @@
+#include "platform/shell/headless/headless_updater.hpp"
+
+namespace pb::shell::headless {
+namespace {
+
+class NoUpdateUpdater final : public Updater {
+public:
+    explicit NoUpdateUpdater(std::shared_ptr<HeadlessUpdaterService::Counts> counts)
+        : m_counts(std::move(counts)) {}
+
+    Result<std::optional<Update>> check() override {
+        m_counts->checks.fetch_add(1);
+        return std::optional<Update>{};
+    }
+    // A check never offers an update, so there is nothing to fetch or install.
+    Result<Bytes> download(const Update&) override { return Err{"headless: no update is offered"}; }
+    Status install(const Update&, const Bytes&) override { return Err{"headless: no update is offered"}; }
+
+private:
+    std::shared_ptr<HeadlessUpdaterService::Counts> m_counts;
+};
+
+}  // namespace
+
+HeadlessUpdaterService::HeadlessUpdaterService() : m_counts(std::make_shared<Counts>()) {}
+
+Result<std::unique_ptr<Updater>> HeadlessUpdaterService::updater(const UpdaterSettings&, std::string_view) {
+    m_counts->updaters.fetch_add(1);
+    return std::unique_ptr<Updater>(new NoUpdateUpdater(m_counts));
+}
+
+void HeadlessUpdaterService::restart() {}
+
+}  // namespace pb::shell::headless

@@ -1,0 +1,138 @@
+// The shell's features through `plumeboard-desktop --headless`: the tray's
+// desktop calendar switch, the View menu's zoom and deep links.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace pb {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DriverOutput {
+    int exit_code = -1;
+    std::vector<std::string> lines;
+    std::string err;
+    fs::path data;
+};
+
+// Runs the driver on `input` in a fresh PB_HOME, within a time limit.
+DriverOutput run_driver(const std::vector<std::string>& input, const std::string& name) {
+    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-shell-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    {
+        std::ofstream in(dir / "in.jsonl");
+        for (const auto& l : input) in << l << '\n';
+    }
+    const std::string cmd = "PB_HOME='" + (dir / "home").string() + "' timeout 60 '" PB_DESKTOP_EXE
+                            "' --headless < '" + (dir / "in.jsonl").string() + "' > '" +
+                            (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    DriverOutput r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream out(dir / "out.jsonl");
+    for (std::string line; std::getline(out, line);) r.lines.push_back(line);
+    std::ifstream err(dir / "err.txt");
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    r.data = dir / "home" / "data";
+    return r;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return "<none>";
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The index of `line` in the output, or -1.
+long index_of(const DriverOutput& r, const std::string& line) {
+    const auto it = std::find(r.lines.begin(), r.lines.end(), line);
+    return it == r.lines.end() ? -1 : static_cast<long>(it - r.lines.begin());
+}
+
+TEST(ShellFeaturesE2E, TrayWidgetChoiceOpensTheCalendarAtTheDefaultPlace) {
+    const DriverOutput r = run_driver(
+        {
+            R"({"monitors":[{"name":"a","x":0,"y":0,"width":2560,"height":1600,"scale":2}]})",
+            R"({"tray":"tray_widget"})",
+        },
+        "tray-widget");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read(r.data / "desktop-widget.json"), R"({"enabled":true,"x":null,"y":null})");
+    const long created = index_of(
+        r,
+        R"({"window":"widget","op":"create","url":"https://plumeboard.app/?widget=calendar","title":"Plumeboard 달력 위젯","visible":true})");
+    ASSERT_GE(created, 0) << r.err;
+    EXPECT_EQ(index_of(r, R"({"window":"widget","op":"set_outer_position","x":1272,"y":112})"), created + 1);
+    EXPECT_EQ(r.lines.back(), R"({"exit":0})");
+}
+
+TEST(ShellFeaturesE2E, ZoomInWritesTheFileAndTellsEveryWebview) {
+    const DriverOutput r = run_driver(
+        {
+            R"({"tray":"tray_widget"})",
+            R"({"menu":"zoom_in"})",
+            R"({"id":1,"call":"get_app_zoom"})",
+        },
+        "zoom-in");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read(r.data / "zoom"), R"({"unified":false,"version":2,"zoom":1.1})");
+    EXPECT_FALSE(fs::exists(r.data / "zoom.tmp"));
+    const long applied = index_of(r, R"({"window":"main","op":"set_zoom","zoom":1.1})");
+    ASSERT_GE(applied, 0);
+    EXPECT_EQ(index_of(r, R"({"event":"pb-app-zoom-changed","webview":"main","payload":1.1})"), applied + 1);
+    EXPECT_EQ(index_of(r, R"({"event":"pb-app-zoom-changed","webview":"widget","payload":1.1})"), applied + 2);
+    EXPECT_GE(index_of(r, R"({"id":1,"ok":1.1})"), 0);
+}
+
+TEST(ShellFeaturesE2E, StoredZoomIsAppliedAtTheNextStart) {
+    const DriverOutput first = run_driver({R"({"menu":"zoom_out"})"}, "zoom-restart");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    // Reuse the same home for a second run.
+    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / "e2e-shell-zoom-restart";
+    const std::string cmd = "echo '{\"id\":1,\"call\":\"get_app_zoom\"}' | PB_HOME='" + (dir / "home").string() +
+                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless > '" + (dir / "out2.jsonl").string() +
+                            "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string out = read(dir / "out2.jsonl");
+    EXPECT_NE(out.find(R"({"window":"main","op":"set_zoom","zoom":0.9})"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"({"id":1,"ok":0.9})"), std::string::npos) << out;
+}
+
+TEST(ShellFeaturesE2E, OpenedDeepLinkIsQueuedAnnouncedAndDrained) {
+    const DriverOutput r = run_driver(
+        {
+            R"({"run":"opened-urls","urls":["plumeboard://note?id=x","https://example.org/","PLUMEBOARD://note?id=y"]})",
+            R"({"id":1,"call":"open_url_drain"})",
+            R"({"id":2,"call":"open_url_drain"})",
+        },
+        "deep-link");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string script =
+        R"(if ((window.location.protocol === 'https:' && window.location.host === 'plumeboard.app') || )"
+        R"((window.location.protocol === 'pbapp:' && window.location.host === 'localhost') || )"
+        R"(((window.location.protocol === 'http:' || window.location.protocol === 'https:') && )"
+        R"(window.location.host === 'pbapp.localhost')) {)"
+        R"(window.dispatchEvent(new CustomEvent('pb-open-url',{detail:{url:\"plumeboard://note?id=x\"}})))"
+        R"(})";
+    const long announced = index_of(r, R"({"eval":")" + script + R"(","webview":"main"})");
+    ASSERT_GE(announced, 0);
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), R"({"window":"main","op":"show"})"), 1);
+    EXPECT_GT(index_of(r, R"({"window":"main","op":"show"})"), announced) << "restored after the batch";
+    // The scheme is compared as the parser writes it: in lower case.
+    const long drained = index_of(r, R"({"id":1,"ok":["plumeboard://note?id=x","plumeboard://note?id=y"]})");
+    EXPECT_GT(drained, announced);
+    EXPECT_GT(index_of(r, R"({"id":2,"ok":[]})"), drained);
+}
+
+}  // namespace
+}  // namespace pb
