@@ -13,9 +13,9 @@ namespace pb::liveactivity {
 inline constexpr std::string_view kMacTeamAppGroupID = app_identity::team_app_group_id;
 inline constexpr std::string_view kAppGroupID = app_identity::app_group_id;
 
-inline constexpr std::string_view kWidgetSnapshotFileName = "timetable-widget-v1.json";
-inline constexpr std::string_view kWidgetSnapshotDefaultsKey = "pb.timetableWidget.v1";
-inline constexpr std::string_view kRenderReceiptFileName = "widget-render-v1.json";
+inline constexpr std::string_view kWidgetSnapshotFileName = app_identity::widget_snapshot_file_name;
+inline constexpr std::string_view kWidgetSnapshotDefaultsKey = app_identity::widget_snapshot_defaults_key;
+inline constexpr std::string_view kRenderReceiptFileName = app_identity::render_receipt_file_name;
 
 // The kind of one widget: the shared prefix followed by the widget's own name
 // ("timetable", "dashboard", "calendar", "todaynote", "agenda").

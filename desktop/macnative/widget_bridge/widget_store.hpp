@@ -15,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/app_identity.hpp"
+
 namespace pb::widget_bridge {
 
-inline constexpr std::string_view kSnapshotFileName = "timetable-widget-v1.json";
-inline constexpr std::string_view kDefaultsKey = "pb.timetableWidget.v1";
+inline constexpr std::string_view kSnapshotFileName = app_identity::widget_snapshot_file_name;
+inline constexpr std::string_view kDefaultsKey = app_identity::widget_snapshot_defaults_key;
 inline constexpr std::size_t kMaxSnapshotBytes = 65536;
 
 // The containers of the two app groups that exist, in group order; looked up

@@ -47,7 +47,8 @@ struct Environment {
 
     Font font;
     // Weight and digits set apart from the font (fontWeight(), bold(),
-    // monospacedDigit() on a view); they apply over the font.
+    // monospacedDigit() on a view); they apply over whatever font the texts
+    // inside have, also one set nearer to them.
     std::optional<FontWeight> font_weight;
     bool monospaced_digit = false;
     double tracking = 0;

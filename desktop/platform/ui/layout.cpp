@@ -10,8 +10,8 @@
 //   what the other children leave, so a text beside a spacer is not cut at
 //   half the stack while a text beside a colour is. The stack hugs its
 //   children; its alignment places them across the axis (baseline alignment
-//   lines up text baselines). Stacks take the views of a Group as their own
-//   and skip empty views.
+//   lines up text baselines). Stacks take the views of a Group as their own,
+//   also under environment modifiers and readers, and skip empty views.
 // - Hit areas: buttons and gestures catch the pointer on what they draw (and
 //   on content shapes), links and widget URLs on their whole frame, always
 //   within the clips around them.

@@ -138,12 +138,9 @@ View View::rotation_effect(Angle angle) const {
 }
 
 View View::font(const Font& f) const {
-    // A font set here replaces weight and digit settings made further out.
-    return with_env(*this, [f](Environment& e) {
-        e.font = f;
-        e.font_weight.reset();
-        e.monospaced_digit = false;
-    });
+    // Weight and digit settings made further out still apply over this font,
+    // as in Text(t).font(f).bold().
+    return with_env(*this, [f](Environment& e) { e.font = f; });
 }
 
 View View::font_weight(FontWeight weight) const {

@@ -115,6 +115,17 @@ const FrameCase kFrameCases[] = {
      VStack({.spacing = 2}, {T("a"), Group({T("b"), T("c")})}),
      {5, 34},
      {{0, 0, 5, 34}, {0, 0, 5, 10}, {0, 12, 5, 10}, {0, 24, 5, 10}}},
+    // An environment modifier or a reader sets values and lays nothing out:
+    // the group's views still take the stack's spacing of 2, not a nested
+    // stack's default 8.
+    {"group under a modifier flattens into the stack",
+     VStack({.spacing = 2}, {T("a"), Group({T("b"), T("c")}).foreground_style(Color::secondary())}),
+     {5, 34},
+     {{0, 0, 5, 34}, {0, 0, 5, 10}, {0, 12, 5, 10}, {0, 24, 5, 10}}},
+    {"group from a reader flattens into the stack",
+     VStack({.spacing = 2}, {T("a"), EnvironmentReader([](const Environment&) { return Group({T("b"), T("c")}); })}),
+     {5, 34},
+     {{0, 0, 5, 34}, {0, 0, 5, 10}, {0, 12, 5, 10}, {0, 24, 5, 10}}},
     // VStack 30×24 padded by 6 to 42×36, centred in 200×200 at (79, 82).
     {"padding around a leading VStack",
      VStack({.alignment = HorizontalAlignment::leading, .spacing = 4}, {T("ab"), T("abcdef")}).padding(6),
@@ -302,13 +313,18 @@ TEST(Layout, NearestEnvironmentSettingWins) {
     EXPECT_EQ(text_node(r.root, "body").attribute("font"), "system 12 semibold");
     EXPECT_EQ(text_node(r.root, "body").attribute("color"), "#00000080");
 
-    // Weight and digits set further out give way to a nearer font.
-    const LayoutResult w = lay(VStack({Text("near").font(Font::caption()), Text("far")})
+    // Weight and digits modify every font inside, also one set nearer, as a
+    // text's own .font(f).bold() chain needs; a nearer weight wins.
+    const LayoutResult w = lay(VStack({Text("near").font(Font::caption()), Text("far"),
+                                       Text("chain").font(Font::caption2()).bold(),
+                                       Text("nearer").font_weight(FontWeight::medium)})
                                    .font_weight(FontWeight::heavy)
                                    .monospaced_digit(),
                                {200, 100});
     EXPECT_EQ(text_node(w.root, "far").attribute("font"), "system 13 heavy tnum");
-    EXPECT_EQ(text_node(w.root, "near").attribute("font"), "system 10 regular");
+    EXPECT_EQ(text_node(w.root, "near").attribute("font"), "system 10 heavy tnum");
+    EXPECT_EQ(text_node(w.root, "chain").attribute("font"), "system 10 bold tnum");
+    EXPECT_EQ(text_node(w.root, "nearer").attribute("font"), "system 13 medium tnum");
 }
 
 TEST(Layout, TextStylesFollowTheTableAndTheDynamicTypeCap) {
