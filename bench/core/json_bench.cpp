@@ -17,7 +17,9 @@ namespace {
 
 enum class State : std::uint8_t { Todo, InProgress, Completed };
 constexpr std::string_view kStateNames[] = {"todo", "in_progress", "completed"};
-std::span<const std::string_view> json_variants(State) { return kStateNames; }
+std::span<const std::string_view> json_variants(State) {
+    return kStateNames;
+}
 
 struct Task {
     std::string noteId;
@@ -29,13 +31,18 @@ struct Task {
     double weight = 0;
 };
 constexpr Member<Task> kTaskMembers[] = {
-    member<&Task::noteId>("noteId"), member<&Task::taskId>("taskId"),   member<&Task::text>("text"),
-    member<&Task::state>("state"),   member<&Task::dueTime>("dueTime"), member<&Task::completedAt>("completedAt"),
+    member<&Task::noteId>("noteId"),   member<&Task::taskId>("taskId"),
+    member<&Task::text>("text"),       member<&Task::state>("state"),
+    member<&Task::dueTime>("dueTime"), member<&Task::completedAt>("completedAt"),
     member<&Task::weight>("weight"),
 };
 constexpr Record<Task> kTask{"Task", kTaskMembers};
-Status read_json(const Element& e, Task& out) { return read_record(e, kTask, out); }
-void write_json(Writer& w, const Task& v) { write_record(w, kTask, v); }
+Status read_json(const Element& e, Task& out) {
+    return read_record(e, kTask, out);
+}
+void write_json(Writer& w, const Task& v) {
+    write_record(w, kTask, v);
+}
 
 struct Day {
     std::uint8_t version = 0;
@@ -44,12 +51,18 @@ struct Day {
     std::vector<Task> tasks;
 };
 constexpr Member<Day> kDayMembers[] = {
-    member<&Day::version>("version"), member<&Day::generation>("generation"),
-    member<&Day::dayKey>("dayKey"), member<&Day::tasks>("tasks"),
+    member<&Day::version>("version"),
+    member<&Day::generation>("generation"),
+    member<&Day::dayKey>("dayKey"),
+    member<&Day::tasks>("tasks"),
 };
 constexpr Record<Day> kDay{"Day", kDayMembers};
-Status read_json(const Element& e, Day& out) { return read_record(e, kDay, out); }
-void write_json(Writer& w, const Day& v) { write_record(w, kDay, v); }
+Status read_json(const Element& e, Day& out) {
+    return read_record(e, kDay, out);
+}
+void write_json(Writer& w, const Day& v) {
+    write_record(w, kDay, v);
+}
 
 Day make_day(std::size_t target_bytes) {
     Day day{1, 42, "2026-12-16", {}};
@@ -59,10 +72,8 @@ Day make_day(std::size_t target_bytes) {
         t.taskId = "task-" + std::to_string(i);
         t.text = "할 일 \"" + std::to_string(i) + "\" with some words to read";
         t.state = static_cast<State>(i % 3);
-        if (i % 2 == 0)
-            t.dueTime = "09:30";
-        if (t.state == State::Completed)
-            t.completedAt = 1765843200000ull + i;
+        if (i % 2 == 0) t.dueTime = "09:30";
+        if (t.state == State::Completed) t.completedAt = 1765843200000ull + i;
         t.weight = 0.25 * static_cast<double>(i);
         day.tasks.push_back(std::move(t));
     }
@@ -88,8 +99,7 @@ BENCHMARK(BM_RawParse);
 void BM_StrictRead(benchmark::State& state) {
     for (auto _ : state) {
         auto day = decode_text<Day>(day_text());
-        if (!day.ok())
-            state.SkipWithError(day.error().c_str());
+        if (!day.ok()) state.SkipWithError(day.error().c_str());
         benchmark::DoNotOptimize(day);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(day_text().size()));

@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
@@ -29,8 +29,7 @@ std::string snapshotOfSize(std::size_t size, long long generatedAtMs) {
                             R"(","title":"오늘 할 일 )" + std::to_string(i) +
                             R"(","noteTitle":"9월 10일","startMinute":540,"endMinute":600,"done":false,)"
                             R"("inProgress":false,"inherited":false,"color":"#0ea5e9"})";
-        if (head.size() + blocks.size() + block.size() + 4 > size)
-            break;
+        if (head.size() + blocks.size() + block.size() + 4 > size) break;
         blocks += (i ? "," : "") + block;
     }
     std::string s = head + blocks + "]}";
@@ -55,8 +54,7 @@ public:
     }
     std::optional<std::string> defaultsString(std::string_view suite, std::string_view) const override {
         auto it = defaults.find(std::string(suite));
-        if (it == defaults.end())
-            return std::nullopt;
+        if (it == defaults.end()) return std::nullopt;
         return it->second;
     }
     std::map<std::string, std::string> defaults;
@@ -76,8 +74,7 @@ void BM_LoadFourCandidatesAtTheLimit(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto snapshot = PlumeboardWidgetSnapshot::load(storage);
-        if (!snapshot)
-            state.SkipWithError("nothing loaded");
+        if (!snapshot) state.SkipWithError("nothing loaded");
         benchmark::DoNotOptimize(snapshot);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4 *

@@ -50,8 +50,8 @@ std::string signature_file(const std::vector<std::uint8_t>& data, bool prehashed
     global_message.insert(global_message.end(), comment.begin(), comment.end());
     std::uint8_t global[64];
     crypto_sign_detached(global, nullptr, global_message.data(), global_message.size(), secret);
-    return "untrusted comment: benchmark signature\n" + base64_encode(line) + "\ntrusted comment: " + comment + "\n" +
-           base64_encode({global, 64}) + "\n";
+    return "untrusted comment: benchmark signature\n" + base64_encode(line) +
+           "\ntrusted comment: " + comment + "\n" + base64_encode({global, 64}) + "\n";
 }
 
 const Fixture& fixture() {
@@ -77,7 +77,8 @@ const Fixture& fixture() {
         out->dir = fs::temp_directory_path() / "pb-updater-bench";
         fs::create_directories(out->dir);
         std::ofstream(out->dir / "package.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(out->package.data()), static_cast<std::streamsize>(out->package.size()));
+            .write(reinterpret_cast<const char*>(out->package.data()),
+                   static_cast<std::streamsize>(out->package.size()));
         std::ofstream(out->dir / "minisign.pub") << pub;
         std::ofstream(out->dir / "package.bin.minisig") << prehashed;
         std::ofstream(out->dir / "package.bin.legacy.minisig") << legacy;
@@ -93,11 +94,16 @@ void verify(benchmark::State& state, bool prehashed) {
         const auto st = pb::shell::updater::verify_base64(f.public_key_base64, sig, f.package);
         if (!st.ok()) state.SkipWithError(st.error().c_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kPackageSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kPackageSize));
 }
 
-void BM_VerifyPrehashed64MiB(benchmark::State& state) { verify(state, true); }
-void BM_VerifyLegacy64MiB(benchmark::State& state) { verify(state, false); }
+void BM_VerifyPrehashed64MiB(benchmark::State& state) {
+    verify(state, true);
+}
+void BM_VerifyLegacy64MiB(benchmark::State& state) {
+    verify(state, false);
+}
 
 // The installed minisign tool on the same files, process start included.
 void BM_MinisignTool64MiB(benchmark::State& state) {
@@ -106,12 +112,13 @@ void BM_MinisignTool64MiB(benchmark::State& state) {
         state.SkipWithError("minisign is not installed");
         return;
     }
-    const std::string command = "minisign -V -q -p " + (f.dir / "minisign.pub").string() + " -m " +
-                                (f.dir / "package.bin").string();
+    const std::string command =
+        "minisign -V -q -p " + (f.dir / "minisign.pub").string() + " -m " + (f.dir / "package.bin").string();
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("minisign refused the signature");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kPackageSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kPackageSize));
 }
 
 BENCHMARK(BM_VerifyPrehashed64MiB)->Unit(benchmark::kMillisecond);

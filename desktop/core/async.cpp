@@ -164,7 +164,9 @@ struct ManualWaitClock::Impl {
 ManualWaitClock::ManualWaitClock() : m_impl(std::make_unique<Impl>()) {}
 ManualWaitClock::~ManualWaitClock() = default;
 
-double ManualWaitClock::now() const { return m_impl->now.load(); }
+double ManualWaitClock::now() const {
+    return m_impl->now.load();
+}
 
 bool ManualWaitClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                                  double deadline, const std::function<bool()>& ready) {
@@ -283,7 +285,9 @@ NamedThread& NamedThread::operator=(NamedThread&& other) noexcept {
     return *this;
 }
 
-NamedThread::~NamedThread() { join(); }
+NamedThread::~NamedThread() {
+    join();
+}
 
 void NamedThread::join() {
     if (!m_joinable) return;
@@ -324,6 +328,8 @@ Result<NamedThread> start_thread(std::string name, std::size_t stack_size, Detac
     return thread;
 }
 
-const std::string& current_thread_name() { return t_thread_name; }
+const std::string& current_thread_name() {
+    return t_thread_name;
+}
 
 }  // namespace pb::async

@@ -26,8 +26,8 @@ public:
     virtual double now() const = 0;
     // Blocks on `cv` (with `lock` held on entry and exit) until `ready()` is
     // true or this clock reaches `deadline`. Returns ready().
-    virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                            double deadline, const std::function<bool()>& ready) = 0;
+    virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                            const std::function<bool()>& ready) = 0;
 };
 
 // The steady clock of the machine.

@@ -130,8 +130,7 @@ Status create_directories(const std::filesystem::path& dir) {
     // create_directories reports success for an existing non-directory on
     // some library versions; check what is there.
     if (!std::filesystem::is_directory(dir, ec)) {
-        return Err{fmt::format("cannot create directory {}: {}", dir.string(),
-                               std::strerror(ENOTDIR))};
+        return Err{fmt::format("cannot create directory {}: {}", dir.string(), std::strerror(ENOTDIR))};
     }
     return ok_status();
 }

@@ -15,8 +15,8 @@ namespace pb::files {
 
 // Reads the whole file. Fails when it cannot be read or is larger than
 // `max_bytes` ("file too large").
-Result<std::string> read_file(const std::filesystem::path& path,
-                              std::size_t max_bytes = std::size_t(64) << 20);
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes = std::size_t(64)
+                                                                                         << 20);
 
 // Writes `bytes` to `temporary` (creating or truncating it) and renames it over
 // `target`. When the rename fails the temporary is deleted; when writing the

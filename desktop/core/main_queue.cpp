@@ -4,6 +4,7 @@
 
 #include "core/main_queue.hpp"
 
+#include <time.h>
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -14,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <time.h>
 #include <utility>
 
 namespace pb {
@@ -180,14 +180,18 @@ struct ManualMainQueue::Impl {
 
 ManualMainQueue::ManualMainQueue() : m_impl(std::make_unique<Impl>()) {}
 
-ManualMainQueue::~ManualMainQueue() { uninstall_if(this); }
+ManualMainQueue::~ManualMainQueue() {
+    uninstall_if(this);
+}
 
 void ManualMainQueue::post(std::function<void()> fn) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->work.push(std::move(fn));
 }
 
-void ManualMainQueue::post_sync(std::function<void()> fn) { run_or_wait(*this, std::move(fn)); }
+void ManualMainQueue::post_sync(std::function<void()> fn) {
+    run_or_wait(*this, std::move(fn));
+}
 
 std::shared_ptr<WorkItem> ManualMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
     std::lock_guard lock(m_impl->mutex);
@@ -199,7 +203,9 @@ double ManualMainQueue::uptime() const {
     return m_impl->now;
 }
 
-bool ManualMainQueue::is_main_thread() const { return std::this_thread::get_id() == m_impl->main_thread; }
+bool ManualMainQueue::is_main_thread() const {
+    return std::this_thread::get_id() == m_impl->main_thread;
+}
 
 std::size_t ManualMainQueue::run_pending() {
     assert(is_main_thread() && "ManualMainQueue is driven from the thread that created it");
@@ -280,7 +286,9 @@ struct RealMainQueue::Impl {
 
 RealMainQueue::RealMainQueue() : m_impl(std::make_unique<Impl>()) {}
 
-RealMainQueue::~RealMainQueue() { uninstall_if(this); }
+RealMainQueue::~RealMainQueue() {
+    uninstall_if(this);
+}
 
 void RealMainQueue::post(std::function<void()> fn) {
     std::unique_lock lock(m_impl->mutex);
@@ -288,7 +296,9 @@ void RealMainQueue::post(std::function<void()> fn) {
     m_impl->notify(lock);
 }
 
-void RealMainQueue::post_sync(std::function<void()> fn) { run_or_wait(*this, std::move(fn)); }
+void RealMainQueue::post_sync(std::function<void()> fn) {
+    run_or_wait(*this, std::move(fn));
+}
 
 std::shared_ptr<WorkItem> RealMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
     std::unique_lock lock(m_impl->mutex);
@@ -297,7 +307,9 @@ std::shared_ptr<WorkItem> RealMainQueue::post_after(double delay_seconds, std::f
     return item;
 }
 
-double RealMainQueue::uptime() const { return monotonic_seconds() - m_impl->start; }
+double RealMainQueue::uptime() const {
+    return monotonic_seconds() - m_impl->start;
+}
 
 bool RealMainQueue::is_main_thread() const {
     return std::this_thread::get_id() == m_impl->main_thread.load(std::memory_order_acquire);
@@ -372,7 +384,9 @@ std::optional<double> RealMainQueue::next_timer_delay() const {
 
 // ---------------------------------------------------------------------------
 
-void install_main_queue(MainQueue& queue) { g_main_queue.store(&queue, std::memory_order_release); }
+void install_main_queue(MainQueue& queue) {
+    g_main_queue.store(&queue, std::memory_order_release);
+}
 
 MainQueue& main_queue() {
     MainQueue* queue = g_main_queue.load(std::memory_order_acquire);
@@ -380,6 +394,8 @@ MainQueue& main_queue() {
     return *queue;
 }
 
-bool has_main_queue() { return g_main_queue.load(std::memory_order_acquire) != nullptr; }
+bool has_main_queue() {
+    return g_main_queue.load(std::memory_order_acquire) != nullptr;
+}
 
 }  // namespace pb

@@ -6,8 +6,8 @@
 // for the main thread to run it. post_after() returns a cancellable one-shot
 // work item; a delay <= 0 runs as soon as possible.
 
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 

@@ -49,7 +49,9 @@ std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
     return (a < 0) != (b < 0) ? kMin : kMax;
 }
 
-std::int64_t saturating_abs(std::int64_t a) { return checked_abs(a).value_or(kMax); }
+std::int64_t saturating_abs(std::int64_t a) {
+    return checked_abs(a).value_or(kMax);
+}
 
 std::optional<std::int64_t> checked_trunc_to_int64(double v) {
     if (!std::isfinite(v)) return std::nullopt;

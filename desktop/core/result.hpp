@@ -23,7 +23,7 @@ class [[nodiscard]] Result {
 public:
     using value_type = T;
 
-    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}    // NOLINT: implicit by design
     Result(Err error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit by design
 
     bool ok() const noexcept { return m_state.index() == 0; }
@@ -94,16 +94,18 @@ private:
 
 using Status = Result<void>;
 
-inline Status ok_status() { return {}; }
+inline Status ok_status() {
+    return {};
+}
 
 }  // namespace pb
 
 // Returns early from a function returning any Result when `expr` failed.
 // A named result keeps its error; a temporary gives its error up.
-#define PB_TRY(expr)                                                                      \
-    do {                                                                                  \
-        auto&& pb_try_result_ = (expr);                                                   \
-        if (!pb_try_result_.ok())                                                         \
+#define PB_TRY(expr)                                                                          \
+    do {                                                                                      \
+        auto&& pb_try_result_ = (expr);                                                       \
+        if (!pb_try_result_.ok())                                                             \
             return ::pb::Err{std::forward<decltype(pb_try_result_)>(pb_try_result_).error()}; \
     } while (0)
 
@@ -113,8 +115,7 @@ inline Status ok_status() { return {}; }
 // Declares `decl` from the value of `expr`, or returns its error early.
 //   PB_TRY_ASSIGN(auto doc, json::parse(text));
 #define PB_TRY_ASSIGN(decl, expr) PB_TRY_ASSIGN_IMPL_(PB_CONCAT_(pb_try_tmp_, __LINE__), decl, expr)
-#define PB_TRY_ASSIGN_IMPL_(tmp, decl, expr)        \
-    auto tmp = (expr);                              \
-    if (!tmp.ok())                                  \
-        return ::pb::Err{std::move(tmp).error()};   \
+#define PB_TRY_ASSIGN_IMPL_(tmp, decl, expr)                 \
+    auto tmp = (expr);                                       \
+    if (!tmp.ok()) return ::pb::Err{std::move(tmp).error()}; \
     decl = std::move(tmp).value()

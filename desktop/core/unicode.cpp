@@ -21,12 +21,14 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct Decoded {
-    char32_t scalar;    // kReplacement for an ill-formed sequence
-    std::size_t length; // bytes consumed, at least 1
+    char32_t scalar;     // kReplacement for an ill-formed sequence
+    std::size_t length;  // bytes consumed, at least 1
     bool valid;
 };
 
-std::uint8_t byte_at(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+std::uint8_t byte_at(std::string_view s, std::size_t i) {
+    return static_cast<std::uint8_t>(s[i]);
+}
 
 // Decodes the sequence at `i` by the well-formed byte table of UTF-8. An
 // ill-formed sequence consumes its maximal subpart: the longest prefix that
@@ -211,16 +213,29 @@ std::string cut_graphemes(std::string_view s, std::size_t n) {
 
 bool is_white_space(char32_t c) {
     switch (c) {
-        case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-        case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x0009:
+        case 0x000A:
+        case 0x000B:
+        case 0x000C:
+        case 0x000D:
+        case 0x0020:
+        case 0x0085:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
     }
 }
 
-std::string_view trim_white_space(std::string_view s) { return trim_by(s, is_white_space); }
+std::string_view trim_white_space(std::string_view s) {
+    return trim_by(s, is_white_space);
+}
 
 bool is_whitespace_or_newline(char32_t c) {
     if ((c >= 0x0009 && c <= 0x000D) || c == 0x0085) return true;
@@ -231,18 +246,26 @@ std::string_view trim_whitespace_and_newlines(std::string_view s) {
     return trim_by(s, is_whitespace_or_newline);
 }
 
-bool is_c0_control(char32_t c) { return c <= 0x001F; }
+bool is_c0_control(char32_t c) {
+    return c <= 0x001F;
+}
 
-bool is_del_or_c1_control(char32_t c) { return c >= 0x007F && c <= 0x009F; }
+bool is_del_or_c1_control(char32_t c) {
+    return c >= 0x007F && c <= 0x009F;
+}
 
 bool is_bidi_control(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
            (c >= 0x2066 && c <= 0x2069);
 }
 
-bool is_line_or_paragraph_separator(char32_t c) { return c == 0x2028 || c == 0x2029; }
+bool is_line_or_paragraph_separator(char32_t c) {
+    return c == 0x2028 || c == 0x2029;
+}
 
-bool is_letter_or_digit(char32_t c) { return category_in(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK); }
+bool is_letter_or_digit(char32_t c) {
+    return category_in(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+}
 
 std::string_view trim_non_alphanumerics(std::string_view s) {
     return trim_by(s, [](char32_t c) { return !is_letter_or_digit(c); });

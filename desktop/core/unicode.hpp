@@ -31,9 +31,9 @@ bool is_whitespace_or_newline(char32_t c);
 std::string_view trim_whitespace_and_newlines(std::string_view s);
 
 // The control sets the product uses.
-bool is_c0_control(char32_t c);           // U+0000-001F
-bool is_del_or_c1_control(char32_t c);    // U+007F-009F
-bool is_bidi_control(char32_t c);         // U+061C, U+200E, U+200F, U+202A-202E, U+2066-2069
+bool is_c0_control(char32_t c);                   // U+0000-001F
+bool is_del_or_c1_control(char32_t c);            // U+007F-009F
+bool is_bidi_control(char32_t c);                 // U+061C, U+200E, U+200F, U+202A-202E, U+2066-2069
 bool is_line_or_paragraph_separator(char32_t c);  // U+2028, U+2029
 
 // The platform's alphanumeric set: General Categories L* (letters), M*

@@ -33,9 +33,10 @@ DriverOutput run_driver(const std::vector<std::string>& input, const std::string
         std::ofstream in(dir / "in.jsonl");
         for (const auto& l : input) in << l << '\n';
     }
-    const std::string cmd = "PB_HOME='" + (dir / "home").string() + "' timeout 60 '" PB_DESKTOP_EXE
-                            "' --headless < '" + (dir / "in.jsonl").string() + "' > '" +
-                            (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+    const std::string cmd = "PB_HOME='" + (dir / "home").string() +
+                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless < '" + (dir / "in.jsonl").string() +
+                            "' > '" + (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() +
+                            "'";
     const int status = std::system(cmd.c_str());
     DriverOutput r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -90,7 +91,8 @@ TEST(ShellFeaturesE2E, ZoomInWritesTheFileAndTellsEveryWebview) {
     const long applied = index_of(r, R"({"window":"main","op":"set_zoom","zoom":1.1})");
     ASSERT_GE(applied, 0);
     EXPECT_EQ(index_of(r, R"({"event":"pb-app-zoom-changed","webview":"main","payload":1.1})"), applied + 1);
-    EXPECT_EQ(index_of(r, R"({"event":"pb-app-zoom-changed","webview":"widget","payload":1.1})"), applied + 2);
+    EXPECT_EQ(index_of(r, R"({"event":"pb-app-zoom-changed","webview":"widget","payload":1.1})"),
+              applied + 2);
     EXPECT_GE(index_of(r, R"({"id":1,"ok":1.1})"), 0);
 }
 
@@ -99,9 +101,9 @@ TEST(ShellFeaturesE2E, StoredZoomIsAppliedAtTheNextStart) {
     ASSERT_EQ(first.exit_code, 0) << first.err;
     // Reuse the same home for a second run.
     const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / "e2e-shell-zoom-restart";
-    const std::string cmd = "echo '{\"id\":1,\"call\":\"get_app_zoom\"}' | PB_HOME='" + (dir / "home").string() +
-                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless > '" + (dir / "out2.jsonl").string() +
-                            "' 2>/dev/null";
+    const std::string cmd = "echo '{\"id\":1,\"call\":\"get_app_zoom\"}' | PB_HOME='" +
+                            (dir / "home").string() + "' timeout 60 '" PB_DESKTOP_EXE "' --headless > '" +
+                            (dir / "out2.jsonl").string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string out = read(dir / "out2.jsonl");
     EXPECT_NE(out.find(R"({"window":"main","op":"set_zoom","zoom":0.9})"), std::string::npos) << out;

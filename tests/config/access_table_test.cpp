@@ -111,8 +111,8 @@ TEST(AccessTable, WhatEachWindowMayCallExactly) {
                 main_remote.insert(key);
             }
         }
-    EXPECT_EQ(widget,
-              (std::set<std::string>{"desktop_widget_open_note", "desktop_widget_set_enabled", "window.start_dragging"}));
+    EXPECT_EQ(widget, (std::set<std::string>{"desktop_widget_open_note", "desktop_widget_set_enabled",
+                                             "window.start_dragging"}));
     std::set<std::string> expected_main_remote(kZoomAndNotch.begin(), kZoomAndNotch.end());
     expected_main_remote.insert({"event.listen", "event.unlisten"});
     EXPECT_EQ(main_remote, expected_main_remote);

@@ -85,7 +85,8 @@ TEST(Channel, DroppedSenderCloses) {
     }
     auto made = Channel<int>::make();
     auto tx = std::make_unique<Channel<int>::Sender>(std::move(made.first));
-    auto waiter = std::async(std::launch::async, [&, &rx = made.second] { return rx.receive_for(30.0, clock); });
+    auto waiter =
+        std::async(std::launch::async, [&, &rx = made.second] { return rx.receive_for(30.0, clock); });
     ASSERT_TRUE(await_waiters(clock, 1));
     tx.reset();
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);

@@ -71,8 +71,15 @@ TEST(Numbers, RoundHalfAwayFromZero) {
     const struct {
         double v, rounded;
     } cases[] = {
-        {2.5, 3.0}, {-2.5, -3.0}, {0.5, 1.0}, {-0.5, -1.0}, {2.4999, 2.0}, {3712.5, 3713.0},
-        {0.49999999999999994, 0.0}, {-0.2, -0.0}, {1e300, 1e300},
+        {2.5, 3.0},
+        {-2.5, -3.0},
+        {0.5, 1.0},
+        {-0.5, -1.0},
+        {2.4999, 2.0},
+        {3712.5, 3713.0},
+        {0.49999999999999994, 0.0},
+        {-0.2, -0.0},
+        {1e300, 1e300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
@@ -107,7 +114,7 @@ TEST(Numbers, ParseInt64) {
         {"1.0", std::nullopt},
         {"1e3", std::nullopt},
         {"0x10", std::nullopt},
-        {"\xD9\xA3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
+        {"\xD9\xA3", std::nullopt},      // ARABIC-INDIC DIGIT THREE
         {"\xEF\xBC\x91", std::nullopt},  // FULLWIDTH DIGIT ONE
     };
     for (const auto& c : cases) {

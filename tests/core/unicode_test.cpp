@@ -88,7 +88,7 @@ TEST(UnicodeValidation, WellFormedTable) {
         {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xF5\x80\x80\x80", false},
         {"\xFF", false},
-        {"\xE2\x82", false},          // truncated at the end
+        {"\xE2\x82", false},  // truncated at the end
         {"\xE2\x82x", false},
     };
     for (const auto& c : cases) {
@@ -105,7 +105,8 @@ TEST(UnicodeLossy, MaximalSubpartReplacement) {
     } cases[] = {
         {"valid 한글 \U0001F600", "valid 한글 \U0001F600"},
         // The standard's own example: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
-        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" + R + R + R + "b" + R + "c" + R + R + "d"},
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         "a" + R + R + R + "b" + R + "c" + R + R + "d"},
         {"\xC0\xAF", R + R},
         {"\xE0\x80\x80", R + R + R},
         {"\xED\xA0\x80", R + R + R},
@@ -114,7 +115,9 @@ TEST(UnicodeLossy, MaximalSubpartReplacement) {
         {"\xF0\x9F\x98x", R + "x"},
         {"\xE2\x82", R},
         {"\xFF\xFE", R + R},
-        {"a\x80" "b", "a" + R + "b"},
+        {"a\x80"
+         "b",
+         "a" + R + "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -157,11 +160,11 @@ TEST(UnicodeWhiteSpace, Sets) {
         bool white_space;
         bool whitespace_or_newline;
     } cases[] = {
-        {0x0008, false, false}, {0x0009, true, true},   {0x000D, true, true},   {0x000E, false, false},
-        {0x0020, true, true},   {0x0085, true, true},   {0x00A0, true, true},   {0x1680, true, true},
-        {0x180E, false, false}, {0x2000, true, true},   {0x200A, true, true},   {0x200B, false, false},
-        {0x2028, true, true},   {0x2029, true, true},   {0x202F, true, true},   {0x205F, true, true},
-        {0x3000, true, true},   {0xFEFF, false, false}, {'a', false, false},     {0x110000, false, false},
+        {0x0008, false, false}, {0x0009, true, true},   {0x000D, true, true}, {0x000E, false, false},
+        {0x0020, true, true},   {0x0085, true, true},   {0x00A0, true, true}, {0x1680, true, true},
+        {0x180E, false, false}, {0x2000, true, true},   {0x200A, true, true}, {0x200B, false, false},
+        {0x2028, true, true},   {0x2029, true, true},   {0x202F, true, true}, {0x205F, true, true},
+        {0x3000, true, true},   {0xFEFF, false, false}, {'a', false, false},  {0x110000, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.c));

@@ -20,8 +20,7 @@ Result<Document> Document::parse_padded(const char* data, std::size_t size, bool
     if (auto err = doc.m_parser->allocate(size, kMaxDepth); err != simdjson::SUCCESS)
         return Err{simdjson::error_message(err)};
     auto parsed = doc.m_parser->parse(data, size, !padded);
-    if (parsed.error() != simdjson::SUCCESS)
-        return Err{simdjson::error_message(parsed.error())};
+    if (parsed.error() != simdjson::SUCCESS) return Err{simdjson::error_message(parsed.error())};
     doc.m_root = parsed.value_unsafe();
     return doc;
 }
@@ -32,8 +31,7 @@ Result<Document> Document::parse(std::string_view text) {
 
 Result<Document> Document::parse_owned(std::string text) {
     const std::size_t size = text.size();
-    if (text.capacity() < size + simdjson::SIMDJSON_PADDING)
-        text.reserve(size + simdjson::SIMDJSON_PADDING);
+    if (text.capacity() < size + simdjson::SIMDJSON_PADDING) text.reserve(size + simdjson::SIMDJSON_PADDING);
     // The bytes past size() lie inside the reserved capacity; the parser reads
     // them without using their values.
     return parse_padded(text.data(), size, true);
@@ -41,14 +39,21 @@ Result<Document> Document::parse_owned(std::string text) {
 
 std::string_view type_name(const Element& e) {
     switch (e.type()) {
-    case ElementType::ARRAY: return "sequence";
-    case ElementType::OBJECT: return "map";
-    case ElementType::INT64:
-    case ElementType::UINT64: return "integer";
-    case ElementType::DOUBLE: return "floating point";
-    case ElementType::STRING: return "string";
-    case ElementType::BOOL: return "boolean";
-    case ElementType::NULL_VALUE: return "null";
+        case ElementType::ARRAY:
+            return "sequence";
+        case ElementType::OBJECT:
+            return "map";
+        case ElementType::INT64:
+        case ElementType::UINT64:
+            return "integer";
+        case ElementType::DOUBLE:
+            return "floating point";
+        case ElementType::STRING:
+            return "string";
+        case ElementType::BOOL:
+            return "boolean";
+        case ElementType::NULL_VALUE:
+            return "null";
     }
     return "null";
 }
@@ -58,20 +63,32 @@ std::string unexpected_string_phrase(std::string_view s) {
     for (char byte : s) {
         const auto c = static_cast<unsigned char>(byte);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     out += '"';
@@ -80,21 +97,28 @@ std::string unexpected_string_phrase(std::string_view s) {
 
 std::string unexpected_float_phrase(double v) {
     std::string text = detail::positional_double(v);
-    if (std::isfinite(v) && text.find('.') == std::string::npos)
-        text += ".0";
+    if (std::isfinite(v) && text.find('.') == std::string::npos) text += ".0";
     return "floating point `" + text + "`";
 }
 
 std::string unexpected_phrase(const Element& e) {
     switch (e.type()) {
-    case ElementType::ARRAY: return "sequence";
-    case ElementType::OBJECT: return "map";
-    case ElementType::INT64: return "integer `" + std::to_string(e.get_int64().value_unsafe()) + "`";
-    case ElementType::UINT64: return "integer `" + std::to_string(e.get_uint64().value_unsafe()) + "`";
-    case ElementType::DOUBLE: return unexpected_float_phrase(e.get_double().value_unsafe());
-    case ElementType::STRING: return unexpected_string_phrase(e.get_string().value_unsafe());
-    case ElementType::BOOL: return e.get_bool().value_unsafe() ? "boolean `true`" : "boolean `false`";
-    case ElementType::NULL_VALUE: return "null";
+        case ElementType::ARRAY:
+            return "sequence";
+        case ElementType::OBJECT:
+            return "map";
+        case ElementType::INT64:
+            return "integer `" + std::to_string(e.get_int64().value_unsafe()) + "`";
+        case ElementType::UINT64:
+            return "integer `" + std::to_string(e.get_uint64().value_unsafe()) + "`";
+        case ElementType::DOUBLE:
+            return unexpected_float_phrase(e.get_double().value_unsafe());
+        case ElementType::STRING:
+            return unexpected_string_phrase(e.get_string().value_unsafe());
+        case ElementType::BOOL:
+            return e.get_bool().value_unsafe() ? "boolean `true`" : "boolean `false`";
+        case ElementType::NULL_VALUE:
+            return "null";
     }
     return "null";
 }

@@ -6,41 +6,43 @@ namespace pb::json {
 
 std::optional<std::int64_t> whole_int64(const Element& e) {
     switch (e.type()) {
-    case ElementType::INT64: return e.get_int64().value_unsafe();
-    case ElementType::DOUBLE: {
-        const double d = e.get_double().value_unsafe();
-        // -2^63 is the smallest int64; 2^63 is already out of range.
-        constexpr double kLimit = 9223372036854775808.0;
-        if (!std::isfinite(d) || std::trunc(d) != d || d < -kLimit || d >= kLimit)
+        case ElementType::INT64:
+            return e.get_int64().value_unsafe();
+        case ElementType::DOUBLE: {
+            const double d = e.get_double().value_unsafe();
+            // -2^63 is the smallest int64; 2^63 is already out of range.
+            constexpr double kLimit = 9223372036854775808.0;
+            if (!std::isfinite(d) || std::trunc(d) != d || d < -kLimit || d >= kLimit) return std::nullopt;
+            return static_cast<std::int64_t>(d);
+        }
+        default:
+            // UINT64 holds only values above the int64 range.
             return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    default:
-        // UINT64 holds only values above the int64 range.
-        return std::nullopt;
     }
 }
 
 std::optional<double> any_number(const Element& e) {
     switch (e.type()) {
-    case ElementType::DOUBLE: return e.get_double().value_unsafe();
-    case ElementType::INT64: return static_cast<double>(e.get_int64().value_unsafe());
-    case ElementType::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
-    default: return std::nullopt;
+        case ElementType::DOUBLE:
+            return e.get_double().value_unsafe();
+        case ElementType::INT64:
+            return static_cast<double>(e.get_int64().value_unsafe());
+        case ElementType::UINT64:
+            return static_cast<double>(e.get_uint64().value_unsafe());
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<Keyed> Keyed::of(const Element& e) {
-    if (!e.is_object())
-        return std::nullopt;
+    if (!e.is_object()) return std::nullopt;
     return Keyed(e.get_object().value_unsafe());
 }
 
 std::optional<Element> Keyed::find(std::string_view key) const {
     std::optional<Element> found;
     for (auto field : m_object) {
-        if (field.key == key)
-            found = field.value;
+        if (field.key == key) found = field.value;
     }
     return found;
 }

@@ -44,13 +44,11 @@ std::optional<T> scalar(const Element& e) {
     } else if constexpr (std::is_same_v<T, double>) {
         return any_number(e);
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (!e.is_bool())
-            return std::nullopt;
+        if (!e.is_bool()) return std::nullopt;
         return e.get_bool().value_unsafe();
     } else {
         static_assert(std::is_same_v<T, std::string>, "int64, double, bool or std::string");
-        if (!e.is_string())
-            return std::nullopt;
+        if (!e.is_string()) return std::nullopt;
         return std::string(e.get_string().value_unsafe());
     }
 }
@@ -84,10 +82,8 @@ public:
     template <class F>
     auto require(std::string_view key, F&& decode) const -> decltype(decode(std::declval<Element>())) {
         const std::optional<Element> value = find(key);
-        if (!value)
-            return Err{"key not found: " + std::string(key)};
-        if (value->is_null())
-            return Err{"value not found: " + std::string(key)};
+        if (!value) return Err{"key not found: " + std::string(key)};
+        if (value->is_null()) return Err{"value not found: " + std::string(key)};
         return decode(*value);
     }
 
@@ -96,11 +92,9 @@ public:
         -> Result<std::optional<typename decltype(decode(std::declval<Element>()))::value_type>> {
         using R = typename decltype(decode(std::declval<Element>()))::value_type;
         const std::optional<Element> value = find(key);
-        if (!value || value->is_null())
-            return std::optional<R>{};
+        if (!value || value->is_null()) return std::optional<R>{};
         auto decoded = decode(*value);
-        if (!decoded.ok())
-            return Err{std::move(decoded).error()};
+        if (!decoded.ok()) return Err{std::move(decoded).error()};
         return std::optional<R>{std::move(decoded).value()};
     }
 
@@ -108,8 +102,7 @@ public:
     auto try_if_present(std::string_view key, F&& decode) const
         -> std::optional<typename decltype(decode(std::declval<Element>()))::value_type> {
         auto decoded = if_present(key, decode);
-        if (!decoded.ok())
-            return std::nullopt;
+        if (!decoded.ok()) return std::nullopt;
         return std::move(decoded).value();
     }
 
@@ -118,13 +111,11 @@ public:
         -> std::vector<typename decltype(decode(std::declval<Element>()))::value_type> {
         std::vector<typename decltype(decode(std::declval<Element>()))::value_type> out;
         const std::optional<Element> value = find(key);
-        if (!value || !value->is_array())
-            return out;
+        if (!value || !value->is_array()) return out;
         const Array items = value->get_array().value_unsafe();
         for (Element item : items) {
             auto decoded = decode(item);
-            if (decoded.ok())
-                out.push_back(std::move(decoded).value());
+            if (decoded.ok()) out.push_back(std::move(decoded).value());
         }
         return out;
     }
@@ -137,8 +128,7 @@ private:
     template <class T>
     static Result<T> scalar_result(const Element& e) {
         std::optional<T> v = scalar<T>(e);
-        if (!v)
-            return Err{"type mismatch: " + std::string(type_name(e))};
+        if (!v) return Err{"type mismatch: " + std::string(type_name(e))};
         return std::move(*v);
     }
 

@@ -13,18 +13,15 @@ ShortestDigits shortest_digits(double v) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
     ShortestDigits out;
-    if (ec != std::errc{})
-        return out;
+    if (ec != std::errc{}) return out;
     const char* p = buf;
     for (; p != end && *p != 'e'; ++p) {
-        if (*p != '.')
-            out.digits += *p;
+        if (*p != '.') out.digits += *p;
     }
     if (p != end) {
         ++p;  // 'e'
         int exponent = 0;
-        if (*p == '+')
-            ++p;
+        if (*p == '+') ++p;
         std::from_chars(p, end, exponent);
         out.exponent = exponent;
     }
@@ -32,11 +29,9 @@ ShortestDigits shortest_digits(double v) {
 }
 
 std::string format_double_text(double v) {
-    if (!std::isfinite(v))
-        return "null";
+    if (!std::isfinite(v)) return "null";
     std::string out;
-    if (std::signbit(v))
-        out += '-';
+    if (std::signbit(v)) out += '-';
     if (v == 0) {
         out += "0.0";
         return out;
@@ -71,13 +66,10 @@ std::string format_double_text(double v) {
 }
 
 std::string positional_double(double v) {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v < 0 ? "-inf" : "inf";
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
     std::string out;
-    if (std::signbit(v))
-        out += '-';
+    if (std::signbit(v)) out += '-';
     if (v == 0) {
         out += '0';
         return out;

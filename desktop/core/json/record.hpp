@@ -85,17 +85,25 @@ template <std::integral T>
 constexpr std::string_view integer_name() {
     if constexpr (std::is_signed_v<T>) {
         switch (sizeof(T)) {
-        case 1: return "i8";
-        case 2: return "i16";
-        case 4: return "i32";
-        default: return "i64";
+            case 1:
+                return "i8";
+            case 2:
+                return "i16";
+            case 4:
+                return "i32";
+            default:
+                return "i64";
         }
     } else {
         switch (sizeof(T)) {
-        case 1: return "u8";
-        case 2: return "u16";
-        case 4: return "u32";
-        default: return "u64";
+            case 1:
+                return "u8";
+            case 2:
+                return "u16";
+            case 4:
+                return "u32";
+            default:
+                return "u64";
         }
     }
 }
@@ -134,8 +142,7 @@ Status decode(const Element& e, T& out) {
         out = std::move(value);
         return {};
     } else if constexpr (detail::is_vector<T>::value) {
-        if (!e.is_array())
-            return Err{invalid_type_error(e, "a sequence")};
+        if (!e.is_array()) return Err{invalid_type_error(e, "a sequence")};
         out.clear();
         const Array items = e.get_array().value_unsafe();
         for (Element item : items) {
@@ -171,8 +178,7 @@ void encode(Writer& w, const T& v) {
         encode(w, *v);
     } else if constexpr (detail::is_vector<T>::value) {
         w.begin_array();
-        for (const auto& item : v)
-            encode(w, item);
+        for (const auto& item : v) encode(w, item);
         w.end_array();
     } else if constexpr (std::is_enum_v<T>) {
         const auto names = json_variants(T{});
@@ -222,8 +228,7 @@ template <auto M>
 void write_member(Writer& w, std::string_view key, const typename member_pointer<decltype(M)>::record& v) {
     using V = typename member_pointer<decltype(M)>::value;
     if constexpr (is_optional<V>::value) {
-        if (!(v.*M).has_value())
-            return;
+        if (!(v.*M).has_value()) return;
     }
     w.key(key);
     encode(w, v.*M);
@@ -269,8 +274,7 @@ template <class T>
 std::vector<std::string_view> member_keys(const Record<T>& record) {
     std::vector<std::string_view> keys;
     keys.reserve(record.members.size());
-    for (const auto& m : record.members)
-        keys.push_back(m.key);
+    for (const auto& m : record.members) keys.push_back(m.key);
     return keys;
 }
 
@@ -286,17 +290,14 @@ Status read_record(const Element& e, const Record<T>& record, T& out) {
         const Object object = e.get_object().value_unsafe();
         for (auto field : object) {
             std::size_t index = 0;
-            while (index < members.size() && members[index].key != field.key)
-                ++index;
+            while (index < members.size() && members[index].key != field.key) ++index;
             if (index == members.size()) {
-                if (record.unknown_keys == UnknownKeys::Ignore)
-                    continue;
+                if (record.unknown_keys == UnknownKeys::Ignore) continue;
                 const auto keys = detail::member_keys(record);
                 return Err{unknown_field_error(field.key, keys)};
             }
             const std::uint64_t bit = std::uint64_t{1} << index;
-            if (seen & bit)
-                return Err{duplicate_field_error(field.key)};
+            if (seen & bit) return Err{duplicate_field_error(field.key)};
             seen |= bit;
             // Optional members read null as absent themselves.
             PB_TRY(members[index].read(field.value, out));
@@ -312,16 +313,15 @@ Status read_record(const Element& e, const Record<T>& record, T& out) {
         const std::size_t length = items.size();
         std::size_t index = 0;
         for (Element item : items) {
-            if (index == members.size())
-                break;
+            if (index == members.size()) break;
             PB_TRY(members[index].read(item, out));
             ++index;
         }
         const std::size_t min_length = std::min(record.min_array_length, members.size());
         if (length < min_length)
-            return Err{invalid_length_error(length, detail::struct_length_expected(record.name, members.size()))};
-        if (length > members.size())
-            return Err{invalid_length_error(length, detail::kFewerElements)};
+            return Err{
+                invalid_length_error(length, detail::struct_length_expected(record.name, members.size()))};
+        if (length > members.size()) return Err{invalid_length_error(length, detail::kFewerElements)};
         return {};
     }
     return Err{invalid_type_error(e, detail::struct_expected(record.name))};
@@ -332,8 +332,7 @@ Status read_record(const Element& e, const Record<T>& record, T& out) {
 template <class T>
 void write_record(Writer& w, const Record<T>& record, const T& value) {
     w.begin_object();
-    for (const auto& m : record.members)
-        m.write(w, m.key, value);
+    for (const auto& m : record.members) m.write(w, m.key, value);
     w.end_object();
 }
 

@@ -28,22 +28,35 @@ void append_string_literal(std::string& out, std::string_view s) {
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s, run, i - run);
         run = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xf];
         }
     }
     out.append(s, run, s.size() - run);
@@ -57,12 +70,18 @@ std::string string_literal(std::string_view s) {
     return out;
 }
 
-std::string format_double(double v) { return detail::format_double_text(v); }
+std::string format_double(double v) {
+    return detail::format_double_text(v);
+}
 
 namespace {
 
-[[maybe_unused]] bool in_object(const std::string& open) { return !open.empty() && (open.back() == 'O' || open.back() == 'o'); }
-[[maybe_unused]] bool in_array(const std::string& open) { return !open.empty() && (open.back() == 'A' || open.back() == 'a'); }
+[[maybe_unused]] bool in_object(const std::string& open) {
+    return !open.empty() && (open.back() == 'O' || open.back() == 'o');
+}
+[[maybe_unused]] bool in_array(const std::string& open) {
+    return !open.empty() && (open.back() == 'A' || open.back() == 'a');
+}
 
 // Marks the innermost container as having a member; true when it had one.
 bool mark_member(std::string& open) {
@@ -81,10 +100,8 @@ void Writer::before_value() {
     }
     // Inside an object every value follows its key.
     assert(!in_object(m_first));
-    if (m_first.empty())
-        return;
-    if (mark_member(m_first))
-        m_out += ',';
+    if (m_first.empty()) return;
+    if (mark_member(m_first)) m_out += ',';
 }
 
 Writer& Writer::begin_object() {
@@ -117,8 +134,7 @@ Writer& Writer::end_array() {
 
 Writer& Writer::key(std::string_view k) {
     assert(in_object(m_first) && !m_after_key);
-    if (mark_member(m_first))
-        m_out += ',';
+    if (mark_member(m_first)) m_out += ',';
     append_string_literal(m_out, k);
     m_out += ':';
     m_after_key = true;
@@ -171,46 +187,55 @@ Writer& Writer::raw(std::string_view json) {
 // documents).
 void Writer::write_element(const Element& e, bool sorted) {
     switch (e.type()) {
-    case ElementType::ARRAY: {
-        begin_array();
-        const Array items = e.get_array().value_unsafe();
-        for (Element child : items)
-            write_element(child, sorted);
-        end_array();
-        return;
-    }
-    case ElementType::OBJECT: {
-        begin_object();
-        Object object = e.get_object().value_unsafe();
-        if (!sorted) {
-            for (auto field : object) {
-                key(field.key);
-                write_element(field.value, sorted);
-            }
-        } else {
-            std::vector<std::pair<std::string_view, Element>> members;
-            members.reserve(object.size());
-            for (auto field : object)
-                members.emplace_back(field.key, field.value);
-            std::stable_sort(members.begin(), members.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                // Of a run of equal keys only the last (in document order) is written.
-                if (i + 1 < members.size() && members[i + 1].first == members[i].first)
-                    continue;
-                key(members[i].first);
-                write_element(members[i].second, sorted);
-            }
+        case ElementType::ARRAY: {
+            begin_array();
+            const Array items = e.get_array().value_unsafe();
+            for (Element child : items) write_element(child, sorted);
+            end_array();
+            return;
         }
-        end_object();
-        return;
-    }
-    case ElementType::INT64: integer(e.get_int64().value_unsafe()); return;
-    case ElementType::UINT64: unsigned_integer(e.get_uint64().value_unsafe()); return;
-    case ElementType::DOUBLE: number(e.get_double().value_unsafe()); return;
-    case ElementType::STRING: string(e.get_string().value_unsafe()); return;
-    case ElementType::BOOL: boolean(e.get_bool().value_unsafe()); return;
-    case ElementType::NULL_VALUE: null(); return;
+        case ElementType::OBJECT: {
+            begin_object();
+            Object object = e.get_object().value_unsafe();
+            if (!sorted) {
+                for (auto field : object) {
+                    key(field.key);
+                    write_element(field.value, sorted);
+                }
+            } else {
+                std::vector<std::pair<std::string_view, Element>> members;
+                members.reserve(object.size());
+                for (auto field : object) members.emplace_back(field.key, field.value);
+                std::stable_sort(members.begin(), members.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    // Of a run of equal keys only the last (in document order) is written.
+                    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+                    key(members[i].first);
+                    write_element(members[i].second, sorted);
+                }
+            }
+            end_object();
+            return;
+        }
+        case ElementType::INT64:
+            integer(e.get_int64().value_unsafe());
+            return;
+        case ElementType::UINT64:
+            unsigned_integer(e.get_uint64().value_unsafe());
+            return;
+        case ElementType::DOUBLE:
+            number(e.get_double().value_unsafe());
+            return;
+        case ElementType::STRING:
+            string(e.get_string().value_unsafe());
+            return;
+        case ElementType::BOOL:
+            boolean(e.get_bool().value_unsafe());
+            return;
+        case ElementType::NULL_VALUE:
+            null();
+            return;
     }
 }
 

@@ -97,9 +97,9 @@ struct PlumeboardWidgetSnapshot {
 
             // Built in memory with the reader's rule: in progress when the
             // flag is set or the state text is "progress".
-            static Spotlight make(std::string id, std::string noteId, std::string taskId,
-                                  std::string title, std::string noteTitle,
-                                  std::optional<std::string> due, std::string state, bool inProgress);
+            static Spotlight make(std::string id, std::string noteId, std::string taskId, std::string title,
+                                  std::string noteTitle, std::optional<std::string> due, std::string state,
+                                  bool inProgress);
 
             // The state whose raw text equals "state"; soon for any other text.
             State kind() const;
@@ -260,8 +260,7 @@ struct PlumeboardWidgetSnapshot {
             // Built in memory: total is the larger of the given total (the
             // number of items when none) and the number of items.
             static Day make(std::string day, std::optional<std::string> holiday,
-                            std::optional<std::int64_t> total, std::int64_t overdue,
-                            std::vector<Item> items);
+                            std::optional<std::int64_t> total, std::int64_t overdue, std::vector<Item> items);
 
             std::int64_t hiddenCount() const;
             bool hasContent() const;
@@ -359,11 +358,14 @@ struct PlumeboardWidgetSnapshot {
 
     // The file in each group's container, in group order; groups without a
     // container are left out.
-    static std::vector<std::filesystem::path> containerFileURLs(const WidgetStorage& storage = platformWidgetStorage());
-    static std::optional<std::filesystem::path> containerFileURL(const WidgetStorage& storage = platformWidgetStorage());
+    static std::vector<std::filesystem::path> containerFileURLs(
+        const WidgetStorage& storage = platformWidgetStorage());
+    static std::optional<std::filesystem::path> containerFileURL(
+        const WidgetStorage& storage = platformWidgetStorage());
     // The newest usable candidate (largest generatedAtMs, the earlier
     // candidate on a tie), or none.
-    static std::optional<PlumeboardWidgetSnapshot> load(const WidgetStorage& storage = platformWidgetStorage());
+    static std::optional<PlumeboardWidgetSnapshot> load(
+        const WidgetStorage& storage = platformWidgetStorage());
     static std::optional<Loaded> loadWithSource(const WidgetStorage& storage = platformWidgetStorage());
     // The "locale" text of the first candidate that yields one.
     static std::optional<std::string> storedLocaleTag(const WidgetStorage& storage = platformWidgetStorage());
@@ -378,7 +380,8 @@ struct PlumeboardWidgetSnapshot {
         bool operator==(const RenderReceipt&) const = default;
     };
 
-    static std::optional<RenderReceipt> loadRenderReceipt(const WidgetStorage& storage = platformWidgetStorage());
+    static std::optional<RenderReceipt> loadRenderReceipt(
+        const WidgetStorage& storage = platformWidgetStorage());
     static bool shouldWriteRenderReceipt(std::string_view kind, double now, double minimumInterval,
                                          const std::optional<RenderReceipt>& previous);
     static void noteRender(std::string_view kind, bool loaded, double now,

@@ -28,12 +28,10 @@ std::vector<std::int64_t> keyIntegers(std::string_view key) {
     std::size_t start = 0;
     while (start <= key.size()) {
         std::size_t end = key.find('-', start);
-        if (end == std::string_view::npos)
-            end = key.size();
+        if (end == std::string_view::npos) end = key.size();
         std::string_view piece = key.substr(start, end - start);
         if (!piece.empty()) {
-            if (auto n = num::parse_int64(piece))
-                out.push_back(*n);
+            if (auto n = num::parse_int64(piece)) out.push_back(*n);
         }
         start = end + 1;
     }
@@ -42,49 +40,47 @@ std::vector<std::int64_t> keyIntegers(std::string_view key) {
 
 }  // namespace
 
-bool Snapshot::isStale(double now) const { return now - generatedAt() > staleInterval; }
+bool Snapshot::isStale(double now) const {
+    return now - generatedAt() > staleInterval;
+}
 
-std::string Snapshot::timeZoneID() const { return foundation::TimeZone::named_or_device(timezone).id(); }
+std::string Snapshot::timeZoneID() const {
+    return foundation::TimeZone::named_or_device(timezone).id();
+}
 
 std::optional<double> Snapshot::dayStart() const {
     auto parts = keyIntegers(dayKey);
-    if (parts.size() != 3)
-        return std::nullopt;
+    if (parts.size() != 3) return std::nullopt;
     foundation::GregorianCalendar gregorian(foundation::TimeZone::named_or_device(timezone));
     return gregorian.date(parts[0], parts[1], parts[2]);
 }
 
 std::optional<std::int64_t> Snapshot::minute(double at) const {
     auto start = dayStart();
-    if (!start)
-        return std::nullopt;
+    if (!start) return std::nullopt;
     double s = at - *start;
-    if (!(s >= 0.0 && s < 86400.0))
-        return std::nullopt;
+    if (!(s >= 0.0 && s < 86400.0)) return std::nullopt;
     return static_cast<std::int64_t>(s / 60.0);
 }
 
 std::vector<Snapshot::Block> Snapshot::blocksAt(std::int64_t atMinute) const {
     std::vector<Block> out;
     for (const auto& b : blocks) {
-        if (b.startMinute <= atMinute && atMinute < b.endMinute)
-            out.push_back(b);
+        if (b.startMinute <= atMinute && atMinute < b.endMinute) out.push_back(b);
     }
     return out;
 }
 
 std::optional<Snapshot::Block> Snapshot::nextBlock(std::int64_t afterMinute, bool includeDone) const {
     for (const auto& b : blocks) {
-        if (b.startMinute > afterMinute && (includeDone || !b.done))
-            return b;
+        if (b.startMinute > afterMinute && (includeDone || !b.done)) return b;
     }
     return std::nullopt;
 }
 
 std::optional<Snapshot::Block> Snapshot::currentOrNextBlock(std::int64_t atMinute) const {
     for (const auto& b : blocks) {
-        if (b.startMinute <= atMinute && atMinute < b.endMinute && !b.done)
-            return b;
+        if (b.startMinute <= atMinute && atMinute < b.endMinute && !b.done) return b;
     }
     return nextBlock(atMinute, false);
 }
@@ -92,11 +88,9 @@ std::optional<Snapshot::Block> Snapshot::currentOrNextBlock(std::int64_t atMinut
 std::int64_t Snapshot::remainingMinutes(std::int64_t afterMinute) const {
     std::int64_t sum = 0;
     for (const auto& b : blocks) {
-        if (b.done)
-            continue;
+        if (b.done) continue;
         std::int64_t left = num::saturating_sub(b.endMinute, std::max(afterMinute, b.startMinute));
-        if (left >= 1)
-            sum = num::saturating_add(sum, left);
+        if (left >= 1) sum = num::saturating_add(sum, left);
     }
     return sum;
 }

@@ -32,7 +32,8 @@ std::string encodeQueryValue(std::string_view value) {
     return out;
 }
 
-WidgetURL build(std::string_view host, const std::vector<std::pair<std::string_view, std::string_view>>& query) {
+WidgetURL build(std::string_view host,
+                const std::vector<std::pair<std::string_view, std::string_view>>& query) {
     std::string text(kScheme);
     text += "://";
     text += host;
@@ -46,11 +47,9 @@ WidgetURL build(std::string_view host, const std::vector<std::pair<std::string_v
 }
 
 std::optional<WidgetURL> parse(std::string_view text) {
-    if (text.empty())
-        return std::nullopt;
+    if (text.empty()) return std::nullopt;
     auto parsed = boost::urls::parse_uri_reference(boost::core::string_view(text.data(), text.size()));
-    if (!parsed)
-        return std::nullopt;
+    if (!parsed) return std::nullopt;
     return WidgetURL{std::string(text)};
 }
 
@@ -71,8 +70,7 @@ std::optional<WidgetURL> Snapshot::Agenda::dayDeepLink(std::string_view dayKey) 
 }
 
 std::optional<WidgetURL> Snapshot::Agenda::Item::deepLink() const {
-    if (kind == "routine" || !noteId || !taskId || noteId->empty() || taskId->empty())
-        return std::nullopt;
+    if (kind == "routine" || !noteId || !taskId || noteId->empty() || taskId->empty()) return std::nullopt;
     return links::taskLink(*noteId, *taskId);
 }
 
@@ -80,29 +78,27 @@ std::optional<WidgetURL> Snapshot::TodayNote::itemDeepLink(const Item& item) con
     return links::taskLink(noteId, item.taskId);
 }
 
-WidgetURL Snapshot::TodayNote::noteDeepLink(std::string_view noteId) { return links::build("note", {{"id", noteId}}); }
+WidgetURL Snapshot::TodayNote::noteDeepLink(std::string_view noteId) {
+    return links::build("note", {{"id", noteId}});
+}
 
 WidgetURL Snapshot::TodayNote::deepLinkURL() const {
-    if (auto url = links::parse(deepLink))
-        return *url;
+    if (auto url = links::parse(deepLink)) return *url;
     return noteDeepLink(noteId);
 }
 
 WidgetURL Snapshot::Dashboard::deepLinkURL() const {
-    if (auto url = links::parse(deepLink))
-        return *url;
+    if (auto url = links::parse(deepLink)) return *url;
     return WidgetURL{std::string(defaultDeepLink)};
 }
 
 std::optional<WidgetURL> Snapshot::MonthCalendar::deepLinkURL() const {
-    if (auto url = links::parse(deepLink))
-        return url;
+    if (auto url = links::parse(deepLink)) return url;
     return links::parse(defaultDeepLink(monthKey));
 }
 
 std::optional<WidgetURL> Snapshot::deepLinkURL() const {
-    if (auto url = links::parse(deepLink))
-        return url;
+    if (auto url = links::parse(deepLink)) return url;
     return links::parse("plumeboard://calendar?view=timegrid&day=" + dayKey);
 }
 

@@ -19,14 +19,14 @@ using Snapshot = PlumeboardWidgetSnapshot;
 // A JSON number's integer value, cut toward zero and held in int64.
 std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
     switch (e.type()) {
-    case json::ElementType::INT64:
-        return e.get_int64().value_unsafe();
-    case json::ElementType::UINT64:
-        return INT64_MAX;
-    case json::ElementType::DOUBLE:
-        return num::saturating_trunc_to_int64(e.get_double().value_unsafe());
-    default:
-        return std::nullopt;
+        case json::ElementType::INT64:
+            return e.get_int64().value_unsafe();
+        case json::ElementType::UINT64:
+            return INT64_MAX;
+        case json::ElementType::DOUBLE:
+            return num::saturating_trunc_to_int64(e.get_double().value_unsafe());
+        default:
+            return std::nullopt;
     }
 }
 
@@ -34,22 +34,19 @@ std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
 // value.
 std::optional<Snapshot::RenderReceipt> readReceipt(const std::filesystem::path& path) {
     auto bytes = files::read_file(path);
-    if (!bytes.ok())
-        return std::nullopt;
+    if (!bytes.ok()) return std::nullopt;
     auto document = json::Document::parse(*bytes);
-    if (!document.ok())
-        return std::nullopt;
+    if (!document.ok()) return std::nullopt;
     auto object = json::Keyed::of(document->root());
-    if (!object)
-        return std::nullopt;
+    if (!object) return std::nullopt;
     auto kind = object->find("kind");
     std::optional<std::string> kindText = kind ? json::scalar<std::string>(*kind) : std::nullopt;
     auto at = object->find("at");
     std::optional<std::int64_t> atMs = at ? numberAsInteger(*at) : std::nullopt;
-    if (!kindText || !atMs)
-        return std::nullopt;
+    if (!kindText || !atMs) return std::nullopt;
     auto loaded = object->find("loaded");
-    return Snapshot::RenderReceipt{std::move(*kindText), *atMs, loaded && json::scalar<bool>(*loaded).value_or(false)};
+    return Snapshot::RenderReceipt{std::move(*kindText), *atMs,
+                                   loaded && json::scalar<bool>(*loaded).value_or(false)};
 }
 
 }  // namespace
@@ -57,27 +54,22 @@ std::optional<Snapshot::RenderReceipt> readReceipt(const std::filesystem::path& 
 std::optional<Snapshot::RenderReceipt> Snapshot::loadRenderReceipt(const WidgetStorage& storage) {
     for (auto group : appGroupIDs) {
         auto dir = storage.containerDirectory(group);
-        if (!dir)
-            continue;
-        if (auto receipt = readReceipt(*dir / renderReceiptFileName))
-            return receipt;
+        if (!dir) continue;
+        if (auto receipt = readReceipt(*dir / renderReceiptFileName)) return receipt;
     }
     return std::nullopt;
 }
 
 bool Snapshot::shouldWriteRenderReceipt(std::string_view kind, double now, double minimumInterval,
                                         const std::optional<RenderReceipt>& previous) {
-    if (!previous || previous->kind != kind)
-        return true;
+    if (!previous || previous->kind != kind) return true;
     double elapsed = now - static_cast<double>(previous->atMs) / 1000.0;
-    if (elapsed < 0)
-        return true;  // the clock went back
+    if (elapsed < 0) return true;  // the clock went back
     return elapsed >= minimumInterval;
 }
 
 void Snapshot::noteRender(std::string_view kind, bool loaded, double now, const WidgetStorage& storage) {
-    if (!shouldWriteRenderReceipt(kind, now, renderReceiptInterval, loadRenderReceipt(storage)))
-        return;
+    if (!shouldWriteRenderReceipt(kind, now, renderReceiptInterval, loadRenderReceipt(storage))) return;
     json::Writer writer;
     writer.begin_object()
         .key("kind")

@@ -19,6 +19,8 @@ inline constexpr std::string_view kRenderReceiptFileName = app_identity::render_
 
 // The kind of one widget: the shared prefix followed by the widget's own name
 // ("timetable", "dashboard", "calendar", "todaynote", "agenda").
-inline std::string widgetKindFor(std::string_view shortName) { return app_identity::widget_kind(shortName); }
+inline std::string widgetKindFor(std::string_view shortName) {
+    return app_identity::widget_kind(shortName);
+}
 
 }  // namespace pb::liveactivity

@@ -21,8 +21,7 @@ using Snapshot = PlumeboardWidgetSnapshot;
 
 Result<Keyed> keyed(const Element& e) {
     auto k = Keyed::of(e);
-    if (!k)
-        return Err{"not an object"};
+    if (!k) return Err{"not an object"};
     return *k;
 }
 
@@ -89,9 +88,9 @@ Result<Snapshot::Dashboard::Spotlight> readSpotlight(const Element& e) {
     PB_TRY_ASSIGN(std::optional<std::string> due, k.if_present<std::string>("due"));
     PB_TRY_ASSIGN(std::string state, k.require<std::string>("state"));
     PB_TRY_ASSIGN(std::optional<bool> inProgress, k.if_present<bool>("inProgress"));
-    return Snapshot::Dashboard::Spotlight::make(std::move(id), std::move(noteId), std::move(taskId), std::move(title),
-                                                 std::move(noteTitle), std::move(due), std::move(state),
-                                                 inProgress.value_or(false));
+    return Snapshot::Dashboard::Spotlight::make(std::move(id), std::move(noteId), std::move(taskId),
+                                                std::move(title), std::move(noteTitle), std::move(due),
+                                                std::move(state), inProgress.value_or(false));
 }
 
 Result<Snapshot::Dashboard> readDashboard(const Element& e) {
@@ -110,7 +109,8 @@ Result<Snapshot::Dashboard> readDashboard(const Element& e) {
     d.dueByDay = k.lossy_array<std::int64_t>("dueByDay");
     d.assignees = k.lossy_array("assignees", readAssignee);
     d.spotlight = k.lossy_array("spotlight", readSpotlight);
-    d.deepLink = k.try_if_present<std::string>("deepLink").value_or(std::string(Snapshot::Dashboard::defaultDeepLink));
+    d.deepLink =
+        k.try_if_present<std::string>("deepLink").value_or(std::string(Snapshot::Dashboard::defaultDeepLink));
     return d;
 }
 
@@ -192,10 +192,10 @@ Result<Snapshot::Agenda::Day> readAgendaDay(const Element& e) {
     Snapshot::Agenda::Day d;
     PB_TRY_ASSIGN(d.day, k.require<std::string>("day"));
     auto holiday = k.try_if_present<std::string>("holiday");
-    if (holiday && !holiday->empty())
-        d.holiday = std::move(holiday);
+    if (holiday && !holiday->empty()) d.holiday = std::move(holiday);
     d.items = k.lossy_array("items", readAgendaItem);
-    d.total = std::max(k.try_if_present<std::int64_t>("total").value_or(0), static_cast<std::int64_t>(d.items.size()));
+    d.total = std::max(k.try_if_present<std::int64_t>("total").value_or(0),
+                       static_cast<std::int64_t>(d.items.size()));
     d.overdue = std::max<std::int64_t>(k.try_if_present<std::int64_t>("overdue").value_or(0), 0);
     return d;
 }
@@ -204,7 +204,8 @@ Result<Snapshot::Agenda> readAgenda(const Element& e) {
     PB_TRY_ASSIGN(Keyed k, keyed(e));
     Snapshot::Agenda a;
     a.days = k.lossy_array("days", readAgendaDay);
-    std::stable_sort(a.days.begin(), a.days.end(), [](const auto& l, const auto& r) { return l.day < r.day; });
+    std::stable_sort(a.days.begin(), a.days.end(),
+                     [](const auto& l, const auto& r) { return l.day < r.day; });
     a.holidayDays = k.lossy_array<std::string>("holidayDays");
     return a;
 }
@@ -238,17 +239,14 @@ Result<Snapshot> readRoot(const Element& e) {
 
 std::optional<PlumeboardWidgetSnapshot> PlumeboardWidgetSnapshot::fromJSON(std::string_view json) {
     auto document = json::Document::parse(json);
-    if (!document.ok())
-        return std::nullopt;
+    if (!document.ok()) return std::nullopt;
     auto snapshot = readRoot(document->root());
-    if (!snapshot.ok())
-        return std::nullopt;
+    if (!snapshot.ok()) return std::nullopt;
     return std::move(snapshot).value();
 }
 
 std::optional<PlumeboardWidgetSnapshot> PlumeboardWidgetSnapshot::decode(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > readLimit)
-        return std::nullopt;
+    if (bytes.empty() || bytes.size() > readLimit) return std::nullopt;
     return fromJSON(bytes);
 }
 

@@ -20,27 +20,21 @@ template <class ReadFile, class Visit>
 void forEachCandidate(const WidgetStorage& storage, ReadFile readFile, Visit visit) {
     for (auto group : Snapshot::appGroupIDs) {
         auto dir = storage.containerDirectory(group);
-        if (!dir)
-            continue;
+        if (!dir) continue;
         auto bytes = readFile(*dir / Snapshot::fileName);
-        if (!bytes)
-            continue;
-        if (visit(std::string_view(*bytes), "file:" + std::string(group)))
-            return;
+        if (!bytes) continue;
+        if (visit(std::string_view(*bytes), "file:" + std::string(group))) return;
     }
     for (auto group : Snapshot::appGroupIDs) {
         auto text = storage.defaultsString(group, Snapshot::defaultsKey);
-        if (!text)
-            continue;
-        if (visit(std::string_view(*text), "defaults:" + std::string(group)))
-            return;
+        if (!text) continue;
+        if (visit(std::string_view(*text), "defaults:" + std::string(group))) return;
     }
 }
 
 std::optional<std::string> readAtMost(const std::filesystem::path& path, std::size_t limit) {
     auto bytes = files::read_file(path, limit);
-    if (!bytes.ok())
-        return std::nullopt;
+    if (!bytes.ok()) return std::nullopt;
     return std::move(bytes).value();
 }
 
@@ -49,16 +43,14 @@ std::optional<std::string> readAtMost(const std::filesystem::path& path, std::si
 std::vector<std::filesystem::path> Snapshot::containerFileURLs(const WidgetStorage& storage) {
     std::vector<std::filesystem::path> out;
     for (auto group : appGroupIDs) {
-        if (auto dir = storage.containerDirectory(group))
-            out.push_back(*dir / fileName);
+        if (auto dir = storage.containerDirectory(group)) out.push_back(*dir / fileName);
     }
     return out;
 }
 
 std::optional<std::filesystem::path> Snapshot::containerFileURL(const WidgetStorage& storage) {
     auto urls = containerFileURLs(storage);
-    if (urls.empty())
-        return std::nullopt;
+    if (urls.empty()) return std::nullopt;
     return urls.front();
 }
 
@@ -77,8 +69,7 @@ std::optional<Snapshot::Loaded> Snapshot::loadWithSource(const WidgetStorage& st
 
 std::optional<Snapshot> Snapshot::load(const WidgetStorage& storage) {
     auto loaded = loadWithSource(storage);
-    if (!loaded)
-        return std::nullopt;
+    if (!loaded) return std::nullopt;
     return std::move(loaded->snapshot);
 }
 
@@ -88,8 +79,7 @@ std::optional<std::string> Snapshot::storedLocaleTag(const WidgetStorage& storag
     // size, so files are read whole here.
     auto read = [](const std::filesystem::path& path) -> std::optional<std::string> {
         auto bytes = files::read_file(path);
-        if (!bytes.ok())
-            return std::nullopt;
+        if (!bytes.ok()) return std::nullopt;
         return std::move(bytes).value();
     };
     forEachCandidate(storage, read, [&](std::string_view bytes, const std::string&) {
@@ -100,13 +90,11 @@ std::optional<std::string> Snapshot::storedLocaleTag(const WidgetStorage& storag
         // Read as a dictionary would be: a repeated key gives its last value,
         // as in the decoded snapshot.
         auto document = json::Document::parse(bytes);
-        if (!document.ok())
-            return false;
+        if (!document.ok()) return false;
         auto object = json::Keyed::of(document->root());
         std::optional<json::Element> locale = object ? object->find("locale") : std::nullopt;
         std::optional<std::string> text = locale ? json::scalar<std::string>(*locale) : std::nullopt;
-        if (!text)
-            return false;
+        if (!text) return false;
         tag = std::move(text);
         return true;
     });

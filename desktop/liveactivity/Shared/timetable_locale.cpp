@@ -11,7 +11,8 @@ namespace {
 // Full Unicode lower-casing, as the platform's lowercased() does (so the
 // Kelvin sign lower-cases to "k").
 std::string lowercased(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    auto u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     u.toLower(icu::Locale::getRoot());
     std::string out;
     u.toUTF8String(out);
@@ -24,13 +25,13 @@ bool lowercasedStartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string_view rawValue(TimetableLocale locale) { return locale == TimetableLocale::en ? "en" : "ko"; }
+std::string_view rawValue(TimetableLocale locale) {
+    return locale == TimetableLocale::en ? "en" : "ko";
+}
 
 std::optional<TimetableLocale> timetableLocaleFromRawValue(std::string_view raw) {
-    if (raw == "ko")
-        return TimetableLocale::ko;
-    if (raw == "en")
-        return TimetableLocale::en;
+    if (raw == "ko") return TimetableLocale::ko;
+    if (raw == "en") return TimetableLocale::en;
     return std::nullopt;
 }
 
@@ -39,16 +40,13 @@ TimetableLocale timetableLocaleForTag(std::string_view tag) {
 }
 
 TimetableLocale deviceLocale(const WidgetStorage& storage, const foundation::DeviceLocale& device) {
-    if (auto tag = PlumeboardWidgetSnapshot::storedLocaleTag(storage))
-        return timetableLocaleForTag(*tag);
-    if (!device.preferred_languages.empty())
-        return timetableLocaleForTag(device.preferred_languages.front());
+    if (auto tag = PlumeboardWidgetSnapshot::storedLocaleTag(storage)) return timetableLocaleForTag(*tag);
+    if (!device.preferred_languages.empty()) return timetableLocaleForTag(device.preferred_languages.front());
     return timetableLocaleForTag(device.identifier);
 }
 
 bool TimetableWidgetCopy::isKorean(const foundation::DeviceLocale& device) {
-    if (device.preferred_languages.empty())
-        return false;
+    if (device.preferred_languages.empty()) return false;
     return lowercasedStartsWith(device.preferred_languages.front(), "ko");
 }
 

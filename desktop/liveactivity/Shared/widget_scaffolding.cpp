@@ -9,11 +9,17 @@
 
 namespace pb::liveactivity {
 
-double currentDate() { return foundation::clock()->now(); }
+double currentDate() {
+    return foundation::clock()->now();
+}
 
-TimetableLocale deviceLocale() { return deviceLocale(platformWidgetStorage(), foundation::device_locale()); }
+TimetableLocale deviceLocale() {
+    return deviceLocale(platformWidgetStorage(), foundation::device_locale());
+}
 
-bool TimetableWidgetCopy::isKorean() { return isKorean(foundation::device_locale()); }
+bool TimetableWidgetCopy::isKorean() {
+    return isKorean(foundation::device_locale());
+}
 
 double nextLocalMidnight(double now) {
     auto calendar = foundation::GregorianCalendar::device();
@@ -23,8 +29,7 @@ double nextLocalMidnight(double now) {
 }
 
 double timelineRefreshDate(double now, bool showsNeedsApp) {
-    if (showsNeedsApp)
-        return now + 900.0;
+    if (showsNeedsApp) return now + 900.0;
     return std::min(now + 1800.0, nextLocalMidnight(now));
 }
 

@@ -5,20 +5,19 @@
 
 namespace pb::liveactivity {
 
-std::optional<std::filesystem::path> PlatformWidgetStorage::containerDirectory(std::string_view groupID) const {
+std::optional<std::filesystem::path> PlatformWidgetStorage::containerDirectory(
+    std::string_view groupID) const {
     auto containers = foundation::app_group_containers();
-    if (!containers)
-        return std::nullopt;
+    if (!containers) return std::nullopt;
     return containers->container(groupID);
 }
 
-std::optional<std::string> PlatformWidgetStorage::defaultsString(std::string_view suite, std::string_view key) const {
+std::optional<std::string> PlatformWidgetStorage::defaultsString(std::string_view suite,
+                                                                 std::string_view key) const {
     auto defaults = foundation::user_defaults();
-    if (!defaults)
-        return std::nullopt;
+    if (!defaults) return std::nullopt;
     auto opened = defaults->suite(suite);
-    if (!opened)
-        return std::nullopt;
+    if (!opened) return std::nullopt;
     return opened->string(key);
 }
 

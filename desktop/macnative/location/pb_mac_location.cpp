@@ -27,7 +27,9 @@ std::shared_ptr<PBLocationRequest>& activeLocationRequest() {
     return *slot;
 }
 
-double round_coordinate(double degrees) { return num::round_half_away(degrees * 100.0) / 100.0; }
+double round_coordinate(double degrees) {
+    return num::round_half_away(degrees * 100.0) / 100.0;
+}
 
 std::string location_answer(double latitude, double longitude) {
     json::Writer w;
@@ -127,9 +129,10 @@ extern "C" void pb_mac_location_request(PBJsonCallback callback) {
                     fail(nullptr);
                     return;
                 }
-                request = macnative::PBLocationRequest::create(*service, [callback](const std::string& answer) {
-                    if (callback) callback(answer.c_str());
-                });
+                request =
+                    macnative::PBLocationRequest::create(*service, [callback](const std::string& answer) {
+                        if (callback) callback(answer.c_str());
+                    });
                 slot = request;
                 request->start();
             } catch (...) {

@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kProductName = "Plumeboard";
 
-std::string read_text(const char* p) { return text::decode_lossy(std::string_view(p, std::strlen(p))); }
+std::string read_text(const char* p) {
+    return text::decode_lossy(std::string_view(p, std::strlen(p)));
+}
 
 }  // namespace
 

@@ -49,10 +49,14 @@ std::optional<json::Element> member(const json::Object& object, std::string_view
 
 bool is_integer_one(const json::Element& e) {
     switch (e.type()) {
-    case json::ElementType::INT64: return e.get_int64().value_unsafe() == 1;
-    case json::ElementType::UINT64: return e.get_uint64().value_unsafe() == 1;
-    case json::ElementType::DOUBLE: return e.get_double().value_unsafe() == 1.0;
-    default: return false;  // booleans are not numbers here
+        case json::ElementType::INT64:
+            return e.get_int64().value_unsafe() == 1;
+        case json::ElementType::UINT64:
+            return e.get_uint64().value_unsafe() == 1;
+        case json::ElementType::DOUBLE:
+            return e.get_double().value_unsafe() == 1.0;
+        default:
+            return false;  // booleans are not numbers here
     }
 }
 
@@ -69,44 +73,54 @@ bool is_valid_snapshot(const json::Element& root) {
 // Recursion depth is bounded by the parser's nesting limit.
 void write_normal(json::Writer& out, const json::Element& e, bool top_level) {
     switch (e.type()) {
-    case json::ElementType::ARRAY: {
-        json::Array array;
-        if (e.get(array) != simdjson::SUCCESS) return;
-        out.begin_array();
-        for (auto child : array) write_normal(out, child, false);
-        out.end_array();
-        return;
-    }
-    case json::ElementType::OBJECT: {
-        json::Object object;
-        if (e.get(object) != simdjson::SUCCESS) return;
-        std::map<std::string_view, json::Element> members;
-        for (auto field : object) {
-            if (top_level && field.key == "generatedAtMs") continue;
-            members.insert_or_assign(field.key, field.value);
+        case json::ElementType::ARRAY: {
+            json::Array array;
+            if (e.get(array) != simdjson::SUCCESS) return;
+            out.begin_array();
+            for (auto child : array) write_normal(out, child, false);
+            out.end_array();
+            return;
         }
-        out.begin_object();
-        for (const auto& [key, value] : members) {
-            out.key(key);
-            write_normal(out, value, false);
+        case json::ElementType::OBJECT: {
+            json::Object object;
+            if (e.get(object) != simdjson::SUCCESS) return;
+            std::map<std::string_view, json::Element> members;
+            for (auto field : object) {
+                if (top_level && field.key == "generatedAtMs") continue;
+                members.insert_or_assign(field.key, field.value);
+            }
+            out.begin_object();
+            for (const auto& [key, value] : members) {
+                out.key(key);
+                write_normal(out, value, false);
+            }
+            out.end_object();
+            return;
         }
-        out.end_object();
-        return;
-    }
-    case json::ElementType::INT64: out.integer(e.get_int64().value_unsafe()); return;
-    case json::ElementType::UINT64: out.unsigned_integer(e.get_uint64().value_unsafe()); return;
-    case json::ElementType::DOUBLE: {
-        const double v = e.get_double().value_unsafe();
-        if (std::trunc(v) == v && std::fabs(v) <= kMaxExactInteger) {
-            out.integer(static_cast<std::int64_t>(v));
-        } else {
-            out.number(v);
+        case json::ElementType::INT64:
+            out.integer(e.get_int64().value_unsafe());
+            return;
+        case json::ElementType::UINT64:
+            out.unsigned_integer(e.get_uint64().value_unsafe());
+            return;
+        case json::ElementType::DOUBLE: {
+            const double v = e.get_double().value_unsafe();
+            if (std::trunc(v) == v && std::fabs(v) <= kMaxExactInteger) {
+                out.integer(static_cast<std::int64_t>(v));
+            } else {
+                out.number(v);
+            }
+            return;
         }
-        return;
-    }
-    case json::ElementType::STRING: out.string(e.get_string().value_unsafe()); return;
-    case json::ElementType::BOOL: out.boolean(e.get_bool().value_unsafe()); return;
-    case json::ElementType::NULL_VALUE: out.null(); return;
+        case json::ElementType::STRING:
+            out.string(e.get_string().value_unsafe());
+            return;
+        case json::ElementType::BOOL:
+            out.boolean(e.get_bool().value_unsafe());
+            return;
+        case json::ElementType::NULL_VALUE:
+            out.null();
+            return;
     }
 }
 

@@ -6,10 +6,8 @@ namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
-        TimetableWidget().body(),
-        PlumeboardDashboardWidget().body(),
-        PlumeboardCalendarWidget().body(),
-        PlumeboardTodayNoteWidget().body(),
+        TimetableWidget().body(),          PlumeboardDashboardWidget().body(),
+        PlumeboardCalendarWidget().body(), PlumeboardTodayNoteWidget().body(),
         PlumeboardAgendaWidget().body(),
     };
 }

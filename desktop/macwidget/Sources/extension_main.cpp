@@ -46,7 +46,8 @@ int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::
             errno = 0;
             char* end = nullptr;
             now = std::strtod(args[2].c_str(), &end);
-            if (args[2].empty() || end != args[2].c_str() + args[2].size() || errno == ERANGE || !std::isfinite(now)) {
+            if (args[2].empty() || end != args[2].c_str() + args[2].size() || errno == ERANGE ||
+                !std::isfinite(now)) {
                 err << "plumeboard-widgets: invalid time: " << args[2] << "\n";
                 return 2;
             }

@@ -13,9 +13,12 @@ using widgetkit::WidgetFamily;
 
 std::string PlaceholderEntry::contentCase() const {
     switch (content) {
-    case PlaceholderContent::sample: return "sample";
-    case PlaceholderContent::summary: return summaryCase;
-    case PlaceholderContent::needsApp: return "needsApp";
+        case PlaceholderContent::sample:
+            return "sample";
+        case PlaceholderContent::summary:
+            return summaryCase;
+        case PlaceholderContent::needsApp:
+            return "needsApp";
     }
     return "needsApp";
 }
@@ -61,8 +64,9 @@ void PlaceholderProvider::getSnapshot(const widgetkit::TimelineProviderContext& 
     completion(std::move(entry));
 }
 
-void PlaceholderProvider::getTimeline(const widgetkit::TimelineProviderContext&,
-                                      const std::function<void(widgetkit::Timeline<PlaceholderEntry>)>& completion) {
+void PlaceholderProvider::getTimeline(
+    const widgetkit::TimelineProviderContext&,
+    const std::function<void(widgetkit::Timeline<PlaceholderEntry>)>& completion) {
     bool loaded = PlumeboardWidgetSnapshot::load().has_value();
     PlumeboardWidgetSnapshot::noteRender(m_kind, loaded, liveactivity::currentDate());
     PlaceholderEntry entry = currentContent();
@@ -70,22 +74,24 @@ void PlaceholderProvider::getTimeline(const widgetkit::TimelineProviderContext&,
     entry.date = now;
     bool needsApp = entry.content == PlaceholderContent::needsApp;
     widgetkit::Timeline<PlaceholderEntry> timeline;
-    timeline.policy = widgetkit::TimelineReloadPolicy::after(liveactivity::timelineRefreshDate(now, needsApp));
+    timeline.policy =
+        widgetkit::TimelineReloadPolicy::after(liveactivity::timelineRefreshDate(now, needsApp));
     timeline.entries.push_back(std::move(entry));
     completion(std::move(timeline));
 }
 
 ui::View placeholderEntryView(const PlaceholderEntry& entry, const std::string& title) {
     using namespace ui;
-    View content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
-                           {
-                               Text(title).font(Font::system(TextStyle::headline)).line_limit(1),
-                               Text(entry.contentCase())
-                                   .font(Font::system(TextStyle::caption))
-                                   .foreground_style(liveactivity::DashboardPalette::sectionLabel),
-                               Spacer(),
-                           })
-                       .frame({.max_width = infinity, .max_height = infinity, .alignment = Alignment::top_leading});
+    View content =
+        VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
+               {
+                   Text(title).font(Font::system(TextStyle::headline)).line_limit(1),
+                   Text(entry.contentCase())
+                       .font(Font::system(TextStyle::caption))
+                       .foreground_style(liveactivity::DashboardPalette::sectionLabel),
+                   Spacer(),
+               })
+            .frame({.max_width = infinity, .max_height = infinity, .alignment = Alignment::top_leading});
     content = content.dynamic_type_size_cap(DynamicTypeSize::xx_large);
     content = liveactivity::widgetPlaceholderRedaction(content, entry.redacted);
     return liveactivity::dashboardWidgetBackground(content, false);
@@ -104,12 +110,13 @@ widgetkit::StaticConfiguration configuration(const std::string& kind, const char
                                              const Gallery& gallery, std::vector<WidgetFamily> families) {
     auto provider = std::make_shared<PlaceholderProvider>(kind, summaryCase);
     std::string title = liveactivity::TimetableWidgetCopy::isKorean() ? gallery.koName : gallery.enName;
-    return widgetkit::StaticConfiguration(kind, provider,
-                                          [title](const PlaceholderEntry& entry) {
-                                              return placeholderEntryView(entry, title);
-                                          })
-        .configurationDisplayName(liveactivity::TimetableWidgetCopy::isKorean() ? gallery.koName : gallery.enName)
-        .description(liveactivity::TimetableWidgetCopy::isKorean() ? gallery.koDescription : gallery.enDescription)
+    return widgetkit::StaticConfiguration(
+               kind, provider,
+               [title](const PlaceholderEntry& entry) { return placeholderEntryView(entry, title); })
+        .configurationDisplayName(liveactivity::TimetableWidgetCopy::isKorean() ? gallery.koName
+                                                                                : gallery.enName)
+        .description(liveactivity::TimetableWidgetCopy::isKorean() ? gallery.koDescription
+                                                                   : gallery.enDescription)
         .supportedFamilies(std::move(families));
 }
 
@@ -127,26 +134,28 @@ widgetkit::StaticConfiguration TimetableWidget::body() const {
 }
 
 widgetkit::StaticConfiguration PlumeboardDashboardWidget::body() const {
-    return configuration(PlumeboardWidgetSnapshot::Dashboard::widgetKind, "summary",
-                         {"업무 대시보드", "Work dashboard",
-                          "남은 업무, 완료율, 기한이 지난 일과 이번 주 흐름을 한눈에 봐요.",
-                          "Remaining work, completion rate, overdue items and this week's pace at a glance."},
-                         kSystemFamilies);
+    return configuration(
+        PlumeboardWidgetSnapshot::Dashboard::widgetKind, "summary",
+        {"업무 대시보드", "Work dashboard", "남은 업무, 완료율, 기한이 지난 일과 이번 주 흐름을 한눈에 봐요.",
+         "Remaining work, completion rate, overdue items and this week's pace at a glance."},
+        kSystemFamilies);
 }
 
 widgetkit::StaticConfiguration PlumeboardCalendarWidget::body() const {
-    return configuration(PlumeboardWidgetSnapshot::MonthCalendar::widgetKind, "summary",
-                         {"마감 달력", "Due calendar",
-                          "이번 달 날짜마다 마감이 몇 개인지 달력으로 봐요. 날짜를 누르면 그날 캘린더가 열려요.",
-                          "See how many tasks are due on each day this month. Tap a day to open it in the calendar."},
-                         kSystemFamilies);
+    return configuration(
+        PlumeboardWidgetSnapshot::MonthCalendar::widgetKind, "summary",
+        {"마감 달력", "Due calendar",
+         "이번 달 날짜마다 마감이 몇 개인지 달력으로 봐요. 날짜를 누르면 그날 캘린더가 열려요.",
+         "See how many tasks are due on each day this month. Tap a day to open it in the calendar."},
+        kSystemFamilies);
 }
 
 widgetkit::StaticConfiguration PlumeboardTodayNoteWidget::body() const {
-    return configuration(PlumeboardWidgetSnapshot::TodayNote::widgetKind, "summary",
-                         {"오늘 노트", "Today's note", "오늘 날짜 노트에 적은 항목을 그대로 봐요. 누르면 노트가 열려요.",
-                          "Your daily note's items, as written. Tap to open the note."},
-                         kSystemFamilies);
+    return configuration(
+        PlumeboardWidgetSnapshot::TodayNote::widgetKind, "summary",
+        {"오늘 노트", "Today's note", "오늘 날짜 노트에 적은 항목을 그대로 봐요. 누르면 노트가 열려요.",
+         "Your daily note's items, as written. Tap to open the note."},
+        kSystemFamilies);
 }
 
 widgetkit::StaticConfiguration PlumeboardAgendaWidget::body() const {

@@ -24,7 +24,8 @@ std::optional<std::filesystem::path> DiskAppGroupContainers::container(std::stri
     {
         std::lock_guard lock(m_mutex);
         if (m_unavailable.count(group_id) != 0) return std::nullopt;
-        if (m_unwritable.count(group_id) != 0) return std::filesystem::path("/dev/null") / std::string(group_id);
+        if (m_unwritable.count(group_id) != 0)
+            return std::filesystem::path("/dev/null") / std::string(group_id);
     }
     std::filesystem::path dir = m_groups_dir / std::string(group_id);
     std::error_code ec;

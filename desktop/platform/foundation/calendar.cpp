@@ -64,7 +64,8 @@ std::unique_ptr<icu::TimeZone> make_zone(const TimeZone& zone) {
 
 std::unique_ptr<icu::GregorianCalendar> make_calendar(const TimeZone& zone) {
     UErrorCode status = U_ZERO_ERROR;
-    auto cal = std::make_unique<icu::GregorianCalendar>(make_zone(zone).release(), status);  // adopts the zone
+    auto cal =
+        std::make_unique<icu::GregorianCalendar>(make_zone(zone).release(), status);  // adopts the zone
     if (U_FAILURE(status)) return nullptr;
     cal->setLenient(true);
     cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
@@ -89,7 +90,8 @@ std::unique_ptr<icu::GregorianCalendar> calendar_at(const TimeZone& zone, double
 // after "zoneinfo/" when there is one.
 std::string zone_id_from_path(std::string_view path) {
     constexpr std::string_view marker = "zoneinfo/";
-    if (auto at = path.rfind(marker); at != std::string_view::npos) return std::string(path.substr(at + marker.size()));
+    if (auto at = path.rfind(marker); at != std::string_view::npos)
+        return std::string(path.substr(at + marker.size()));
     return std::string(path);
 }
 
@@ -118,7 +120,9 @@ TimeZone TimeZone::named_or_device(std::string_view id) {
     return device();
 }
 
-TimeZone TimeZone::utc() { return TimeZone(std::string(kUtc)); }
+TimeZone TimeZone::utc() {
+    return TimeZone(std::string(kUtc));
+}
 
 TimeZone TimeZone::device() {
     if (auto installed = installed_device_zone().get()) {

@@ -16,8 +16,12 @@ double read_clock(clockid_t id) {
 
 }  // namespace
 
-double SystemClock::now() const { return read_clock(CLOCK_REALTIME); }
-double SystemClock::uptime() const { return read_clock(CLOCK_MONOTONIC); }
+double SystemClock::now() const {
+    return read_clock(CLOCK_REALTIME);
+}
+double SystemClock::uptime() const {
+    return read_clock(CLOCK_MONOTONIC);
+}
 
 double ManualClock::now() const {
     std::lock_guard lock(m_mutex);
@@ -45,7 +49,9 @@ void ManualClock::advance(double seconds) {
     m_uptime += seconds;
 }
 
-void install_clock(std::shared_ptr<Clock> clock) { process_wide<std::shared_ptr<Clock>>().set(std::move(clock)); }
+void install_clock(std::shared_ptr<Clock> clock) {
+    process_wide<std::shared_ptr<Clock>>().set(std::move(clock));
+}
 
 std::shared_ptr<Clock> clock() {
     return process_wide<std::shared_ptr<Clock>>().get_or_make([] { return std::make_shared<SystemClock>(); });

@@ -10,17 +10,26 @@ namespace {
 
 constexpr std::string_view kCLocaleIdentifier = "en-US";
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool is_c_locale(std::string_view name) {
     name = name.substr(0, name.find_first_of(".@"));
     return name == "C" || name == "POSIX";
 }
 
-std::optional<std::string> first_non_empty(const EnvLookup& env, std::initializer_list<std::string_view> names) {
+std::optional<std::string> first_non_empty(const EnvLookup& env,
+                                           std::initializer_list<std::string_view> names) {
     for (auto name : names) {
         if (auto value = env(name); value && !value->empty()) return value;
     }
@@ -86,7 +95,8 @@ DeviceLocale device_locale_from_environment(const EnvLookup& env) {
             rest.remove_prefix(colon + 1);
         }
     }
-    if (locale.preferred_languages.empty() && messages_tag) locale.preferred_languages.push_back(*messages_tag);
+    if (locale.preferred_languages.empty() && messages_tag)
+        locale.preferred_languages.push_back(*messages_tag);
     return locale;
 }
 

@@ -16,7 +16,9 @@ std::optional<std::string> non_empty(const EnvLookup& env, std::string_view name
 
 }  // namespace
 
-StorageLayout StorageLayout::under(std::filesystem::path root) { return StorageLayout(std::move(root)); }
+StorageLayout StorageLayout::under(std::filesystem::path root) {
+    return StorageLayout(std::move(root));
+}
 
 Result<StorageLayout> storage_layout_from_environment(const EnvLookup& env) {
     if (auto home = non_empty(env, "PB_HOME")) {

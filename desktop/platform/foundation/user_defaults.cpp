@@ -63,8 +63,12 @@ std::string encode_members(const std::map<std::string, std::string>& members) {
 
 class DiskSuite final : public UserDefaultsSuite {
 public:
-    DiskSuite(std::string name, std::filesystem::path file, std::shared_ptr<DiskUserDefaults::Failures> failures)
-        : m_name(std::move(name)), m_file(std::move(file)), m_lock(lock_for(m_file)), m_failures(std::move(failures)) {}
+    DiskSuite(std::string name, std::filesystem::path file,
+              std::shared_ptr<DiskUserDefaults::Failures> failures)
+        : m_name(std::move(name)),
+          m_file(std::move(file)),
+          m_lock(lock_for(m_file)),
+          m_failures(std::move(failures)) {}
 
     std::optional<std::string> string(std::string_view key) override {
         std::lock_guard lock(*m_lock);
@@ -126,8 +130,12 @@ private:
 class NowhereSuite final : public UserDefaultsSuite {
 public:
     std::optional<std::string> string(std::string_view) override { return std::nullopt; }
-    Status set_string(std::string_view, std::string_view) override { return Err{"user defaults write failed: no storage location"}; }
-    Status remove(std::string_view) override { return Err{"user defaults write failed: no storage location"}; }
+    Status set_string(std::string_view, std::string_view) override {
+        return Err{"user defaults write failed: no storage location"};
+    }
+    Status remove(std::string_view) override {
+        return Err{"user defaults write failed: no storage location"};
+    }
 };
 
 class NowhereDefaults final : public UserDefaults {
@@ -139,7 +147,9 @@ public:
 }  // namespace
 
 DiskUserDefaults::DiskUserDefaults(std::filesystem::path defaults_dir, std::string standard_name)
-    : m_dir(std::move(defaults_dir)), m_standard_name(std::move(standard_name)), m_failures(std::make_shared<Failures>()) {}
+    : m_dir(std::move(defaults_dir)),
+      m_standard_name(std::move(standard_name)),
+      m_failures(std::make_shared<Failures>()) {}
 
 std::filesystem::path DiskUserDefaults::suite_file(std::string_view name) const {
     return m_dir / (std::string(name) + ".json");
@@ -184,7 +194,8 @@ std::shared_ptr<UserDefaults> user_defaults() {
     return process_wide<std::shared_ptr<UserDefaults>>().get_or_make([]() -> std::shared_ptr<UserDefaults> {
         auto layout = storage_layout_from_environment(process_environment());
         if (!layout.ok()) return std::make_shared<NowhereDefaults>();
-        return std::make_shared<DiskUserDefaults>(layout->defaults_dir(), std::string(app_identity::bundle_identifier));
+        return std::make_shared<DiskUserDefaults>(layout->defaults_dir(),
+                                                  std::string(app_identity::bundle_identifier));
     });
 }
 

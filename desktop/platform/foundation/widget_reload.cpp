@@ -16,7 +16,8 @@ std::atomic<std::uint64_t> g_reloads{0};
 
 }  // namespace
 
-HeadlessWidgetCenter::HeadlessWidgetCenter(std::filesystem::path widgetkit_dir) : m_dir(std::move(widgetkit_dir)) {}
+HeadlessWidgetCenter::HeadlessWidgetCenter(std::filesystem::path widgetkit_dir)
+    : m_dir(std::move(widgetkit_dir)) {}
 
 void HeadlessWidgetCenter::reload_all_timelines() {
     if (m_dir.empty()) return;
@@ -35,7 +36,8 @@ void install_widget_center(std::shared_ptr<WidgetCenter> center) {
 std::shared_ptr<WidgetCenter> widget_center() {
     return process_wide<std::shared_ptr<WidgetCenter>>().get_or_make([]() -> std::shared_ptr<WidgetCenter> {
         auto layout = storage_layout_from_environment(process_environment());
-        return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir() : std::filesystem::path());
+        return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
+                                                                  : std::filesystem::path());
     });
 }
 
@@ -44,6 +46,8 @@ void reload_all_timelines() {
     widget_center()->reload_all_timelines();
 }
 
-std::uint64_t reload_all_timelines_count() { return g_reloads.load(); }
+std::uint64_t reload_all_timelines_count() {
+    return g_reloads.load();
+}
 
 }  // namespace pb::foundation

@@ -21,8 +21,12 @@ void install_notification_center(NotificationCenter* center) {
     g_notification_installs.fetch_add(1);
 }
 
-std::uint64_t notification_center_installation() { return g_notification_installs.load(); }
-void install_location_service(LocationService* service) { g_location.store(service); }
+std::uint64_t notification_center_installation() {
+    return g_notification_installs.load();
+}
+void install_location_service(LocationService* service) {
+    g_location.store(service);
+}
 
 void uninstall(const NotificationCenter* center) {
     NotificationCenter* expected = const_cast<NotificationCenter*>(center);
@@ -34,7 +38,11 @@ void uninstall(const LocationService* service) {
     g_location.compare_exchange_strong(expected, nullptr);
 }
 
-NotificationCenter* notification_center() { return g_notifications.load(); }
-LocationService* location_service() { return g_location.load(); }
+NotificationCenter* notification_center() {
+    return g_notifications.load();
+}
+LocationService* location_service() {
+    return g_location.load();
+}
 
 }  // namespace pb::system

@@ -18,20 +18,20 @@ struct SchemePair {
 
 SchemePair system_values(Color::System s) {
     switch (s) {
-    case Color::System::primary:
-        return {{0, 0, 0, 0.85}, {1, 1, 1, 0.85}};
-    case Color::System::secondary:
-        return {{0, 0, 0, 0.5}, {1, 1, 1, 0.55}};
-    case Color::System::orange:
-        return {{1.0, 0.584, 0.0, 1}, {1.0, 0.624, 0.039, 1}};
-    case Color::System::green:
-        return {{0.157, 0.804, 0.255, 1}, {0.196, 0.843, 0.294, 1}};
-    case Color::System::window_background:
-        return {{0.925, 0.925, 0.925, 1}, {0.196, 0.196, 0.196, 1}};
-    case Color::System::separator:
-        return {{0, 0, 0, 0.1}, {1, 1, 1, 0.1}};
-    case Color::System::none:
-        break;
+        case Color::System::primary:
+            return {{0, 0, 0, 0.85}, {1, 1, 1, 0.85}};
+        case Color::System::secondary:
+            return {{0, 0, 0, 0.5}, {1, 1, 1, 0.55}};
+        case Color::System::orange:
+            return {{1.0, 0.584, 0.0, 1}, {1.0, 0.624, 0.039, 1}};
+        case Color::System::green:
+            return {{0.157, 0.804, 0.255, 1}, {0.196, 0.843, 0.294, 1}};
+        case Color::System::window_background:
+            return {{0.925, 0.925, 0.925, 1}, {0.196, 0.196, 0.196, 1}};
+        case Color::System::separator:
+            return {{0, 0, 0, 0.1}, {1, 1, 1, 0.1}};
+        case Color::System::none:
+            break;
     }
     return {};
 }
@@ -54,7 +54,8 @@ Rgba Color::resolve(ColorScheme scheme) const {
 
 std::string to_hex(const Rgba& c) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a));
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", to_byte(c.r), to_byte(c.g), to_byte(c.b),
+                  to_byte(c.a));
     return buf;
 }
 

@@ -26,9 +26,9 @@ class Color {
 public:
     // The system colours whose values depend on the colour scheme.
     enum class System : std::uint8_t {
-        none,          // a fixed sRGB colour
-        primary,       // label colour
-        secondary,     // secondary label colour
+        none,       // a fixed sRGB colour
+        primary,    // label colour
+        secondary,  // secondary label colour
         orange,
         green,
         window_background,

@@ -55,7 +55,7 @@ struct Environment {
     bool strikethrough = false;
     std::optional<Color> strikethrough_color;  // none: the text's colour
     Color foreground = Color::primary();
-    std::optional<int> line_limit;             // none: unlimited
+    std::optional<int> line_limit;  // none: unlimited
     double minimum_scale_factor = 1.0;
     TextAlignment multiline_text_alignment = TextAlignment::leading;
 

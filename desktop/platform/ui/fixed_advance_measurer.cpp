@@ -27,7 +27,8 @@ FontMetrics FixedAdvanceMeasurer::font_metrics(const ResolvedFont& font) {
     return {font.size * 0.8, font.size * 0.2, font.size};
 }
 
-TextMetrics FixedAdvanceMeasurer::measure(const TextRun& run, std::optional<double> max_width, int max_lines) {
+TextMetrics FixedAdvanceMeasurer::measure(const TextRun& run, std::optional<double> max_width,
+                                          int max_lines) {
     const double adv = run.font.size * m_advance + run.tracking;
     const double line_h = run.font.size;
     // Paragraphs, then lines of scalar counts.
@@ -68,8 +69,7 @@ TextMetrics FixedAdvanceMeasurer::measure(const TextRun& run, std::optional<doub
             // Break at the last space that fits (the space is dropped), else
             // inside the word.
             std::size_t k = per_line;
-            while (k > 0 && para[pos + k] != " ")
-                --k;
+            while (k > 0 && para[pos + k] != " ") --k;
             if (k > 0) {
                 lines.push_back(k);
                 pos += k + 1;
@@ -90,12 +90,12 @@ TextMetrics FixedAdvanceMeasurer::measure(const TextRun& run, std::optional<doub
     }
     TextMetrics m;
     std::size_t widest = 0;
-    for (auto n : lines)
-        widest = std::max(widest, n);
+    for (auto n : lines) widest = std::max(widest, n);
     m.size = {static_cast<double>(widest) * adv, static_cast<double>(lines.size()) * line_h};
     m.line_count = static_cast<int>(lines.size());
     m.first_baseline = line_h * 0.8;
-    m.last_baseline = (static_cast<double>(std::max<std::size_t>(lines.size(), 1)) - 1) * line_h + line_h * 0.8;
+    m.last_baseline =
+        (static_cast<double>(std::max<std::size_t>(lines.size(), 1)) - 1) * line_h + line_h * 0.8;
     m.truncated = truncated;
     return m;
 }

@@ -112,7 +112,8 @@ inline constexpr Alignment Alignment::bottom{HorizontalAlignment::center, Vertic
 inline constexpr Alignment Alignment::top_leading{HorizontalAlignment::leading, VerticalAlignment::top};
 inline constexpr Alignment Alignment::top_trailing{HorizontalAlignment::trailing, VerticalAlignment::top};
 inline constexpr Alignment Alignment::bottom_leading{HorizontalAlignment::leading, VerticalAlignment::bottom};
-inline constexpr Alignment Alignment::bottom_trailing{HorizontalAlignment::trailing, VerticalAlignment::bottom};
+inline constexpr Alignment Alignment::bottom_trailing{HorizontalAlignment::trailing,
+                                                      VerticalAlignment::bottom};
 
 enum class Axis { horizontal, vertical };
 

@@ -16,7 +16,7 @@ namespace pb::ui {
 inline constexpr std::uint64_t modifier_flag_control = 0x40000;
 
 struct MouseEvent {
-    Point location;                       // in the view, y down
+    Point location;                                       // in the view, y down
     std::optional<Point> global_location = std::nullopt;  // in the global space, y down
     std::uint64_t modifier_flags = 0;
     int click_count = 1;

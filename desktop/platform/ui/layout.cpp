@@ -53,24 +53,34 @@ constexpr double kUnspecifiedGreedy = 10;
 // More lines than any text holds; the cap of lines fitted into a height.
 constexpr double kMaxFittedLines = 1e6;
 
-std::string num(double v) { return format_number(v); }
+std::string num(double v) {
+    return format_number(v);
+}
 
 const char* to_string(HorizontalAlignment a) {
     switch (a) {
-    case HorizontalAlignment::leading: return "leading";
-    case HorizontalAlignment::center: return "center";
-    case HorizontalAlignment::trailing: return "trailing";
+        case HorizontalAlignment::leading:
+            return "leading";
+        case HorizontalAlignment::center:
+            return "center";
+        case HorizontalAlignment::trailing:
+            return "trailing";
     }
     return "center";
 }
 
 const char* to_string(VerticalAlignment a) {
     switch (a) {
-    case VerticalAlignment::top: return "top";
-    case VerticalAlignment::center: return "center";
-    case VerticalAlignment::bottom: return "bottom";
-    case VerticalAlignment::first_text_baseline: return "firstTextBaseline";
-    case VerticalAlignment::last_text_baseline: return "lastTextBaseline";
+        case VerticalAlignment::top:
+            return "top";
+        case VerticalAlignment::center:
+            return "center";
+        case VerticalAlignment::bottom:
+            return "bottom";
+        case VerticalAlignment::first_text_baseline:
+            return "firstTextBaseline";
+        case VerticalAlignment::last_text_baseline:
+            return "lastTextBaseline";
     }
     return "center";
 }
@@ -81,9 +91,12 @@ std::string to_string(Alignment a) {
 
 double h_factor(HorizontalAlignment a) {
     switch (a) {
-    case HorizontalAlignment::leading: return 0;
-    case HorizontalAlignment::center: return 0.5;
-    case HorizontalAlignment::trailing: return 1;
+        case HorizontalAlignment::leading:
+            return 0;
+        case HorizontalAlignment::center:
+            return 0.5;
+        case HorizontalAlignment::trailing:
+            return 1;
     }
     return 0.5;
 }
@@ -91,28 +104,32 @@ double h_factor(HorizontalAlignment a) {
 // Baseline alignments count as top where a frame or layer aligns.
 double v_factor(VerticalAlignment a) {
     switch (a) {
-    case VerticalAlignment::top:
-    case VerticalAlignment::first_text_baseline:
-    case VerticalAlignment::last_text_baseline: return 0;
-    case VerticalAlignment::center: return 0.5;
-    case VerticalAlignment::bottom: return 1;
+        case VerticalAlignment::top:
+        case VerticalAlignment::first_text_baseline:
+        case VerticalAlignment::last_text_baseline:
+            return 0;
+        case VerticalAlignment::center:
+            return 0.5;
+        case VerticalAlignment::bottom:
+            return 1;
     }
     return 0.5;
 }
 
 Point align_in(Size outer, Size inner, Alignment a) {
-    return {(outer.width - inner.width) * h_factor(a.horizontal), (outer.height - inner.height) * v_factor(a.vertical)};
+    return {(outer.width - inner.width) * h_factor(a.horizontal),
+            (outer.height - inner.height) * v_factor(a.vertical)};
 }
 
 std::optional<double> less(std::optional<double> q, double d) {
-    if (!q)
-        return q;
-    if (std::isinf(*q))
-        return q;
+    if (!q) return q;
+    if (std::isinf(*q)) return q;
     return std::max(0.0, *q - d);
 }
 
-double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double finite_or(double v, double fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 struct TextInfo {
     TextRun run;
@@ -195,11 +212,9 @@ private:
 int Engine::derive(int parent, const Node* n, const node::Env& e) {
     const auto key = std::make_pair(parent, n);
     const auto it = m_env_children.find(key);
-    if (it != m_env_children.end())
-        return it->second;
+    if (it != m_env_children.end()) return it->second;
     Environment child = env(parent);
-    if (e.change)
-        e.change(child);
+    if (e.change) e.change(child);
     m_envs.push_back(std::move(child));
     const int id = static_cast<int>(m_envs.size() - 1);
     m_env_children.emplace(key, id);
@@ -209,8 +224,7 @@ int Engine::derive(int parent, const Node* n, const node::Env& e) {
 const View& Engine::built_reader(const Node* n, int env_id, const node::EnvReader& r) {
     const auto key = std::make_pair(env_id, n);
     auto it = m_readers.find(key);
-    if (it == m_readers.end())
-        it = m_readers.emplace(key, r.make ? r.make(env(env_id)) : EmptyView()).first;
+    if (it == m_readers.end()) it = m_readers.emplace(key, r.make ? r.make(env(env_id)) : EmptyView()).first;
     return it->second;
 }
 
@@ -231,8 +245,7 @@ Measured Engine::measure(const View& v, Ctx c, ProposedSize p) {
                   p.height ? 1 : 0,
                   p.height.value_or(0)};
     const auto it = m_cache.find(key);
-    if (it != m_cache.end())
-        return it->second;
+    if (it != m_cache.end()) return it->second;
     Measured m = compute(v, c, p);
     m_cache.emplace(key, m);
     return m;
@@ -315,11 +328,9 @@ Measured Engine::compute_symbol(const std::string& name, Ctx c) {
 // nothing out; empty views do not count.
 void Engine::flatten(const View& v, int env_id, Arrangement& a) {
     const Node& n = v.node();
-    if (n.as<node::Empty>())
-        return;
+    if (n.as<node::Empty>()) return;
     if (n.as<node::GroupNode>()) {
-        for (const auto& c : n.children)
-            flatten(c, env_id, a);
+        for (const auto& c : n.children) flatten(c, env_id, a);
         return;
     }
     if (const auto* e = n.as<node::Env>()) {
@@ -336,8 +347,7 @@ void Engine::flatten(const View& v, int env_id, Arrangement& a) {
 
 Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, ProposedSize p) {
     Arrangement a;
-    for (const auto& child : n.children)
-        flatten(child, c.env, a);
+    for (const auto& child : n.children) flatten(child, c.env, a);
     const std::size_t count = a.children.size();
     const bool horizontal = s.axis == Axis::horizontal;
     const double spacing = s.spacing.value_or(default_spacing);
@@ -372,16 +382,14 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
         double remaining = std::isinf(*along) ? *along : std::max(0.0, *along - total_spacing - reserved);
         std::vector<double> flexibility(count);
         for (std::size_t i = 0; i < count; ++i) {
-            if (spacer[i])
-                continue;
+            if (spacer[i]) continue;
             const double lo = along_of(measure(*a.children[i], ctx(i), make(0.0, cross)).size);
             const double hi = along_of(measure(*a.children[i], ctx(i), make(infinity, cross)).size);
             flexibility[i] = std::isinf(hi) ? infinity : hi - lo;
         }
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < count; ++i)
-            if (!spacer[i])
-                order.push_back(i);
+            if (!spacer[i]) order.push_back(i);
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t x, std::size_t y) { return flexibility[x] < flexibility[y]; });
         auto offer = [&](const std::vector<std::size_t>& indices) {
@@ -391,17 +399,14 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
                 --left;
                 a.proposals[idx] = make(share, cross);
                 sizes[idx] = measure(*a.children[idx], ctx(idx), a.proposals[idx]);
-                if (!std::isinf(remaining))
-                    remaining = std::max(0.0, remaining - along_of(sizes[idx].size));
+                if (!std::isinf(remaining)) remaining = std::max(0.0, remaining - along_of(sizes[idx].size));
             }
         };
         offer(order);
         std::vector<std::size_t> spacer_order;
         for (std::size_t i = 0; i < count; ++i)
-            if (spacer[i])
-                spacer_order.push_back(i);
-        if (!std::isinf(remaining))
-            remaining += reserved;
+            if (spacer[i]) spacer_order.push_back(i);
+        if (!std::isinf(remaining)) remaining += reserved;
         offer(spacer_order);
     }
 
@@ -409,8 +414,7 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
     a.offsets.resize(count);
     double pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            pos += spacing;
+        if (i > 0) pos += spacing;
         if (horizontal)
             a.offsets[i].x = pos;
         else
@@ -432,8 +436,7 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
         for (std::size_t i = 0; i < count; ++i)
             a.offsets[i].y = above - (first ? sizes[i].first_baseline : sizes[i].last_baseline);
     } else {
-        for (std::size_t i = 0; i < count; ++i)
-            cross_len = std::max(cross_len, cross_of(sizes[i].size));
+        for (std::size_t i = 0; i < count; ++i) cross_len = std::max(cross_len, cross_of(sizes[i].size));
         for (std::size_t i = 0; i < count; ++i) {
             const double room = cross_len - cross_of(sizes[i].size);
             if (horizontal)
@@ -462,8 +465,7 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
 
 Arrangement Engine::arrange_zstack(const Node& n, Alignment al, Ctx c, ProposedSize p) {
     Arrangement a;
-    for (const auto& child : n.children)
-        flatten(child, c.env, a);
+    for (const auto& child : n.children) flatten(child, c.env, a);
     std::vector<Measured> sizes;
     Size total{};
     for (std::size_t i = 0; i < a.children.size(); ++i) {
@@ -485,44 +487,34 @@ Arrangement Engine::arrange_zstack(const Node& n, Alignment al, Ctx c, ProposedS
 }
 
 // The child's proposal and the frame's own size for one axis each.
-std::pair<ProposedSize, Size> Engine::frame_sizes(const node::Frame& f, ProposedSize p, const View& child, Ctx c) {
+std::pair<ProposedSize, Size> Engine::frame_sizes(const node::Frame& f, ProposedSize p, const View& child,
+                                                  Ctx c) {
     const FrameSpec& s = f.spec;
     struct AxisSpec {
         std::optional<double> fixed, min, ideal, max;
     };
     auto child_proposal = [](const AxisSpec& a, std::optional<double> q) -> std::optional<double> {
-        if (a.fixed)
-            return a.fixed;
-        if (!a.min && !a.ideal && !a.max)
-            return q;
-        if (!q)
-            return a.ideal;
+        if (a.fixed) return a.fixed;
+        if (!a.min && !a.ideal && !a.max) return q;
+        if (!q) return a.ideal;
         double v = *q;
-        if (a.min)
-            v = std::max(v, *a.min);
-        if (a.max)
-            v = std::min(v, *a.max);
+        if (a.min) v = std::max(v, *a.min);
+        if (a.max) v = std::min(v, *a.max);
         return v;
     };
     auto result = [](const AxisSpec& a, std::optional<double> q, double child_len) {
-        if (a.fixed)
-            return *a.fixed;
-        if (!a.min && !a.ideal && !a.max)
-            return child_len;
+        if (a.fixed) return *a.fixed;
+        if (!a.min && !a.ideal && !a.max) return child_len;
         if (!q && a.ideal) {
             double v = *a.ideal;
-            if (a.min)
-                v = std::max(v, *a.min);
-            if (a.max)
-                v = std::min(v, *a.max);
+            if (a.min) v = std::max(v, *a.min);
+            if (a.max) v = std::min(v, *a.max);
             return v;
         }
         const double proposed = q.value_or(child_len);
         double r = child_len;
-        if (a.min)
-            r = std::max(*a.min, std::min(r, proposed));
-        if (a.max)
-            r = std::min(*a.max, std::max(r, proposed));
+        if (a.min) r = std::max(*a.min, std::min(r, proposed));
+        if (a.max) r = std::min(*a.max, std::max(r, proposed));
         return r;
     };
     const AxisSpec w{s.width, s.min_width, s.ideal_width, s.max_width};
@@ -542,13 +534,11 @@ Measured Engine::compute(const View& v, Ctx c, ProposedSize p) {
     };
     auto pass = [&](Ctx cc) { return measure(n.child(), cc, p); };
 
-    if (n.as<node::Empty>())
-        return m;
-    if (const auto* t = n.as<node::TextLeaf>())
-        return compute_text(t->text, c, p);
-    if (const auto* s = n.as<node::SymbolLeaf>())
-        return compute_symbol(s->name, c);
-    if (n.as<node::ShapeLeaf>() || n.as<node::ColorLeaf>() || n.as<node::VisualEffect>() || n.as<node::Geometry>())
+    if (n.as<node::Empty>()) return m;
+    if (const auto* t = n.as<node::TextLeaf>()) return compute_text(t->text, c, p);
+    if (const auto* s = n.as<node::SymbolLeaf>()) return compute_symbol(s->name, c);
+    if (n.as<node::ShapeLeaf>() || n.as<node::ColorLeaf>() || n.as<node::VisualEffect>() ||
+        n.as<node::Geometry>())
         return greedy();
     if (const auto* sp = n.as<node::SpacerLeaf>()) {
         const double min_len = sp->min_length.value_or(default_spacing);
@@ -569,27 +559,26 @@ Measured Engine::compute(const View& v, Ctx c, ProposedSize p) {
         m.first_baseline = m.last_baseline = m.size.height;
         return m;
     }
-    if (const auto* s = n.as<node::Stack>())
-        return arrange_stack(n, *s, c, p).measured;
-    if (const auto* z = n.as<node::ZStackNode>())
-        return arrange_zstack(n, z->alignment, c, p).measured;
+    if (const auto* s = n.as<node::Stack>()) return arrange_stack(n, *s, c, p).measured;
+    if (const auto* z = n.as<node::ZStackNode>()) return arrange_zstack(n, z->alignment, c, p).measured;
     if (n.as<node::GroupNode>()) {
         // A group outside a stack lays its views out like a VStack.
         node::Stack s;
         return arrange_stack(n, s, c, p).measured;
     }
-    if (const auto* r = n.as<node::EnvReader>())
-        return measure(built_reader(&n, c.env, *r), c, p);
+    if (const auto* r = n.as<node::EnvReader>()) return measure(built_reader(&n, c.env, *r), c, p);
     if (n.as<node::Scroll>()) {
-        const Measured content = measure(n.child(), Ctx{c.env, Axis::vertical}, ProposedSize{p.width, std::nullopt});
+        const Measured content =
+            measure(n.child(), Ctx{c.env, Axis::vertical}, ProposedSize{p.width, std::nullopt});
         m.size = {p.width.value_or(content.size.width), p.height.value_or(content.size.height)};
         m.first_baseline = m.last_baseline = m.size.height;
         return m;
     }
     if (const auto* pad = n.as<node::Padding>()) {
         const EdgeInsets& in = pad->insets;
-        const Measured cm = measure(n.child(), c,
-                                    ProposedSize{less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)});
+        const Measured cm = measure(
+            n.child(), c,
+            ProposedSize{less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)});
         m.size = {std::max(0.0, cm.size.width + in.leading + in.trailing),
                   std::max(0.0, cm.size.height + in.top + in.bottom)};
         m.first_baseline = cm.first_baseline + in.top;
@@ -606,11 +595,11 @@ Measured Engine::compute(const View& v, Ctx c, ProposedSize p) {
         return m;
     }
     if (const auto* fs = n.as<node::FixedSize>()) {
-        return measure(n.child(), c,
-                       ProposedSize{fs->horizontal ? std::nullopt : p.width, fs->vertical ? std::nullopt : p.height});
+        return measure(
+            n.child(), c,
+            ProposedSize{fs->horizontal ? std::nullopt : p.width, fs->vertical ? std::nullopt : p.height});
     }
-    if (const auto* e = n.as<node::Env>())
-        return pass(Ctx{derive(c.env, &n, *e), c.axis});
+    if (const auto* e = n.as<node::Env>()) return pass(Ctx{derive(c.env, &n, *e), c.axis});
     // Every other modifier takes its child's size.
     return pass(c);
 }
@@ -622,22 +611,21 @@ void Engine::emit(DrawCommand cmd, Rect bounds) {
 
 void Engine::add_area(Rect r) {
     const Rect clipped = intersect(r, current_clip());
-    if (clipped.width <= 0 || clipped.height <= 0)
-        return;
-    for (std::size_t idx : m_open)
-        m_regions[idx].areas.push_back(clipped);
+    if (clipped.width <= 0 || clipped.height <= 0) return;
+    for (std::size_t idx : m_open) m_regions[idx].areas.push_back(clipped);
 }
 
 std::size_t Engine::open_region(HitRegion r) {
     for (const Rect& shape : m_content_shapes)
-        if (shape == r.frame)
-            r.areas.push_back(intersect(shape, current_clip()));
+        if (shape == r.frame) r.areas.push_back(intersect(shape, current_clip()));
     m_regions.push_back(std::move(r));
     m_open.push_back(m_regions.size() - 1);
     return m_regions.size() - 1;
 }
 
-Path rect_path(const Rect& r) { return Shape::rectangle().path(r); }
+Path rect_path(const Rect& r) {
+    return Shape::rectangle().path(r);
+}
 
 void Engine::place_text(const Measured& m, Ctx c, Rect frame, LayoutNode& out) {
     const Environment& e = env(c.env);
@@ -647,21 +635,16 @@ void Engine::place_text(const Measured& m, Ctx c, Rect frame, LayoutNode& out) {
     out.add("text", t.run.text, true);
     out.add("font", describe(t.run.font));
     out.add("color", to_hex(color));
-    if (e.line_limit)
-        out.add("lineLimit", std::to_string(*e.line_limit));
-    if (t.scale < 1)
-        out.add("scale", num(t.scale));
-    if (t.metrics.truncated)
-        out.add("truncated", "true");
-    if (t.run.tracking != 0)
-        out.add("tracking", num(t.run.tracking));
+    if (e.line_limit) out.add("lineLimit", std::to_string(*e.line_limit));
+    if (t.scale < 1) out.add("scale", num(t.scale));
+    if (t.metrics.truncated) out.add("truncated", "true");
+    if (t.run.tracking != 0) out.add("tracking", num(t.run.tracking));
     if (t.run.strikethrough)
         out.add("strikethrough",
-                                    to_hex(e.strikethrough_color ? e.strikethrough_color->resolve(e.color_scheme) : color));
+                to_hex(e.strikethrough_color ? e.strikethrough_color->resolve(e.color_scheme) : color));
     if (t.run.alignment != TextAlignment::leading)
         out.add("alignment", t.run.alignment == TextAlignment::center ? "center" : "trailing");
-    if (e.privacy_sensitive)
-        out.add("privacySensitive", "true");
+    if (e.privacy_sensitive) out.add("privacySensitive", "true");
     if (redacted) {
         out.add("redacted", "true");
         // One rounded bar per line, in the text's colour, dimmed.
@@ -693,8 +676,7 @@ void Engine::place_symbol(const std::string& name, Ctx c, Rect frame, LayoutNode
     out.add("name", name, true);
     out.add("font", describe(font));
     out.add("color", to_hex(color));
-    if (!is_known_symbol(name))
-        out.add("unknown", "true");
+    if (!is_known_symbol(name)) out.add("unknown", "true");
     const double g = font.size * 0.9;
     // The glyph's square is centred on the middle of the capitals.
     const double centre_y = frame.y + fm.ascent - font.size * 0.36;
@@ -719,12 +701,9 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         parent.children.push_back(LayoutNode{std::move(kind), frame, {}, {}});
         return parent.children.back();
     };
-    auto place_child_same = [&](LayoutNode& out, Ctx cc) {
-        place(n.child(), cc, origin, p, out);
-    };
+    auto place_child_same = [&](LayoutNode& out, Ctx cc) { place(n.child(), cc, origin, p, out); };
 
-    if (n.as<node::Empty>())
-        return;
+    if (n.as<node::Empty>()) return;
     if (n.as<node::TextLeaf>()) {
         place_text(m, c, frame, node_out("Text"));
         return;
@@ -737,10 +716,14 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         LayoutNode& out = node_out(s->shape.name());
         Rgba color;
         switch (s->paint) {
-        case ShapePaint::foreground_fill: color = e.foreground.resolve(e.color_scheme); break;
-        default: color = s->color.resolve(e.color_scheme); break;
+            case ShapePaint::foreground_fill:
+                color = e.foreground.resolve(e.color_scheme);
+                break;
+            default:
+                color = s->color.resolve(e.color_scheme);
+                break;
         }
-        const char* paint = s->paint == ShapePaint::stroke ? "stroke"
+        const char* paint = s->paint == ShapePaint::stroke          ? "stroke"
                             : s->paint == ShapePaint::stroke_border ? "strokeBorder"
                                                                     : "fill";
         out.add(paint, to_hex(color));
@@ -750,16 +733,16 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
             out.add("radius", num(s->shape.corner_radius()));
         if (s->shape.trim_from() != 0 || s->shape.trim_to() != 1)
             out.add("trim", num(s->shape.trim_from()) + "-" + num(s->shape.trim_to()));
-        if (s->shape.inset_amount() != 0)
-            out.add("inset", num(s->shape.inset_amount()));
-        if (color.a <= 0)
-            return;
+        if (s->shape.inset_amount() != 0) out.add("inset", num(s->shape.inset_amount()));
+        if (color.a <= 0) return;
         if (s->paint == ShapePaint::stroke || s->paint == ShapePaint::stroke_border) {
-            const Shape shape = s->paint == ShapePaint::stroke_border ? s->shape.inset(s->style.line_width / 2) : s->shape;
+            const Shape shape =
+                s->paint == ShapePaint::stroke_border ? s->shape.inset(s->style.line_width / 2) : s->shape;
             Path path = shape.path(frame);
             const Rect b = path.bounds();
             const double hw = s->style.line_width / 2;
-            emit(StrokeCommand{std::move(path), color, s->style}, Rect{b.x - hw, b.y - hw, b.width + 2 * hw, b.height + 2 * hw});
+            emit(StrokeCommand{std::move(path), color, s->style},
+                 Rect{b.x - hw, b.y - hw, b.width + 2 * hw, b.height + 2 * hw});
         } else {
             Path path = s->shape.path(frame);
             const Rect b = path.bounds();
@@ -770,8 +753,7 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     if (const auto* col = n.as<node::ColorLeaf>()) {
         const Rgba color = col->color.resolve(e.color_scheme);
         node_out("Color").add("color", to_hex(color));
-        if (color.a > 0)
-            emit(FillCommand{rect_path(frame), color}, frame);
+        if (color.a > 0) emit(FillCommand{rect_path(frame), color}, frame);
         return;
     }
     if (const auto* fx = n.as<node::VisualEffect>()) {
@@ -790,8 +772,7 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     }
     if (const auto* sp = n.as<node::SpacerLeaf>()) {
         LayoutNode& out = node_out("Spacer");
-        if (sp->min_length)
-            out.add("minLength", num(*sp->min_length));
+        if (sp->min_length) out.add("minLength", num(*sp->min_length));
         return;
     }
     if (n.as<node::DividerLeaf>()) {
@@ -802,21 +783,21 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     }
     if (const auto* s = n.as<node::Stack>()) {
         LayoutNode& out = node_out(s->axis == Axis::horizontal ? "HStack" : "VStack");
-        out.add("alignment", s->axis == Axis::horizontal ? to_string(s->v_alignment)
-                                                                             : to_string(s->h_alignment));
+        out.add("alignment",
+                s->axis == Axis::horizontal ? to_string(s->v_alignment) : to_string(s->h_alignment));
         out.add("spacing", num(s->spacing.value_or(default_spacing)));
         const Arrangement a = arrange_stack(n, *s, c, p);
         for (std::size_t i = 0; i < a.children.size(); ++i)
-            place(*a.children[i], Ctx{a.envs[i], s->axis}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
-                  a.proposals[i], out);
+            place(*a.children[i], Ctx{a.envs[i], s->axis},
+                  {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y}, a.proposals[i], out);
         return;
     }
     if (n.as<node::GroupNode>()) {
         node::Stack s;
         const Arrangement a = arrange_stack(n, s, c, p);
         for (std::size_t i = 0; i < a.children.size(); ++i)
-            place(*a.children[i], Ctx{a.envs[i], Axis::vertical}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
-                  a.proposals[i], parent);
+            place(*a.children[i], Ctx{a.envs[i], Axis::vertical},
+                  {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y}, a.proposals[i], parent);
         return;
     }
     if (const auto* z = n.as<node::ZStackNode>()) {
@@ -824,8 +805,8 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         out.add("alignment", to_string(z->alignment));
         const Arrangement a = arrange_zstack(n, z->alignment, c, p);
         for (std::size_t i = 0; i < a.children.size(); ++i)
-            place(*a.children[i], Ctx{a.envs[i], std::nullopt}, {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y},
-                  a.proposals[i], out);
+            place(*a.children[i], Ctx{a.envs[i], std::nullopt},
+                  {origin.x + a.offsets[i].x, origin.y + a.offsets[i].y}, a.proposals[i], out);
         return;
     }
     if (const auto* g = n.as<node::Geometry>()) {
@@ -844,16 +825,15 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         const Measured content = measure(n.child(), Ctx{c.env, Axis::vertical}, cp);
         out.add("contentHeight", num(content.size.height));
         out.add("indicators", sc->shows_indicators ? "true" : "false");
-        if (sc->offset != 0)
-            out.add("offset", num(sc->offset));
+        if (sc->offset != 0) out.add("offset", num(sc->offset));
         BeginGroupCommand group;
         group.bounds = frame;
         group.clip = rect_path(frame);
         m_draws.push_back(group);
         m_clips.push_back(intersect(frame, current_clip()));
         const double max_offset = std::max(0.0, content.size.height - frame.height);
-        place(n.child(), Ctx{c.env, Axis::vertical}, {origin.x, origin.y - std::clamp(sc->offset, 0.0, max_offset)}, cp,
-              out);
+        place(n.child(), Ctx{c.env, Axis::vertical},
+              {origin.x, origin.y - std::clamp(sc->offset, 0.0, max_offset)}, cp, out);
         m_clips.pop_back();
         m_draws.push_back(EndGroupCommand{});
         return;
@@ -861,8 +841,8 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     if (const auto* pad = n.as<node::Padding>()) {
         const EdgeInsets& in = pad->insets;
         LayoutNode& out = node_out("padding");
-        out.add("insets", num(in.top) + "," + num(in.leading) + "," + num(in.bottom) + "," +
-                                                  num(in.trailing));
+        out.add("insets",
+                num(in.top) + "," + num(in.leading) + "," + num(in.bottom) + "," + num(in.trailing));
         place(n.child(), c, {origin.x + in.leading, origin.y + in.top},
               ProposedSize{less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)}, out);
         return;
@@ -871,8 +851,7 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         LayoutNode& out = node_out("frame");
         const FrameSpec& s = f->spec;
         auto add = [&](const char* name, const std::optional<double>& val) {
-            if (val)
-                out.add(name, num(*val));
+            if (val) out.add(name, num(*val));
         };
         add("width", s.width);
         add("height", s.height);
@@ -882,8 +861,7 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         add("minHeight", s.min_height);
         add("idealHeight", s.ideal_height);
         add("maxHeight", s.max_height);
-        if (!(s.alignment == Alignment::center))
-            out.add("alignment", to_string(s.alignment));
+        if (!(s.alignment == Alignment::center)) out.add("alignment", to_string(s.alignment));
         const auto [cp, size] = frame_sizes(*f, p, n.child(), c);
         const Measured cm = measure(n.child(), c, cp);
         const Point off = align_in(size, cm.size, s.alignment);
@@ -894,7 +872,8 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
         LayoutNode& out = node_out("fixedSize");
         out.add("axes", fs->horizontal && fs->vertical ? "both" : fs->horizontal ? "horizontal" : "vertical");
         place(n.child(), c, origin,
-              ProposedSize{fs->horizontal ? std::nullopt : p.width, fs->vertical ? std::nullopt : p.height}, out);
+              ProposedSize{fs->horizontal ? std::nullopt : p.width, fs->vertical ? std::nullopt : p.height},
+              out);
         return;
     }
     if (const auto* off = n.as<node::Offset>()) {
@@ -905,17 +884,14 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     }
     if (const auto* layer = n.as<node::Layer>()) {
         LayoutNode& out = node_out(layer->above ? "overlay" : "background");
-        if (!(layer->alignment == Alignment::center))
-            out.add("alignment", to_string(layer->alignment));
+        if (!(layer->alignment == Alignment::center)) out.add("alignment", to_string(layer->alignment));
         const ProposedSize lp{m.size.width, m.size.height};
         const Ctx lc{c.env, std::nullopt};
         const Measured lm = measure(layer->layer, lc, lp);
         const Point lo = align_in(m.size, lm.size, layer->alignment);
-        if (!layer->above)
-            place(layer->layer, lc, {origin.x + lo.x, origin.y + lo.y}, lp, out);
+        if (!layer->above) place(layer->layer, lc, {origin.x + lo.x, origin.y + lo.y}, lp, out);
         place(n.child(), c, origin, p, out);
-        if (layer->above)
-            place(layer->layer, lc, {origin.x + lo.x, origin.y + lo.y}, lp, out);
+        if (layer->above) place(layer->layer, lc, {origin.x + lo.x, origin.y + lo.y}, lp, out);
         return;
     }
     if (const auto* clip = n.as<node::Clip>()) {
@@ -1044,16 +1020,13 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     }
     if (const auto* a = n.as<node::Accessibility>()) {
         LayoutNode& out = node_out("accessibility");
-        if (a->label)
-            out.add("label", *a->label, true);
-        if (a->value)
-            out.add("value", *a->value, true);
-        if (a->hidden)
-            out.add("hidden", *a->hidden ? "true" : "false");
+        if (a->label) out.add("label", *a->label, true);
+        if (a->value) out.add("value", *a->value, true);
+        if (a->hidden) out.add("hidden", *a->hidden ? "true" : "false");
         if (a->element) {
             const char* b = *a->element == AccessibilityChildBehavior::combine  ? "combine"
                             : *a->element == AccessibilityChildBehavior::ignore ? "ignore"
-                                                                                 : "contain";
+                                                                                : "contain";
             out.add("element", b);
         }
         place_child_same(out, c);
@@ -1071,17 +1044,14 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
 
 std::string LayoutNode::attribute(std::string_view name) const {
     for (const auto& a : attributes)
-        if (a.name == name)
-            return a.value;
+        if (a.name == name) return a.value;
     return {};
 }
 
 namespace {
 void collect(const LayoutNode& n, std::string_view kind, std::vector<const LayoutNode*>& out) {
-    if (n.kind == kind)
-        out.push_back(&n);
-    for (const auto& c : n.children)
-        collect(c, kind, out);
+    if (n.kind == kind) out.push_back(&n);
+    for (const auto& c : n.children) collect(c, kind, out);
 }
 }  // namespace
 
@@ -1091,10 +1061,10 @@ std::vector<const LayoutNode*> LayoutNode::find_all(std::string_view wanted) con
     return out;
 }
 
-const LayoutNode* LayoutNode::find(std::string_view wanted, std::string_view name, std::string_view value) const {
+const LayoutNode* LayoutNode::find(std::string_view wanted, std::string_view name,
+                                   std::string_view value) const {
     for (const LayoutNode* n : find_all(wanted))
-        if (n->attribute(name) == value)
-            return n;
+        if (n->attribute(name) == value) return n;
     return nullptr;
 }
 
@@ -1114,7 +1084,8 @@ LayoutResult layout(const View& view, Size size, const Environment& environment,
     return result;
 }
 
-Size measure(const View& view, ProposedSize proposal, const Environment& environment, TextMeasurer& measurer) {
+Size measure(const View& view, ProposedSize proposal, const Environment& environment,
+             TextMeasurer& measurer) {
     Engine engine(environment, measurer);
     return engine.measure(view, Ctx{}, proposal).size;
 }

@@ -67,12 +67,12 @@ struct LayoutNode {
 struct HitRegion {
     enum class Kind { button, tap, drag, link, widget_url };
     Kind kind = Kind::button;
-    Rect frame;               // the view's frame
-    std::vector<Rect> areas;  // where it catches the pointer
+    Rect frame;                    // the view's frame
+    std::vector<Rect> areas;       // where it catches the pointer
     std::function<void()> action;  // button and tap
     int tap_count = 1;
     DragGesture drag;
-    std::string url;          // link and widget URL
+    std::string url;  // link and widget URL
 };
 
 struct LayoutResult {

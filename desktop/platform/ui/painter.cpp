@@ -23,27 +23,35 @@ constexpr int kMaxSide = 8192;
 // The largest blur (in device pixels) a drop shadow gets.
 constexpr double kMaxShadowSigma = 512;
 
-void set_source(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void set_source(cairo_t* cr, const Rgba& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void add_path(cairo_t* cr, const Path& path) {
     cairo_new_path(cr);
     for (const auto& e : path.elements()) {
         switch (e.op) {
-        case PathElement::Op::move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
-        case PathElement::Op::line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
-        case PathElement::Op::quad: {
-            double x0 = 0, y0 = 0;
-            cairo_get_current_point(cr, &x0, &y0);
-            // A quadratic curve as the cubic with the same shape.
-            const Point c = e.p[0], p = e.p[1];
-            cairo_curve_to(cr, x0 + 2.0 / 3.0 * (c.x - x0), y0 + 2.0 / 3.0 * (c.y - y0), p.x + 2.0 / 3.0 * (c.x - p.x),
-                           p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
-            break;
-        }
-        case PathElement::Op::cubic:
-            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
-            break;
-        case PathElement::Op::close: cairo_close_path(cr); break;
+            case PathElement::Op::move:
+                cairo_move_to(cr, e.p[0].x, e.p[0].y);
+                break;
+            case PathElement::Op::line:
+                cairo_line_to(cr, e.p[0].x, e.p[0].y);
+                break;
+            case PathElement::Op::quad: {
+                double x0 = 0, y0 = 0;
+                cairo_get_current_point(cr, &x0, &y0);
+                // A quadratic curve as the cubic with the same shape.
+                const Point c = e.p[0], p = e.p[1];
+                cairo_curve_to(cr, x0 + 2.0 / 3.0 * (c.x - x0), y0 + 2.0 / 3.0 * (c.y - y0),
+                               p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+                break;
+            }
+            case PathElement::Op::cubic:
+                cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+                break;
+            case PathElement::Op::close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }
@@ -64,37 +72,35 @@ void apply_stroke_style(cairo_t* cr, const StrokeStyle& s) {
 void box_blur(std::vector<std::uint8_t>& data, int w, int h, int stride, int r) {
     const int width = 2 * r + 1;
     // sum / width as a multiply and shift.
-    const std::uint32_t inverse = (65536u + static_cast<std::uint32_t>(width) / 2) / static_cast<std::uint32_t>(width);
+    const std::uint32_t inverse =
+        (65536u + static_cast<std::uint32_t>(width) / 2) / static_cast<std::uint32_t>(width);
     auto mean = [inverse](int sum) {
-        return static_cast<std::uint8_t>(std::min<std::uint32_t>(255u, (static_cast<std::uint32_t>(sum) * inverse) >> 16));
+        return static_cast<std::uint8_t>(
+            std::min<std::uint32_t>(255u, (static_cast<std::uint32_t>(sum) * inverse) >> 16));
     };
     std::vector<std::uint8_t> tmp(data.size());
-    auto at = [stride](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x); };
+    auto at = [stride](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x);
+    };
     for (int y = 0; y < h; ++y) {
         int sum = 0;
-        for (int x = 0; x <= std::min(r, w - 1); ++x)
-            sum += data[at(x, y)];
+        for (int x = 0; x <= std::min(r, w - 1); ++x) sum += data[at(x, y)];
         for (int x = 0; x < w; ++x) {
             tmp[at(x, y)] = mean(sum);
-            if (x + r + 1 < w)
-                sum += data[at(x + r + 1, y)];
-            if (x - r >= 0)
-                sum -= data[at(x - r, y)];
+            if (x + r + 1 < w) sum += data[at(x + r + 1, y)];
+            if (x - r >= 0) sum -= data[at(x - r, y)];
         }
     }
     std::vector<int> sums(static_cast<std::size_t>(w), 0);
     for (int y = 0; y <= std::min(r, h - 1); ++y)
-        for (int x = 0; x < w; ++x)
-            sums[static_cast<std::size_t>(x)] += tmp[at(x, y)];
+        for (int x = 0; x < w; ++x) sums[static_cast<std::size_t>(x)] += tmp[at(x, y)];
     for (int y = 0; y < h; ++y) {
         const bool add = y + r + 1 < h, drop = y - r >= 0;
         for (int x = 0; x < w; ++x) {
             int& sum = sums[static_cast<std::size_t>(x)];
             data[at(x, y)] = mean(sum);
-            if (add)
-                sum += tmp[at(x, y + r + 1)];
-            if (drop)
-                sum -= tmp[at(x, y - r)];
+            if (add) sum += tmp[at(x, y + r + 1)];
+            if (drop) sum -= tmp[at(x, y - r)];
         }
     }
 }
@@ -107,18 +113,19 @@ struct GroupState {
 class Painter {
 public:
     Painter(cairo_t* cr, double scale, int canvas_width, int canvas_height)
-        : m_cr(cr), m_scale(scale), m_canvas_width(canvas_width), m_canvas_height(canvas_height),
+        : m_cr(cr),
+          m_scale(scale),
+          m_canvas_width(canvas_width),
+          m_canvas_height(canvas_height),
           m_context(pango::create_context()) {}
     ~Painter() { g_object_unref(m_context); }
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
     void play(const DrawList& list) {
-        for (const auto& cmd : list)
-            std::visit([this](const auto& c) { draw(c); }, cmd);
+        for (const auto& cmd : list) std::visit([this](const auto& c) { draw(c); }, cmd);
         // Unbalanced lists are closed so the canvas is always complete.
-        while (!m_groups.empty())
-            draw(EndGroupCommand{});
+        while (!m_groups.empty()) draw(EndGroupCommand{});
     }
 
 private:
@@ -137,7 +144,8 @@ private:
     }
 
     void draw(const TextCommand& t) {
-        PangoLayout* layout = pango::build_layout(m_context, t.run, t.max_width, t.max_lines, t.strikethrough_color).layout;
+        PangoLayout* layout =
+            pango::build_layout(m_context, t.run, t.max_width, t.max_lines, t.strikethrough_color).layout;
         pango_cairo_update_context(m_cr, m_context);
         pango_layout_context_changed(layout);
         PangoRectangle logical;
@@ -156,9 +164,9 @@ private:
 
     void draw(const SymbolCommand& s) {
         const auto parts = symbol_parts(s.name, s.box, s.weight);
-        const bool knockout = std::any_of(parts.begin(), parts.end(), [](const SymbolPart& p) { return p.knockout; });
-        if (knockout)
-            cairo_push_group(m_cr);
+        const bool knockout =
+            std::any_of(parts.begin(), parts.end(), [](const SymbolPart& p) { return p.knockout; });
+        if (knockout) cairo_push_group(m_cr);
         set_source(m_cr, knockout ? Rgba{s.color.r, s.color.g, s.color.b, 1} : s.color);
         for (const auto& part : parts) {
             add_path(m_cr, part.path);
@@ -167,7 +175,8 @@ private:
                 cairo_fill(m_cr);
             } else {
                 cairo_set_line_width(m_cr, part.line_width);
-                cairo_set_line_cap(m_cr, part.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+                cairo_set_line_cap(m_cr,
+                                   part.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
                 cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
                 cairo_stroke(m_cr);
             }
@@ -201,8 +210,7 @@ private:
     }
 
     void draw(const EndGroupCommand&) {
-        if (m_groups.empty())
-            return;
+        if (m_groups.empty()) return;
         GroupState state = std::move(m_groups.back());
         m_groups.pop_back();
         if (state.pushed) {
@@ -218,8 +226,7 @@ private:
 
     void draw_shadow(cairo_pattern_t* pattern, const BeginGroupCommand& g) {
         const ShadowSpec& s = *g.shadow;
-        if (!std::isfinite(s.x) || !std::isfinite(s.y))
-            return;
+        if (!std::isfinite(s.x) || !std::isfinite(s.y)) return;
         // Wider blurs than this fade to nothing visible anyway; the cap keeps
         // the mask and the pixel arithmetic bounded.
         const double sigma = std::min(std::max(0.0, s.radius / 2) * m_scale, kMaxShadowSigma);
@@ -231,8 +238,9 @@ private:
         // The group's bounds in device pixels (all four corners, as the group
         // may sit under a rotation).
         double x0 = infinity, y0 = infinity, x1 = -infinity, y1 = -infinity;
-        for (Point corner : {Point{g.bounds.min_x(), g.bounds.min_y()}, Point{g.bounds.max_x(), g.bounds.min_y()},
-                             Point{g.bounds.min_x(), g.bounds.max_y()}, Point{g.bounds.max_x(), g.bounds.max_y()}}) {
+        for (Point corner :
+             {Point{g.bounds.min_x(), g.bounds.min_y()}, Point{g.bounds.max_x(), g.bounds.min_y()},
+              Point{g.bounds.min_x(), g.bounds.max_y()}, Point{g.bounds.max_x(), g.bounds.max_y()}}) {
             cairo_user_to_device(m_cr, &corner.x, &corner.y);
             x0 = std::min(x0, corner.x);
             y0 = std::min(y0, corner.y);
@@ -249,8 +257,7 @@ private:
         const double top = std::floor(std::max(y0 - margin, -sy - margin));
         const double right = std::ceil(std::min(x1 + margin, m_canvas_width - sx + margin));
         const double bottom = std::ceil(std::min(y1 + margin, m_canvas_height - sy + margin));
-        if (!(right > left && bottom > top))
-            return;
+        if (!(right > left && bottom > top)) return;
         const int dx0 = static_cast<int>(left), dy0 = static_cast<int>(top);
         const int dw = static_cast<int>(right - left), dh = static_cast<int>(bottom - top);
         const int w = (dw + f - 1) / f, h = (dh + f - 1) / f;
@@ -269,9 +276,9 @@ private:
         if (br > 0) {
             const int stride = cairo_image_surface_get_stride(mask);
             unsigned char* data = cairo_image_surface_get_data(mask);
-            std::vector<std::uint8_t> buf(data, data + static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-            for (int pass = 0; pass < 3; ++pass)
-                box_blur(buf, w, h, stride, br);
+            std::vector<std::uint8_t> buf(
+                data, data + static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+            for (int pass = 0; pass < 3; ++pass) box_blur(buf, w, h, stride, br);
             std::memcpy(data, buf.data(), buf.size());
             cairo_surface_mark_dirty(mask);
         }
@@ -301,15 +308,14 @@ private:
 }  // namespace
 
 Rgba Bitmap::at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return {};
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
     std::uint32_t px = 0;
-    std::memcpy(&px, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
-                         static_cast<std::size_t>(x) * 4,
+    std::memcpy(&px,
+                pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                    static_cast<std::size_t>(x) * 4,
                 4);
     const double a = static_cast<double>((px >> 24) & 0xFF) / 255.0;
-    if (a <= 0)
-        return {};
+    if (a <= 0) return {};
     auto ch = [&](int shift) { return std::min(1.0, static_cast<double>((px >> shift) & 0xFF) / 255.0 / a); };
     return {ch(16), ch(8), ch(0), a};
 }
@@ -347,9 +353,9 @@ Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& option
 }
 
 Status write_png(const Bitmap& bitmap, const std::string& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        const_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height,
-        bitmap.stride);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap.pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.stride);
     const cairo_status_t st = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
     if (st != CAIRO_STATUS_SUCCESS)

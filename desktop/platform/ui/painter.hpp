@@ -33,6 +33,7 @@ struct Bitmap {
 // Paints `list` laid out in `size` points.
 Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& options = {});
 Status write_png(const Bitmap& bitmap, const std::string& path);
-Status paint_to_png(const DrawList& list, Size size, const std::string& path, const PaintOptions& options = {});
+Status paint_to_png(const DrawList& list, Size size, const std::string& path,
+                    const PaintOptions& options = {});
 
 }  // namespace pb::ui

@@ -32,7 +32,7 @@ struct BuiltLayout {
 
 // A layout for the run wrapped at `max_width` in at most `max_lines` lines
 // in total, cut at the end with an ellipsis.
-BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optional<double> max_width, int max_lines,
-                         std::optional<Rgba> strikethrough_color = std::nullopt);
+BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optional<double> max_width,
+                         int max_lines, std::optional<Rgba> strikethrough_color = std::nullopt);
 
 }  // namespace pb::ui::pango

@@ -34,19 +34,29 @@ PangoFontDescription* font_description(const ResolvedFont& font) {
     pango_font_description_set_family(desc, system_font_family);
     PangoWeight weight = PANGO_WEIGHT_NORMAL;
     switch (font.weight) {
-    case FontWeight::regular: weight = PANGO_WEIGHT_NORMAL; break;
-    case FontWeight::medium: weight = PANGO_WEIGHT_MEDIUM; break;
-    case FontWeight::semibold: weight = PANGO_WEIGHT_SEMIBOLD; break;
-    case FontWeight::bold: weight = PANGO_WEIGHT_BOLD; break;
-    case FontWeight::heavy: weight = PANGO_WEIGHT_HEAVY; break;
+        case FontWeight::regular:
+            weight = PANGO_WEIGHT_NORMAL;
+            break;
+        case FontWeight::medium:
+            weight = PANGO_WEIGHT_MEDIUM;
+            break;
+        case FontWeight::semibold:
+            weight = PANGO_WEIGHT_SEMIBOLD;
+            break;
+        case FontWeight::bold:
+            weight = PANGO_WEIGHT_BOLD;
+            break;
+        case FontWeight::heavy:
+            weight = PANGO_WEIGHT_HEAVY;
+            break;
     }
     pango_font_description_set_weight(desc, weight);
     pango_font_description_set_absolute_size(desc, std::max(0.1, font.size) * PANGO_SCALE);
     return desc;
 }
 
-BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optional<double> max_width, int max_lines,
-                         std::optional<Rgba> strikethrough_color) {
+BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optional<double> max_width,
+                         int max_lines, std::optional<Rgba> strikethrough_color) {
     PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_text(layout, run.text.c_str(), static_cast<int>(run.text.size()));
     PangoFontDescription* desc = font_description(run.font);
@@ -54,17 +64,20 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
     pango_font_description_free(desc);
 
     PangoAttrList* attrs = pango_attr_list_new();
-    if (run.font.monospaced_digits)
-        pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum=1"));
+    if (run.font.monospaced_digits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum=1"));
     if (run.tracking != 0)
-        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(run.tracking * PANGO_SCALE))));
+        pango_attr_list_insert(
+            attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(run.tracking * PANGO_SCALE))));
     if (run.strikethrough) {
         pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
         if (strikethrough_color) {
-            auto channel = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); };
-            pango_attr_list_insert(attrs, pango_attr_strikethrough_color_new(channel(strikethrough_color->r),
-                                                                              channel(strikethrough_color->g),
-                                                                              channel(strikethrough_color->b)));
+            auto channel = [](double v) {
+                return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
+            };
+            pango_attr_list_insert(attrs,
+                                   pango_attr_strikethrough_color_new(channel(strikethrough_color->r),
+                                                                      channel(strikethrough_color->g),
+                                                                      channel(strikethrough_color->b)));
         }
     }
     pango_layout_set_attributes(layout, attrs);
@@ -76,8 +89,9 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
         probe.size = 100;
         PangoFontDescription* d = font_description(probe);
         PangoFontMetrics* pm = pango_context_get_metrics(context, d, nullptr);
-        const double h = static_cast<double>(pango_font_metrics_get_ascent(pm) + pango_font_metrics_get_descent(pm)) /
-                         PANGO_SCALE / 100.0;
+        const double h =
+            static_cast<double>(pango_font_metrics_get_ascent(pm) + pango_font_metrics_get_descent(pm)) /
+            PANGO_SCALE / 100.0;
         pango_font_metrics_unref(pm);
         pango_font_description_free(d);
         return h > 0 ? h : line_height;
@@ -85,9 +99,15 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
     pango_layout_set_line_spacing(layout, static_cast<float>(line_height / face_height));
 
     switch (run.alignment) {
-    case TextAlignment::leading: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
-    case TextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-    case TextAlignment::trailing: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+        case TextAlignment::leading:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
+        case TextAlignment::center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::trailing:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
     }
     // A line limit without a width still counts line breaks in the text; a
     // width no line reaches lets Pango apply it.
@@ -107,8 +127,7 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
     if (max_lines > 0 && pango_layout_get_line_count(layout) > max_lines) {
         const PangoLayoutLine* next = pango_layout_get_line_readonly(layout, max_lines);
         std::string kept = run.text.substr(0, static_cast<std::size_t>(std::max(0, next->start_index)));
-        while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r'))
-            kept.pop_back();
+        while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
         // The ellipsis may not fit after the last kept line and wrap onto a
         // line of its own (Pango limits lines per paragraph only); text is
         // given up before it until the limit holds.
@@ -122,8 +141,7 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
         }
         built.cut = true;
     }
-    if (pango_layout_is_ellipsized(layout))
-        built.cut = true;
+    if (pango_layout_is_ellipsized(layout)) built.cut = true;
     return built;
 }
 
@@ -139,12 +157,13 @@ struct PangoMeasurer::Impl {
     std::map<Key, TextMetrics> cache;
 
     ~Impl() {
-        if (context)
-            g_object_unref(context);
+        if (context) g_object_unref(context);
     }
 };
 
-PangoMeasurer::PangoMeasurer() : m_impl(std::make_unique<Impl>()) { m_impl->context = pango::create_context(); }
+PangoMeasurer::PangoMeasurer() : m_impl(std::make_unique<Impl>()) {
+    m_impl->context = pango::create_context();
+}
 
 PangoMeasurer::~PangoMeasurer() = default;
 
@@ -160,8 +179,7 @@ TextMetrics PangoMeasurer::measure(const TextRun& run, std::optional<double> max
                         max_width.value_or(-1),
                         max_width.has_value(),
                         max_lines};
-    if (const auto it = m_impl->cache.find(key); it != m_impl->cache.end())
-        return it->second;
+    if (const auto it = m_impl->cache.find(key); it != m_impl->cache.end()) return it->second;
 
     const pango::BuiltLayout built = pango::build_layout(m_impl->context, run, max_width, max_lines);
     PangoLayout* layout = built.layout;
@@ -178,8 +196,7 @@ TextMetrics PangoMeasurer::measure(const TextRun& run, std::optional<double> max
     g_object_unref(layout);
     // A long-lived process lays out ever new texts; the cache starts over
     // rather than grow without end.
-    if (m_impl->cache.size() >= kMaxCachedTexts)
-        m_impl->cache.clear();
+    if (m_impl->cache.size() >= kMaxCachedTexts) m_impl->cache.clear();
     m_impl->cache.emplace(key, m);
     return m;
 }

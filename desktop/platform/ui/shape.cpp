@@ -13,14 +13,17 @@ namespace {
 // Distance of a cubic control point from the arc end for a quarter circle.
 constexpr double kArc = 0.5522847498307936;
 
-double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(Point a, Point b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
-Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Point lerp(Point a, Point b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 int segments_for(double polygon_length) {
     // A curve through a point that is not finite is drawn as few pieces.
-    if (!std::isfinite(polygon_length))
-        return 4;
+    if (!std::isfinite(polygon_length)) return 4;
     return static_cast<int>(std::clamp(std::ceil(polygon_length / 0.5), 4.0, 256.0));
 }
 
@@ -66,8 +69,7 @@ Path circle_path(const Rect& r) {
     const double rad = d / 2;
     Path p;
     p.move_to({c.x + rad, c.y});
-    for (int i = 0; i < 4; ++i)
-        quarter_arc(p, c, rad, rad, i * M_PI / 2);
+    for (int i = 0; i < 4; ++i) quarter_arc(p, c, rad, rad, i * M_PI / 2);
     p.close();
     return p;
 }
@@ -79,8 +81,7 @@ Rect intersect(const Rect& a, const Rect& b) {
     const double y0 = std::max(a.min_y(), b.min_y());
     const double x1 = std::min(a.max_x(), b.max_x());
     const double y1 = std::min(a.max_y(), b.max_y());
-    if (x1 <= x0 || y1 <= y0)
-        return {x0, y0, 0, 0};
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -129,11 +130,21 @@ Rect Path::bounds() const {
     };
     for (const auto& e : m_elements) {
         switch (e.op) {
-        case PathElement::Op::move:
-        case PathElement::Op::line: add(e.p[0]); break;
-        case PathElement::Op::quad: add(e.p[0]); add(e.p[1]); break;
-        case PathElement::Op::cubic: add(e.p[0]); add(e.p[1]); add(e.p[2]); break;
-        case PathElement::Op::close: break;
+            case PathElement::Op::move:
+            case PathElement::Op::line:
+                add(e.p[0]);
+                break;
+            case PathElement::Op::quad:
+                add(e.p[0]);
+                add(e.p[1]);
+                break;
+            case PathElement::Op::cubic:
+                add(e.p[0]);
+                add(e.p[1]);
+                add(e.p[2]);
+                break;
+            case PathElement::Op::close:
+                break;
         }
     }
     return {x0, y0, x1 - x0, y1 - y0};
@@ -153,8 +164,7 @@ Path Path::rotated(Angle angle, Point c) const {
 Path Path::translated(double dx, double dy) const {
     Path out = *this;
     for (auto& e : out.m_elements)
-        for (auto& p : e.p)
-            p = {p.x + dx, p.y + dy};
+        for (auto& p : e.p) p = {p.x + dx, p.y + dy};
     return out;
 }
 
@@ -162,48 +172,46 @@ std::vector<std::vector<Point>> Path::flattened() const {
     std::vector<std::vector<Point>> out;
     Point current{}, start{};
     auto open_piece = [&]() -> std::vector<Point>& {
-        if (out.empty())
-            out.push_back({current});
+        if (out.empty()) out.push_back({current});
         return out.back();
     };
     for (const auto& e : m_elements) {
         switch (e.op) {
-        case PathElement::Op::move:
-            current = start = e.p[0];
-            out.push_back({current});
-            break;
-        case PathElement::Op::line:
-            open_piece().push_back(e.p[0]);
-            current = e.p[0];
-            break;
-        case PathElement::Op::quad: {
-            auto& piece = open_piece();
-            const Point p0 = current, c = e.p[0], p1 = e.p[1];
-            const int n = segments_for(distance(p0, c) + distance(c, p1));
-            for (int i = 1; i <= n; ++i) {
-                const double t = static_cast<double>(i) / n;
-                piece.push_back(lerp(lerp(p0, c, t), lerp(c, p1, t), t));
+            case PathElement::Op::move:
+                current = start = e.p[0];
+                out.push_back({current});
+                break;
+            case PathElement::Op::line:
+                open_piece().push_back(e.p[0]);
+                current = e.p[0];
+                break;
+            case PathElement::Op::quad: {
+                auto& piece = open_piece();
+                const Point p0 = current, c = e.p[0], p1 = e.p[1];
+                const int n = segments_for(distance(p0, c) + distance(c, p1));
+                for (int i = 1; i <= n; ++i) {
+                    const double t = static_cast<double>(i) / n;
+                    piece.push_back(lerp(lerp(p0, c, t), lerp(c, p1, t), t));
+                }
+                current = p1;
+                break;
             }
-            current = p1;
-            break;
-        }
-        case PathElement::Op::cubic: {
-            auto& piece = open_piece();
-            const Point p0 = current, c1 = e.p[0], c2 = e.p[1], p1 = e.p[2];
-            const int n = segments_for(distance(p0, c1) + distance(c1, c2) + distance(c2, p1));
-            for (int i = 1; i <= n; ++i) {
-                const double t = static_cast<double>(i) / n;
-                const Point a = lerp(p0, c1, t), b = lerp(c1, c2, t), cc = lerp(c2, p1, t);
-                piece.push_back(lerp(lerp(a, b, t), lerp(b, cc, t), t));
+            case PathElement::Op::cubic: {
+                auto& piece = open_piece();
+                const Point p0 = current, c1 = e.p[0], c2 = e.p[1], p1 = e.p[2];
+                const int n = segments_for(distance(p0, c1) + distance(c1, c2) + distance(c2, p1));
+                for (int i = 1; i <= n; ++i) {
+                    const double t = static_cast<double>(i) / n;
+                    const Point a = lerp(p0, c1, t), b = lerp(c1, c2, t), cc = lerp(c2, p1, t);
+                    piece.push_back(lerp(lerp(a, b, t), lerp(b, cc, t), t));
+                }
+                current = p1;
+                break;
             }
-            current = p1;
-            break;
-        }
-        case PathElement::Op::close:
-            if (!out.empty() && !(out.back().back() == start))
-                out.back().push_back(start);
-            current = start;
-            break;
+            case PathElement::Op::close:
+                if (!out.empty() && !(out.back().back() == start)) out.back().push_back(start);
+                current = start;
+                break;
         }
     }
     return out;
@@ -213,17 +221,13 @@ Path Path::trimmed(double from, double to) const {
     from = std::clamp(from, 0.0, 1.0);
     to = std::clamp(to, 0.0, 1.0);
     Path out;
-    if (to <= from)
-        return out;
-    if (from == 0 && to == 1)
-        return *this;
+    if (to <= from) return out;
+    if (from == 0 && to == 1) return *this;
     const auto pieces = flattened();
     double total = 0;
     for (const auto& piece : pieces)
-        for (std::size_t i = 1; i < piece.size(); ++i)
-            total += distance(piece[i - 1], piece[i]);
-    if (total <= 0)
-        return out;
+        for (std::size_t i = 1; i < piece.size(); ++i) total += distance(piece[i - 1], piece[i]);
+    if (total <= 0) return out;
     const double start = from * total, end = to * total;
     double walked = 0;
     for (const auto& piece : pieces) {
@@ -232,8 +236,7 @@ Path Path::trimmed(double from, double to) const {
             const double len = distance(piece[i - 1], piece[i]);
             const double s0 = walked, s1 = walked + len;
             walked = s1;
-            if (len <= 0 || s1 < start || s0 > end)
-                continue;
+            if (len <= 0 || s1 < start || s0 > end) continue;
             const double t0 = std::max(0.0, (start - s0) / len);
             const double t1 = std::min(1.0, (end - s0) / len);
             const Point a = lerp(piece[i - 1], piece[i], t0);
@@ -251,15 +254,13 @@ Path Path::trimmed(double from, double to) const {
 bool Path::contains(Point p) const {
     int winding = 0;
     for (const auto& piece : flattened()) {
-        if (piece.size() < 2)
-            continue;
+        if (piece.size() < 2) continue;
         // Every piece counts as closed for filling.
         for (std::size_t i = 0; i < piece.size(); ++i) {
             const Point a = piece[i];
             const Point b = piece[(i + 1) % piece.size()];
             if (a.y <= p.y) {
-                if (b.y > p.y && (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) > 0)
-                    ++winding;
+                if (b.y > p.y && (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) > 0) ++winding;
             } else if (b.y <= p.y && (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) < 0) {
                 --winding;
             }
@@ -268,7 +269,9 @@ bool Path::contains(Point p) const {
     return winding != 0;
 }
 
-Shape Shape::rectangle() { return Shape{}; }
+Shape Shape::rectangle() {
+    return Shape{};
+}
 
 Shape Shape::rounded_rectangle(double corner_radius) {
     Shape s;
@@ -310,27 +313,37 @@ Shape Shape::trim(double from, double to) const {
 
 Shape Shape::inset(double amount) const {
     Shape s = *this;
-    if (std::isfinite(amount))
-        s.m_inset += amount;
+    if (std::isfinite(amount)) s.m_inset += amount;
     return s;
 }
 
-const char* Shape::name() const { return m_name; }
+const char* Shape::name() const {
+    return m_name;
+}
 
 Path Shape::path(const Rect& rect) const {
     const Rect r = m_inset != 0 ? rect.inset(m_inset) : rect;
     Path p;
     switch (m_kind) {
-    case Kind::rectangle: p = rounded_rect_path(r, 0); break;
-    // An inset rounded rectangle keeps its corners concentric with the
-    // original, so a border stroked inside follows the outline.
-    case Kind::rounded_rectangle: p = rounded_rect_path(r, std::max(0.0, m_radius - m_inset)); break;
-    case Kind::capsule: p = rounded_rect_path(r, std::min(r.width, r.height) / 2); break;
-    case Kind::circle: p = circle_path(r); break;
-    case Kind::custom: p = m_custom ? (*m_custom)(r) : Path{}; break;
+        case Kind::rectangle:
+            p = rounded_rect_path(r, 0);
+            break;
+        // An inset rounded rectangle keeps its corners concentric with the
+        // original, so a border stroked inside follows the outline.
+        case Kind::rounded_rectangle:
+            p = rounded_rect_path(r, std::max(0.0, m_radius - m_inset));
+            break;
+        case Kind::capsule:
+            p = rounded_rect_path(r, std::min(r.width, r.height) / 2);
+            break;
+        case Kind::circle:
+            p = circle_path(r);
+            break;
+        case Kind::custom:
+            p = m_custom ? (*m_custom)(r) : Path{};
+            break;
     }
-    if (m_trim_from != 0 || m_trim_to != 1)
-        p = p.trimmed(m_trim_from, m_trim_to);
+    if (m_trim_from != 0 || m_trim_to != 1) p = p.trimmed(m_trim_from, m_trim_to);
     return p;
 }
 

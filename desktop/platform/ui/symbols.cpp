@@ -19,7 +19,9 @@ struct Glyph {
     Point at(double ux, double uy) const { return {box.x + ux * box.width, box.y + uy * box.height}; }
     double len(double u) const { return u * std::min(box.width, box.height); }
 
-    void stroke(Path p, LineCap cap = LineCap::round) { parts.push_back({std::move(p), false, sw, cap, false}); }
+    void stroke(Path p, LineCap cap = LineCap::round) {
+        parts.push_back({std::move(p), false, sw, cap, false});
+    }
     void fill(Path p) { parts.push_back({std::move(p), true, 0, LineCap::round, false}); }
     void knockout_stroke(Path p) { parts.push_back({std::move(p), false, sw, LineCap::round, true}); }
     void knockout_fill(Path p) { parts.push_back({std::move(p), true, 0, LineCap::round, true}); }
@@ -34,8 +36,7 @@ struct Glyph {
                 p.line_to(at(x, y));
             first = false;
         }
-        if (closed)
-            p.close();
+        if (closed) p.close();
         return p;
     }
 
@@ -89,34 +90,52 @@ void calendar_body(Glyph& g, double scale) {
 double symbol_stroke_width(double font_size, FontWeight weight) {
     double factor = 0.085;
     switch (weight) {
-    case FontWeight::regular: factor = 0.085; break;
-    case FontWeight::medium: factor = 0.1; break;
-    case FontWeight::semibold: factor = 0.115; break;
-    case FontWeight::bold: factor = 0.13; break;
-    case FontWeight::heavy: factor = 0.15; break;
+        case FontWeight::regular:
+            factor = 0.085;
+            break;
+        case FontWeight::medium:
+            factor = 0.1;
+            break;
+        case FontWeight::semibold:
+            factor = 0.115;
+            break;
+        case FontWeight::bold:
+            factor = 0.13;
+            break;
+        case FontWeight::heavy:
+            factor = 0.15;
+            break;
     }
     return font_size * factor;
 }
 
 bool is_known_symbol(std::string_view name) {
     static const char* const known[] = {
-        "xmark", "arrow.up.right", "checkmark", "note.text", "doc.text", "tray", "circle",
-        "checkmark.circle.fill", "circle.lefthalf.filled", "calendar", "calendar.badge.clock", "chart.bar.xaxis",
-        "hourglass", "sun.max", "exclamationmark.arrow.circlepath",
+        "xmark",
+        "arrow.up.right",
+        "checkmark",
+        "note.text",
+        "doc.text",
+        "tray",
+        "circle",
+        "checkmark.circle.fill",
+        "circle.lefthalf.filled",
+        "calendar",
+        "calendar.badge.clock",
+        "chart.bar.xaxis",
+        "hourglass",
+        "sun.max",
+        "exclamationmark.arrow.circlepath",
     };
     for (const char* k : known)
-        if (name == k)
-            return true;
+        if (name == k) return true;
     return false;
 }
 
 double symbol_aspect(std::string_view name) {
-    if (name == "hourglass")
-        return 0.75;
-    if (name == "doc.text")
-        return 0.8;
-    if (name == "note.text")
-        return 0.9;
+    if (name == "hourglass") return 0.75;
+    if (name == "doc.text") return 0.8;
+    if (name == "note.text") return 0.9;
     if (name == "tray" || name == "calendar" || name == "chart.bar.xaxis" || name == "calendar.badge.clock")
         return 1.1;
     return 1.0;
@@ -143,8 +162,10 @@ std::vector<SymbolPart> symbol_parts(std::string_view name, const Rect& box, Fon
         g.stroke(g.polyline({{0.32, 0.5}, {0.68, 0.5}}));
         g.stroke(g.polyline({{0.32, 0.68}, {0.68, 0.68}}));
     } else if (name == "tray") {
-        g.stroke(g.polyline({{0.08, 0.55}, {0.2, 0.15}, {0.8, 0.15}, {0.92, 0.55}, {0.92, 0.88}, {0.08, 0.88}}, true));
-        g.stroke(g.polyline({{0.08, 0.55}, {0.32, 0.55}, {0.38, 0.68}, {0.62, 0.68}, {0.68, 0.55}, {0.92, 0.55}}));
+        g.stroke(g.polyline(
+            {{0.08, 0.55}, {0.2, 0.15}, {0.8, 0.15}, {0.92, 0.55}, {0.92, 0.88}, {0.08, 0.88}}, true));
+        g.stroke(
+            g.polyline({{0.08, 0.55}, {0.32, 0.55}, {0.38, 0.68}, {0.62, 0.68}, {0.68, 0.55}, {0.92, 0.55}}));
     } else if (name == "circle") {
         g.stroke(g.circle(0.5, 0.5, 0.44));
     } else if (name == "checkmark.circle.fill") {

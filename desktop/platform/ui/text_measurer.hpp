@@ -27,7 +27,7 @@ struct TextMetrics {
     double first_baseline = 0;  // from the top
     double last_baseline = 0;   // from the top
     int line_count = 0;
-    bool truncated = false;     // cut with an ellipsis
+    bool truncated = false;  // cut with an ellipsis
 };
 
 struct FontMetrics {

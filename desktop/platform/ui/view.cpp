@@ -21,7 +21,9 @@ View make(NodePayload payload, std::vector<View> children = {}) {
 
 // Numbers computed from outside data may not be finite; such a value means
 // the neutral one.
-double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double finite_or(double v, double fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 StrokeStyle clean(StrokeStyle s) {
     s.line_width = std::max(0.0, finite_or(s.line_width, 1));
@@ -29,13 +31,17 @@ StrokeStyle clean(StrokeStyle s) {
     return s;
 }
 
-View wrap(const View& child, NodePayload payload) { return make(std::move(payload), {child}); }
+View wrap(const View& child, NodePayload payload) {
+    return make(std::move(payload), {child});
+}
 
 View with_env(const View& child, std::function<void(Environment&)> change) {
     return wrap(child, node::Env{std::move(change)});
 }
 
-View accessibility(const View& child, node::Accessibility a) { return wrap(child, std::move(a)); }
+View accessibility(const View& child, node::Accessibility a) {
+    return wrap(child, std::move(a));
+}
 
 }  // namespace
 
@@ -43,9 +49,13 @@ View::View() : View(EmptyView()) {}
 View::View(const Shape& shape) : View(make(node::ShapeLeaf{shape, ShapePaint::foreground_fill, {}, {}})) {}
 View::View(const Color& color) : View(make(node::ColorLeaf{color})) {}
 
-bool View::is_empty() const { return m_node->as<node::Empty>() != nullptr; }
+bool View::is_empty() const {
+    return m_node->as<node::Empty>() != nullptr;
+}
 
-View View::padding(double length) const { return padding(edges::all, length); }
+View View::padding(double length) const {
+    return padding(edges::all, length);
+}
 
 View View::padding(Edges e, double length) const {
     EdgeInsets in;
@@ -59,8 +69,7 @@ View View::padding(Edges e, double length) const {
 View View::padding(EdgeInsets insets) const {
     // A length that is not a number pads nothing.
     for (double* d : {&insets.top, &insets.leading, &insets.bottom, &insets.trailing})
-        if (!std::isfinite(*d))
-            *d = 0;
+        if (!std::isfinite(*d)) *d = 0;
     return wrap(*this, node::Padding{insets});
 }
 
@@ -74,8 +83,7 @@ View View::frame(const FrameSpec& given) const {
     // minimum above the maximum is lowered to it.
     FrameSpec spec = given;
     auto clean = [](std::optional<double>& v, bool may_be_infinite) {
-        if (!v)
-            return;
+        if (!v) return;
         if (std::isnan(*v) || (std::isinf(*v) && (!may_be_infinite || *v < 0)))
             v.reset();
         else if (*v < 0)
@@ -124,14 +132,18 @@ View View::overlay(const View& view, Alignment alignment) const {
     return wrap(*this, node::Layer{view, alignment, true});
 }
 
-View View::clip_shape(const Shape& shape) const { return wrap(*this, node::Clip{shape}); }
-
-View View::shadow(const Color& color, double radius, double x, double y) const {
-    return wrap(*this, node::ShadowNode{color, finite_or(radius, 0) < 0 ? 0 : finite_or(radius, 0), finite_or(x, 0),
-                                        finite_or(y, 0)});
+View View::clip_shape(const Shape& shape) const {
+    return wrap(*this, node::Clip{shape});
 }
 
-View View::opacity(double value) const { return wrap(*this, node::Opacity{finite_or(value, 1)}); }
+View View::shadow(const Color& color, double radius, double x, double y) const {
+    return wrap(*this, node::ShadowNode{color, finite_or(radius, 0) < 0 ? 0 : finite_or(radius, 0),
+                                        finite_or(x, 0), finite_or(y, 0)});
+}
+
+View View::opacity(double value) const {
+    return wrap(*this, node::Opacity{finite_or(value, 1)});
+}
 
 View View::rotation_effect(Angle angle) const {
     return wrap(*this, node::Rotation{Angle{finite_or(angle.radians, 0)}});
@@ -209,15 +221,21 @@ View View::environment(std::function<void(Environment&)> change) const {
     return with_env(*this, std::move(change));
 }
 
-View View::content_shape(const Shape& shape) const { return wrap(*this, node::ContentShape{shape}); }
+View View::content_shape(const Shape& shape) const {
+    return wrap(*this, node::ContentShape{shape});
+}
 
 View View::on_tap_gesture(std::function<void()> action, int count) const {
     return wrap(*this, node::Tap{std::move(action), count});
 }
 
-View View::gesture(DragGesture drag) const { return wrap(*this, node::Drag{std::move(drag)}); }
+View View::gesture(DragGesture drag) const {
+    return wrap(*this, node::Drag{std::move(drag)});
+}
 
-View View::widget_url(std::string url) const { return wrap(*this, node::WidgetUrl{std::move(url)}); }
+View View::widget_url(std::string url) const {
+    return wrap(*this, node::WidgetUrl{std::move(url)});
+}
 
 View View::accessibility_label(std::string label) const {
     node::Accessibility a;
@@ -247,7 +265,9 @@ View View::container_background(const View& background, Alignment alignment) con
     return wrap(*this, node::ContainerBackground{background, alignment});
 }
 
-View Shape::fill(const Color& color) const { return make(node::ShapeLeaf{*this, ShapePaint::fill, color, {}}); }
+View Shape::fill(const Color& color) const {
+    return make(node::ShapeLeaf{*this, ShapePaint::fill, color, {}});
+}
 
 View Shape::stroke(const Color& color, double line_width) const {
     StrokeStyle style;
@@ -271,10 +291,18 @@ View Shape::stroke_border(const Color& color, const StrokeStyle& style) const {
 
 ShapeView::ShapeView(const Shape& shape) : View(shape), m_shape(shape) {}
 
-ShapeView Rectangle() { return Shape::rectangle(); }
-ShapeView RoundedRectangle(double corner_radius) { return Shape::rounded_rectangle(corner_radius); }
-ShapeView Capsule() { return Shape::capsule(); }
-ShapeView Circle() { return Shape::circle(); }
+ShapeView Rectangle() {
+    return Shape::rectangle();
+}
+ShapeView RoundedRectangle(double corner_radius) {
+    return Shape::rounded_rectangle(corner_radius);
+}
+ShapeView Capsule() {
+    return Shape::capsule();
+}
+ShapeView Circle() {
+    return Shape::circle();
+}
 ShapeView PathShape(std::function<Path(const Rect&)> make, const char* name) {
     return Shape::custom(std::move(make), name);
 }
@@ -282,8 +310,7 @@ ShapeView PathShape(std::function<Path(const Rect&)> make, const char* name) {
 View Text(std::string text) {
     // Text from outside may be ill-formed or hold NUL bytes, which Pango
     // refuses; both become U+FFFD here so measuring and painting agree.
-    if (!pb::text::is_valid_utf8(text))
-        text = pb::text::decode_lossy(text);
+    if (!pb::text::is_valid_utf8(text)) text = pb::text::decode_lossy(text);
     if (text.find('\0') != std::string::npos) {
         std::string clean;
         for (char c : text) {
@@ -296,24 +323,34 @@ View Text(std::string text) {
     }
     return make(node::TextLeaf{std::move(text)});
 }
-View Image(std::string system_name) { return make(node::SymbolLeaf{std::move(system_name)}); }
+View Image(std::string system_name) {
+    return make(node::SymbolLeaf{std::move(system_name)});
+}
 
 View Label(std::string title, std::string system_image) {
     return HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 4},
                   {Image(std::move(system_image)), Text(std::move(title))});
 }
 
-View Spacer(std::optional<double> min_length) { return make(node::SpacerLeaf{min_length}); }
-View Divider() { return make(node::DividerLeaf{}); }
+View Spacer(std::optional<double> min_length) {
+    return make(node::SpacerLeaf{min_length});
+}
+View Divider() {
+    return make(node::DividerLeaf{});
+}
 
 View EmptyView() {
     static const View empty = make(node::Empty{});
     return empty;
 }
 
-View VisualEffectView(VisualEffectOptions options) { return make(node::VisualEffect{options}); }
+View VisualEffectView(VisualEffectOptions options) {
+    return make(node::VisualEffect{options});
+}
 
-View HStack(std::vector<View> children) { return HStack(HStackOptions{}, std::move(children)); }
+View HStack(std::vector<View> children) {
+    return HStack(HStackOptions{}, std::move(children));
+}
 View HStack(HStackOptions o, std::vector<View> children) {
     node::Stack s;
     s.axis = Axis::horizontal;
@@ -321,7 +358,9 @@ View HStack(HStackOptions o, std::vector<View> children) {
     s.spacing = o.spacing;
     return make(s, std::move(children));
 }
-View VStack(std::vector<View> children) { return VStack(VStackOptions{}, std::move(children)); }
+View VStack(std::vector<View> children) {
+    return VStack(VStackOptions{}, std::move(children));
+}
 View VStack(VStackOptions o, std::vector<View> children) {
     node::Stack s;
     s.axis = Axis::vertical;
@@ -329,11 +368,15 @@ View VStack(VStackOptions o, std::vector<View> children) {
     s.spacing = o.spacing;
     return make(s, std::move(children));
 }
-View ZStack(std::vector<View> children) { return ZStack(Alignment::center, std::move(children)); }
+View ZStack(std::vector<View> children) {
+    return ZStack(Alignment::center, std::move(children));
+}
 View ZStack(Alignment alignment, std::vector<View> children) {
     return make(node::ZStackNode{alignment}, std::move(children));
 }
-View Group(std::vector<View> children) { return make(node::GroupNode{}, std::move(children)); }
+View Group(std::vector<View> children) {
+    return make(node::GroupNode{}, std::move(children));
+}
 
 View GeometryReader(std::function<View(const GeometryProxy&)> content) {
     return make(node::Geometry{std::move(content)});

@@ -29,7 +29,8 @@
 //                          Circle().trim(0, f).stroke(c, {.line_width = 2, .line_cap = LineCap::round})
 //   .rotationEffect(.degrees(-90))         .rotation_effect(Angle::degrees(-90))
 //   .font(.system(size: 12, weight: .semibold, design: .rounded).monospacedDigit())
-//                          .font(Font::system(12, FontWeight::semibold, FontDesign::rounded).monospaced_digit())
+//                          .font(Font::system(12, FontWeight::semibold,
+//                          FontDesign::rounded).monospaced_digit())
 //   .foregroundStyle(.secondary)           .foreground_style(Color::secondary())
 //   .lineLimit(nil)                        .line_limit(std::nullopt)
 //   .accessibilityElement(children: .combine)
@@ -253,8 +254,7 @@ View Group(std::vector<View> children);
 template <class Range, class Make>
 View ForEach(const Range& items, Make make) {
     std::vector<View> out;
-    for (const auto& item : items)
-        out.push_back(make(item));
+    for (const auto& item : items) out.push_back(make(item));
     return Group(std::move(out));
 }
 // Takes the whole size it is offered and builds its content from it; the

@@ -12,13 +12,15 @@ std::atomic<int> g_minor{0};
 
 // Nodes that wrap exactly one view without laying out a container.
 bool is_wrapper(const Node& n) {
-    return !(n.as<node::Stack>() || n.as<node::ZStackNode>() || n.as<node::GroupNode>() || n.as<node::Geometry>() ||
-             n.as<node::EnvReader>() || n.as<node::Scroll>()) &&
+    return !(n.as<node::Stack>() || n.as<node::ZStackNode>() || n.as<node::GroupNode>() ||
+             n.as<node::Geometry>() || n.as<node::EnvReader>() || n.as<node::Scroll>()) &&
            n.children.size() == 1;
 }
 }  // namespace
 
-OsVersion os_version() { return {g_major.load(), g_minor.load()}; }
+OsVersion os_version() {
+    return {g_major.load(), g_minor.load()};
+}
 
 bool os_version_at_least(int major, int minor) {
     const OsVersion v = os_version();
@@ -36,8 +38,7 @@ std::optional<std::pair<View, Alignment>> find_container_background(const View& 
         const Node& n = v->node();
         if (const auto* cb = n.as<node::ContainerBackground>())
             return std::make_pair(cb->background, cb->alignment);
-        if (!is_wrapper(n))
-            return std::nullopt;
+        if (!is_wrapper(n)) return std::nullopt;
         v = &n.child();
     }
 }
@@ -45,8 +46,10 @@ std::optional<std::pair<View, Alignment>> find_container_background(const View& 
 View widget_container(const View& content) {
     std::vector<View> layers;
     if (auto bg = find_container_background(content))
-        layers.push_back(bg->first.frame({.max_width = infinity, .max_height = infinity, .alignment = bg->second}));
-    layers.push_back(content.padding(widget_content_margin).frame({.max_width = infinity, .max_height = infinity}));
+        layers.push_back(
+            bg->first.frame({.max_width = infinity, .max_height = infinity, .alignment = bg->second}));
+    layers.push_back(
+        content.padding(widget_content_margin).frame({.max_width = infinity, .max_height = infinity}));
     return ZStack(std::move(layers));
 }
 

@@ -52,7 +52,8 @@ public:
     virtual ~TimelineProvider() = default;
 
     virtual Entry placeholder(const TimelineProviderContext& context) = 0;
-    virtual void getSnapshot(const TimelineProviderContext& context, const std::function<void(Entry)>& completion) = 0;
+    virtual void getSnapshot(const TimelineProviderContext& context,
+                             const std::function<void(Entry)>& completion) = 0;
     virtual void getTimeline(const TimelineProviderContext& context,
                              const std::function<void(Timeline<Entry>)>& completion) = 0;
 };

@@ -7,8 +7,8 @@
 
 namespace pb::widgetkit {
 
-using foundation::WidgetCenter;
 using foundation::reload_all_timelines;
 using foundation::widget_center;
+using foundation::WidgetCenter;
 
 }  // namespace pb::widgetkit

@@ -68,20 +68,17 @@ public:
     Result<HostEntry> snapshot(const TimelineProviderContext& context) override {
         std::vector<Entry> answers;
         m_provider->getSnapshot(context, [&](Entry entry) { answers.push_back(std::move(entry)); });
-        if (answers.size() != 1)
-            return Err{completion_fault(answers.size(), "snapshot")};
+        if (answers.size() != 1) return Err{completion_fault(answers.size(), "snapshot")};
         return host_entry(std::move(answers.front()));
     }
 
     Result<HostTimeline> timeline(const TimelineProviderContext& context) override {
         std::vector<Timeline<Entry>> answers;
         m_provider->getTimeline(context, [&](Timeline<Entry> t) { answers.push_back(std::move(t)); });
-        if (answers.size() != 1)
-            return Err{completion_fault(answers.size(), "timeline")};
+        if (answers.size() != 1) return Err{completion_fault(answers.size(), "timeline")};
         HostTimeline out;
         out.policy = answers.front().policy;
-        for (auto& entry : answers.front().entries)
-            out.entries.push_back(host_entry(std::move(entry)));
+        for (auto& entry : answers.front().entries) out.entries.push_back(host_entry(std::move(entry)));
         return out;
     }
 
@@ -107,8 +104,7 @@ public:
           m_content([content = std::move(content)](const HostEntry& entry) -> ui::View {
               using Entry = typename Provider::Entry;
               const Entry* typed = std::any_cast<Entry>(&entry.value);
-              if (!typed)
-                  return ui::EmptyView();
+              if (!typed) return ui::EmptyView();
               return content(*typed);
           }) {}
 

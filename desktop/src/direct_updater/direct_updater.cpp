@@ -23,7 +23,9 @@ std::string prompt_message(const std::string& version) {
     return "Plumeboard " + version + " 다운로드와 검증이 끝났어요.\n\n지금 적용하고 다시 시작할까요?";
 }
 
-std::string failure_message(const std::string& error) { return "업데이트를 적용하지 못했어요.\n" + error; }
+std::string failure_message(const std::string& error) {
+    return "업데이트를 적용하지 못했어요.\n" + error;
+}
 
 bool wait_for_prompt_answer(async::Channel<bool>::Receiver answer) {
     while (true) {
@@ -74,8 +76,11 @@ UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr
     // call closes the channel, which reads as a "no".
     auto answer_sender = std::make_shared<async::Channel<bool>::Sender>(std::move(sender));
     context.dialogs.show(
-        shell::MessageDialogSpec{kPromptTitle, prompt_message(v), shell::DialogKind::Info, {kPromptAccept, kPromptDecline}},
-        [answer_sender](shell::DialogAnswer chosen) { answer_sender->send(chosen && *chosen == kPromptAccept); });
+        shell::MessageDialogSpec{
+            kPromptTitle, prompt_message(v), shell::DialogKind::Info, {kPromptAccept, kPromptDecline}},
+        [answer_sender](shell::DialogAnswer chosen) {
+            answer_sender->send(chosen && *chosen == kPromptAccept);
+        });
     answer_sender.reset();
 
     auto accepted = async::Runtime::shared().run_blocking<bool>(
@@ -99,7 +104,8 @@ UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr
     if (!installed->ok()) {
         state->mark_install_failed(v);
         context.dialogs.show(
-            shell::MessageDialogSpec{kFailureTitle, failure_message(installed->error()), shell::DialogKind::Info, {}},
+            shell::MessageDialogSpec{
+                kFailureTitle, failure_message(installed->error()), shell::DialogKind::Info, {}},
             [](shell::DialogAnswer) {});
         return UpdatePassOutcome::failed;
     }

@@ -7,7 +7,9 @@ namespace {
 
 using Kind = UpdatePhase::Kind;
 
-bool is(const UpdatePhase& phase, Kind kind, std::string_view v) { return phase.kind == kind && phase.version == v; }
+bool is(const UpdatePhase& phase, Kind kind, std::string_view v) {
+    return phase.kind == kind && phase.version == v;
+}
 
 }  // namespace
 
@@ -115,7 +117,9 @@ bool DirectUpdaterState::mark_restarting(std::string_view v) {
 }
 
 DirectUpdaterSnapshot DirectUpdaterState::snapshot() const {
-    return with_lock([&] { return DirectUpdaterSnapshot{m_phase, m_dismissed_version, m_restart_requested}; });
+    return with_lock([&] {
+        return DirectUpdaterSnapshot{m_phase, m_dismissed_version, m_restart_requested};
+    });
 }
 
 }  // namespace pb::direct_updater

@@ -32,7 +32,8 @@ Result<std::optional<std::int32_t>> read_coordinate(const json::Element& e) {
     if (e.is_null()) return std::optional<std::int32_t>{};
     if (e.is_int64()) {
         const std::int64_t v = e.get_int64().value_unsafe();
-        if (v >= INT32_MIN && v <= INT32_MAX) return std::optional<std::int32_t>{static_cast<std::int32_t>(v)};
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return std::optional<std::int32_t>{static_cast<std::int32_t>(v)};
     }
     return Err{"a coordinate must be a 32-bit integer or null"};
 }

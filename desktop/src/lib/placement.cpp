@@ -114,7 +114,8 @@ void ensure_main_window_on_screen(shell::Window& window) {
         (void)window.center();
 }
 
-std::optional<shell::Monitor> monitor_containing_point(shell::Window& window, std::int32_t x, std::int32_t y) {
+std::optional<shell::Monitor> monitor_containing_point(shell::Window& window, std::int32_t x,
+                                                       std::int32_t y) {
     const auto monitors = window.available_monitors();
     if (!monitors.ok()) return std::nullopt;
     for (const auto& m : *monitors) {

@@ -99,7 +99,14 @@ ZoomSettings parse_zoom_settings(std::string_view text) {
 
 std::string zoom_settings_text(bool unified, double zoom) {
     json::Writer w;
-    w.begin_object().key("unified").boolean(unified).key("version").integer(2).key("zoom").number(zoom).end_object();
+    w.begin_object()
+        .key("unified")
+        .boolean(unified)
+        .key("version")
+        .integer(2)
+        .key("zoom")
+        .number(zoom)
+        .end_object();
     return std::move(w).take();
 }
 
@@ -120,7 +127,8 @@ ZoomSettings load_zoom_settings(const shell::AppHandle& app) {
 bool save_zoom_settings(const shell::AppHandle& app, bool unified, double zoom) {
     const auto path = zoom_file_path(app);
     if (!path) return false;
-    return files::replace_via(*path, path->parent_path() / "zoom.tmp", zoom_settings_text(unified, zoom)).ok();
+    return files::replace_via(*path, path->parent_path() / "zoom.tmp", zoom_settings_text(unified, zoom))
+        .ok();
 }
 
 bool commit_zoom(const shell::AppHandle& app, shell::Window& main, ZoomState& state, double zoom,
@@ -152,7 +160,8 @@ Result<std::shared_ptr<shell::Menu>> add_view_menu_items(const shell::AppHandle&
     PB_TRY_ASSIGN(auto zoom_reset, menus.item({"zoom_reset", "실제 크기", true, "CmdOrCtrl+0"}));
     PB_TRY_ASSIGN(auto reload, menus.item({"reload", "새로고침", true, "CmdOrCtrl+R"}));
     // Built in one order, shown in another: reload first.
-    const std::shared_ptr<shell::MenuEntry> view_items[] = {reload, zoom_in, zoom_in_alt, zoom_out, zoom_reset};
+    const std::shared_ptr<shell::MenuEntry> view_items[] = {reload, zoom_in, zoom_in_alt, zoom_out,
+                                                            zoom_reset};
 
     Status listed;
     if (auto view = find_view_submenu(*menu, listed)) {

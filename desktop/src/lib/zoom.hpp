@@ -21,7 +21,7 @@ struct ZoomSettings {
 };
 
 // The levels of the View menu's zoom items.
-inline constexpr std::array<double, 11> zoom_ladder = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0,
+inline constexpr std::array<double, 11> zoom_ladder = {0.5, 0.67, 0.75, 0.8,  0.9, 1.0,
                                                        1.1, 1.25, 1.5,  1.75, 2.0};
 
 // One ladder step from `zoom`; a value between levels moves to the next level.

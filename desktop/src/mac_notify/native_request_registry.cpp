@@ -41,7 +41,9 @@ struct RegistryAccess {
     }
 };
 
-std::size_t NativeRequestRegistry::pending_count() const { return RegistryAccess::size(*this); }
+std::size_t NativeRequestRegistry::pending_count() const {
+    return RegistryAccess::size(*this);
+}
 
 Result<Registration> register_native_request(NativeRequestRegistry& registry) {
     return RegistryAccess::add(registry);
@@ -69,7 +71,8 @@ NativeRequestRegistry& LocationRegistry = *new NativeRequestRegistry();
 
 namespace {
 
-std::optional<std::string> wait_reply(ReplyChannel::Receiver& receiver, double seconds, async::WaitClock& clock) {
+std::optional<std::string> wait_reply(ReplyChannel::Receiver& receiver, double seconds,
+                                      async::WaitClock& clock) {
     auto got = receiver.receive_for(seconds, clock);
     if (got.status == async::RecvStatus::Value) return std::move(got.value);
     return std::nullopt;
@@ -89,7 +92,8 @@ void deliver_from_native(NativeRequestRegistry& registry, const char* json) noex
 
 }  // namespace
 
-std::optional<std::string> wait_notify_permission_reply(ReplyChannel::Receiver& receiver, async::WaitClock& clock) {
+std::optional<std::string> wait_notify_permission_reply(ReplyChannel::Receiver& receiver,
+                                                        async::WaitClock& clock) {
     return wait_reply(receiver, kNotifyPermissionWaitSeconds, clock);
 }
 

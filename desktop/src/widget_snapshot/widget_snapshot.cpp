@@ -44,7 +44,9 @@ bool is_integer_one(const std::optional<json::Element>& e) {
     return false;  // 1.0, "1" and true are refused
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_day_key(std::string_view s) {
     if (s.size() != 10) return false;
@@ -63,7 +65,9 @@ std::string to_json(const WidgetStoreAnswer& answer) {
     return std::move(writer).take();
 }
 
-std::string widget_capability() { return R"({"supported":true})"; }
+std::string widget_capability() {
+    return R"({"supported":true})";
+}
 
 std::mutex& widget_bridge_lock() {
     static auto* lock = new std::mutex;  // never destroyed: blocking workers may outlive main
@@ -142,7 +146,8 @@ Status store_widget_snapshot_blocking(std::string_view text) {
     if (doc->root().get(object) != simdjson::SUCCESS) return Err{"widget store failed"};
     if (auto ok = member(object, "ok"); ok && ok->is_bool() && ok->get_bool().value_unsafe()) return {};
     if (auto error = member(object, "error"); error && error->is_object()) {
-        if (auto message = member(error->get_object().value_unsafe(), "message"); message && message->is_string()) {
+        if (auto message = member(error->get_object().value_unsafe(), "message");
+            message && message->is_string()) {
             return Err{std::string(message->get_string().value_unsafe())};
         }
     }

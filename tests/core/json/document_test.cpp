@@ -50,23 +50,23 @@ TEST(Document, RefusesMalformedInput) {
     const std::string inputs[] = {
         "",
         "   ",
-        "{\"a\":1} x",                 // trailing bytes
-        "[1] [2]",                      // a second value
-        "{\"a\":\"x\ny\"}",            // raw control character in a string
-        std::string("\"a\0b\"", 5),    // raw NUL in a string
-        "\"\xff\"",                    // not UTF-8
-        "\"\xc3\"",                    // truncated UTF-8 sequence
-        "\"\\ud800\"",                 // lone surrogate escapes
+        "{\"a\":1} x",               // trailing bytes
+        "[1] [2]",                   // a second value
+        "{\"a\":\"x\ny\"}",          // raw control character in a string
+        std::string("\"a\0b\"", 5),  // raw NUL in a string
+        "\"\xff\"",                  // not UTF-8
+        "\"\xc3\"",                  // truncated UTF-8 sequence
+        "\"\\ud800\"",               // lone surrogate escapes
         "\"\\udc00x\"",
-        "\"\\x\"",                     // unknown escape
-        "18446744073709551616",         // integer beyond 64 bits
-        "-9223372036854775809",         // negative integer beyond 64 bits
-        "{\"a\":1,}",                  // trailing comma
+        "\"\\x\"",               // unknown escape
+        "18446744073709551616",  // integer beyond 64 bits
+        "-9223372036854775809",  // negative integer beyond 64 bits
+        "{\"a\":1,}",            // trailing comma
         "[1,]",
-        "{'a':1}",                      // single quotes
-        "01",                           // leading zero
+        "{'a':1}",  // single quotes
+        "01",       // leading zero
         "NaN",
-        "1e400",                        // beyond the double range
+        "1e400",  // beyond the double range
         "{\"a\" 1}",
         "[1",
         "tru",

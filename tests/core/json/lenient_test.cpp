@@ -45,8 +45,7 @@ TEST(Lenient, ScalarKinds) {
     ASSERT_TRUE(doc.ok());
     std::vector<Element> e;
     const Array items = doc->root().get_array().value();
-    for (Element item : items)
-        e.push_back(item);
+    for (Element item : items) e.push_back(item);
     EXPECT_EQ(scalar<double>(e[0]), 1.0);
     EXPECT_EQ(scalar<double>(e[1]), 1.5);
     EXPECT_EQ(scalar<double>(e[2]), 18446744073709551615.0);
@@ -65,8 +64,7 @@ struct Pair {
 
 Result<Pair> read_pair(const Element& e) {
     auto keyed = Keyed::of(e);
-    if (!keyed)
-        return Err{"not an object"};
+    if (!keyed) return Err{"not an object"};
     PB_TRY_ASSIGN(std::string id, keyed->require<std::string>("id"));
     PB_TRY_ASSIGN(bool done, keyed->require<bool>("done"));
     return Pair{std::move(id), done};

@@ -12,7 +12,9 @@ namespace {
 
 enum class Mood : std::uint8_t { Calm, VeryHappy };
 constexpr std::string_view kMoodNames[] = {"calm", "very_happy"};
-std::span<const std::string_view> json_variants(Mood) { return kMoodNames; }
+std::span<const std::string_view> json_variants(Mood) {
+    return kMoodNames;
+}
 
 struct Item {
     std::string name;
@@ -25,8 +27,12 @@ constexpr Member<Item> kItemMembers[] = {
     member<&Item::at>("at"),
 };
 constexpr Record<Item> kItem{"Item", kItemMembers};
-Status read_json(const Element& e, Item& out) { return read_record(e, kItem, out); }
-void write_json(Writer& w, const Item& v) { write_record(w, kItem, v); }
+Status read_json(const Element& e, Item& out) {
+    return read_record(e, kItem, out);
+}
+void write_json(Writer& w, const Item& v) {
+    write_record(w, kItem, v);
+}
 
 // Every width and kind once.
 struct Doc {
@@ -42,14 +48,19 @@ struct Doc {
     std::vector<Item> items;
 };
 constexpr Member<Doc> kDocMembers[] = {
-    member<&Doc::version>("version"), member<&Doc::count>("count"), member<&Doc::u32>("u32"),
-    member<&Doc::x>("x"),             member<&Doc::big>("big"),     member<&Doc::gen>("gen"),
-    member<&Doc::ratio>("ratio"),     member<&Doc::flag>("flag"),   member<&Doc::label>("label"),
-    member<&Doc::items>("items"),
+    member<&Doc::version>("version"), member<&Doc::count>("count"),
+    member<&Doc::u32>("u32"),         member<&Doc::x>("x"),
+    member<&Doc::big>("big"),         member<&Doc::gen>("gen"),
+    member<&Doc::ratio>("ratio"),     member<&Doc::flag>("flag"),
+    member<&Doc::label>("label"),     member<&Doc::items>("items"),
 };
 constexpr Record<Doc> kDoc{"Doc", kDocMembers, UnknownKeys::Refuse, ArrayForm::Accept};
-Status read_json(const Element& e, Doc& out) { return read_record(e, kDoc, out); }
-void write_json(Writer& w, const Doc& v) { write_record(w, kDoc, v); }
+Status read_json(const Element& e, Doc& out) {
+    return read_record(e, kDoc, out);
+}
+void write_json(Writer& w, const Doc& v) {
+    write_record(w, kDoc, v);
+}
 
 // Defaulted members, array form from two elements.
 struct Look {
@@ -61,13 +72,16 @@ struct Look {
     bool follow = false;
 };
 constexpr Member<Look> kLookMembers[] = {
-    member<&Look::edge>("edge"),      member<&Look::opacity>("opacity"),
-    defaulted<&Look::anchor>("anchor"), defaulted<&Look::y>("y"),
-    member<&Look::screen>("screen"),  defaulted<&Look::follow>("follow"),
+    member<&Look::edge>("edge"), member<&Look::opacity>("opacity"), defaulted<&Look::anchor>("anchor"),
+    defaulted<&Look::y>("y"),    member<&Look::screen>("screen"),   defaulted<&Look::follow>("follow"),
 };
 constexpr Record<Look> kLook{"Look", kLookMembers, UnknownKeys::Refuse, ArrayForm::Accept, 2};
-Status read_json(const Element& e, Look& out) { return read_record(e, kLook, out); }
-void write_json(Writer& w, const Look& v) { write_record(w, kLook, v); }
+Status read_json(const Element& e, Look& out) {
+    return read_record(e, kLook, out);
+}
+void write_json(Writer& w, const Look& v) {
+    write_record(w, kLook, v);
+}
 
 // Unknown keys ignored, as in a settings file.
 struct Prefs {
@@ -75,14 +89,18 @@ struct Prefs {
     std::optional<std::int32_t> x;
     std::optional<std::int32_t> y;
 };
-constexpr Member<Prefs> kPrefsMembers[] = {
-    member<&Prefs::enabled>("enabled"), member<&Prefs::x>("x"), member<&Prefs::y>("y")};
+constexpr Member<Prefs> kPrefsMembers[] = {member<&Prefs::enabled>("enabled"), member<&Prefs::x>("x"),
+                                           member<&Prefs::y>("y")};
 constexpr Record<Prefs> kPrefs{"Prefs", kPrefsMembers, UnknownKeys::Ignore, ArrayForm::Accept};
-Status read_json(const Element& e, Prefs& out) { return read_record(e, kPrefs, out); }
+Status read_json(const Element& e, Prefs& out) {
+    return read_record(e, kPrefs, out);
+}
 
 struct Empty {};
 constexpr Record<Empty> kEmpty{"Empty", {}};
-Status read_json(const Element& e, Empty& out) { return read_record(e, kEmpty, out); }
+Status read_json(const Element& e, Empty& out) {
+    return read_record(e, kEmpty, out);
+}
 
 constexpr const char* kGoodDoc =
     R"({"version":1,"count":2,"u32":3,"x":-4,"big":-5,"gen":6,"ratio":0.5,"flag":true,"label":"l",)"
@@ -101,8 +119,7 @@ std::string good_doc_with(const std::string& key, const std::string& replacement
         if (c == '[' || c == '{')
             ++depth;
         else if (c == ']' || c == '}') {
-            if (depth == 0)
-                break;
+            if (depth == 0) break;
             --depth;
         } else if (c == ',' && depth == 0)
             break;
@@ -207,7 +224,8 @@ TEST(RecordReader, RefusesBadRecords) {
          "invalid type: integer `1`, expected unit variant"},
         {good_doc_with("items", R"([{"name":"n","mood":{"calm":null,"very_happy":null}}])"),
          "invalid value: map, expected map with a single key"},
-        {good_doc_with("items", R"([{"name":"n","mood":{}}])"), "invalid value: map, expected map with a single key"},
+        {good_doc_with("items", R"([{"name":"n","mood":{}}])"),
+         "invalid value: map, expected map with a single key"},
         {good_doc_with("items", R"([{"name":"n","mood":{"angry":null}}])"),
          "unknown variant `angry`, expected `calm` or `very_happy`"},
         {good_doc_with("items", R"([{"name":"n","mood":"calm","at":-1}])"),
@@ -223,8 +241,7 @@ TEST(RecordReader, RefusesBadRecords) {
         {R"([256,2,3,-4,-5,6,0.5,true,"l",[]])", "invalid value: integer `256`, expected u8"},
         {R"([1,2])", "invalid length 2, expected struct Doc with 10 elements"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(read_error<Doc>(c.text), c.error) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(read_error<Doc>(c.text), c.error) << c.text;
 }
 
 TEST(RecordReader, RefusesMalformedText) {
@@ -257,13 +274,15 @@ TEST(RecordReader, DefaultedMembers) {
         const char* written;  // or the error
     };
     const Case cases[] = {
-        {R"({"edge":"left","opacity":1})", R"({"edge":"left","opacity":1.0,"anchor":"left-middle","y":0.5,"follow":false})"},
+        {R"({"edge":"left","opacity":1})",
+         R"({"edge":"left","opacity":1.0,"anchor":"left-middle","y":0.5,"follow":false})"},
         {R"({"follow":true,"screen":null,"y":0,"opacity":0.4,"edge":"e","anchor":"a"})",
          R"({"edge":"e","opacity":0.4,"anchor":"a","y":0.0,"follow":true})"},
         {R"({"edge":"e","opacity":1,"screen":"S"})",
          R"({"edge":"e","opacity":1.0,"anchor":"left-middle","y":0.5,"screen":"S","follow":false})"},
         {R"(["e",0.5])", R"({"edge":"e","opacity":0.5,"anchor":"left-middle","y":0.5,"follow":false})"},
-        {R"(["e",0.5,"a",0.25,null,true])", R"({"edge":"e","opacity":0.5,"anchor":"a","y":0.25,"follow":true})"},
+        {R"(["e",0.5,"a",0.25,null,true])",
+         R"({"edge":"e","opacity":0.5,"anchor":"a","y":0.25,"follow":true})"},
         {R"({"opacity":1})", "missing field `edge`"},
         {R"({"edge":"e","opacity":1,"anchor":null})", "invalid type: null, expected a string"},
         {R"({"edge":"e","opacity":1,"follow":null})", "invalid type: null, expected a boolean"},

@@ -43,8 +43,7 @@ TEST(FormatDouble, ShortestWithPointOrExponent) {
         {-std::numeric_limits<double>::infinity(), "null"},
         {std::nan(""), "null"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_double(c.value), c.text) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(format_double(c.value), c.text) << c.text;
 }
 
 TEST(FormatDouble, ReadsBackToTheSameValue) {
@@ -74,22 +73,37 @@ TEST(StringLiteral, EscapesOnlyQuoteBackslashAndControls) {
         {"\u2028\u00e9", "\"\u2028\u00e9\""},
         {"</script>", R"("</script>")"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(string_literal(c.input), c.literal) << c.literal;
+    for (const auto& c : cases) EXPECT_EQ(string_literal(c.input), c.literal) << c.literal;
 }
 
 TEST(Writer, MembersInCallOrder) {
     Writer w;
     w.begin_object()
-        .key("z").integer(-1)
-        .key("a").unsigned_integer(std::numeric_limits<std::uint64_t>::max())
-        .key("list").begin_array().number(1.0).boolean(true).null().string("x").begin_object().end_object()
+        .key("z")
+        .integer(-1)
+        .key("a")
+        .unsigned_integer(std::numeric_limits<std::uint64_t>::max())
+        .key("list")
+        .begin_array()
+        .number(1.0)
+        .boolean(true)
+        .null()
+        .string("x")
+        .begin_object()
+        .end_object()
         .end_array()
-        .key("nested").begin_object().key("k").raw("[1,2]").end_object()
-        .key("empty").begin_array().end_array()
+        .key("nested")
+        .begin_object()
+        .key("k")
+        .raw("[1,2]")
+        .end_object()
+        .key("empty")
+        .begin_array()
+        .end_array()
         .end_object();
-    EXPECT_EQ(w.str(),
-              R"({"z":-1,"a":18446744073709551615,"list":[1.0,true,null,"x",{}],"nested":{"k":[1,2]},"empty":[]})");
+    EXPECT_EQ(
+        w.str(),
+        R"({"z":-1,"a":18446744073709551615,"list":[1.0,true,null,"x",{}],"nested":{"k":[1,2]},"empty":[]})");
 }
 
 TEST(Writer, TopLevelScalars) {
@@ -105,16 +119,14 @@ TEST(Writer, ReserialisesParsedDocuments) {
         const char* sorted;
     };
     const Case cases[] = {
-        {R"( { "b" : 1 , "a" : [ 2 , { "d" : 1 , "c" : 2 } ] } )",
-         R"({"b":1,"a":[2,{"d":1,"c":2}]})",
+        {R"( { "b" : 1 , "a" : [ 2 , { "d" : 1 , "c" : 2 } ] } )", R"({"b":1,"a":[2,{"d":1,"c":2}]})",
          R"({"a":[2,{"c":2,"d":1}],"b":1})"},
         // Numbers keep their kind: integers stay integers, doubles get ".0".
         {R"({"u":18446744073709551615,"i":-5,"d":1.0,"e":1e2,"z":-0.0})",
          R"({"u":18446744073709551615,"i":-5,"d":1.0,"e":100.0,"z":-0.0})",
          R"({"d":1.0,"e":100.0,"i":-5,"u":18446744073709551615,"z":-0.0})"},
         // Keys sort by bytes: upper case before lower case, UTF-8 after ASCII.
-        {R"({"b":0,"B":0,"가":0,"a":0,"":0})",
-         R"({"b":0,"B":0,"가":0,"a":0,"":0})",
+        {R"({"b":0,"B":0,"가":0,"a":0,"":0})", R"({"b":0,"B":0,"가":0,"a":0,"":0})",
          R"({"":0,"B":0,"a":0,"b":0,"가":0})"},
         // Escapes are re-written in the writer's own form.
         {R"({"s":"\/\u00e9\u0001\n"})", "{\"s\":\"/\u00e9\\u0001\\n\"}", "{\"s\":\"/\u00e9\\u0001\\n\"}"},

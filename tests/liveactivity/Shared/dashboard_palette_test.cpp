@@ -22,8 +22,7 @@ ui::LayoutResult layOut(const ui::View& view, ui::ColorScheme scheme) {
 std::vector<std::string> fullFills(const ui::LayoutResult& result) {
     std::vector<std::string> out;
     for (const auto* node : result.root.find_all("Color")) {
-        if (node->frame == ui::Rect{0, 0, 170, 170})
-            out.push_back(node->attribute("color"));
+        if (node->frame == ui::Rect{0, 0, 170, 170}) out.push_back(node->attribute("color"));
     }
     return out;
 }
@@ -89,7 +88,7 @@ TEST(DashboardPalette, PlaceholderRedaction) {
     auto redacted = layOut(widgetPlaceholderRedaction(content, true), ui::ColorScheme::light);
     auto plain = layOut(widgetPlaceholderRedaction(content, false), ui::ColorScheme::light);
     EXPECT_NE(redacted.draws.size(), 0u);
-    EXPECT_NE(ui::dump(redacted.root) , ui::dump(plain.root));
+    EXPECT_NE(ui::dump(redacted.root), ui::dump(plain.root));
 }
 
 }  // namespace

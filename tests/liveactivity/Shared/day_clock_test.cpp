@@ -84,28 +84,18 @@ TEST_F(DayClock, DayKeyParsing) {
         const char* key;
         std::optional<double> start;
     } cases[] = {
-        {"2026-09-10", kSeoulStart},
-        {"2026-9-10", kSeoulStart},
-        {"2026--09--10", kSeoulStart},
-        {"-2026-09-10-", kSeoulStart},
-        {"2026-09-10-x", kSeoulStart},
-        {"2026-09-+10", kSeoulStart},
-        {"2026-09-10-01", std::nullopt},
-        {"20260910", std::nullopt},
-        {"", std::nullopt},
-        {"2026-09", std::nullopt},
-        {"2026-09-10 ", std::nullopt},
-        {"99999999999-01-01", std::nullopt},
+        {"2026-09-10", kSeoulStart},     {"2026-9-10", kSeoulStart},    {"2026--09--10", kSeoulStart},
+        {"-2026-09-10-", kSeoulStart},   {"2026-09-10-x", kSeoulStart}, {"2026-09-+10", kSeoulStart},
+        {"2026-09-10-01", std::nullopt}, {"20260910", std::nullopt},    {"", std::nullopt},
+        {"2026-09", std::nullopt},       {"2026-09-10 ", std::nullopt}, {"99999999999-01-01", std::nullopt},
         {"2026-13-01", 1798729200.0},  // rolls into 2027-01-01
     };
-    for (auto c : cases)
-        EXPECT_EQ(day(c.key, "Asia/Seoul").dayStart(), c.start) << c.key;
+    for (auto c : cases) EXPECT_EQ(day(c.key, "Asia/Seoul").dayStart(), c.start) << c.key;
 }
 
 TEST_F(DayClock, UnknownZonesFallBackToTheDevice) {
     auto ny = day("2026-03-08", "America/New_York").dayStart();
-    for (const char* zone : {"Mars/Base", ""})
-        EXPECT_EQ(day("2026-03-08", zone).dayStart(), ny) << zone;
+    for (const char* zone : {"Mars/Base", ""}) EXPECT_EQ(day("2026-03-08", zone).dayStart(), ny) << zone;
     EXPECT_EQ(day("d", "Mars/Base").timeZoneID(), "America/New_York");
     EXPECT_EQ(day("d", "Asia/Seoul").timeZoneID(), "Asia/Seoul");
 }
@@ -162,9 +152,9 @@ TEST_F(DayClock, MinuteLabels) {
     struct Case {
         std::int64_t minute;
         const char* label;
-    } cases[] = {{545, "09:05"}, {-5, "00:00"}, {0, "00:00"}, {1439, "23:59"}, {1440, "24:00"}, {INT64_MAX, "24:00"}};
-    for (auto c : cases)
-        EXPECT_EQ(Snapshot::minuteLabel(c.minute), c.label) << c.minute;
+    } cases[] = {{545, "09:05"},  {-5, "00:00"},   {0, "00:00"},
+                 {1439, "23:59"}, {1440, "24:00"}, {INT64_MAX, "24:00"}};
+    for (auto c : cases) EXPECT_EQ(Snapshot::minuteLabel(c.minute), c.label) << c.minute;
 }
 
 }  // namespace

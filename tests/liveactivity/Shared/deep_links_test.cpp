@@ -12,15 +12,16 @@ namespace {
 
 using Snapshot = PlumeboardWidgetSnapshot;
 
-std::string text(const std::optional<WidgetURL>& url) { return url ? url->absoluteString : "<none>"; }
+std::string text(const std::optional<WidgetURL>& url) {
+    return url ? url->absoluteString : "<none>";
+}
 
 // The decoded query parameters of a link, in order.
 std::vector<std::pair<std::string, std::string>> queryOf(const std::string& link) {
     auto url = boost::urls::parse_uri(link);
     EXPECT_TRUE(url) << link;
     std::vector<std::pair<std::string, std::string>> out;
-    for (auto param : url->params())
-        out.emplace_back(param.key, param.value);
+    for (auto param : url->params()) out.emplace_back(param.key, param.value);
     return out;
 }
 
@@ -32,8 +33,10 @@ TEST(DeepLinks, BuiltLinks) {
         std::string got;
         const char* expected;
     } cases[] = {
-        {text(Snapshot::MonthCalendar::dayDeepLink("2026-09-22")), "plumeboard://calendar?view=calendar&day=2026-09-22"},
-        {text(Snapshot::Agenda::dayDeepLink("2026-09-22")), "plumeboard://calendar?view=timegrid&day=2026-09-22"},
+        {text(Snapshot::MonthCalendar::dayDeepLink("2026-09-22")),
+         "plumeboard://calendar?view=calendar&day=2026-09-22"},
+        {text(Snapshot::Agenda::dayDeepLink("2026-09-22")),
+         "plumeboard://calendar?view=timegrid&day=2026-09-22"},
         {Snapshot::TodayNote::noteDeepLink("note_1-a").absoluteString, "plumeboard://note?id=note_1-a"},
         {text(note.itemDeepLink(emptyTask)), "plumeboard://task?note=n1&task="},
         {links::taskLink("A", "B").absoluteString, "plumeboard://task?note=A&task=B"},
@@ -41,8 +44,7 @@ TEST(DeepLinks, BuiltLinks) {
         {links::taskLink("x&task=y", "1+2=3#f").absoluteString,
          "plumeboard://task?note=x%26task%3Dy&task=1%2B2%3D3%23f"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.got, c.expected);
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
 TEST(DeepLinks, EncodedValuesDecodeBackAndKeepTwoItems) {

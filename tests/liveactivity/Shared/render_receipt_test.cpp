@@ -45,11 +45,13 @@ TEST(RenderReceipt, SkipWindow) {
         const char* name;
         std::vector<Request> requests;
     } cases[] = {
-        {"same kind within a minute", {{&kTimetable, 0, true}, {&kTimetable, 59.9, false}, {&kTimetable, 60, true}}},
+        {"same kind within a minute",
+         {{&kTimetable, 0, true}, {&kTimetable, 59.9, false}, {&kTimetable, 60, true}}},
         {"kinds alternating", {{&kTimetable, 0, true}, {&kTodayNote, 5, true}, {&kTimetable, 10, true}}},
         {"clock went back", {{&kTimetable, 600, true}, {&kTimetable, 0, true}}},
         {"same instant", {{&kTimetable, 0, true}, {&kTimetable, 0, false}}},
-        {"skips do not move the window", {{&kTimetable, 0, true}, {&kTimetable, 30, false}, {&kTimetable, 60, true}}},
+        {"skips do not move the window",
+         {{&kTimetable, 0, true}, {&kTimetable, 30, false}, {&kTimetable, 60, true}}},
     };
     for (const auto& c : cases) {
         TestStorage storage;
@@ -98,8 +100,10 @@ TEST(RenderReceipt, UnreadableFirstReceiptFallsToTheSecond) {
     for (const char* bytes : damaged) {
         TestStorage storage;
         storage.writeFile(kTeam, Snapshot::renderReceiptFileName, bytes);
-        storage.writeFile(kPlain, Snapshot::renderReceiptFileName, R"({"at":2000.9,"kind":"plain","loaded":1})");
-        EXPECT_EQ(Snapshot::loadRenderReceipt(storage), (Snapshot::RenderReceipt{"plain", 2000, false})) << bytes;
+        storage.writeFile(kPlain, Snapshot::renderReceiptFileName,
+                          R"({"at":2000.9,"kind":"plain","loaded":1})");
+        EXPECT_EQ(Snapshot::loadRenderReceipt(storage), (Snapshot::RenderReceipt{"plain", 2000, false}))
+            << bytes;
     }
     TestStorage storage;
     storage.writeFile(kTeam, Snapshot::renderReceiptFileName, "{");

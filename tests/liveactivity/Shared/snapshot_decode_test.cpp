@@ -45,34 +45,37 @@ TEST(SnapshotDecode, RejectedDocuments) {
     const char* cases[] = {
         R"([])",
         R"("text")",
-        R"({"generatedAtMs":1,"dayKey":"d","deepLink":"l"})",                          // no version
-        R"({"version":1,"dayKey":"d","deepLink":"l"})",                                // no generatedAtMs
-        R"({"version":1,"generatedAtMs":"1","dayKey":"d","deepLink":"l"})",            // generatedAtMs text
-        R"({"version":"1","generatedAtMs":1,"dayKey":"d","deepLink":"l"})",            // version text
-        R"({"version":1.5,"generatedAtMs":1,"dayKey":"d","deepLink":"l"})",            // version fraction
+        R"({"generatedAtMs":1,"dayKey":"d","deepLink":"l"})",                // no version
+        R"({"version":1,"dayKey":"d","deepLink":"l"})",                      // no generatedAtMs
+        R"({"version":1,"generatedAtMs":"1","dayKey":"d","deepLink":"l"})",  // generatedAtMs text
+        R"({"version":"1","generatedAtMs":1,"dayKey":"d","deepLink":"l"})",  // version text
+        R"({"version":1.5,"generatedAtMs":1,"dayKey":"d","deepLink":"l"})",  // version fraction
         R"({"version":1,"generatedAtMs":9223372036854775808,"dayKey":"d","deepLink":"l"})",  // 2^63
-        R"({"version":1,"generatedAtMs":9.3e18,"dayKey":"d","deepLink":"l"})",         // beyond int64
-        R"({"version":null,"generatedAtMs":1,"dayKey":"d","deepLink":"l"})",           // required null
-        R"({"version":1,"generatedAtMs":1,"deepLink":"l"})",                           // no dayKey
-        R"({"version":1,"generatedAtMs":1,"DayKey":"d","deepLink":"l"})",              // case-sensitive key
-        R"({"version":1,"generatedAtMs":1,"dayKey":"d"})",                             // no deepLink
-        R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":5})",                // deepLink number
-        R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":"l","timezone":9})", // wrong optional texts
+        R"({"version":1,"generatedAtMs":9.3e18,"dayKey":"d","deepLink":"l"})",               // beyond int64
+        R"({"version":null,"generatedAtMs":1,"dayKey":"d","deepLink":"l"})",                 // required null
+        R"({"version":1,"generatedAtMs":1,"deepLink":"l"})",                                 // no dayKey
+        R"({"version":1,"generatedAtMs":1,"DayKey":"d","deepLink":"l"})",               // case-sensitive key
+        R"({"version":1,"generatedAtMs":1,"dayKey":"d"})",                              // no deepLink
+        R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":5})",                 // deepLink number
+        R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":"l","timezone":9})",  // wrong optional
+                                                                                        // texts
         R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":"l","dateLabel":false})",
         R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":"l","locale":["en"]})",
-        R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":"l"} x)",            // trailing bytes
-        R"({"version":1,"generatedAtMs":1,"dayKey":"d)" "\x01" R"(","deepLink":"l"})",  // raw control
+        R"({"version":1,"generatedAtMs":1,"dayKey":"d","deepLink":"l"} x)",  // trailing bytes
+        R"({"version":1,"generatedAtMs":1,"dayKey":"d)"
+        "\x01"
+        R"(","deepLink":"l"})",  // raw control
         "",
     };
-    for (const char* json : cases)
-        EXPECT_FALSE(Snapshot::fromJSON(json)) << json;
+    for (const char* json : cases) EXPECT_FALSE(Snapshot::fromJSON(json)) << json;
 }
 
 TEST(SnapshotDecode, IntegersAcceptWholeNumbersInAnyNotation) {
     struct Case {
         const char* text;
         long long value;
-    } cases[] = {{"1.0", 1}, {"1e0", 1}, {"2", 2}, {"-0.0", 0}, {"1e3", 1000}, {"-9223372036854775808", INT64_MIN}};
+    } cases[] = {{"1.0", 1},  {"1e0", 1},    {"2", 2},
+                 {"-0.0", 0}, {"1e3", 1000}, {"-9223372036854775808", INT64_MIN}};
     for (auto c : cases) {
         auto s = Snapshot::fromJSON(R"({"version":1,"generatedAtMs":)" + std::string(c.text) +
                                     R"(,"dayKey":"d","deepLink":"l"})");
@@ -91,7 +94,8 @@ TEST(SnapshotDecode, OptionalTextsDefaultOnlyWhenMissingOrNull) {
     EXPECT_EQ(nulls->dateLabel, "");
     EXPECT_EQ(nulls->locale, "ko");
 
-    auto empties = Snapshot::fromJSON(minimalSnapshot(1, R"("timezone":"","locale":"","dateLabel":"9월 10일")"));
+    auto empties =
+        Snapshot::fromJSON(minimalSnapshot(1, R"("timezone":"","locale":"","dateLabel":"9월 10일")"));
     ASSERT_TRUE(empties);
     EXPECT_EQ(empties->timezone, "");
     EXPECT_EQ(empties->locale, "");
@@ -125,10 +129,11 @@ TEST(SnapshotDecode, BlocksAreALossyList) {
         {R"("blocks":{"id":"b1"})", {}},
         {R"("blocks":"b1")", {}},
         {R"("blocks":[null,3,{"id":"b1"}])", {}},
-        {"\"blocks\":[" + withBlock("\"b1\"", "\"a\"") + "," + withBlock("\"done\":false", "\"done\":1") + "," +
-             withBlock("\"b1\"", "\"c\"") + "]",
+        {"\"blocks\":[" + withBlock("\"b1\"", "\"a\"") + "," + withBlock("\"done\":false", "\"done\":1") +
+             "," + withBlock("\"b1\"", "\"c\"") + "]",
          {"a", "c"}},
-        {"\"blocks\":[" + withBlock("\"inProgress\":true", "\"inProgress\":true,\"color\":null") + "]", {"b1"}},
+        {"\"blocks\":[" + withBlock("\"inProgress\":true", "\"inProgress\":true,\"color\":null") + "]",
+         {"b1"}},
         {"\"blocks\":[" + withBlock("\"inProgress\":true", "\"inProgress\":true,\"color\":7") + "]", {}},
         {"\"blocks\":[" + withBlock("\"startMinute\":540", "\"startMinute\":540.5") + "]", {}},
         {"\"blocks\":[" + withBlock("\"inherited\":false", "\"inherited\":null") + "]", {}},
@@ -139,15 +144,15 @@ TEST(SnapshotDecode, BlocksAreALossyList) {
         auto s = Snapshot::fromJSON(minimalSnapshot(1, c.blocks));
         ASSERT_TRUE(s) << c.blocks;
         std::vector<std::string> ids;
-        for (const auto& b : s->blocks)
-            ids.push_back(b.id);
+        for (const auto& b : s->blocks) ids.push_back(b.id);
         EXPECT_EQ(ids, c.ids) << c.blocks;
     }
 }
 
 TEST(SnapshotDecode, BlockMembersAndColour) {
-    auto s = Snapshot::fromJSON(
-        minimalSnapshot(1, "\"blocks\":[" + withBlock("\"inProgress\":true", "\"inProgress\":true,\"color\":\"#0ea5e9\"") + "]"));
+    auto s = Snapshot::fromJSON(minimalSnapshot(
+        1, "\"blocks\":[" + withBlock("\"inProgress\":true", "\"inProgress\":true,\"color\":\"#0ea5e9\"") +
+               "]"));
     ASSERT_TRUE(s);
     ASSERT_EQ(s->blocks.size(), 1u);
     Snapshot::Block expected{"b1", "n", "t", "Write", "Day", 540, 600, false, true, false, "#0ea5e9"};
@@ -155,10 +160,10 @@ TEST(SnapshotDecode, BlockMembersAndColour) {
 }
 
 TEST(SnapshotDecode, UnscheduledIsALossyList) {
-    auto s = Snapshot::fromJSON(minimalSnapshot(
-        1, R"("unscheduled":[{"id":"u1","noteId":"n","taskId":"t","title":"A","done":false},)"
-           R"({"id":"u2","noteId":"n","taskId":"t","title":"B"},)"
-           R"({"id":"u3","noteId":"n","taskId":"t","title":"C","done":true,"extra":1}])"));
+    auto s = Snapshot::fromJSON(
+        minimalSnapshot(1, R"("unscheduled":[{"id":"u1","noteId":"n","taskId":"t","title":"A","done":false},)"
+                           R"({"id":"u2","noteId":"n","taskId":"t","title":"B"},)"
+                           R"({"id":"u3","noteId":"n","taskId":"t","title":"C","done":true,"extra":1}])"));
     ASSERT_TRUE(s);
     ASSERT_EQ(s->unscheduled.size(), 2u);
     EXPECT_EQ(s->unscheduled[0].id, "u1");
@@ -215,8 +220,8 @@ TEST(SnapshotDecode, DerivedValuesOfBlocksAndCounts) {
     struct Case {
         std::int64_t total, completed, remaining;
         double progress;
-    } cases[] = {{3, 5, 0, 1.0}, {0, 0, 0, 0.0}, {4, 1, 3, 0.25}, {2, 3, 0, 1.0}, {2, -1, 3, 0.0},
-                 {INT64_MAX, INT64_MIN, INT64_MAX, 0.0}};
+    } cases[] = {{3, 5, 0, 1.0}, {0, 0, 0, 0.0},  {4, 1, 3, 0.25},
+                 {2, 3, 0, 1.0}, {2, -1, 3, 0.0}, {INT64_MAX, INT64_MIN, INT64_MAX, 0.0}};
     for (auto c : cases) {
         Snapshot::Counts counts{c.total, c.completed, 0, 0};
         EXPECT_EQ(counts.remaining(), c.remaining) << c.total << "/" << c.completed;

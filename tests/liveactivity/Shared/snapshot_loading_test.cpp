@@ -79,7 +79,8 @@ TEST(SnapshotLoading, UnusableCandidatesAreSkipped) {
         {"empty file", "", "defaults:"},
         {"invalid JSON", "{\"version\":1,", "defaults:"},
         {"no generatedAtMs", R"({"version":1,"dayKey":"d","deepLink":"l"})", "defaults:"},
-        {"version 2 still loads", R"({"version":2,"generatedAtMs":900,"dayKey":"d","deepLink":"l"})", "file:"},
+        {"version 2 still loads", R"({"version":2,"generatedAtMs":900,"dayKey":"d","deepLink":"l"})",
+         "file:"},
     };
     for (const auto& c : cases) {
         TestStorage storage;
@@ -132,8 +133,8 @@ TEST(SnapshotLoading, StoredLocaleTagTakesTheFirstHitNotTheNewest) {
         {"invalid JSON passed over", "{", std::nullopt, std::nullopt, std::nullopt},
         // A repeated key gives its last value, whether the candidate decodes or not.
         {"repeated key, undecodable", R"({"locale":"ko","locale":"en"})", std::nullopt, std::nullopt, "en"},
-        {"repeated key, decoded", minimalSnapshot(1, R"("locale":"ko","locale":"en")"), std::nullopt, std::nullopt,
-         "en"},
+        {"repeated key, decoded", minimalSnapshot(1, R"("locale":"ko","locale":"en")"), std::nullopt,
+         std::nullopt, "en"},
     };
     for (const auto& c : cases) {
         TestStorage storage;

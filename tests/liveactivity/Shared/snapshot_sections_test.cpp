@@ -15,11 +15,9 @@ using testing::minimalSnapshot;
 
 Snapshot read(const std::string& members, int version = 1) {
     std::string json = minimalSnapshot(1, members);
-    if (version != 1)
-        json.replace(json.find("\"version\":1"), 11, "\"version\":" + std::to_string(version));
+    if (version != 1) json.replace(json.find("\"version\":1"), 11, "\"version\":" + std::to_string(version));
     auto s = Snapshot::fromJSON(json);
-    if (!s)
-        throw std::runtime_error("snapshot rejected: " + json);
+    if (!s) throw std::runtime_error("snapshot rejected: " + json);
     return *s;
 }
 
@@ -37,7 +35,9 @@ TEST(DashboardSection, EmptyObjectTakesDefaults) {
 }
 
 TEST(DashboardSection, CountersStandAlone) {
-    auto d = read(R"("dashboard":{"total":"8","completed":4,"completionRate":"x","overdue":2.0,"dueSoon":1.5})").dashboard;
+    auto d =
+        read(R"("dashboard":{"total":"8","completed":4,"completionRate":"x","overdue":2.0,"dueSoon":1.5})")
+            .dashboard;
     ASSERT_TRUE(d);
     EXPECT_EQ(d->total, 0);
     EXPECT_EQ(d->completed, 4);
@@ -81,8 +81,9 @@ TEST(DashboardSection, HistoryAndForecastHaveFixedLengths) {
         {"7", V(14, 0), V(7, 0)},
     };
     for (const auto& c : cases) {
-        auto d = read(std::string(R"("dashboard":{"completedByDay":)") + c.list + R"(,"dueByDay":)" + c.list + "}")
-                     .dashboard;
+        auto d =
+            read(std::string(R"("dashboard":{"completedByDay":)") + c.list + R"(,"dueByDay":)" + c.list + "}")
+                .dashboard;
         ASSERT_TRUE(d) << c.list;
         EXPECT_EQ(d->history(), c.history) << c.list;
         EXPECT_EQ(d->forecast(), c.forecast) << c.list;
@@ -140,8 +141,7 @@ TEST(DashboardSection, OrderedSpotlightRanksInProgressFirstAndKeepsOrder) {
                    Spot::make("D", "n", "t", "", "", std::nullopt, "overdue", false),
                    Spot::make("E", "n", "t", "", "", std::nullopt, "progress", false)};
     std::string order;
-    for (const auto& s : d.orderedSpotlight())
-        order += s.id;
+    for (const auto& s : d.orderedSpotlight()) order += s.id;
     EXPECT_EQ(order, "CEBDA");
 }
 
@@ -193,8 +193,7 @@ TEST(MonthCalendarSection, InferredDaysInMonth) {
         std::int64_t days;
     } cases[] = {{"2026-02", 28}, {"2024-02", 29}, {"2000-02", 29}, {"2100-02", 28}, {"2026-04", 30},
                  {"2026-12", 31}, {"2026-01", 31}, {"abcd-ef", 31}, {"", 31}};
-    for (auto c : cases)
-        EXPECT_EQ(Snapshot::MonthCalendar::inferredDaysInMonth(c.key), c.days) << c.key;
+    for (auto c : cases) EXPECT_EQ(Snapshot::MonthCalendar::inferredDaysInMonth(c.key), c.days) << c.key;
     // Out-of-range months roll over; any length the operations accept will do.
     for (const char* key : {"2026-13", "2026-00", "9999999999-99", "-2147483648-01"}) {
         auto days = Snapshot::MonthCalendar::inferredDaysInMonth(key);
@@ -215,7 +214,7 @@ TEST(MonthCalendarSection, GridCells) {
         std::int64_t firstWeekday, days;
         std::size_t leading, count, last;
     } cases[] = {
-        {2, 30, 2, 35, 30}, {6, 31, 6, 42, 31}, {0, 28, 0, 28, 28}, {9, 30, 6, 42, 30},
+        {2, 30, 2, 35, 30},  {6, 31, 6, 42, 31}, {0, 28, 0, 28, 28}, {9, 30, 6, 42, 30},
         {-2, 30, 0, 35, 30}, {0, 35, 0, 35, 31}, {0, 20, 0, 28, 28},
     };
     for (auto c : cases) {
@@ -223,15 +222,13 @@ TEST(MonthCalendarSection, GridCells) {
         EXPECT_EQ(g.size(), c.count) << c.firstWeekday << "/" << c.days;
         EXPECT_LE(g.size(), Snapshot::MonthCalendar::maxDays);
         std::size_t leading = 0;
-        while (leading < g.size() && !g[leading])
-            ++leading;
+        while (leading < g.size() && !g[leading]) ++leading;
         EXPECT_EQ(leading, c.leading) << c.firstWeekday;
         ASSERT_LT(leading, g.size());
         EXPECT_EQ(g[leading], 1);
         std::int64_t last = 0;
         for (const auto& cell : g)
-            if (cell)
-                last = *cell;
+            if (cell) last = *cell;
         EXPECT_EQ(static_cast<std::size_t>(last), c.last);
     }
 }
@@ -264,8 +261,7 @@ TEST(MonthCalendarSection, UpcomingAndCounts) {
     c.days = {{"2026-09-20", 1, 0}, {"2026-09-22", 0, 0}, {"2026-09-23", 2, 0},
               {"2026-09-25", 1, 0}, {"2026-09-28", 4, 0}, {"2026-09-30", 1, 0}};
     std::vector<std::string> keys;
-    for (const auto& d : c.upcoming("2026-09-22", 3))
-        keys.push_back(d.day);
+    for (const auto& d : c.upcoming("2026-09-22", 3)) keys.push_back(d.day);
     EXPECT_EQ(keys, (std::vector<std::string>{"2026-09-23", "2026-09-25", "2026-09-28"}));
     EXPECT_TRUE(c.upcoming("2026-09-22", 0).empty());
     EXPECT_EQ(c.overdueCount("2026-09-22"), 1);
@@ -280,7 +276,11 @@ TEST(MonthCalendarSection, DayTotals) {
     struct Case {
         std::int64_t open, done, total;
         bool allDone;
-    } cases[] = {{-1, 0, 0, false}, {0, 2, 2, true}, {0, 0, 0, false}, {-1, 3, 3, false}, {INT64_MAX, 5, INT64_MAX, false}};
+    } cases[] = {{-1, 0, 0, false},
+                 {0, 2, 2, true},
+                 {0, 0, 0, false},
+                 {-1, 3, 3, false},
+                 {INT64_MAX, 5, INT64_MAX, false}};
     for (auto c : cases) {
         Snapshot::MonthCalendar::Day d{"2026-09-01", c.open, c.done};
         EXPECT_EQ(d.total(), c.total) << c.open << "/" << c.done;
@@ -305,8 +305,10 @@ TEST(TodayNoteSection, ReadingAndTotals) {
     EXPECT_FALSE(n->items[1].inProgress);
     EXPECT_EQ(n->deepLink, "plumeboard://note?id=n1");
 
-    auto stated = read(R"("todayNote":{"noteId":"n1","total":30,"done":"x","items":[{"taskId":"a","title":"A","done":true}]})")
-                      .todayNote;
+    auto stated =
+        read(
+            R"("todayNote":{"noteId":"n1","total":30,"done":"x","items":[{"taskId":"a","title":"A","done":true}]})")
+            .todayNote;
     EXPECT_EQ(stated->total, 30);
     EXPECT_EQ(stated->done, 1);
     EXPECT_FALSE(read(R"("todayNote":{"title":"x"})").todayNote);
@@ -335,13 +337,13 @@ TEST(TodayNoteSection, RemainingAndProgress) {
 // ---- agenda -------------------------------------------------------------------------
 
 TEST(AgendaSection, DaysAreSortedStably) {
-    auto a = read(R"("agenda":{"days":[{"day":"2026-09-24"},{"day":"2026-09-22","total":1},{"day":"2026-09-23"},)"
-                  R"({"day":"2026-09-22","total":2},{"total":5}],"holidayDays":["2026-09-24",5,"2026-09-22"]})")
-                 .agenda;
+    auto a =
+        read(R"("agenda":{"days":[{"day":"2026-09-24"},{"day":"2026-09-22","total":1},{"day":"2026-09-23"},)"
+             R"({"day":"2026-09-22","total":2},{"total":5}],"holidayDays":["2026-09-24",5,"2026-09-22"]})")
+            .agenda;
     ASSERT_TRUE(a);
     std::vector<std::string> keys;
-    for (const auto& d : a->days)
-        keys.push_back(d.day);
+    for (const auto& d : a->days) keys.push_back(d.day);
     EXPECT_EQ(keys, (std::vector<std::string>{"2026-09-22", "2026-09-22", "2026-09-23", "2026-09-24"}));
     EXPECT_EQ(a->days[0].total, 1);
     EXPECT_EQ(a->day("2026-09-22")->total, 1);
@@ -351,12 +353,14 @@ TEST(AgendaSection, DaysAreSortedStably) {
 }
 
 TEST(AgendaSection, DayMembers) {
-    auto a = read(R"("agenda":{"days":[)"
-                  R"({"day":"d1","holiday":"","total":0},)"
-                  R"({"day":"d2","holiday":"추석"},)"
-                  R"({"day":"d3","total":1,"overdue":-2,"items":[{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"c","title":"C"},{"id":"x"}]},)"
-                  R"({"day":"d4","total":5,"holiday":7,"items":[{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"c","title":"C"}]}]})")
-                 .agenda;
+    auto a =
+        read(
+            R"("agenda":{"days":[)"
+            R"({"day":"d1","holiday":"","total":0},)"
+            R"({"day":"d2","holiday":"추석"},)"
+            R"({"day":"d3","total":1,"overdue":-2,"items":[{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"c","title":"C"},{"id":"x"}]},)"
+            R"({"day":"d4","total":5,"holiday":7,"items":[{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"c","title":"C"}]}]})")
+            .agenda;
     ASSERT_TRUE(a);
     ASSERT_EQ(a->days.size(), 4u);
     EXPECT_FALSE(a->days[0].holiday);
@@ -385,8 +389,13 @@ TEST(AgendaSection, ItemKindsAndTimedPairs) {
         {"", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
         {R"(,"kind":7)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
         {R"(,"kind":"meeting")", "meeting", Snapshot::Agenda::Item::Kind::task, {}, {}},
-        {R"(,"kind":"block","startMinute":600,"endMinute":660)", "block", Snapshot::Agenda::Item::Kind::block, 600, 660},
-        {R"(,"kind":"routine","startMinute":660,"endMinute":600)", "routine", Snapshot::Agenda::Item::Kind::routine, {}, {}},
+        {R"(,"kind":"block","startMinute":600,"endMinute":660)", "block", Snapshot::Agenda::Item::Kind::block,
+         600, 660},
+        {R"(,"kind":"routine","startMinute":660,"endMinute":600)",
+         "routine",
+         Snapshot::Agenda::Item::Kind::routine,
+         {},
+         {}},
         {R"(,"startMinute":600,"endMinute":1440)", "task", Snapshot::Agenda::Item::Kind::task, 600, 1440},
         {R"(,"startMinute":600,"endMinute":1441)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
         {R"(,"startMinute":600)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
@@ -395,8 +404,8 @@ TEST(AgendaSection, ItemKindsAndTimedPairs) {
         {R"(,"startMinute":0,"endMinute":1)", "task", Snapshot::Agenda::Item::Kind::task, 0, 1},
     };
     for (const auto& c : cases) {
-        auto a = read(std::string(R"("agenda":{"days":[{"day":"d","items":[{"id":"i","title":"T")") + c.members +
-                      "}]}]}")
+        auto a = read(std::string(R"("agenda":{"days":[{"day":"d","items":[{"id":"i","title":"T")") +
+                      c.members + "}]}]}")
                      .agenda;
         ASSERT_EQ(a->days.at(0).items.size(), 1u) << c.members;
         const auto& item = a->days[0].items[0];
@@ -409,10 +418,11 @@ TEST(AgendaSection, ItemKindsAndTimedPairs) {
 }
 
 TEST(AgendaSection, ItemOptionalMembersAreLenient) {
-    auto a = read(R"("agenda":{"days":[{"day":"d","items":[)"
-                  R"({"id":"i","title":"T","noteId":5,"taskId":"t","done":1,"color":false},)"
-                  R"({"id":"j","title":"U","noteId":"n","done":true,"color":"#0ea5e9"},{"title":"no id"}]}]})")
-                 .agenda;
+    auto a =
+        read(R"("agenda":{"days":[{"day":"d","items":[)"
+             R"({"id":"i","title":"T","noteId":5,"taskId":"t","done":1,"color":false},)"
+             R"({"id":"j","title":"U","noteId":"n","done":true,"color":"#0ea5e9"},{"title":"no id"}]}]})")
+            .agenda;
     const auto& items = a->days.at(0).items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_FALSE(items[0].noteId);

@@ -2,13 +2,13 @@
 // A widget storage for tests: containers are folders under a fresh temporary
 // directory, defaults texts live in memory, and either can be taken away.
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
@@ -36,16 +36,14 @@ public:
     TestStorage& operator=(const TestStorage&) = delete;
 
     std::optional<std::filesystem::path> containerDirectory(std::string_view groupID) const override {
-        if (m_noContainer.count(std::string(groupID)))
-            return std::nullopt;
+        if (m_noContainer.count(std::string(groupID))) return std::nullopt;
         auto dir = m_root / std::string(groupID);
         std::filesystem::create_directories(dir);
         return dir;
     }
     std::optional<std::string> defaultsString(std::string_view suite, std::string_view key) const override {
         auto it = m_defaults.find(std::string(suite) + "\n" + std::string(key));
-        if (it == m_defaults.end())
-            return std::nullopt;
+        if (it == m_defaults.end()) return std::nullopt;
         return it->second;
     }
 
@@ -55,8 +53,7 @@ public:
     void writeFile(const std::string& group, std::string_view name, std::string_view bytes) {
         std::filesystem::create_directories(dir(group));
         auto st = files::replace_atomically(dir(group) / std::string(name), bytes);
-        if (!st.ok())
-            throw std::runtime_error(st.error());
+        if (!st.ok()) throw std::runtime_error(st.error());
     }
     void writeSnapshotFile(const std::string& group, std::string_view bytes) {
         writeFile(group, PlumeboardWidgetSnapshot::fileName, bytes);
@@ -66,8 +63,7 @@ public:
     }
     std::optional<std::string> readFile(const std::string& group, std::string_view name) const {
         auto bytes = files::read_file(dir(group) / std::string(name));
-        if (!bytes.ok())
-            return std::nullopt;
+        if (!bytes.ok()) return std::nullopt;
         return *bytes;
     }
 
@@ -80,10 +76,10 @@ private:
 // The smallest snapshot that decodes, with the given generatedAtMs and extra
 // root members ("," separated JSON members, may be empty).
 inline std::string minimalSnapshot(long long generatedAtMs, const std::string& extra = "") {
-    std::string s = "{\"version\":1,\"generatedAtMs\":" + std::to_string(generatedAtMs) +
-                    ",\"dayKey\":\"2026-09-10\",\"deepLink\":\"plumeboard://calendar?view=timegrid&day=2026-09-10\"";
-    if (!extra.empty())
-        s += "," + extra;
+    std::string s =
+        "{\"version\":1,\"generatedAtMs\":" + std::to_string(generatedAtMs) +
+        ",\"dayKey\":\"2026-09-10\",\"deepLink\":\"plumeboard://calendar?view=timegrid&day=2026-09-10\"";
+    if (!extra.empty()) s += "," + extra;
     s += "}";
     return s;
 }

@@ -16,13 +16,15 @@ using pb::macnative::activeLocationRequest;
 
 // Everything runs on the test's main thread, so no locking is needed.
 std::vector<std::string> g_answers;
-void record_answer(const char* text) { g_answers.emplace_back(text); }
+void record_answer(const char* text) {
+    g_answers.emplace_back(text);
+}
 
 TEST(LocationRounding, TwoDecimalsHalfAwayFromZero) {
     const struct {
         double in, out;
     } cases[] = {
-        {37.5666, 37.57}, {126.9784, 126.98}, {37.125, 37.13}, {-37.125, -37.13}, {127.0, 127.0},
+        {37.5666, 37.57}, {126.9784, 126.98}, {37.125, 37.13}, {-37.125, -37.13},  {127.0, 127.0},
         {0.004, 0.0},     {-0.004, -0.0},     {0.5, 0.5},      {-179.999, -180.0}, {90.0, 90.0},
     };
     for (const auto& c : cases) {
@@ -122,11 +124,13 @@ TEST_F(NativeLocation, AnswersByStatusAndError) {
     } cases[] = {
         {"denied", with_status(AuthorizationStatus::Denied, std::nullopt), R"({"error":"denied"})"},
         {"restricted", with_status(AuthorizationStatus::Restricted, std::nullopt), R"({"error":"denied"})"},
-        {"user grants", with_status(AuthorizationStatus::NotDetermined, AuthorizationStatus::AuthorizedWhenInUse),
+        {"user grants",
+         with_status(AuthorizationStatus::NotDetermined, AuthorizationStatus::AuthorizedWhenInUse),
          R"({"lat":37.57,"lon":126.98})"},
         {"user denies", with_status(AuthorizationStatus::NotDetermined, AuthorizationStatus::Denied),
          R"({"error":"denied"})"},
-        {"always", with_status(AuthorizationStatus::AuthorizedAlways, std::nullopt), R"({"lat":37.57,"lon":126.98})"},
+        {"always", with_status(AuthorizationStatus::AuthorizedAlways, std::nullopt),
+         R"({"lat":37.57,"lon":126.98})"},
         {"location denied error", failing(ErrorDomain::Location, kLocationDenied), R"({"error":"denied"})"},
         {"location unknown error", failing(ErrorDomain::Location, kLocationUnknown), R"({"error":"failed"})"},
         {"code 1 of another domain", failing(ErrorDomain::Other, 1), R"({"error":"failed"})"},
@@ -194,7 +198,9 @@ class ThrowingManager final : public LocationManager {
 public:
     void set_delegate(LocationManagerDelegate*) override {}
     void set_desired_accuracy(double) override {}
-    AuthorizationStatus authorization_status() const override { return AuthorizationStatus::AuthorizedWhenInUse; }
+    AuthorizationStatus authorization_status() const override {
+        return AuthorizationStatus::AuthorizedWhenInUse;
+    }
     void request_when_in_use_authorization() override {}
     void request_location() override { throw std::runtime_error("location daemon gone"); }
 };

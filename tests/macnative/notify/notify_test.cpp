@@ -80,7 +80,8 @@ TEST_F(NativeNotify, IdentifiersFromTagsOrFresh) {
     pb_mac_notify("a", "b", "pb-test");
     const auto posted = center.posted();
     ASSERT_EQ(posted.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(posted[static_cast<std::size_t>(i)].identifier, kUuid));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::regex_match(posted[static_cast<std::size_t>(i)].identifier, kUuid));
     EXPECT_NE(posted[0].identifier, posted[1].identifier);
     EXPECT_NE(posted[1].identifier, posted[2].identifier);
     EXPECT_EQ(posted[3].identifier, "pb-test");

@@ -1,5 +1,5 @@
-#include "macnative/widget_bridge/pb_widget_bridge.h"
 #include "macnative/widget_bridge/widget_store.hpp"
+#include "macnative/widget_bridge/pb_widget_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ Reply parse_reply(const char* text) {
     EXPECT_EQ(doc->root()["ok"].get(ok), simdjson::SUCCESS) << text;
     reply.ok = ok;
     std::string_view message;
-    if (doc->root()["error"]["message"].get(message) == simdjson::SUCCESS) reply.message = std::string(message);
+    if (doc->root()["error"]["message"].get(message) == simdjson::SUCCESS)
+        reply.message = std::string(message);
     return reply;
 }
 
@@ -57,12 +58,14 @@ class WidgetStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         groups = std::make_shared<foundation::DiskAppGroupContainers>(
-            tmp.path() / "groups", std::vector<std::string>{std::string(id::team_app_group_id), std::string(id::app_group_id)});
+            tmp.path() / "groups",
+            std::vector<std::string>{std::string(id::team_app_group_id), std::string(id::app_group_id)});
         defaults = std::make_shared<foundation::DiskUserDefaults>(tmp.path() / "defaults",
                                                                   std::string(id::bundle_identifier));
         foundation::install_app_group_containers(groups);
         foundation::install_user_defaults(defaults);
-        foundation::install_widget_center(std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
+        foundation::install_widget_center(
+            std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
     }
     void TearDown() override {
         foundation::install_app_group_containers(nullptr);
@@ -286,10 +289,8 @@ TEST(WidgetStoreNormalForm, IgnoresGeneratedAtOrderSpacingAndNumberSpelling) {
         EXPECT_EQ(*na, *nb);
     }
     const std::pair<const char*, const char*> different[] = {
-        {R"({"a":1})", R"({"a":2})"},
-        {R"({"a":[1,2]})", R"({"a":[2,1]})"},
-        {R"({"n":1.5})", R"({"n":1})"},
-        {R"({"x":{"generatedAtMs":1}})", R"({"x":{"generatedAtMs":2}})"},
+        {R"({"a":1})", R"({"a":2})"},   {R"({"a":[1,2]})", R"({"a":[2,1]})"},
+        {R"({"n":1.5})", R"({"n":1})"}, {R"({"x":{"generatedAtMs":1}})", R"({"x":{"generatedAtMs":2}})"},
         {R"({"s":"1"})", R"({"s":1})"},
     };
     for (const auto& [a, b] : different) {

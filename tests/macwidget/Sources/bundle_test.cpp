@@ -26,9 +26,9 @@ const foundation::DeviceLocale kEnglish{{"en-US"}, "en-US"};
 const foundation::DeviceLocale kFrench{{"fr-FR"}, "fr-FR"};
 
 std::string snapshotText(int version, long long generatedAtMs, const std::string& locale = "ko") {
-    return R"({"version":)" + std::to_string(version) + R"(,"generatedAtMs":)" + std::to_string(generatedAtMs) +
-           R"(,"dayKey":"2026-09-10","timezone":"Asia/Seoul","locale":")" + locale +
-           R"(","deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})";
+    return R"({"version":)" + std::to_string(version) + R"(,"generatedAtMs":)" +
+           std::to_string(generatedAtMs) + R"(,"dayKey":"2026-09-10","timezone":"Asia/Seoul","locale":")" +
+           locale + R"(","deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})";
 }
 
 class BundleTest : public ::testing::Test {
@@ -39,11 +39,12 @@ protected:
     }
     std::optional<std::string> receipt(std::string_view group) {
         auto bytes = files::read_file(home.group(group) / "widget-render-v1.json");
-        if (!bytes.ok())
-            return std::nullopt;
+        if (!bytes.ok()) return std::nullopt;
         return *bytes;
     }
-    widgetkit::StaticConfiguration configuration(std::size_t index) { return PlumeboardMacWidgetBundle().body().at(index); }
+    widgetkit::StaticConfiguration configuration(std::size_t index) {
+        return PlumeboardMacWidgetBundle().body().at(index);
+    }
 
     TempHome home;
 };
@@ -56,15 +57,21 @@ TEST_F(BundleTest, FiveConfigurationsInBundleOrder) {
         const char* en;
         std::vector<WidgetFamily> families;
     } expected[] = {
-        {"app.plumeboard.desktop.widget.timetable", "Today's timetable",
+        {"app.plumeboard.desktop.widget.timetable",
+         "Today's timetable",
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}},
-        {"app.plumeboard.desktop.widget.dashboard", "Work dashboard",
+        {"app.plumeboard.desktop.widget.dashboard",
+         "Work dashboard",
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}},
-        {"app.plumeboard.desktop.widget.calendar", "Due calendar",
+        {"app.plumeboard.desktop.widget.calendar",
+         "Due calendar",
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}},
-        {"app.plumeboard.desktop.widget.todaynote", "Today's note",
+        {"app.plumeboard.desktop.widget.todaynote",
+         "Today's note",
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}},
-        {"app.plumeboard.desktop.widget.agenda", "At a glance", {WidgetFamily::system_medium, WidgetFamily::system_large}},
+        {"app.plumeboard.desktop.widget.agenda",
+         "At a glance",
+         {WidgetFamily::system_medium, WidgetFamily::system_large}},
     };
     ASSERT_EQ(body.size(), std::size(expected));
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -174,9 +181,10 @@ TEST_F(BundleTest, SnapshotReport) {
     home.install(kNoon, kEnglish);
     EXPECT_EQ(snapshotReport(kNoon), R"({"snapshot":null})");
     storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000));
-    EXPECT_EQ(snapshotReport(kNoon),
-              R"({"snapshot":{"source":"file:PB4DESK7Q2.group.app.plumeboard.desktop","version":1,)"
-              R"("generatedAtMs":1789000000000,"dayKey":"2026-09-10","isStale":false,"isForDay":true,"stale":false}})");
+    EXPECT_EQ(
+        snapshotReport(kNoon),
+        R"({"snapshot":{"source":"file:PB4DESK7Q2.group.app.plumeboard.desktop","version":1,)"
+        R"("generatedAtMs":1789000000000,"dayKey":"2026-09-10","isStale":false,"isForDay":true,"stale":false}})");
     // The next day: still young enough, but outside the snapshot's day.
     auto nextDay = snapshotReport(kNoon + 86400);
     EXPECT_NE(nextDay.find(R"("isStale":false,"isForDay":false,"stale":true)"), std::string::npos) << nextDay;

@@ -25,10 +25,13 @@ struct Output {
 // captured. `timeout` keeps a stuck program from hanging the test. Leak
 // checking stays on, with the suppressions for the font stack's caches, so a
 // leak in the programs fails the run.
-Output runProgram(const std::filesystem::path& home, const std::string& command, const std::string& input = "") {
+Output runProgram(const std::filesystem::path& home, const std::string& command,
+                  const std::string& input = "") {
     auto errFile = home / "stderr.txt";
-    std::string line = "PB_HOME='" + home.string() + "' LSAN_OPTIONS='suppressions=" PB_TEST_SOURCE_DIR
-                       "/lsan.supp' LANG=C LANGUAGE= timeout 60 " + command + " 2>'" + errFile.string() + "'";
+    std::string line = "PB_HOME='" + home.string() +
+                       "' LSAN_OPTIONS='suppressions=" PB_TEST_SOURCE_DIR
+                       "/lsan.supp' LANG=C LANGUAGE= timeout 60 " +
+                       command + " 2>'" + errFile.string() + "'";
     if (!input.empty()) {
         auto in = home / "driver-input.jsonl";
         std::ofstream(in) << input;
@@ -36,16 +39,13 @@ Output runProgram(const std::filesystem::path& home, const std::string& command,
     }
     Output result;
     FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe)
-        return result;
+    if (!pipe) return result;
     std::array<char, 4096> buffer{};
     std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
     int status = ::pclose(pipe);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (auto err = files::read_file(errFile); err.ok())
-        result.err = *err;
+    if (auto err = files::read_file(errFile); err.ok()) result.err = *err;
     return result;
 }
 
@@ -72,10 +72,11 @@ TEST(ExtensionProcess, WithoutASnapshotTheAppMustBeOpened) {
     EXPECT_EQ(snapshot.out, "{\"snapshot\":null}\n");
     auto r = runProgram(home.root, kWidgets + " timeline --kind agenda --now " + kNoon);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"({"kind":"app.plumeboard.desktop.widget.agenda","family":"systemMedium","entries":[)"
-              R"({"date":1789009200.0,"content":"needsApp","redacted":false}],"reload":{"policy":"after","date":1789010100.0}})"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"kind":"app.plumeboard.desktop.widget.agenda","family":"systemMedium","entries":[)"
+        R"({"date":1789009200.0,"content":"needsApp","redacted":false}],"reload":{"policy":"after","date":1789010100.0}})"
+        "\n");
 }
 
 TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
@@ -85,9 +86,10 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
     home.install(0, {{"en-US"}, "en-US"});
     auto suite = home.defaults->suite(app_identity::app_group_id);
     ASSERT_TRUE(suite);
-    ASSERT_TRUE(suite->set_string("pb.timetableWidget.v1",
-                                  R"({"version":1,"generatedAtMs":1789000000000,"dayKey":"2026-09-10",)"
-                                  R"("deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})")
+    ASSERT_TRUE(suite
+                    ->set_string("pb.timetableWidget.v1",
+                                 R"({"version":1,"generatedAtMs":1789000000000,"dayKey":"2026-09-10",)"
+                                 R"("deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})")
                     .ok());
     TempHome::uninstall();
     auto snapshot = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
@@ -98,8 +100,9 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
 
     auto png = home.root / "calendar.png";
     auto dump = home.root / "calendar.json";
-    auto r = runProgram(home.root, kWidgets + " render --kind calendar --family large --scheme dark --now " + kNoon +
-                                       " --out '" + png.string() + "' --dump '" + dump.string() + "'");
+    auto r =
+        runProgram(home.root, kWidgets + " render --kind calendar --family large --scheme dark --now " +
+                                  kNoon + " --out '" + png.string() + "' --dump '" + dump.string() + "'");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(R"("content":"summary")"), std::string::npos);
     auto bytes = files::read_file(png);
@@ -117,20 +120,21 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
 // Only a missing executable skips: a desktop program that does not store the
 // snapshot fails the test.
 TEST(ExtensionProcess, FindsWhatTheDesktopProgramStored) {
-    if (!std::filesystem::exists(PB_DESKTOP_EXE))
-        GTEST_SKIP() << "plumeboard-desktop is not built";
+    if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
     TempHome home;
     const std::string snapshot =
         R"({"version":1,"generatedAtMs":1789000000000,"dayKey":"2026-09-10","timezone":"Asia/Seoul",)"
         R"("blocks":[],"deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})";
     auto stored = runProgram(home.root, std::string(PB_DESKTOP_EXE) + " --headless",
-                             R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot + "}}\n" +
-                                 R"({"wait":1})" + "\n");
+                             R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot +
+                                 "}}\n" + R"({"wait":1})" + "\n");
     ASSERT_EQ(stored.code, 0) << stored.err;
-    ASSERT_NE(stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)"), std::string::npos) << stored.out << stored.err;
+    ASSERT_NE(stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)"), std::string::npos)
+        << stored.out << stored.err;
     auto r = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find(R"("source":"file:PB4DESK7Q2.group.app.plumeboard.desktop")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("source":"file:PB4DESK7Q2.group.app.plumeboard.desktop")"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find(R"("generatedAtMs":1789000000000)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(R"("stale":false)"), std::string::npos) << r.out;
     auto timeline = runProgram(home.root, kWidgets + " timeline --kind timetable --now " + kNoon);

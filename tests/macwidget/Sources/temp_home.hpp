@@ -2,11 +2,11 @@
 // A fresh storage root for one test, with the foundation providers pointed
 // at it: both app groups entitled, defaults suites beside them.
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
@@ -30,8 +30,8 @@ public:
         containers = std::make_shared<foundation::DiskAppGroupContainers>(
             layout.groups_dir(), std::vector<std::string>{std::string(app_identity::team_app_group_id),
                                                           std::string(app_identity::app_group_id)});
-        defaults = std::make_shared<foundation::DiskUserDefaults>(layout.defaults_dir(),
-                                                                  std::string(app_identity::bundle_identifier));
+        defaults = std::make_shared<foundation::DiskUserDefaults>(
+            layout.defaults_dir(), std::string(app_identity::bundle_identifier));
     }
     ~TempHome() {
         uninstall();

@@ -75,7 +75,8 @@ TEST_F(AppGroupsTest, UnwritableGroupGivesAPathWhereEveryWriteFails) {
 }
 
 TEST_F(AppGroupsTest, ProcessWideProviderCanBeReplaced) {
-    auto mine = std::make_shared<DiskAppGroupContainers>(layout.groups_dir(), std::vector<std::string>{"group.t"});
+    auto mine =
+        std::make_shared<DiskAppGroupContainers>(layout.groups_dir(), std::vector<std::string>{"group.t"});
     install_app_group_containers(mine);
     EXPECT_EQ(app_group_containers(), mine);
     EXPECT_EQ(app_group_containers()->container("group.t"), tmp.path() / "groups" / "group.t");

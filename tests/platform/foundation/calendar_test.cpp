@@ -31,8 +31,9 @@ TEST(TimeZone, KnownIdsOnlyAndFallbackToTheDevice) {
         EXPECT_EQ(zone->id(), id);
     }
     const std::string long_id = "Asia/" + std::string(100000, 'x');
-    for (std::string_view id : {std::string_view(""), std::string_view("Mars/Base"), std::string_view("GMT+09:00"),
-                                std::string_view("asia/seoul "), std::string_view("KST-9"), std::string_view(long_id)}) {
+    for (std::string_view id :
+         {std::string_view(""), std::string_view("Mars/Base"), std::string_view("GMT+09:00"),
+          std::string_view("asia/seoul "), std::string_view("KST-9"), std::string_view(long_id)}) {
         SCOPED_TRACE(std::string(id.substr(0, 20)));
         EXPECT_FALSE(TimeZone::named(id).has_value());
     }
@@ -75,7 +76,11 @@ TEST(DeviceTimeZone, FromTzThenLocaltimeThenTimezoneFileThenUtc) {
     const Case cases[] = {
         {"TZ id", {{"TZ", "Asia/Seoul"}}, localtime, timezone_file, "Asia/Seoul"},
         {"TZ with colon", {{"TZ", ":America/New_York"}}, localtime, timezone_file, "America/New_York"},
-        {"TZ as a zoneinfo path", {{"TZ", "/usr/share/zoneinfo/Asia/Seoul"}}, localtime, timezone_file, "Asia/Seoul"},
+        {"TZ as a zoneinfo path",
+         {{"TZ", "/usr/share/zoneinfo/Asia/Seoul"}},
+         localtime,
+         timezone_file,
+         "Asia/Seoul"},
         {"TZ rule string passed over", {{"TZ", "KST-9"}}, localtime, timezone_file, "Europe/Berlin"},
         {"no TZ: the localtime link", {}, localtime, timezone_file, "Europe/Berlin"},
         {"no link: the timezone file", {}, none, timezone_file, "Asia/Tokyo"},
@@ -94,12 +99,12 @@ TEST(GregorianCalendar, LenientMidnightsRollOver) {
         double expected;
     };
     const Case cases[] = {
-        {"Asia/Seoul", 2026, 9, 10, 1788966000.0},   // 2026-09-09 15:00 UTC
-        {"Asia/Seoul", 2026, 13, 1, 1798729200.0},   // month 13 -> 2027-01-01
-        {"America/New_York", 2026, 4, 31, 1777608000.0},  // April 31 -> May 1
-        {"UTC", 2026, 2, 29, 1772323200.0},          // 2026 is no leap year -> March 1
-        {"UTC", 2026, 0, 1, 1764547200.0},           // month 0 -> 2025-12-01
-        {"UTC", 2026, 3, 0, 1772236800.0},           // day 0 -> 2026-02-28
+        {"Asia/Seoul", 2026, 9, 10, 1788966000.0},          // 2026-09-09 15:00 UTC
+        {"Asia/Seoul", 2026, 13, 1, 1798729200.0},          // month 13 -> 2027-01-01
+        {"America/New_York", 2026, 4, 31, 1777608000.0},    // April 31 -> May 1
+        {"UTC", 2026, 2, 29, 1772323200.0},                 // 2026 is no leap year -> March 1
+        {"UTC", 2026, 0, 1, 1764547200.0},                  // month 0 -> 2025-12-01
+        {"UTC", 2026, 3, 0, 1772236800.0},                  // day 0 -> 2026-02-28
         {"UTC", 2025, 12, 31 + 31 + 28 + 1, 1772323200.0},  // days run on across months
     };
     for (const auto& c : cases) {
@@ -172,7 +177,8 @@ TEST(GregorianCalendar, ComponentsOfAnInstantInAZone) {
     EXPECT_EQ(GregorianCalendar::utc().components(instant), (DateComponents{2026, 3, 8, 7, 30, 0, 1}));
     // 2026-09-10 is a Thursday; one second before a day's start is the day before.
     EXPECT_EQ(in_zone("Asia/Seoul").components(1788966000.0), (DateComponents{2026, 9, 10, 0, 0, 0, 5}));
-    EXPECT_EQ(in_zone("Asia/Seoul").components(1788966000.0 - 1), (DateComponents{2026, 9, 9, 23, 59, 59, 4}));
+    EXPECT_EQ(in_zone("Asia/Seoul").components(1788966000.0 - 1),
+              (DateComponents{2026, 9, 9, 23, 59, 59, 4}));
     EXPECT_EQ(GregorianCalendar::utc().components(-1.0), (DateComponents{1969, 12, 31, 23, 59, 59, 4}));
 }
 
@@ -185,11 +191,7 @@ TEST(GregorianCalendar, UtcCivilCalendarForMonthGrids) {
     };
     const Case cases[] = {
         {2026, 2, 28, 1},  // February 2026 starts on a Sunday
-        {2024, 2, 29, 5},
-        {2000, 2, 29, 3},
-        {2100, 2, 28, 2},
-        {2026, 9, 30, 3},
-        {2026, 12, 31, 3},
+        {2024, 2, 29, 5}, {2000, 2, 29, 3}, {2100, 2, 28, 2}, {2026, 9, 30, 3}, {2026, 12, 31, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m));

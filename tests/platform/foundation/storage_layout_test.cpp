@@ -17,11 +17,19 @@ TEST(StorageLayout, PlacesFollowPbHomeThenXdgThenHome) {
         const char* root;
     };
     const Case cases[] = {
-        {"PB_HOME wins over everything", {{"PB_HOME", "/srv/pb"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/home/u"}}, "/srv/pb"},
+        {"PB_HOME wins over everything",
+         {{"PB_HOME", "/srv/pb"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/home/u"}},
+         "/srv/pb"},
         {"PB_HOME is normalised", {{"PB_HOME", "/srv//pb/./"}}, "/srv/pb/"},
-        {"empty PB_HOME counts as unset", {{"PB_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/plumeboard"},
-        {"absolute XDG_DATA_HOME", {{"XDG_DATA_HOME", "/data/xdg"}, {"HOME", "/home/u"}}, "/data/xdg/plumeboard"},
-        {"relative XDG_DATA_HOME is ignored", {{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/u"}}, "/home/u/.local/share/plumeboard"},
+        {"empty PB_HOME counts as unset",
+         {{"PB_HOME", ""}, {"HOME", "/home/u"}},
+         "/home/u/.local/share/plumeboard"},
+        {"absolute XDG_DATA_HOME",
+         {{"XDG_DATA_HOME", "/data/xdg"}, {"HOME", "/home/u"}},
+         "/data/xdg/plumeboard"},
+        {"relative XDG_DATA_HOME is ignored",
+         {{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/u"}},
+         "/home/u/.local/share/plumeboard"},
         {"HOME alone", {{"HOME", "/home/u"}}, "/home/u/.local/share/plumeboard"},
     };
     for (const auto& c : cases) {

@@ -60,7 +60,8 @@ TEST_F(UserDefaultsTest, AnotherInstanceSeesWritesAtOnce) {
 TEST_F(UserDefaultsTest, ValuesThatAreNoTextReadAsNothingAndSurviveWrites) {
     ASSERT_TRUE(files::create_directories(tmp.path() / "defaults").ok());
     ASSERT_TRUE(files::replace_atomically(defaults.suite_file("group.a"),
-                                          R"({"n":5,"o":{"z":1,"a":[true,null]},"s":"t","s":"last"})").ok());
+                                          R"({"n":5,"o":{"z":1,"a":[true,null]},"s":"t","s":"last"})")
+                    .ok());
     auto suite = defaults.suite("group.a");
     EXPECT_EQ(suite->string("n"), std::nullopt);
     EXPECT_EQ(suite->string("o"), std::nullopt);
@@ -175,7 +176,8 @@ TEST_F(UserDefaultsTest, ConcurrentWritersThroughSeparateInstancesLoseNothing) {
     }
     // No temporary is left beside the file.
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path() / "defaults")) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path() / "defaults"))
+        ++entries;
     EXPECT_EQ(entries, 1u);
 }
 

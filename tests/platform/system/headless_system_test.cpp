@@ -73,7 +73,8 @@ TEST(HeadlessNotificationCenter, HeldAndDelayedAnswers) {
     AuthAnswer delayed;
     center.request_authorization(kAuthorizeAlert, delayed.completion());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clock.waiters() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (clock.waiters() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     ASSERT_EQ(clock.waiters(), 1u);
     EXPECT_EQ(delayed.calls, 0);
     clock.advance(5.0);

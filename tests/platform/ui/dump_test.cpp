@@ -28,7 +28,8 @@ void check_golden(const std::string& name, const std::string& actual) {
         std::ofstream(path, std::ios::binary) << actual;
         return;
     }
-    EXPECT_EQ(read(path), actual) << "dump differs from " << path << "; run tests/platform/ui/update_golden.sh";
+    EXPECT_EQ(read(path), actual) << "dump differs from " << path
+                                  << "; run tests/platform/ui/update_golden.sh";
 }
 
 TEST(Golden, SummaryDump) {
@@ -49,12 +50,16 @@ TEST(Golden, DumpIsStableFromRunToRun) {
 
 TEST(Golden, JsonDumpCarriesTheSameTree) {
     FixedAdvanceMeasurer m;
-    const LayoutResult r = layout(Text("9월 \"23\"").font(Font::system(10)).frame(100, 20), {100, 20}, Environment{}, m);
-    EXPECT_EQ(dump_json(r.root),
-              "{\"kind\":\"root\",\"frame\":[0.0,0.0,100.0,20.0],\"children\":[{\"kind\":\"frame\",\"frame\":[0.0,0.0,"
-              "100.0,20.0],\"attributes\":{\"width\":\"100\",\"height\":\"20\"},\"children\":[{\"kind\":\"Text\","
-              "\"frame\":[32.5,5.0,35.0,10.0],\"attributes\":{\"text\":\"9월 \\\"23\\\"\",\"font\":\"system 10 regular\","
-              "\"color\":\"#000000d9\"}}]}]}");
+    const LayoutResult r =
+        layout(Text("9월 \"23\"").font(Font::system(10)).frame(100, 20), {100, 20}, Environment{}, m);
+    EXPECT_EQ(
+        dump_json(r.root),
+        "{\"kind\":\"root\",\"frame\":[0.0,0.0,100.0,20.0],\"children\":[{\"kind\":\"frame\",\"frame\":[0.0,"
+        "0.0,"
+        "100.0,20.0],\"attributes\":{\"width\":\"100\",\"height\":\"20\"},\"children\":[{\"kind\":\"Text\","
+        "\"frame\":[32.5,5.0,35.0,10.0],\"attributes\":{\"text\":\"9월 \\\"23\\\"\",\"font\":\"system 10 "
+        "regular\","
+        "\"color\":\"#000000d9\"}}]}]}");
     EXPECT_NE(dump(r).find("text=\"9월 \\\"23\\\"\""), std::string::npos);
 }
 

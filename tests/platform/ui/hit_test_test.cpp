@@ -12,10 +12,14 @@
 namespace pb::ui {
 namespace {
 
-View T(std::string s) { return Text(std::move(s)).font(Font::system(10)); }
+View T(std::string s) {
+    return Text(std::move(s)).font(Font::system(10));
+}
 
 // A 100×10 row: "abcd" (20 wide) at the leading edge, then a spacer.
-View row_label() { return HStack({.spacing = 0}, {T("abcd"), Spacer(0)}).frame(100, 10); }
+View row_label() {
+    return HStack({.spacing = 0}, {T("abcd"), Spacer(0)}).frame(100, 10);
+}
 
 LayoutResult lay(const View& v, Size size) {
     FixedAdvanceMeasurer m;
@@ -31,14 +35,13 @@ TEST(HitTest, PlainButtonCatchesOnlyWhatItDraws) {
         Point at;
         const char* expected;
     } cases[] = {
-        {&plain, {5, 5}, "plain"},   {&plain, {60, 5}, ""},       {&shaped, {60, 5}, "shaped"},
+        {&plain, {5, 5}, "plain"},   {&plain, {60, 5}, ""},   {&shaped, {60, 5}, "shaped"},
         {&shaped, {5, 5}, "shaped"}, {&shaped, {60, 15}, ""},
     };
     for (const Case& c : cases) {
         hit.clear();
         const LayoutResult r = lay(*c.view, {100, 10});
-        if (const HitRegion* target = tap_target_at(r, c.at))
-            target->action();
+        if (const HitRegion* target = tap_target_at(r, c.at)) target->action();
         EXPECT_EQ(hit, c.expected) << c.at.x << "," << c.at.y;
     }
 }
@@ -47,17 +50,17 @@ TEST(HitTest, InnermostButtonWins) {
     std::vector<std::string> calls;
     const View mark = Button([&] { calls.push_back("toggle"); },
                              Circle().fill(Color::black()).frame(10, 10).content_shape(Rectangle()));
-    const View v = Button([&] { calls.push_back("open"); },
-                          HStack({.spacing = 0}, {mark, T("title"), Spacer(0)}).frame(100, 10).content_shape(Rectangle()));
+    const View v = Button(
+        [&] { calls.push_back("open"); },
+        HStack({.spacing = 0}, {mark, T("title"), Spacer(0)}).frame(100, 10).content_shape(Rectangle()));
     const LayoutResult r = lay(v, {100, 10});
-    for (Point p : {Point{5, 5}, Point{30, 5}, Point{90, 5}})
-        tap_target_at(r, p)->action();
+    for (Point p : {Point{5, 5}, Point{30, 5}, Point{90, 5}}) tap_target_at(r, p)->action();
     EXPECT_EQ(calls, (std::vector<std::string>{"toggle", "open", "open"}));
 }
 
 TEST(HitTest, LinksWinOverTheWidgetUrl) {
-    const View v = VStack({.spacing = 0},
-                          {Link("plumeboard://note?id=a", T("note").frame(100, 20)), T("rest").frame(100, 20)})
+    const View v = VStack({.spacing = 0}, {Link("plumeboard://note?id=a", T("note").frame(100, 20)),
+                                           T("rest").frame(100, 20)})
                        .widget_url("plumeboard://calendar?view=timegrid");
     const LayoutResult r = lay(v, {100, 40});
     EXPECT_EQ(url_at(r, {50, 10}), "plumeboard://note?id=a");
@@ -67,9 +70,10 @@ TEST(HitTest, LinksWinOverTheWidgetUrl) {
 
 TEST(HitTest, ClipLimitsHitAreas) {
     bool hit = false;
-    const View v = ScrollView(VStack({.spacing = 0}, {T("a").frame(100, 20),
-                                                      Button([&] { hit = true; }, View(Color::black()).frame(100, 20))}))
-                       .frame(100, 20);
+    const View v =
+        ScrollView(VStack({.spacing = 0}, {T("a").frame(100, 20),
+                                           Button([&] { hit = true; }, View(Color::black()).frame(100, 20))}))
+            .frame(100, 20);
     const LayoutResult r = lay(v, {100, 20});
     // The button lies below the visible 20 points.
     EXPECT_EQ(tap_target_at(r, {50, 30}), nullptr);
@@ -130,8 +134,7 @@ public:
         HostingView::mouse_down(e);
     }
     void mouse_up(const MouseEvent& e) override {
-        if (!m_swallowed)
-            HostingView::mouse_up(e);
+        if (!m_swallowed) HostingView::mouse_up(e);
     }
 
 private:

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "platform/ui/layout.hpp"
-#include "platform/ui/view.hpp"
 #include "platform/ui/test_printers.hpp"
+#include "platform/ui/view.hpp"
 
 namespace pb::ui {
 namespace {
 
-View T(std::string s, double size = 10) { return Text(std::move(s)).font(Font::system(size)); }
+View T(std::string s, double size = 10) {
+    return Text(std::move(s)).font(Font::system(size));
+}
 
 const LayoutNode& text_node(const LayoutNode& root, const std::string& text) {
     const LayoutNode* n = root.find("Text", "text", text);
@@ -45,11 +47,12 @@ void collect_leaves(const LayoutNode& n, std::vector<Rect>& out) {
         out.push_back(n.frame);
         return;
     }
-    for (const auto& c : n.children)
-        collect_leaves(c, out);
+    for (const auto& c : n.children) collect_leaves(c, out);
 }
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameTable : public ::testing::TestWithParam<FrameCase> {};
 
@@ -60,8 +63,7 @@ TEST_P(FrameTable, PlacesEveryLeafAsWorkedOut) {
     std::vector<Rect> got{r.root.children[0].frame};
     collect_leaves(r.root.children[0], got);
     ASSERT_EQ(got.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], c.expected[i]) << c.name << " frame " << i;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.expected[i]) << c.name << " frame " << i;
 }
 
 const FrameCase kFrameCases[] = {
@@ -93,7 +95,8 @@ const FrameCase kFrameCases[] = {
      {{0, 0, 60, 20}, {0, 0, 30, 20}, {30, 0, 30, 20}}},
     // Infinite frames are equally flexible: each gets half, whatever its text.
     {"infinite frames share equally",
-     HStack({.spacing = 0}, {T("ab").frame({.max_width = infinity}), T("abcd").frame({.max_width = infinity})}),
+     HStack({.spacing = 0},
+            {T("ab").frame({.max_width = infinity}), T("abcd").frame({.max_width = infinity})}),
      {100, 10},
      {{0, 0, 100, 10}, {20, 0, 10, 10}, {65, 0, 20, 10}}},
     // Bars in flexible frames share the width; heights hug at the bottom.
@@ -104,7 +107,10 @@ const FrameCase kFrameCases[] = {
      {42, 26},
      {{0, 0, 42, 26}, {0, 24, 20, 2}, {22, 0, 20, 26}}},
     // Icon (9 wide at size 10) and title on one baseline, 4 apart.
-    {"label", Label("ab", "xmark").font(Font::system(10)), {23, 10}, {{0, 0, 23, 10}, {0, 0, 9, 10}, {13, 0, 10, 10}}},
+    {"label",
+     Label("ab", "xmark").font(Font::system(10)),
+     {23, 10},
+     {{0, 0, 23, 10}, {0, 0, 9, 10}, {13, 0, 10, 10}}},
     // Empty views are skipped, with no spacing for them.
     {"empty child takes no spacing",
      HStack({.spacing = 10}, {Rectangle().frame(10, 10), EmptyView(), Rectangle().frame(10, 10)}),
@@ -123,7 +129,9 @@ const FrameCase kFrameCases[] = {
      {5, 34},
      {{0, 0, 5, 34}, {0, 0, 5, 10}, {0, 12, 5, 10}, {0, 24, 5, 10}}},
     {"group from a reader flattens into the stack",
-     VStack({.spacing = 2}, {T("a"), EnvironmentReader([](const Environment&) { return Group({T("b"), T("c")}); })}),
+     VStack({.spacing = 2}, {T("a"), EnvironmentReader([](const Environment&) {
+                                 return Group({T("b"), T("c")});
+                             })}),
      {5, 34},
      {{0, 0, 5, 34}, {0, 0, 5, 10}, {0, 12, 5, 10}, {0, 24, 5, 10}}},
     // VStack 30×24 padded by 6 to 42×36, centred in 200×200 at (79, 82).
@@ -176,10 +184,7 @@ const FrameCase kFrameCases[] = {
      {20, 20},
      {{0, 0, 20, 20}, {-15, 5, 50, 10}}},
     // Offset moves the drawing, not the layout.
-    {"offset",
-     Rectangle().frame(10, 10).offset(5, -3),
-     {10, 10},
-     {{0, 0, 10, 10}, {5, -3, 10, 10}}},
+    {"offset", Rectangle().frame(10, 10).offset(5, -3), {10, 10}, {{0, 0, 10, 10}, {5, -3, 10, 10}}},
     // The reader takes 200×100 and puts its content at the top leading corner.
     {"geometry reader",
      GeometryReader([](const GeometryProxy& p) { return Rectangle().frame(p.size.width / 2, 10); }),
@@ -210,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameTable, ::testing::ValuesIn(kFrameCases));
 TEST(Layout, BaselineAlignmentOfTwoFontSizes) {
     // Baselines 8 and 16: above 16, below max(2, 4) = 4.
     const LayoutResult first = lay(
-        HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 0}, {T("a", 10), T("b", 20)}), {15, 20});
+        HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 0}, {T("a", 10), T("b", 20)}),
+        {15, 20});
     EXPECT_EQ(first.root.children[0].frame, (Rect{0, 0, 15, 20}));
     EXPECT_EQ(text_node(first.root, "a").frame, (Rect{0, 8, 5, 10}));
     EXPECT_EQ(text_node(first.root, "b").frame, (Rect{5, 0, 10, 20}));
@@ -218,8 +224,7 @@ TEST(Layout, BaselineAlignmentOfTwoFontSizes) {
     // A two-line VStack (first baseline 8, last 18) beside a size-20 text
     // (baseline 16).
     auto pair = [](VerticalAlignment a) {
-        return HStack({.alignment = a, .spacing = 0},
-                      {VStack({.spacing = 0}, {T("a"), T("b")}), T("c", 20)});
+        return HStack({.alignment = a, .spacing = 0}, {VStack({.spacing = 0}, {T("a"), T("b")}), T("c", 20)});
     };
     const LayoutResult last = lay(pair(VerticalAlignment::last_text_baseline), {15, 22});
     EXPECT_EQ(last.root.children[0].frame, (Rect{0, 0, 15, 22}));
@@ -234,10 +239,9 @@ TEST(Layout, BaselineAlignmentOfTwoFontSizes) {
 
 TEST(Layout, SymbolSitsOnTheBaselineOfItsFont) {
     // A symbol at size 10 is 9 wide (aspect 1), one line high, baseline 8.
-    const LayoutResult r = lay(
-        HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 0},
-               {Image("xmark").font(Font::system(10)), T("b", 20)}),
-        {19, 20});
+    const LayoutResult r = lay(HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 0},
+                                      {Image("xmark").font(Font::system(10)), T("b", 20)}),
+                               {19, 20});
     const LayoutNode* image = r.root.find("Image", "name", "xmark");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->frame, (Rect{0, 8, 9, 10}));
@@ -252,7 +256,9 @@ struct TextCase {
     double scale;  // 1: not shrunk
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextTable : public ::testing::TestWithParam<TextCase> {};
 
@@ -272,9 +278,10 @@ const TextCase kTextCases[] = {
     // 10 characters at 5s fit in 30 for s <= 0.6.
     {"shrinks before cutting", T("abcdefghij").line_limit(1).minimum_scale_factor(0.5), 30, 30, false, 0.6},
     // At 0.7 a character is 3.5: 8 fit, 7 and the ellipsis = 28.
-    {"shrinks to the factor, then cuts", T("abcdefghij").line_limit(1).minimum_scale_factor(0.7), 30, 28, true, 0.7},
-    {"factor inherited from a stack",
-     VStack({T("abcdefghij").line_limit(1)}).minimum_scale_factor(0.5), 30, 30, false, 0.6},
+    {"shrinks to the factor, then cuts", T("abcdefghij").line_limit(1).minimum_scale_factor(0.7), 30, 28,
+     true, 0.7},
+    {"factor inherited from a stack", VStack({T("abcdefghij").line_limit(1)}).minimum_scale_factor(0.5), 30,
+     30, false, 0.6},
     {"fits as it is", T("abcdefghij").line_limit(1).minimum_scale_factor(0.5), 50, 50, false, 1},
 };
 
@@ -304,23 +311,23 @@ TEST(Layout, LineLimitsCutWrappedText) {
 }
 
 TEST(Layout, NearestEnvironmentSettingWins) {
-    const LayoutResult r = lay(VStack({Text("badge").font(Font::system(9.5, FontWeight::bold, FontDesign::rounded)),
-                                       Text("body")})
-                                   .font(Font::system(12, FontWeight::semibold))
-                                   .foreground_style(Color::secondary()),
-                               {200, 100});
+    const LayoutResult r = lay(
+        VStack({Text("badge").font(Font::system(9.5, FontWeight::bold, FontDesign::rounded)), Text("body")})
+            .font(Font::system(12, FontWeight::semibold))
+            .foreground_style(Color::secondary()),
+        {200, 100});
     EXPECT_EQ(text_node(r.root, "badge").attribute("font"), "system 9.5 bold rounded");
     EXPECT_EQ(text_node(r.root, "body").attribute("font"), "system 12 semibold");
     EXPECT_EQ(text_node(r.root, "body").attribute("color"), "#00000080");
 
     // Weight and digits modify every font inside, also one set nearer, as a
     // text's own .font(f).bold() chain needs; a nearer weight wins.
-    const LayoutResult w = lay(VStack({Text("near").font(Font::caption()), Text("far"),
-                                       Text("chain").font(Font::caption2()).bold(),
-                                       Text("nearer").font_weight(FontWeight::medium)})
-                                   .font_weight(FontWeight::heavy)
-                                   .monospaced_digit(),
-                               {200, 100});
+    const LayoutResult w = lay(
+        VStack({Text("near").font(Font::caption()), Text("far"), Text("chain").font(Font::caption2()).bold(),
+                Text("nearer").font_weight(FontWeight::medium)})
+            .font_weight(FontWeight::heavy)
+            .monospaced_digit(),
+        {200, 100});
     EXPECT_EQ(text_node(w.root, "far").attribute("font"), "system 13 heavy tnum");
     EXPECT_EQ(text_node(w.root, "near").attribute("font"), "system 10 heavy tnum");
     EXPECT_EQ(text_node(w.root, "chain").attribute("font"), "system 10 bold tnum");
@@ -373,11 +380,11 @@ TEST(Layout, RedactionDrawsBars) {
 }
 
 TEST(Layout, CustomEnvironmentValuesReachReaders) {
-    auto reader = EnvironmentReader([](const Environment& e) {
-        return Text(e.flag("linksEnabled", true) ? "on" : "off");
-    });
+    auto reader = EnvironmentReader(
+        [](const Environment& e) { return Text(e.flag("linksEnabled", true) ? "on" : "off"); });
     EXPECT_NE(lay(reader, {50, 20}).root.find("Text", "text", "on"), nullptr);
-    EXPECT_NE(lay(reader.environment("linksEnabled", false), {50, 20}).root.find("Text", "text", "off"), nullptr);
+    EXPECT_NE(lay(reader.environment("linksEnabled", false), {50, 20}).root.find("Text", "text", "off"),
+              nullptr);
 }
 
 TEST(Layout, LengthsFromBadNumbersAreMadeSafe) {
@@ -412,8 +419,7 @@ TEST(Layout, DrawingFromBadNumbersStaysFinite) {
     auto finite = [](const Path& p) {
         for (const auto& e : p.elements())
             for (const auto& pt : e.p)
-                if (!std::isfinite(pt.x) || !std::isfinite(pt.y))
-                    return false;
+                if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return false;
         return true;
     };
     for (const auto& cmd : r.draws) {
@@ -443,8 +449,7 @@ TEST(Layout, IllFormedTextIsShownWithReplacementCharacters) {
 
 TEST(Layout, ScrollViewGivesItsContentUnlimitedHeight) {
     std::vector<View> rows;
-    for (int i = 0; i < 10; ++i)
-        rows.push_back(T("row").frame({.height = 20}));
+    for (int i = 0; i < 10; ++i) rows.push_back(T("row").frame({.height = 20}));
     const LayoutResult r = lay(ScrollView(VStack({.spacing = 0}, rows)).frame({.height = 50}), {100, 50});
     const LayoutNode* scroll = r.root.find_all("ScrollView").front();
     EXPECT_EQ(scroll->frame, (Rect{0, 0, 100, 50}));

@@ -11,8 +11,8 @@
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/render.hpp"
-#include "platform/ui/text_measurer.hpp"
 #include "platform/ui/sample_views.hpp"
+#include "platform/ui/text_measurer.hpp"
 
 namespace pb::ui {
 namespace {
@@ -23,10 +23,12 @@ View scene(ColorScheme scheme) {
                       Color::window_background(),
                       HStack({.alignment = VerticalAlignment::top, .spacing = 24},
                              {
-                                 VStack({.spacing = 12},
-                                        {samples::resting_tab("99+", 0.4, "40"), samples::resting_tab("", 0, "100"),
-                                         Image("calendar").font(Font::title()), Image("checkmark.circle.fill").font(Font::title())
-                                             .foreground_style(Color::green())}),
+                                 VStack({.spacing = 12}, {samples::resting_tab("99+", 0.4, "40"),
+                                                          samples::resting_tab("", 0, "100"),
+                                                          Image("calendar").font(Font::title()),
+                                                          Image("checkmark.circle.fill")
+                                                              .font(Font::title())
+                                                              .foreground_style(Color::green())}),
                                  samples::summary(scheme),
                              })
                           .padding(30),
@@ -53,12 +55,16 @@ Painted paint_scene(ColorScheme scheme, const char* file) {
     return p;
 }
 
-double luminance(const Rgba& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+double luminance(const Rgba& c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
 
 TEST(Paint, KoreanLatinAndPunctuationHaveGlyphs) {
     PangoMeasurer m;
     for (FontWeight w : {FontWeight::regular, FontWeight::semibold, FontWeight::heavy})
-        EXPECT_EQ(m.missing_glyphs("받은 업무 전달 — 답해 주세요 – 9:00 − 3 · Budget…", ResolvedFont{12, w, {}, true}), 0);
+        EXPECT_EQ(m.missing_glyphs("받은 업무 전달 — 답해 주세요 – 9:00 − 3 · Budget…",
+                                   ResolvedFont{12, w, {}, true}),
+                  0);
 }
 
 TEST(Paint, SampleInLightAndDark) {
@@ -81,7 +87,8 @@ TEST(Paint, SampleInLightAndDark) {
     // The first tab's ring: its track at twelve o'clock is drawn (light
     // pixels over the dark tab).
     const LayoutNode* ring = light.layout.root.find_all("ZStack")[2];
-    const Rgba top = light.bitmap.at(static_cast<int>(ring->frame.mid_x() * 2), static_cast<int>(ring->frame.min_y() * 2 + 1));
+    const Rgba top = light.bitmap.at(static_cast<int>(ring->frame.mid_x() * 2),
+                                     static_cast<int>(ring->frame.min_y() * 2 + 1));
     EXPECT_GT(luminance(top), 0.4);
 }
 
@@ -93,14 +100,17 @@ TEST(Paint, TextInkStaysInItsLaidOutFrame) {
         View view;
     } cases[] = {
         {"one line", Text("Hg 한글 — 9:41").font(Font::system(20))},
-        {"wrapped and centred",
-         Text("받은 업무 전달 — 답해 주세요 and more words").font(Font::system(14)).multiline_text_alignment(TextAlignment::center)
-             .frame({.width = 120})},
-        {"cut at one line", Text("A long line that cannot fit").font(Font::system(13)).line_limit(1).frame({.width = 90})},
+        {"wrapped and centred", Text("받은 업무 전달 — 답해 주세요 and more words")
+                                    .font(Font::system(14))
+                                    .multiline_text_alignment(TextAlignment::center)
+                                    .frame({.width = 120})},
+        {"cut at one line",
+         Text("A long line that cannot fit").font(Font::system(13)).line_limit(1).frame({.width = 90})},
     };
     for (const Case& c : cases) {
         PangoMeasurer m;
-        const LayoutResult r = layout(View(c.view).foreground_style(Color::black()), {200, 120}, Environment{}, m);
+        const LayoutResult r =
+            layout(View(c.view).foreground_style(Color::black()), {200, 120}, Environment{}, m);
         const LayoutNode* text = r.root.find_all("Text").front();
         auto bm = paint(r.draws, r.size, {.scale = 2, .background = Rgba{1, 1, 1, 1}});
         ASSERT_TRUE(bm.ok());
@@ -108,8 +118,7 @@ TEST(Paint, TextInkStaysInItsLaidOutFrame) {
         int ink = 0, outside = 0;
         for (int y = 0; y < bm->height; ++y)
             for (int x = 0; x < bm->width; ++x) {
-                if (luminance(bm->at(x, y)) > 0.5)
-                    continue;
+                if (luminance(bm->at(x, y)) > 0.5) continue;
                 ++ink;
                 const double px = (x + 0.5) / 2, py = (y + 0.5) / 2;
                 if (px < f.min_x() - 1 || px > f.max_x() + 1 || py < f.min_y() - 1 || py > f.max_y() + 1)
@@ -162,7 +171,8 @@ TEST(Paint, ShadowsOfFarAndHugeGroups) {
 
     // Groups pushed billions of points away or blurred without bound paint
     // nothing of theirs and leave the canvas whole.
-    const View far = Rectangle().fill(Color::black()).frame(10, 10).shadow(Color::black(), 4, 0, 0).offset(-1e10, 1e10);
+    const View far =
+        Rectangle().fill(Color::black()).frame(10, 10).shadow(Color::black(), 4, 0, 0).offset(-1e10, 1e10);
     const View blurred = Rectangle().fill(Color::black()).frame(10, 10).shadow(Color::black(), 1e12, 1e12, 0);
     for (const View& v : {far, blurred}) {
         const LayoutResult lr = layout(v, {40, 40}, Environment{}, m);

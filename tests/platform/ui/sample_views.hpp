@@ -11,8 +11,12 @@
 
 namespace pb::ui::samples {
 
-inline Color handoff() { return Color::srgb(0.87, 0.35, 0.24); }
-inline Color accent() { return Color::srgb(0.89, 0.36, 0.44); }
+inline Color handoff() {
+    return Color::srgb(0.87, 0.35, 0.24);
+}
+inline Color accent() {
+    return Color::srgb(0.89, 0.36, 0.44);
+}
 
 inline View ring(double fraction) {
     return ZStack({
@@ -26,12 +30,13 @@ inline View ring(double fraction) {
 
 inline View task_row(const std::string& title, const std::string& due, const std::string& note, bool done) {
     std::vector<View> meta;
-    if (!due.empty())
-        meta.push_back(Text(due));
+    if (!due.empty()) meta.push_back(Text(due));
     meta.push_back(Text(note).line_limit(1));
-    View mark = done ? ZStack({Circle().fill(accent().opacity(0.55)),
-                               Image("checkmark").font(Font::system(7, FontWeight::heavy)).foreground_style(Color::white())})
-                     : View(Circle().stroke_border(accent(), 1.5));
+    View mark =
+        done ? ZStack({Circle().fill(accent().opacity(0.55)), Image("checkmark")
+                                                                  .font(Font::system(7, FontWeight::heavy))
+                                                                  .foreground_style(Color::white())})
+             : View(Circle().stroke_border(accent(), 1.5));
     return Button([] {},
                   HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 8},
                          {
@@ -56,47 +61,54 @@ inline View task_row(const std::string& title, const std::string& due, const std
 }
 
 inline View summary(ColorScheme scheme) {
-    const View header =
-        HStack({.spacing = 8},
-               {
-                   ring(0.4).frame(14, 14),
-                   Text("9월 23일 (수)").font(Font::system(12, FontWeight::semibold)),
-                   Spacer(0),
-                   Text("40%").font(Font::system(11, FontWeight::semibold).monospaced_digit())
-                       .foreground_style(Color::secondary()),
-                   Button([] {}, Image("xmark").font(Font::system(10, FontWeight::bold))
-                                     .foreground_style(Color::secondary())
-                                     .frame(20, 20)
-                                     .content_shape(Rectangle()))
-                       .accessibility_label("닫기"),
-               })
-            .padding(edges::horizontal, 12)
-            .padding(edges::top, 10)
-            .padding(edges::bottom, 8);
+    const View header = HStack({.spacing = 8},
+                               {
+                                   ring(0.4).frame(14, 14),
+                                   Text("9월 23일 (수)").font(Font::system(12, FontWeight::semibold)),
+                                   Spacer(0),
+                                   Text("40%")
+                                       .font(Font::system(11, FontWeight::semibold).monospaced_digit())
+                                       .foreground_style(Color::secondary()),
+                                   Button([] {}, Image("xmark")
+                                                     .font(Font::system(10, FontWeight::bold))
+                                                     .foreground_style(Color::secondary())
+                                                     .frame(20, 20)
+                                                     .content_shape(Rectangle()))
+                                       .accessibility_label("닫기"),
+                               })
+                            .padding(edges::horizontal, 12)
+                            .padding(edges::top, 10)
+                            .padding(edges::bottom, 8);
     const View card =
-        Button([] {},
-               HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 8},
-                      {
-                          Text("3")
-                              .font(Font::system(10, FontWeight::bold, FontDesign::rounded).monospaced_digit())
-                              .foreground_style(Color::white())
-                              .padding(edges::horizontal, 5)
-                              .frame({.min_width = 18, .min_height = 18})
-                              .background(Capsule().fill(handoff())),
-                          VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                 {
-                                     Text("받은 업무 전달 — 답해 주세요").font(Font::system(12, FontWeight::semibold)),
-                                     Text("Mina · Budget review − draft…").font(Font::system(11))
-                                         .foreground_style(Color::secondary()).line_limit(1),
-                                 }),
-                          Spacer(0),
-                          Image("arrow.up.right").font(Font::system(10, FontWeight::semibold))
-                              .foreground_style(Color::secondary()),
-                      })
-                   .padding(edges::horizontal, 12)
-                   .padding(edges::vertical, 8)
-                   .background(handoff().opacity(0.1))
-                   .content_shape(Rectangle()))
+        Button(
+            [] {},
+            HStack(
+                {.alignment = VerticalAlignment::first_text_baseline, .spacing = 8},
+                {
+                    Text("3")
+                        .font(Font::system(10, FontWeight::bold, FontDesign::rounded).monospaced_digit())
+                        .foreground_style(Color::white())
+                        .padding(edges::horizontal, 5)
+                        .frame({.min_width = 18, .min_height = 18})
+                        .background(Capsule().fill(handoff())),
+                    VStack(
+                        {.alignment = HorizontalAlignment::leading, .spacing = 2},
+                        {
+                            Text("받은 업무 전달 — 답해 주세요").font(Font::system(12, FontWeight::semibold)),
+                            Text("Mina · Budget review − draft…")
+                                .font(Font::system(11))
+                                .foreground_style(Color::secondary())
+                                .line_limit(1),
+                        }),
+                    Spacer(0),
+                    Image("arrow.up.right")
+                        .font(Font::system(10, FontWeight::semibold))
+                        .foreground_style(Color::secondary()),
+                })
+                .padding(edges::horizontal, 12)
+                .padding(edges::vertical, 8)
+                .background(handoff().opacity(0.1))
+                .content_shape(Rectangle()))
             .accessibility_label("받은 업무 전달 3건 열기");
     const View rows = ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                                         {
@@ -107,8 +119,9 @@ inline View summary(ColorScheme scheme) {
                                      .padding(edges::vertical, 4));
     const View footer =
         Link("plumeboard://note?id=today",
-             HStack({.spacing = 6}, {Image("note.text").font(Font::system(10, FontWeight::semibold)),
-                                     Text("오늘 노트 열기").font(Font::system(11, FontWeight::semibold)), Spacer(0)})
+             HStack({.spacing = 6},
+                    {Image("note.text").font(Font::system(10, FontWeight::semibold)),
+                     Text("오늘 노트 열기").font(Font::system(11, FontWeight::semibold)), Spacer(0)})
                  .foreground_style(Color::secondary())
                  .padding(edges::horizontal, 12)
                  .padding(edges::vertical, 8));
@@ -137,27 +150,29 @@ inline Path bookmark(const Rect& rect) {
 inline View resting_tab(const std::string& badge, double fraction, const std::string& digits) {
     std::vector<View> content;
     if (!badge.empty())
-        content.push_back(Text(badge)
-                              .font(Font::system(9.5, FontWeight::bold, FontDesign::rounded).monospaced_digit())
-                              .foreground_style(Color::white())
-                              .padding(edges::horizontal, 4)
-                              .frame({.min_width = 16, .min_height = 16})
-                              .background(Capsule().fill(handoff()))
-                              .accessibility_label("받은 업무 전달 " + badge + "건"));
+        content.push_back(
+            Text(badge)
+                .font(Font::system(9.5, FontWeight::bold, FontDesign::rounded).monospaced_digit())
+                .foreground_style(Color::white())
+                .padding(edges::horizontal, 4)
+                .frame({.min_width = 16, .min_height = 16})
+                .background(Capsule().fill(handoff()))
+                .accessibility_label("받은 업무 전달 " + badge + "건"));
     content.push_back(ring(fraction).frame(14, 14));
-    content.push_back(Text(digits)
-                          .font(Font::system(10.5, FontWeight::semibold, FontDesign::rounded).monospaced_digit())
-                          .foreground_style(Color::white())
-                          .line_limit(1)
-                          .minimum_scale_factor(0.7));
+    content.push_back(
+        Text(digits)
+            .font(Font::system(10.5, FontWeight::semibold, FontDesign::rounded).monospaced_digit())
+            .foreground_style(Color::white())
+            .line_limit(1)
+            .minimum_scale_factor(0.7));
     content.push_back(Text("%")
                           .font(Font::system(8, FontWeight::medium, FontDesign::rounded))
                           .foreground_style(Color::white().opacity(0.6))
                           .padding(edges::top, -5));
     return ZStack({
-               PathShape(bookmark, "BookmarkTab").fill(Color::black().opacity(0.86)),
-               VStack({.spacing = 6}, content).padding(edges::leading, 6),
-           })
+                      PathShape(bookmark, "BookmarkTab").fill(Color::black().opacity(0.86)),
+                      VStack({.spacing = 6}, content).padding(edges::leading, 6),
+                  })
         .shadow(Color::black().opacity(0.16), 4, 1, 1)
         .frame(30, 80);
 }

@@ -46,8 +46,7 @@ TEST(Shape, TrimFollowsTheOutlineClockwise) {
         double to;
         Point end;
     } cases[] = {{0.25, {10, 20}}, {0.5, {0, 10}}, {0.75, {10, 0}}};
-    for (const Case& c : cases)
-        expect_near(last_point(Shape::circle().trim(0, c.to).path(r)), c.end);
+    for (const Case& c : cases) expect_near(last_point(Shape::circle().trim(0, c.to).path(r)), c.end);
     EXPECT_TRUE(Shape::circle().trim(0.5, 0.5).path(r).empty());
     // A ring's arc rotated by -90 degrees starts at twelve and a quarter ends at three.
     const Path arc = Shape::circle().trim(0, 0.25).path(r).rotated(Angle::degrees(-90), {10, 10});
@@ -65,29 +64,31 @@ TEST(Shape, RoundedCornersAreCappedAtHalfTheShorterSide) {
 
 TEST(Shape, CustomPathsAreMadeForTheirFrame) {
     FixedAdvanceMeasurer m;
-    const LayoutResult r = layout(PathShape(samples::bookmark, "Tab").fill(Color::black().opacity(0.86)).frame(30, 80),
-                                  {30, 80}, Environment{}, m);
+    const LayoutResult r =
+        layout(PathShape(samples::bookmark, "Tab").fill(Color::black().opacity(0.86)).frame(30, 80), {30, 80},
+               Environment{}, m);
     ASSERT_EQ(r.draws.size(), 1u);
     const auto& fill = std::get<FillCommand>(r.draws[0]);
     EXPECT_EQ(fill.path.bounds(), (Rect{0, 0, 30, 80}));
-    EXPECT_TRUE(fill.path.contains({1, 1}));     // the flat side keeps its corner
+    EXPECT_TRUE(fill.path.contains({1, 1}));        // the flat side keeps its corner
     EXPECT_FALSE(fill.path.contains({29.5, 0.5}));  // the rounded side does not
     EXPECT_EQ(r.root.find_all("Tab").size(), 1u);
 }
 
 TEST(Shape, StrokesAreCentredOrInset) {
     FixedAdvanceMeasurer m;
-    const LayoutResult r = layout(HStack({.spacing = 0}, {Circle().stroke(Color::black(), 2).frame(20, 20),
-                                                          Circle().stroke_border(Color::black(), 2).frame(20, 20)}),
-                                  {40, 20}, Environment{}, m);
+    const LayoutResult r =
+        layout(HStack({.spacing = 0}, {Circle().stroke(Color::black(), 2).frame(20, 20),
+                                       Circle().stroke_border(Color::black(), 2).frame(20, 20)}),
+               {40, 20}, Environment{}, m);
     ASSERT_EQ(r.draws.size(), 2u);
     expect_near(std::get<StrokeCommand>(r.draws[0]).path.bounds(), Rect{0, 0, 20, 20});
     expect_near(std::get<StrokeCommand>(r.draws[1]).path.bounds(), Rect{21, 1, 18, 18});
 
     // Inside a rounded rectangle the border's centre line has the radius less
     // half the line width, so its outer edge is the outline itself.
-    const LayoutResult rr = layout(RoundedRectangle(6).stroke_border(Color::black(), 2).frame(20, 20), {20, 20},
-                                   Environment{}, m);
+    const LayoutResult rr = layout(RoundedRectangle(6).stroke_border(Color::black(), 2).frame(20, 20),
+                                   {20, 20}, Environment{}, m);
     ASSERT_EQ(rr.draws.size(), 1u);
     expect_near(std::get<StrokeCommand>(rr.draws[0]).path.elements().front().p[0], {6, 1});
 }
@@ -107,7 +108,8 @@ TEST(Shape, CurvesThroughPointsThatAreNotFiniteStayShort) {
 
 TEST(Shape, ClearColoursDrawNothing) {
     FixedAdvanceMeasurer m;
-    const LayoutResult r = layout(ZStack({Color::clear(), Rectangle().fill(Color::clear())}), {10, 10}, Environment{}, m);
+    const LayoutResult r =
+        layout(ZStack({Color::clear(), Rectangle().fill(Color::clear())}), {10, 10}, Environment{}, m);
     EXPECT_TRUE(r.draws.empty());
 }
 
@@ -133,9 +135,10 @@ TEST(Shape, GroupsWrapOpacityClipShadowAndRotation) {
 }
 
 TEST(Symbols, EveryNamedSymbolHasAGlyphThatFollowsTheWeight) {
-    for (const char* name : {"xmark", "arrow.up.right", "checkmark", "note.text", "doc.text", "tray", "circle",
-                             "checkmark.circle.fill", "circle.lefthalf.filled", "calendar", "calendar.badge.clock",
-                             "chart.bar.xaxis", "hourglass", "sun.max", "exclamationmark.arrow.circlepath"}) {
+    for (const char* name :
+         {"xmark", "arrow.up.right", "checkmark", "note.text", "doc.text", "tray", "circle",
+          "checkmark.circle.fill", "circle.lefthalf.filled", "calendar", "calendar.badge.clock",
+          "chart.bar.xaxis", "hourglass", "sun.max", "exclamationmark.arrow.circlepath"}) {
         EXPECT_TRUE(is_known_symbol(name)) << name;
         EXPECT_FALSE(symbol_parts(name, {0, 0, 10, 10}, FontWeight::regular).empty()) << name;
     }

@@ -10,7 +10,11 @@ namespace pb::ui {
 inline void PrintTo(const Rect& r, std::ostream* os) {
     *os << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
 }
-inline void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
-inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+inline void PrintTo(const Size& s, std::ostream* os) {
+    *os << s.width << "x" << s.height;
+}
+inline void PrintTo(const Point& p, std::ostream* os) {
+    *os << "(" << p.x << "," << p.y << ")";
+}
 
 }  // namespace pb::ui

@@ -12,11 +12,12 @@ namespace {
 
 TEST(WidgetContainer, BackgroundFillsAndContentIsInsetByTheMargins) {
     FixedAdvanceMeasurer m;
-    const View content = Text("a")
-                             .font(Font::system(10))
-                             .frame({.max_width = infinity, .max_height = infinity, .alignment = Alignment::top_leading})
-                             .container_background(Color::srgb(0.094, 0.094, 0.106))
-                             .widget_url("plumeboard://dashboard");
+    const View content =
+        Text("a")
+            .font(Font::system(10))
+            .frame({.max_width = infinity, .max_height = infinity, .alignment = Alignment::top_leading})
+            .container_background(Color::srgb(0.094, 0.094, 0.106))
+            .widget_url("plumeboard://dashboard");
     const LayoutResult r = layout(widget_container(content), {170, 170}, Environment{}, m);
     const LayoutNode* bg = r.root.find("Color", "color", "#18181bff");
     ASSERT_NE(bg, nullptr);
@@ -30,8 +31,10 @@ TEST(WidgetContainer, WithoutBackgroundOnlyTheMarginsApply) {
     FixedAdvanceMeasurer m;
     EXPECT_FALSE(find_container_background(Text("a")).has_value());
     // A container background inside a stack is not the widget's.
-    EXPECT_FALSE(find_container_background(VStack({Text("a").container_background(Color::black())})).has_value());
-    const LayoutResult r = layout(widget_container(Text("a").font(Font::system(10))), {100, 100}, Environment{}, m);
+    EXPECT_FALSE(
+        find_container_background(VStack({Text("a").container_background(Color::black())})).has_value());
+    const LayoutResult r =
+        layout(widget_container(Text("a").font(Font::system(10))), {100, 100}, Environment{}, m);
     EXPECT_EQ(r.draws.size(), 1u);
 }
 

@@ -26,7 +26,8 @@ public:
     FakeEntry placeholder(const TimelineProviderContext&) override {
         return {foundation::clock()->now(), true, "sample"};
     }
-    void getSnapshot(const TimelineProviderContext& context, const std::function<void(FakeEntry)>& completion) override {
+    void getSnapshot(const TimelineProviderContext& context,
+                     const std::function<void(FakeEntry)>& completion) override {
         lastContext = context;
         for (int i = 0; i < completions; ++i)
             completion({foundation::clock()->now(), false, context.isPreview ? "sample" : "summary"});
@@ -37,7 +38,8 @@ public:
         lastContext = context;
         double now = foundation::clock()->now();
         for (int i = 0; i < completions; ++i)
-            completion({{{now, false, "summary"}, {now + 60, false, "summary"}}, TimelineReloadPolicy::after(now + 900)});
+            completion({{{now, false, "summary"}, {now + 60, false, "summary"}},
+                        TimelineReloadPolicy::after(now + 900)});
     }
 };
 

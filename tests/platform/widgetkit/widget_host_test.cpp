@@ -38,22 +38,22 @@ protected:
 TEST_F(WidgetHostTest, ListsConfigurationsInBundleOrder) {
     auto r = run({"list"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out,
-              R"({"kind":"app.example.widget.first","name":"Fake","description":"A fake widget","families":["systemSmall","systemMedium"]})"
-              "\n"
-              R"({"kind":"app.example.widget.second","name":"Fake","description":"A fake widget","families":["systemSmall","systemMedium"]})"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"kind":"app.example.widget.first","name":"Fake","description":"A fake widget","families":["systemSmall","systemMedium"]})"
+        "\n"
+        R"({"kind":"app.example.widget.second","name":"Fake","description":"A fake widget","families":["systemSmall","systemMedium"]})"
+        "\n");
 }
 
 TEST_F(WidgetHostTest, TimelineAtAGivenTime) {
     auto r = run({"timeline", "--kind", "second", "--family", "medium", "--now", "1788966000.5"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"({"kind":"app.example.widget.second","family":"systemMedium","entries":[)"
-              R"({"date":1788966000.5,"content":"summary","redacted":false},)"
-              R"({"date":1788966060.5,"content":"summary","redacted":false}],)"
-              R"("reload":{"policy":"after","date":1788966900.5}})"
-              "\n");
+    EXPECT_EQ(r.out, R"({"kind":"app.example.widget.second","family":"systemMedium","entries":[)"
+                     R"({"date":1788966000.5,"content":"summary","redacted":false},)"
+                     R"({"date":1788966060.5,"content":"summary","redacted":false}],)"
+                     R"("reload":{"policy":"after","date":1788966900.5}})"
+                     "\n");
     EXPECT_EQ(second->timelineRequests, 1);
     EXPECT_EQ(first->timelineRequests, 0);
     EXPECT_EQ(second->lastContext.family, WidgetFamily::system_medium);
@@ -98,7 +98,8 @@ TEST_F(WidgetHostTest, BadCommandLines) {
         {{"timeline", "kind", "first"}, "unexpected argument: kind"},
         {{"render", "--kind", "first", "--out", "x.png"}, "render needs --family"},
         {{"render", "--kind", "first", "--family", "small"}, "render needs --out"},
-        {{"render", "--kind", "first", "--family", "small", "--scheme", "sepia", "--out", "x.png"}, "invalid scheme"},
+        {{"render", "--kind", "first", "--family", "small", "--scheme", "sepia", "--out", "x.png"},
+         "invalid scheme"},
     };
     for (const auto& c : cases) {
         auto r = run(c.args);

@@ -35,9 +35,8 @@ protected:
     }
 
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("pb-pass-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("pb-pass-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "Plumeboard");
         std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old program";
@@ -47,12 +46,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    void manifest(const std::string& version, const std::string& signature, const std::string& package_path = "/pkg") {
-        server.set_route("/downloads/latest.json",
-                         Route{200,
-                               R"({"version":")" + version + R"(","notes":"n","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64":{"url":")" +
-                                   server.base_url() + package_path + R"(","signature":")" + signature + R"("}}})",
-                               "application/json"});
+    void manifest(const std::string& version, const std::string& signature,
+                  const std::string& package_path = "/pkg") {
+        server.set_route(
+            "/downloads/latest.json",
+            Route{
+                200,
+                R"({"version":")" + version +
+                    R"(","notes":"n","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64":{"url":")" +
+                    server.base_url() + package_path + R"(","signature":")" + signature + R"("}}})",
+                "application/json"});
     }
 
     // Publishes a signed package and its manifest.
@@ -67,7 +70,10 @@ protected:
     };
     Outcome pass() {
         const UpdaterContext context{
-            dialogs, *service, {{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()}, "1.4.42"};
+            dialogs,
+            *service,
+            {{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()},
+            "1.4.42"};
         ::testing::internal::CaptureStderr();
         const auto outcome = run_update_pass(context, state);
         return {outcome, ::testing::internal::GetCapturedStderr()};
@@ -97,8 +103,9 @@ TEST_F(LoopbackPass, NoUpdate) {
         {"204", Route{204}},
         {"equal version", Route{200, R"({"version":"1.4.42","url":"https://127.0.0.1:1/p","signature":"s"})",
                                 "application/json"}},
-        {"equal version with v", Route{200, R"({"version":"v1.4.42","url":"https://127.0.0.1:1/p","signature":"s"})",
-                                       "application/json"}},
+        {"equal version with v",
+         Route{200, R"({"version":"v1.4.42","url":"https://127.0.0.1:1/p","signature":"s"})",
+               "application/json"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,9 +125,13 @@ TEST_F(LoopbackPass, CheckFailures) {
         Route route;
         std::string err;
     } cases[] = {
-        {"404", Route{404}, "[plumeboard] update check failed: Could not fetch a valid release JSON from the remote\n"},
-        {"no platform entry", Route{200, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})", "application/json"},
-         "[plumeboard] update check failed: None of the platforms `darwin-x86_64-app` and `darwin-x86_64` were found "
+        {"404", Route{404},
+         "[plumeboard] update check failed: Could not fetch a valid release JSON from the remote\n"},
+        {"no platform entry",
+         Route{200, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})",
+               "application/json"},
+         "[plumeboard] update check failed: None of the platforms `darwin-x86_64-app` and `darwin-x86_64` "
+         "were found "
          "in the response `platforms` object\n"},
     };
     for (const auto& c : cases) {
@@ -160,7 +171,8 @@ TEST_F(LoopbackPass, AcceptedReplacesTheAppAndRestartsOnce) {
     EXPECT_EQ(slurp(root / "Plumeboard" / "VERSION"), "1.4.43");
     EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
     EXPECT_EQ(restarter->calls(), 1);
-    EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Restarting("1.4.43"), std::nullopt, true}));
+    EXPECT_EQ(state->snapshot(),
+              (DirectUpdaterSnapshot{UpdatePhase::Restarting("1.4.43"), std::nullopt, true}));
     EXPECT_EQ(dialogs.shown().size(), 1u);
     // The real restart never returns; the double does, and the pass ends.
     EXPECT_EQ(r.outcome, UpdatePassOutcome::installed);
@@ -170,8 +182,9 @@ TEST_F(LoopbackPass, Download404IsReportedAndNotDismissed) {
     manifest("1.4.43", signer.signature_base64(test::as_bytes("x")), "/missing");
     const auto r = pass();
     EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
-    EXPECT_EQ(r.err,
-              "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n");
+    EXPECT_EQ(
+        r.err,
+        "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n");
     EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Idle(), std::nullopt, false}));
     EXPECT_TRUE(dialogs.shown().empty());
 }
@@ -183,8 +196,9 @@ TEST_F(LoopbackPass, BadSignatureInstallsNothing) {
     dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptAccept);
     auto r = pass();
     EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
-    EXPECT_EQ(r.err, "[plumeboard] update 1.4.43 download failed: The signature was made with a different key than "
-                     "the configured public key\n");
+    EXPECT_EQ(r.err,
+              "[plumeboard] update 1.4.43 download failed: The signature was made with a different key than "
+              "the configured public key\n");
 
     shell::Bytes tampered = package;
     tampered[tampered.size() / 2] ^= 0x40;
@@ -209,8 +223,9 @@ TEST_F(LoopbackPass, AnUnusablePackageShowsTheFailureDialog) {
     const auto shown = dialogs.shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].title, kFailureTitle);
-    EXPECT_EQ(shown[1].message,
-              "업데이트를 적용하지 못했어요.\nThe update package does not contain the program plumeboard-desktop");
+    EXPECT_EQ(
+        shown[1].message,
+        "업데이트를 적용하지 못했어요.\nThe update package does not contain the program plumeboard-desktop");
     EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
     EXPECT_EQ(restarter->calls(), 0);
     EXPECT_EQ(state->snapshot().dismissed_version, "1.4.43");

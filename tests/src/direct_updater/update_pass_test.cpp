@@ -23,7 +23,8 @@ struct PassResult {
 
 PassResult run(FakeUpdaterService& service, FakeDialogs& dialogs,
                std::shared_ptr<DirectUpdaterState> state = std::make_shared<DirectUpdaterState>()) {
-    const UpdaterContext context{dialogs, service, {{"https://example.org/downloads/latest.json"}, "KEY"}, "1.4.42"};
+    const UpdaterContext context{
+        dialogs, service, {{"https://example.org/downloads/latest.json"}, "KEY"}, "1.4.42"};
     ::testing::internal::CaptureStderr();
     const auto outcome = run_update_pass(context, state);
     return {outcome, ::testing::internal::GetCapturedStderr(), state->snapshot()};
@@ -50,9 +51,11 @@ TEST(UpdatePass, EndsWithoutAPromptWhenNothingIsInstalled) {
          "[plumeboard] update check failed: \n", kIdle},
         {"error text ending in a line break", Script().check_fails("bad\n"), UpdatePassOutcome::failed,
          "[plumeboard] update check failed: bad\n\n", kIdle},
-        {"download failed", Script().offer("1.4.43").download_fails("`Download request failed with status: 404 Not Found`"),
+        {"download failed",
+         Script().offer("1.4.43").download_fails("`Download request failed with status: 404 Not Found`"),
          UpdatePassOutcome::failed,
-         "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n", kIdle},
+         "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n",
+         kIdle},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +75,8 @@ TEST(UpdatePass, PassesTheSettingsAndVersionToTheService) {
     FakeDialogs dialogs;
     (void)run(service, dialogs);
     const auto calls = service.calls();
-    EXPECT_EQ(calls.settings.endpoints, std::vector<std::string>{"https://example.org/downloads/latest.json"});
+    EXPECT_EQ(calls.settings.endpoints,
+              std::vector<std::string>{"https://example.org/downloads/latest.json"});
     EXPECT_EQ(calls.settings.pubkey, "KEY");
     EXPECT_EQ(calls.current_version, "1.4.42");
 }
@@ -85,7 +89,8 @@ TEST(UpdatePass, PromptsWithTheVersion) {
     const auto shown = dialogs.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Plumeboard 업데이트 준비됨");
-    EXPECT_EQ(shown[0].message, "Plumeboard 1.4.43-beta.1 다운로드와 검증이 끝났어요.\n\n지금 적용하고 다시 시작할까요?");
+    EXPECT_EQ(shown[0].message,
+              "Plumeboard 1.4.43-beta.1 다운로드와 검증이 끝났어요.\n\n지금 적용하고 다시 시작할까요?");
     EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"지금 다시 시작", "나중에"}));
     EXPECT_EQ(shown[0].kind, shell::DialogKind::Info);
 }
@@ -136,7 +141,8 @@ TEST(UpdatePass, AcceptedInstallsAndRestartsOnce) {
 }
 
 TEST(UpdatePass, AnInstallErrorShowsTheFailureDialogOnly) {
-    FakeUpdaterService service(Script().offer("1.4.43").install_fails("Failed to move the new app into place"));
+    FakeUpdaterService service(
+        Script().offer("1.4.43").install_fails("Failed to move the new app into place"));
     FakeDialogs dialogs;
     dialogs.answer_with(FakeDialogs::Mode::Answer, "지금 다시 시작");
     const auto r = run(service, dialogs);
@@ -220,7 +226,8 @@ TEST(SpawnDirectUpdater, RunsOnePassOnItsOwnThread) {
     FakeUpdaterService* service = &kept->back()->service;
     FakeDialogs* dialogs = &kept->back()->dialogs;
     dialogs->answer_with(FakeDialogs::Mode::Answer, "나중에");
-    spawn_direct_updater(UpdaterContext{*dialogs, *service, {{"https://example.org/latest.json"}, "KEY"}, "1.4.42"});
+    spawn_direct_updater(
+        UpdaterContext{*dialogs, *service, {{"https://example.org/latest.json"}, "KEY"}, "1.4.42"});
     ASSERT_TRUE(dialogs->wait_for(1));
     const auto calls = service->calls();
     EXPECT_EQ(calls.thread_name, "plumeboard-updater");

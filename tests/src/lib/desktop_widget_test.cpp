@@ -86,7 +86,8 @@ TEST(WidgetPrefsFile, DefaultPosition) {
         {{"a", {0, 0}, {1000, 800}, std::nan("")}, {1000, 0}},
         {{"a", {2147483000, 2147483000}, {4294967295u, 1}, 1.0}, {INT32_MAX, 2147483056}},
     };
-    for (const auto& r : rows) EXPECT_EQ(default_widget_position(r.monitor), r.want) << r.monitor.scale_factor;
+    for (const auto& r : rows)
+        EXPECT_EQ(default_widget_position(r.monitor), r.want) << r.monitor.scale_factor;
 }
 
 class DesktopWidgetTest : public testing::ShellTest {
@@ -127,12 +128,13 @@ TEST_F(DesktopWidgetTest, SwitchingOnWithoutAFileOpensAtTheDefaultPlace) {
     backend.clear_records();
     app.tray_menu_event("tray_widget");
     EXPECT_EQ(prefs(), R"({"enabled":true,"x":null,"y":null})");
-    EXPECT_EQ(widget_records(),
-              (std::vector<std::string>{
-                  R"({"window":"widget","op":"create","url":"https://plumeboard.app/?widget=calendar","title":"Plumeboard 달력 위젯","visible":true})",
-                  R"({"window":"widget","op":"set_outer_position","x":1272,"y":112})",
-                  R"({"window":"widget","op":"set_always_below","below":true})",
-              }));
+    EXPECT_EQ(
+        widget_records(),
+        (std::vector<std::string>{
+            R"({"window":"widget","op":"create","url":"https://plumeboard.app/?widget=calendar","title":"Plumeboard 달력 위젯","visible":true})",
+            R"({"window":"widget","op":"set_outer_position","x":1272,"y":112})",
+            R"({"window":"widget","op":"set_always_below","below":true})",
+        }));
     EXPECT_TRUE(checked());
     auto w = handle().window("widget");
     ASSERT_TRUE(w);
@@ -160,8 +162,9 @@ TEST_F(DesktopWidgetTest, PositionSurvivesMovesSwitchingAndRestarts) {
     start();
     const auto rec = widget_records();
     ASSERT_FALSE(rec.empty());
-    EXPECT_EQ(rec[0],
-              R"({"window":"widget","op":"create","url":"https://plumeboard.app/?widget=calendar","title":"Plumeboard 달력 위젯","x":310,"y":45,"visible":true})");
+    EXPECT_EQ(
+        rec[0],
+        R"({"window":"widget","op":"create","url":"https://plumeboard.app/?widget=calendar","title":"Plumeboard 달력 위젯","x":310,"y":45,"visible":true})");
     EXPECT_EQ(rec.size(), 2u) << "no default placement over a saved one";
     EXPECT_TRUE(checked());
 }
@@ -174,8 +177,9 @@ TEST_F(DesktopWidgetTest, SwitchingOnShowsAHiddenWindow) {
     EXPECT_EQ(prefs(), R"({"enabled":true,"x":null,"y":null})") << "a close keeps the switch";
     backend.clear_records();
     set_desktop_widget_enabled(handle(), true);
-    EXPECT_EQ(widget_records(), (std::vector<std::string>{R"({"window":"widget","op":"show"})",
-                                                          R"({"window":"widget","op":"set_always_below","below":true})"}));
+    EXPECT_EQ(widget_records(),
+              (std::vector<std::string>{R"({"window":"widget","op":"show"})",
+                                        R"({"window":"widget","op":"set_always_below","below":true})"}));
 }
 
 TEST_F(DesktopWidgetTest, AnXWithoutAYKeepsTheFrameworksPlace) {
@@ -205,7 +209,8 @@ TEST_F(DesktopWidgetTest, TrayToggleFollowsTheStoredSwitch) {
 
 TEST_F(DesktopWidgetTest, UnreadableFilesGiveTheDefaults) {
     start();
-    for (const char* text : {R"({"enabled":true,"x":1.5})", R"({"enabled":true,"x":4294967296})", R"({"x":1})"}) {
+    for (const char* text :
+         {R"({"enabled":true,"x":1.5})", R"({"enabled":true,"x":4294967296})", R"({"x":1})"}) {
         write_prefs(text);
         EXPECT_EQ(load_widget_prefs(handle()), WidgetPrefs{}) << text;
     }

@@ -194,9 +194,9 @@ TEST_F(InvokeTest, MainWindowRuleAfterDecoding) {
 
 TEST_F(InvokeTest, AsyncCommandsAnswerFromTheirTaskAndSyncOnesInline) {
     const std::set<std::string> async_commands = {
-        "live_activity_start",       "live_activity_update", "live_activity_end",
-        "live_activity_reconcile",   "live_activity_recover", "desktop_notify_permission",
-        "desktop_location",          "widget_set_snapshot",  "widget_clear_snapshot"};
+        "live_activity_start",     "live_activity_update",  "live_activity_end",
+        "live_activity_reconcile", "live_activity_recover", "desktop_notify_permission",
+        "desktop_location",        "widget_set_snapshot",   "widget_clear_snapshot"};
     struct Row {
         std::string command;
         std::string args;

@@ -55,7 +55,9 @@ public:
     Result<PhysicalPosition> outer_position() const override { return query("outer_position", position); }
     Result<PhysicalSize> outer_size() const override { return query("outer_size", outer); }
     Result<double> scale_factor() const override { return query("scale_factor", scale); }
-    Result<std::optional<Monitor>> current_monitor() const override { return query("current_monitor", current); }
+    Result<std::optional<Monitor>> current_monitor() const override {
+        return query("current_monitor", current);
+    }
     Result<std::optional<Monitor>> primary_monitor() const override {
         return query("primary_monitor",
                      monitors.empty() ? std::optional<Monitor>{} : std::optional<Monitor>{monitors.front()});
@@ -63,7 +65,9 @@ public:
     Result<std::vector<Monitor>> available_monitors() const override {
         return query("available_monitors", monitors);
     }
-    Result<shell::CursorPosition> cursor_position() const override { return query("cursor_position", cursor); }
+    Result<shell::CursorPosition> cursor_position() const override {
+        return query("cursor_position", cursor);
+    }
     Result<bool> is_visible() const override { return true; }
     Result<bool> is_minimized() const override { return false; }
     Result<bool> is_focused() const override { return true; }
@@ -108,16 +112,32 @@ TEST(EnsureMainWindowSize, WorkedExamples) {
     const Row rows[] = {
         {"minimum size is left alone", 1.0, {480, 400}, monitor(0, 0, 1920, 1080), {}},
         {"larger than its display is left alone", 1.0, {4000, 3000}, monitor(0, 0, 1280, 800), {}},
-        {"one dimension short: both set, the height shrinks", 1.0, {479, 900}, monitor(0, 0, 1920, 1080),
+        {"one dimension short: both set, the height shrinks",
+         1.0,
+         {479, 900},
+         monitor(0, 0, 1920, 1080),
          {"size 1280x820", "center"}},
-        {"limited by the display less the margin", 1.0, {300, 300}, monitor(0, 0, 1280, 800),
+        {"limited by the display less the margin",
+         1.0,
+         {300, 300},
+         monitor(0, 0, 1280, 800),
          {"size 1200x720", "center"}},
-        {"the minimum wins over the margin", 1.0, {300, 300}, monitor(0, 0, 500, 420),
+        {"the minimum wins over the margin",
+         1.0,
+         {300, 300},
+         monitor(0, 0, 500, 420),
          {"size 480x400", "center"}},
-        {"a display smaller than the margin", 1.0, {300, 300}, monitor(0, 0, 50, 50),
+        {"a display smaller than the margin",
+         1.0,
+         {300, 300},
+         monitor(0, 0, 50, 50),
          {"size 480x400", "center"}},
         {"scale 2", 2.0, {958, 800}, monitor(0, 0, 2880, 1800), {"size 2560x1640", "center"}},
-        {"scale 1.5, no margin limit", 1.5, {719, 600}, monitor(0, 0, 3840, 2160), {"size 1920x1230", "center"}},
+        {"scale 1.5, no margin limit",
+         1.5,
+         {719, 600},
+         monitor(0, 0, 3840, 2160),
+         {"size 1920x1230", "center"}},
         {"scale 1.5 margin is 120", 1.5, {100, 100}, monitor(0, 0, 1920, 1300), {"size 1800x1180", "center"}},
         {"no current monitor", 1.0, {100, 100}, std::nullopt, {"size 1280x820", "center"}},
     };
@@ -167,25 +187,54 @@ TEST(EnsureMainWindowOnScreen, DecisionTable) {
     };
     const Row rows[] = {
         {"probe and pointer on A: stays", {100, 100}, shell::CursorPosition{500, 500}, a, {}},
-        {"probe on A, pointer on B: centred on B", {100, 100}, shell::CursorPosition{2000, 10}, a,
+        {"probe on A, pointer on B: centred on B",
+         {100, 100},
+         shell::CursorPosition{2000, 10},
+         a,
          {"move 2560,296"}},
-        {"overhanging onto B, probe and pointer on A: stays", {1000, 100}, shell::CursorPosition{10, 10}, a, {}},
-        {"probe on no display, pointer on B", {-5000, 0}, shell::CursorPosition{3000, 700}, std::nullopt,
+        {"overhanging onto B, probe and pointer on A: stays",
+         {1000, 100},
+         shell::CursorPosition{10, 10},
+         a,
+         {}},
+        {"probe on no display, pointer on B",
+         {-5000, 0},
+         shell::CursorPosition{3000, 700},
+         std::nullopt,
          {"move 2560,296"}},
         {"pointer in no display, probe on A: stays", {100, 100}, shell::CursorPosition{-10, -10}, a, {}},
-        {"both on none: centred on the current monitor", {-5000, 0}, shell::CursorPosition{-10, -10}, b,
+        {"both on none: centred on the current monitor",
+         {-5000, 0},
+         shell::CursorPosition{-10, -10},
+         b,
          {"move 2560,296"}},
-        {"both on none, no current monitor: centre operation", {-5000, 0}, shell::CursorPosition{-10, -10},
-         std::nullopt, {"center"}},
-        {"probe on the right edge of A lies on B", {1920 - 640, 0}, shell::CursorPosition{500, 500}, a,
+        {"both on none, no current monitor: centre operation",
+         {-5000, 0},
+         shell::CursorPosition{-10, -10},
+         std::nullopt,
+         {"center"}},
+        {"probe on the right edge of A lies on B",
+         {1920 - 640, 0},
+         shell::CursorPosition{500, 500},
+         a,
          {"move 320,116"}},
-        {"probe on the bottom edge of A lies outside", {100, 1080 - 14}, shell::CursorPosition{500, 500}, a,
+        {"probe on the bottom edge of A lies outside",
+         {100, 1080 - 14},
+         shell::CursorPosition{500, 500},
+         a,
          {"move 320,116"}},
         {"pointer query fails, probe on A: stays", {100, 100}, std::nullopt, a, {}},
         {"pointer query fails, probe on none: fallback", {-5000, 0}, std::nullopt, a, {"move 320,116"}},
-        {"NaN pointer counts as 0,0 (on A)", {-5000, 0}, shell::CursorPosition{std::nan(""), std::nan("")},
-         std::nullopt, {"move 320,116"}},
-        {"huge pointer clamps and lies on no display", {100, 100}, shell::CursorPosition{1e300, -1e300}, a, {}},
+        {"NaN pointer counts as 0,0 (on A)",
+         {-5000, 0},
+         shell::CursorPosition{std::nan(""), std::nan("")},
+         std::nullopt,
+         {"move 320,116"}},
+        {"huge pointer clamps and lies on no display",
+         {100, 100},
+         shell::CursorPosition{1e300, -1e300},
+         a,
+         {}},
     };
     for (const auto& r : rows) {
         ScriptedWindow w;
@@ -260,8 +309,14 @@ TEST(MonitorContainingPoint, HalfOpenAndFirstInListOrder) {
         std::int32_t x, y;
         std::optional<std::int32_t> origin_x;
     };
-    const Row rows[] = {{0, 0, 0},   {99, 99, 0},  {100, 50, 50},          {60, 60, 0},
-                        {-1, 0, -100}, {-101, 0, std::nullopt}, {149, 149, 50}, {150, 150, std::nullopt},
+    const Row rows[] = {{0, 0, 0},
+                        {99, 99, 0},
+                        {100, 50, 50},
+                        {60, 60, 0},
+                        {-1, 0, -100},
+                        {-101, 0, std::nullopt},
+                        {149, 149, 50},
+                        {150, 150, std::nullopt},
                         {0, -1, std::nullopt}};
     for (const auto& r : rows) {
         const auto m = monitor_containing_point(w, r.x, r.y);

@@ -24,9 +24,20 @@ TEST(ZoomLadder, Steps) {
         double from, in, out;
     };
     const Row rows[] = {
-        {1.0, 1.1, 0.9},   {0.67, 0.75, 0.5}, {1.9, 2.0, 1.75}, {0.4, 0.5, 0.4},  {2.0, 2.0, 1.75},
-        {2.5, 2.5, 2.0},   {1.05, 1.1, 1.0},  {0.5, 0.67, 0.5}, {0.45, 0.5, 0.45}, {1.0000005, 1.1, 0.9},
-        {0.9999995, 1.1, 0.9}, {1.999999, 1.999999, 1.75}, {0.500001, 0.67, 0.500001}, {3.0, 3.0, 2.0},
+        {1.0, 1.1, 0.9},
+        {0.67, 0.75, 0.5},
+        {1.9, 2.0, 1.75},
+        {0.4, 0.5, 0.4},
+        {2.0, 2.0, 1.75},
+        {2.5, 2.5, 2.0},
+        {1.05, 1.1, 1.0},
+        {0.5, 0.67, 0.5},
+        {0.45, 0.5, 0.45},
+        {1.0000005, 1.1, 0.9},
+        {0.9999995, 1.1, 0.9},
+        {1.999999, 1.999999, 1.75},
+        {0.500001, 0.67, 0.500001},
+        {3.0, 3.0, 2.0},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(zoom_ladder_in(r.from), r.in) << r.from;
@@ -110,7 +121,9 @@ TEST_F(ZoomTest, LoadsOnceAtStartAndAppliesOnlyAZoomOtherThanOne) {
         double zoom;
         bool applied;
     };
-    const Row rows[] = {{nullptr, 1.0, false}, {"1.0", 1.0, false}, {"1.0000001", 1.0000001, true},
+    const Row rows[] = {{nullptr, 1.0, false},
+                        {"1.0", 1.0, false},
+                        {"1.0000001", 1.0000001, true},
                         {R"({"zoom":1.5,"unified":true})", 1.5, true}};
     for (const auto& r : rows) {
         fs::remove_all(dir);
@@ -185,8 +198,8 @@ TEST_F(ZoomTest, CommitRollsBackOnAFailedSaveOrApply) {
         bool file_rewritten;
     };
     const Row rows[] = {
-        {"no app data directory", [&] { backend.fail("app_data_dir"); }, [&] { backend.heal("app_data_dir"); },
-         false},
+        {"no app data directory", [&] { backend.fail("app_data_dir"); },
+         [&] { backend.heal("app_data_dir"); }, false},
         {"zoom.tmp cannot be written", [&] { fs::create_directories(dir / "data" / "zoom.tmp"); },
          [&] { fs::remove_all(dir / "data" / "zoom.tmp"); }, false},
         {"the rename fails",
@@ -240,7 +253,8 @@ TEST_F(ZoomTest, ReloadAndSummaryItems) {
     app.menu_event("reload");
     app.menu_event("mac_notch_summary");
     app.menu_event("tray_show");  // a tray id: nothing here
-    EXPECT_EQ(backend.records(), (std::vector<std::string>{R"x({"eval":"location.reload()","webview":"main"})x"}));
+    EXPECT_EQ(backend.records(),
+              (std::vector<std::string>{R"x({"eval":"location.reload()","webview":"main"})x"}));
     EXPECT_EQ(testing::calls(), (std::vector<std::string>{"native:show_summary"}));
 }
 
@@ -294,7 +308,8 @@ TEST_F(ZoomTest, ViewMenuAssembly) {
     };
     const Row rows[] = {
         {{"Plumeboard", "View", "Window"},
-         "Plumeboard\n  quit Quit Plumeboard [CmdOrCtrl+Q]\nView\n  fullscreen Enter Full Screen [Ctrl+Cmd+F]\n  ---\n" +
+         "Plumeboard\n  quit Quit Plumeboard [CmdOrCtrl+Q]\nView\n  fullscreen Enter Full Screen "
+         "[Ctrl+Cmd+F]\n  ---\n" +
              items + summary + "Window\n  minimize Minimize [CmdOrCtrl+M]\n"},
         {{"보기", "Help"}, "보기\n  ---\n" + items + summary + "Help\n"},
         {{"Views", "Help"}, "Views\nHelp\nView\n" + items + summary},
@@ -314,8 +329,9 @@ TEST_F(ZoomTest, ViewMenuAssembly) {
 }
 
 TEST_F(ZoomTest, ViewMenuFailuresAreReturned) {
-    for (const char* op : {"menu.default", "menu.item.zoom_in", "menu.item.reload", "menu.item.mac_notch_summary",
-                           "menu.items", "menu.separator", "menu.append", "menu.set_app_menu"}) {
+    for (const char* op :
+         {"menu.default", "menu.item.zoom_in", "menu.item.reload", "menu.item.mac_notch_summary",
+          "menu.items", "menu.separator", "menu.append", "menu.set_app_menu"}) {
         shell::headless::HeadlessBackend b(queue);
         b.fail(op);
         auto app = b.build({}, config::generate_app_context().app);
@@ -345,12 +361,13 @@ TEST_F(ZoomTest, UnreadableSubmenuTitlesArePassedOver) {
     ASSERT_TRUE(entries.ok());
     ASSERT_EQ(entries->size(), 2u);
     b.heal("menu.title");
-    EXPECT_EQ(shell::headless::describe_menu(**menu), "View\n  fullscreen Enter Full Screen [Ctrl+Cmd+F]\nView\n" +
-                                                          std::string("  reload 새로고침 [CmdOrCtrl+R]\n"
-                                                                      "  zoom_in 확대 [CmdOrCtrl+Plus]\n"
-                                                                      "  zoom_in_alt 확대 (=) [CmdOrCtrl+=]\n"
-                                                                      "  zoom_out 축소 [CmdOrCtrl+-]\n"
-                                                                      "  zoom_reset 실제 크기 [CmdOrCtrl+0]\n"));
+    EXPECT_EQ(shell::headless::describe_menu(**menu),
+              "View\n  fullscreen Enter Full Screen [Ctrl+Cmd+F]\nView\n" +
+                  std::string("  reload 새로고침 [CmdOrCtrl+R]\n"
+                              "  zoom_in 확대 [CmdOrCtrl+Plus]\n"
+                              "  zoom_in_alt 확대 (=) [CmdOrCtrl+=]\n"
+                              "  zoom_out 축소 [CmdOrCtrl+-]\n"
+                              "  zoom_reset 실제 크기 [CmdOrCtrl+0]\n"));
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ TEST_F(LocationCommand, HostTimesOutAfterThirtySecondsWithoutAnAnswer) {
 
 TEST_F(LocationCommand, FullRegistryRefusesAtOnce) {
     std::vector<pb::mac_notify::Registration> held;
-    for (int i = 0; i < 32; ++i) held.push_back(pb::mac_notify::register_native_request(LocationRegistry).value());
+    for (int i = 0; i < 32; ++i)
+        held.push_back(pb::mac_notify::register_native_request(LocationRegistry).value());
     auto refused = desktop_location(clock);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Too many concurrent native requests");

@@ -23,8 +23,7 @@ struct Case {
 
 template <class T>
 void expect_cases(const std::vector<Case>& cases) {
-    for (const auto& c : cases)
-        EXPECT_EQ(reread<T>(c.input), c.output) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(reread<T>(c.input), c.output) << c.input;
 }
 
 const std::string kTask =
@@ -76,7 +75,8 @@ TEST(WireSnapshot, Refusals) {
         {snapshot_text("[" + kTask + "]", kCounts, R"(,"extra":1)"),
          "error: unknown field `extra`, expected one of `version`, `sessionNonce`, `generation`, `asOf`, "
          "`dayKey`, `dateLabel`, `accentColor`, `counts`, `activeTasks`, `completedTasks`"},
-        {snapshot_text("[" + kTask + "]", kCounts, R"(,"generation":8)"), "error: duplicate field `generation`"},
+        {snapshot_text("[" + kTask + "]", kCounts, R"(,"generation":8)"),
+         "error: duplicate field `generation`"},
         {R"({"version":1,"sessionNonce":"n","generation":1,"asOf":1,"accentColor":"#000000"})",
          "error: missing field `dayKey`"},
         {"{}", "error: missing field `version`"},
@@ -84,7 +84,8 @@ TEST(WireSnapshot, Refusals) {
         {R"({"version":-1})", "error: invalid value: integer `-1`, expected u8"},
         {R"({"generation":5.0})", "error: invalid type: floating point `5.0`, expected u64"},
         {R"({"generation":-1})", "error: invalid value: integer `-1`, expected u64"},
-        {R"({"generation":18446744073709551615,"asOf":"1"})", R"(error: invalid type: string "1", expected u64)"},
+        {R"({"generation":18446744073709551615,"asOf":"1"})",
+         R"(error: invalid type: string "1", expected u64)"},
         {R"({"sessionNonce":null})", "error: invalid type: null, expected a string"},
         {R"({"sessionNonce":7})", "error: invalid type: integer `7`, expected a string"},
         {R"({"dateLabel":false})", "error: invalid type: boolean `false`, expected a string"},
@@ -97,11 +98,14 @@ TEST(WireSnapshot, Refusals) {
         {snapshot_text("[]", R"({"todo":0,"inProgress":0,"retrying":0,"completed":0})"),
          "error: missing field `ended`"},
         {snapshot_text("[]", R"({"todo":0,"total":0})"),
-         "error: unknown field `total`, expected one of `todo`, `inProgress`, `retrying`, `completed`, `ended`"},
-        {snapshot_text("[]", "[0,0,0,0]"), "error: invalid length 4, expected struct TaskCounts with 5 elements"},
+         "error: unknown field `total`, expected one of `todo`, `inProgress`, `retrying`, `completed`, "
+         "`ended`"},
+        {snapshot_text("[]", "[0,0,0,0]"),
+         "error: invalid length 4, expected struct TaskCounts with 5 elements"},
         // One bad task refuses the whole snapshot.
         {snapshot_text("[" + kTask + "," + task_prefix + R"("state":"Completed","statusLabel":"s"}])"),
-         "error: unknown variant `Completed`, expected one of `todo`, `in_progress`, `retrying`, `completed`, "
+         "error: unknown variant `Completed`, expected one of `todo`, `in_progress`, `retrying`, "
+         "`completed`, "
          "`failure`, `abandoned`"},
         {snapshot_text("[" + task_prefix + R"("state":{"todo":1},"statusLabel":"s"}])"),
          "error: invalid type: integer `1`, expected unit variant"},
@@ -135,16 +139,18 @@ TEST(WireSnapshot, EscapesOnlyWhatJsonNeeds) {
     t.text = "\"회의\" 준비\\\n\x01\u2028";
     t.state = TaskState::Retrying;
     s.active_tasks.push_back(t);
-    EXPECT_EQ(snapshot_to_json(s),
-              R"({"version":1,"sessionNonce":"n","generation":0,"asOf":0,"dayKey":"2026-12-16","dateLabel":"",)"
-              R"("accentColor":"#000000","counts":{"todo":0,"inProgress":0,"retrying":0,"completed":0,"ended":0},)"
-              R"("activeTasks":[{"noteId":"a/b","taskId":"","text":"\"회의\" 준비\\\n\u0001)"
-              "\u2028"
-              R"(","noteTitle":"","state":"retrying","statusLabel":""}],"completedTasks":[]})");
+    EXPECT_EQ(
+        snapshot_to_json(s),
+        R"({"version":1,"sessionNonce":"n","generation":0,"asOf":0,"dayKey":"2026-12-16","dateLabel":"",)"
+        R"("accentColor":"#000000","counts":{"todo":0,"inProgress":0,"retrying":0,"completed":0,"ended":0},)"
+        R"("activeTasks":[{"noteId":"a/b","taskId":"","text":"\"회의\" 준비\\\n\u0001)"
+        "\u2028"
+        R"(","noteTitle":"","state":"retrying","statusLabel":""}],"completedTasks":[]})");
 }
 
 TEST(WireAppearance, DefaultsArrayFormAndRefusals) {
-    const std::string defaults_tail = R"("anchor":"left-middle","anchorEdge":"left","anchorY":0.5,"follow":false})";
+    const std::string defaults_tail =
+        R"("anchor":"left-middle","anchorEdge":"left","anchorY":0.5,"follow":false})";
     expect_cases<Appearance>({
         {R"({"edge":"left","screen":"any","opacity":0.8})",
          R"({"edge":"left","screen":"any","opacity":0.8,)" + defaults_tail},
@@ -155,7 +161,8 @@ TEST(WireAppearance, DefaultsArrayFormAndRefusals) {
          R"({"edge":"right","screen":"external","opacity":0.4,"anchor":"custom","anchorEdge":"right",)"
          R"("anchorY":0.0,"anchorScreen":"DELL U2720Q","follow":true})"},
         // The reader takes any text; the command checks the values.
-        {R"({"edge":"diagonal","screen":"","opacity":7})", R"({"edge":"diagonal","screen":"","opacity":7.0,)" + defaults_tail},
+        {R"({"edge":"diagonal","screen":"","opacity":7})",
+         R"({"edge":"diagonal","screen":"","opacity":7.0,)" + defaults_tail},
         {R"(["left","any",0.5])", R"({"edge":"left","screen":"any","opacity":0.5,)" + defaults_tail},
         {R"(["left","any",0.5,"edge"])",
          R"({"edge":"left","screen":"any","opacity":0.5,"anchor":"edge","anchorEdge":"left","anchorY":0.5,"follow":false})"},
@@ -163,15 +170,19 @@ TEST(WireAppearance, DefaultsArrayFormAndRefusals) {
          R"({"edge":"left","screen":"any","opacity":0.5,"anchor":"edge","anchorEdge":"right","anchorY":1.0,)"
          R"("anchorScreen":"S","follow":true})"},
         {R"(["left","any"])", "error: invalid length 2, expected struct Appearance with 8 elements"},
-        {R"(["left","any",0.5,"edge","right",1,"S",true,0])", "error: invalid length 9, expected fewer elements in array"},
+        {R"(["left","any",0.5,"edge","right",1,"S",true,0])",
+         "error: invalid length 9, expected fewer elements in array"},
         {R"({"edge":"left","screen":"any"})", "error: missing field `opacity`"},
-        {R"({"edge":"left","screen":"any","opacity":"1"})", R"(error: invalid type: string "1", expected f64)"},
+        {R"({"edge":"left","screen":"any","opacity":"1"})",
+         R"(error: invalid type: string "1", expected f64)"},
         {R"({"edge":"left","screen":"any","opacity":null})", "error: invalid type: null, expected f64"},
-        {R"({"edge":"left","screen":"any","opacity":1,"anchor":null})", "error: invalid type: null, expected a string"},
+        {R"({"edge":"left","screen":"any","opacity":1,"anchor":null})",
+         "error: invalid type: null, expected a string"},
         {R"({"edge":"left","screen":"any","opacity":1,"follow":"true"})",
          R"(error: invalid type: string "true", expected a boolean)"},
         {R"({"edge":"left","screen":"any","opacity":1,"anchorX":1})",
-         "error: unknown field `anchorX`, expected one of `edge`, `screen`, `opacity`, `anchor`, `anchorEdge`, "
+         "error: unknown field `anchorX`, expected one of `edge`, `screen`, `opacity`, `anchor`, "
+         "`anchorEdge`, "
          "`anchorY`, `anchorScreen`, `follow`"},
         {R"({"edge":"left","edge":"right","screen":"any","opacity":1})", "error: duplicate field `edge`"},
     });
@@ -208,7 +219,8 @@ TEST(WireNativeAction, Cases) {
         {head + R"("action":"close"})",
          "error: unknown variant `close`, expected one of `open`, `complete`, `refresh`, `show`"},
         {head + R"("action":{"show":1}})", "error: invalid type: integer `1`, expected unit variant"},
-        {head + R"("action":{"show":null,"open":null}})", "error: invalid value: map, expected map with a single key"},
+        {head + R"("action":{"show":null,"open":null}})",
+         "error: invalid value: map, expected map with a single key"},
         {head + R"("action":1})", "error: invalid type: integer `1`, expected string or map"},
         {R"({"version":1,"sessionNonce":"n","generation":4})", "error: missing field `action`"},
         {R"({"version":2.0,"sessionNonce":"n","generation":4,"action":"show"})",
@@ -227,7 +239,8 @@ TEST(WireNativeAction, CallbackTextMustBeOneValue) {
     EXPECT_FALSE(parse_native_action(text + "x").ok());
     EXPECT_FALSE(parse_native_action(text + text).ok());
     EXPECT_FALSE(parse_native_action("").ok());
-    EXPECT_FALSE(parse_native_action(R"({"version":1,"sessionNonce":"a	b","generation":4,"action":"show"})").ok());
+    EXPECT_FALSE(
+        parse_native_action(R"({"version":1,"sessionNonce":"a	b","generation":4,"action":"show"})").ok());
 }
 
 TEST(WireAnchorDrop, Cases) {
@@ -254,8 +267,9 @@ TEST(WireCapability, WrittenBytes) {
               R"({"supported":true,"physicalNotch":false,"maxVisibleTasks":5,"handoffAttention":true})");
     capability.physical_notch = true;
     capability.reason = "r";
-    EXPECT_EQ(capability_to_json(capability),
-              R"({"supported":true,"physicalNotch":true,"maxVisibleTasks":5,"handoffAttention":true,"reason":"r"})");
+    EXPECT_EQ(
+        capability_to_json(capability),
+        R"({"supported":true,"physicalNotch":true,"maxVisibleTasks":5,"handoffAttention":true,"reason":"r"})");
 }
 
 TEST(WireEnums, NamesAndUnfinishedStates) {

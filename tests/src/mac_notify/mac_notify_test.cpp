@@ -21,7 +21,8 @@ protected:
     void SetUp() override { pb::system::install_notification_center(&center); }
     void TearDown() override {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (center.answers_outstanding() > center.held_count() && std::chrono::steady_clock::now() < deadline) {
+        while (center.answers_outstanding() > center.held_count() &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
         EXPECT_EQ(NotifyPermissionRegistry.pending_count(), 0u);
@@ -39,8 +40,20 @@ TEST_F(NotifyCommands, ByteLimitsCountedBeforeNulBytesAreDropped) {
     } cases[] = {
         {"300-byte title", std::string(300, 't'), "b", true},
         {"301-byte title", std::string(301, 't'), "b", false},
-        {"100 syllables", [] { std::string s; for (int i = 0; i < 100; ++i) s += "가"; return s; }(), "b", true},
-        {"101 syllables", [] { std::string s; for (int i = 0; i < 101; ++i) s += "가"; return s; }(), "b", false},
+        {"100 syllables",
+         [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i) s += "가";
+             return s;
+         }(),
+         "b", true},
+        {"101 syllables",
+         [] {
+             std::string s;
+             for (int i = 0; i < 101; ++i) s += "가";
+             return s;
+         }(),
+         "b", false},
         {"300 bytes and a NUL", std::string(300, 't') + nul, "b", false},
         {"2000-byte body", "t", std::string(2000, 'b'), true},
         {"2001-byte body", "t", std::string(2001, 'b'), false},
@@ -112,7 +125,8 @@ TEST_F(NotifyCommands, TestNotificationIsPostedWhateverThePermission) {
     center.hold_authorization();
     auto timed_out = std::async(std::launch::async, [&] { send_test_notification(clock); });
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clock.waiters() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (clock.waiters() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     clock.advance(120.0);
     ASSERT_EQ(timed_out.wait_for(10s), std::future_status::ready);
 

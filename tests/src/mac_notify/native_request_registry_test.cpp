@@ -74,9 +74,10 @@ TEST(NativeRequestRegistry, WaitsTimeOutOrEndWhenTheChannelCloses) {
     ManualWaitClock clock;
     auto location = register_native_request(registry).value();
     auto permission = register_native_request(registry).value();
-    auto location_wait = std::async(std::launch::async, [&] { return wait_location_reply(location.receiver, clock); });
-    auto permission_wait =
-        std::async(std::launch::async, [&] { return wait_notify_permission_reply(permission.receiver, clock); });
+    auto location_wait =
+        std::async(std::launch::async, [&] { return wait_location_reply(location.receiver, clock); });
+    auto permission_wait = std::async(
+        std::launch::async, [&] { return wait_notify_permission_reply(permission.receiver, clock); });
     ASSERT_TRUE(await_waiters(clock, 2));
     clock.advance(30.0);
     ASSERT_EQ(location_wait.wait_for(10s), std::future_status::ready);

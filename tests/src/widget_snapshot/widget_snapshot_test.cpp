@@ -92,8 +92,8 @@ protected:
 
 // A valid snapshot whose "deepLink" is `size` bytes long.
 std::string with_deep_link_of_size(std::size_t size) {
-    return R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://)" + std::string(size - 13, 'a') +
-           "\"}";
+    return R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://)" +
+           std::string(size - 13, 'a') + "\"}";
 }
 
 constexpr std::string_view kValid =
@@ -106,8 +106,10 @@ TEST_F(WithFakeStore, EnvelopeChecksInOrderWithTheirTexts) {
         {"null", "snapshot must be a JSON object"},
         // Each case fails its own check and every later one.
         {R"({"dayKey":5,"blocks":1})", "unsupported snapshot version"},
-        {R"({"version":1.0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})", "unsupported snapshot version"},
-        {R"({"version":1e0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})", "unsupported snapshot version"},
+        {R"({"version":1.0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})",
+         "unsupported snapshot version"},
+        {R"({"version":1e0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})",
+         "unsupported snapshot version"},
         {R"({"version":"1"})", "unsupported snapshot version"},
         {R"({"version":true})", "unsupported snapshot version"},
         {R"({"version":2})", "unsupported snapshot version"},
@@ -120,19 +122,27 @@ TEST_F(WithFakeStore, EnvelopeChecksInOrderWithTheirTexts) {
         {R"({"version":1,"dayKey":"２026-09-10"})", "snapshot.dayKey must be YYYY-MM-DD"},
         {R"({"version":1,"dayKey":"2026-09-10","deepLink":"bad"})", "snapshot.blocks must be an array"},
         {R"({"version":1,"dayKey":"2026-09-10","blocks":{}})", "snapshot.blocks must be an array"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[]})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":7})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard:/"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"Plumeboard://x"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\u2028"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\u0085"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
-        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\tb"})", "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[]})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":7})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard:/"})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"Plumeboard://x"})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\u2028"})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\u0085"})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
+        {R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a\tb"})",
+         "snapshot.deepLink must be a bounded plumeboard:// URL"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(error_of(text), message);
     }
-    EXPECT_EQ(error_of(with_deep_link_of_size(2049)), "snapshot.deepLink must be a bounded plumeboard:// URL");
+    EXPECT_EQ(error_of(with_deep_link_of_size(2049)),
+              "snapshot.deepLink must be a bounded plumeboard:// URL");
     EXPECT_TRUE(fake().received.empty());
     EXPECT_EQ(error_of(with_deep_link_of_size(2048)), "<ok>");
 }
@@ -196,7 +206,8 @@ TEST_F(WithFakeStore, ReplyHandling) {
         {at_limit, "<ok>"},
         {too_large, "native widget store reply is too large"},
         {"{\"ok\":\"\xff\"}", "native widget store reply is not UTF-8"},
-        {R"({"ok":false,"error":{"message":"app group container unavailable"}})", "app group container unavailable"},
+        {R"({"ok":false,"error":{"message":"app group container unavailable"}})",
+         "app group container unavailable"},
         {R"({"ok":false,"error":{"message":""}})", ""},
         {R"({"ok":"true"})", "widget store failed"},
         {R"({"ok":false})", "widget store failed"},
@@ -267,7 +278,8 @@ protected:
                                                             std::string(app_identity::app_group_id)}));
         foundation::install_user_defaults(std::make_shared<foundation::DiskUserDefaults>(
             tmp.path() / "defaults", std::string(app_identity::bundle_identifier)));
-        foundation::install_widget_center(std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
+        foundation::install_widget_center(
+            std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
     }
     void TearDown() override {
         foundation::install_app_group_containers(nullptr);
@@ -281,7 +293,8 @@ protected:
 };
 
 TEST_F(WithRealStore, StoresTheSortedTextAndClearsIt) {
-    auto doc = json::Document::parse(R"({"version":1,"generatedAtMs":5,"deepLink":"plumeboard://x","dayKey":"2026-09-10","blocks":[]})");
+    auto doc = json::Document::parse(
+        R"({"version":1,"generatedAtMs":5,"deepLink":"plumeboard://x","dayKey":"2026-09-10","blocks":[]})");
     ASSERT_TRUE(doc.ok());
     auto answer = widget_set_snapshot(doc->root());
     ASSERT_TRUE(answer.ok()) << answer.error();
@@ -299,10 +312,15 @@ TEST_F(WithRealStore, StoresTheSortedTextAndClearsIt) {
 }
 
 TEST_F(WithRealStore, AcceptsTheArgumentAsJsonText) {
-    auto answer = widget_set_snapshot(std::string_view(R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})"));
+    auto answer = widget_set_snapshot(
+        std::string_view(R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})"));
     ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_EQ(answer->bytes, std::string_view(R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://x","version":1})").size());
-    auto refused = widget_set_snapshot(std::string_view(R"({"version":1.0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})"));
+    EXPECT_EQ(
+        answer->bytes,
+        std::string_view(R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://x","version":1})")
+            .size());
+    auto refused = widget_set_snapshot(
+        std::string_view(R"({"version":1.0,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x"})"));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "unsupported snapshot version");
 }
@@ -318,8 +336,10 @@ TEST_F(WithRealStore, StoreFailuresReachTheCaller) {
 }
 
 TEST_F(WithRealStore, ConcurrentStoresBothSucceed) {
-    auto doc_a = json::Document::parse(R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a"})");
-    auto doc_b = json::Document::parse(R"({"version":1,"dayKey":"2026-09-11","blocks":[],"deepLink":"plumeboard://b"})");
+    auto doc_a = json::Document::parse(
+        R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://a"})");
+    auto doc_b = json::Document::parse(
+        R"({"version":1,"dayKey":"2026-09-11","blocks":[],"deepLink":"plumeboard://b"})");
     ASSERT_TRUE(doc_a.ok() && doc_b.ok());
     std::atomic<int> ok{0};
     std::vector<std::thread> threads;

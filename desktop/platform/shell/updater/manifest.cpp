@@ -64,8 +64,10 @@ std::string expand_endpoint(std::string_view endpoint, std::string_view current_
         std::string_view name;
         std::string_view value;
     };
-    const Placeholder placeholders[] = {
-        {"current_version", current_version}, {"target", "darwin"}, {"arch", "x86_64"}, {"bundle_type", "app"}};
+    const Placeholder placeholders[] = {{"current_version", current_version},
+                                        {"target", "darwin"},
+                                        {"arch", "x86_64"},
+                                        {"bundle_type", "app"}};
     struct Brackets {
         std::string_view open;
         std::string_view close;
@@ -114,7 +116,8 @@ Result<std::optional<Update>> read_manifest(long status, std::string_view body, 
     auto version =
         SemVer::parse(first == std::string_view::npos ? std::string_view{} : version_text.substr(first));
     if (!version.ok())
-        return Err{"invalid value for `version`: " + std::string(version_text) + " (" + version.error() + ")"};
+        return Err{"invalid value for `version`: " + std::string(version_text) + " (" + version.error() +
+                   ")"};
 
     Update update;
     update.version = version->to_string();

@@ -87,7 +87,8 @@ Result<MinisignPublicKey> MinisignPublicKey::from_base64(std::string_view base64
 Result<MinisignSignature> MinisignSignature::parse(std::string_view file_text) {
     const auto lines = split_lines(file_text);
     if (lines.size() != 4) return Err{"Invalid signature: expected four lines"};
-    if (!lines[0].starts_with(kUntrustedPrefix)) return Err{"Invalid signature: missing the untrusted comment"};
+    if (!lines[0].starts_with(kUntrustedPrefix))
+        return Err{"Invalid signature: missing the untrusted comment"};
     if (!lines[2].starts_with(kTrustedPrefix)) return Err{"Invalid signature: missing the trusted comment"};
 
     auto raw = base64_decode(lines[1]);
@@ -130,16 +131,19 @@ Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
         crypto_generichash_init(&state, nullptr, 0, hash.size());
         crypto_generichash_update(&state, data.data(), data.size());
         crypto_generichash_final(&state, hash.data(), hash.size());
-        good = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data()) == 0;
+        good = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
+                                           key.key.data()) == 0;
     } else {
-        good = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(), key.key.data()) == 0;
+        good = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(),
+                                           key.key.data()) == 0;
     }
     if (!good) return Err{"The signature verification failed"};
 
     std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-    global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),
-                                    key.key.data()) != 0)
+    global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                          signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                    global_message.size(), key.key.data()) != 0)
         return Err{"The signature verification failed"};
     return {};
 }

@@ -85,11 +85,17 @@ bool resolves_inside(const fs::path& root, const fs::path& rel) {
     return !ec && stays_inside(root, resolved.lexically_normal());
 }
 
-Status refuse(const std::string& why) { return Err{"The update package was refused: " + why}; }
+Status refuse(const std::string& why) {
+    return Err{"The update package was refused: " + why};
+}
 
-bool not_writable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool not_writable(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 }  // namespace
 
@@ -162,7 +168,8 @@ Status unpack_package(const Bytes& package, const fs::path& into) {
                 const int rr = archive_read_data_block(reader.get(), &block, &size, &offset);
                 if (rr == ARCHIVE_EOF) break;
                 if (rr < ARCHIVE_WARN)
-                    return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+                    return Err{"The update package is not a gzip'd tar archive: " +
+                               archive_message(reader.get())};
                 if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
                     return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
             }
@@ -195,13 +202,15 @@ Status install_package(const Bytes& package, const InstallTarget& target) {
     const fs::path app = parent / name;
 
     const bool had_app = fs::exists(fs::symlink_status(app, ec));
-    if (had_app && !fs::is_directory(app, ec)) return Err{"The installed app is not a directory: " + app.string()};
+    if (had_app && !fs::is_directory(app, ec))
+        return Err{"The installed app is not a directory: " + app.string()};
 
     std::string pattern = (parent / ("." + name.string() + ".update-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         if (not_writable(error))
-            return Err{"The installed location " + parent.string() + " is not writable: " + errno_text(error)};
+            return Err{"The installed location " + parent.string() +
+                       " is not writable: " + errno_text(error)};
         return Err{"Failed to create a directory for the new app: " + errno_text(error)};
     }
     const fs::path staging = pattern;

@@ -35,7 +35,8 @@ public:
                 last_error = response.error();
                 continue;
             }
-            const std::string_view body(reinterpret_cast<const char*>(response->body.data()), response->body.size());
+            const std::string_view body(reinterpret_cast<const char*>(response->body.data()),
+                                        response->body.size());
             auto update = read_manifest(response->status, body, m_current);
             if (update.ok()) return update;
             last_error = update.error();
@@ -57,7 +58,9 @@ public:
         return std::move(response.body);
     }
 
-    Status install(const Update&, const Bytes& package) override { return install_package(package, m_target); }
+    Status install(const Update&, const Bytes& package) override {
+        return install_package(package, m_target);
+    }
 
 private:
     std::vector<std::string> m_endpoints;
@@ -90,9 +93,9 @@ public:
         } else {
             PB_TRY_ASSIGN(target, running_install_target());
         }
-        return std::unique_ptr<Updater>(new RealUpdater(settings.endpoints, settings.pubkey, std::move(*current),
-                                                        HttpClient(user_agent(current_version), m_options.http),
-                                                        std::move(target)));
+        return std::unique_ptr<Updater>(
+            new RealUpdater(settings.endpoints, settings.pubkey, std::move(*current),
+                            HttpClient(user_agent(current_version), m_options.http), std::move(target)));
     }
 
     void restart() override { m_restarter->restart(); }

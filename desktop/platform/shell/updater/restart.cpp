@@ -29,7 +29,9 @@ PendingExec& pending() {
     return *p;
 }
 
-void exec_at_exit() { exec_pending_restart(); }
+void exec_at_exit() {
+    exec_pending_restart();
+}
 
 }  // namespace
 
@@ -53,7 +55,9 @@ void exec_pending_restart() {
 
 ProcessRestarter::ProcessRestarter(std::function<void()> request_exit, std::filesystem::path program,
                                    std::vector<std::string> arguments)
-    : m_request_exit(std::move(request_exit)), m_program(std::move(program)), m_arguments(std::move(arguments)) {}
+    : m_request_exit(std::move(request_exit)),
+      m_program(std::move(program)),
+      m_arguments(std::move(arguments)) {}
 
 Result<std::unique_ptr<ProcessRestarter>> ProcessRestarter::create(std::function<void()> request_exit) {
     std::error_code ec;

@@ -30,7 +30,8 @@ public:
     // moves the old program away.
     static Result<std::unique_ptr<ProcessRestarter>> create(std::function<void()> request_exit);
     // Executes `program` with `arguments` (argv[0] included) instead.
-    static std::unique_ptr<ProcessRestarter> create(std::function<void()> request_exit, std::filesystem::path program,
+    static std::unique_ptr<ProcessRestarter> create(std::function<void()> request_exit,
+                                                    std::filesystem::path program,
                                                     std::vector<std::string> arguments);
 
     [[noreturn]] void restart() override;

@@ -28,7 +28,7 @@ struct Update {
     std::string current_version;  // the running version it was compared with
     std::string target;           // the platform key that was used
     std::string download_url;
-    std::string signature;        // Base64 of the minisign signature file
+    std::string signature;  // Base64 of the minisign signature file
     std::optional<std::string> notes;
     std::optional<std::string> pub_date;
 };

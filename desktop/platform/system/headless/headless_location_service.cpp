@@ -88,7 +88,9 @@ public:
         if (!authorized) {
             // The platform answers an unauthorised request with a denial.
             later(0, [](HeadlessLocationManager& self) {
-                if (self.m_delegate) self.m_delegate->did_fail(self, LocationError{ErrorDomain::Location, kLocationDenied, "denied"});
+                if (self.m_delegate)
+                    self.m_delegate->did_fail(
+                        self, LocationError{ErrorDomain::Location, kLocationDenied, "denied"});
             });
             return;
         }
@@ -130,7 +132,9 @@ HeadlessLocationService::HeadlessLocationService(LocationScript script) : m_stat
     m_state->script = std::move(script);
 }
 
-HeadlessLocationService::~HeadlessLocationService() { uninstall(this); }
+HeadlessLocationService::~HeadlessLocationService() {
+    uninstall(this);
+}
 
 bool HeadlessLocationService::location_services_enabled() const {
     std::lock_guard lock(m_state->mutex);

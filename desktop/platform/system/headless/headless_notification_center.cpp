@@ -57,7 +57,9 @@ void answer_later(const std::shared_ptr<HeadlessNotificationCenter::State>& stat
 HeadlessNotificationCenter::HeadlessNotificationCenter(async::WaitClock& clock)
     : m_state(std::make_shared<State>(clock)) {}
 
-HeadlessNotificationCenter::~HeadlessNotificationCenter() { uninstall(this); }
+HeadlessNotificationCenter::~HeadlessNotificationCenter() {
+    uninstall(this);
+}
 
 void HeadlessNotificationCenter::request_authorization(unsigned options, AuthorizationCompletion completion) {
     bool granted = false;

@@ -27,25 +27,25 @@ constexpr const char* kUsage =
 
 const char* policy_name(TimelineReloadPolicy::Kind kind) {
     switch (kind) {
-    case TimelineReloadPolicy::Kind::at_end: return "atEnd";
-    case TimelineReloadPolicy::Kind::after: return "after";
-    case TimelineReloadPolicy::Kind::never: return "never";
+        case TimelineReloadPolicy::Kind::at_end:
+            return "atEnd";
+        case TimelineReloadPolicy::Kind::after:
+            return "after";
+        case TimelineReloadPolicy::Kind::never:
+            return "never";
     }
     return "atEnd";
 }
 
 // "--name value" pairs; every option takes a value.
 Result<std::map<std::string, std::string, std::less<>>> parse_options(const std::vector<std::string>& args,
-                                                                     std::size_t first) {
+                                                                      std::size_t first) {
     std::map<std::string, std::string, std::less<>> options;
     for (std::size_t i = first; i < args.size(); i += 2) {
         const std::string& name = args[i];
-        if (!name.starts_with("--") || name.size() < 3)
-            return Err{"unexpected argument: " + name};
-        if (i + 1 >= args.size())
-            return Err{"missing value for " + name};
-        if (!options.emplace(name.substr(2), args[i + 1]).second)
-            return Err{"repeated option " + name};
+        if (!name.starts_with("--") || name.size() < 3) return Err{"unexpected argument: " + name};
+        if (i + 1 >= args.size()) return Err{"missing value for " + name};
+        if (!options.emplace(name.substr(2), args[i + 1]).second) return Err{"repeated option " + name};
     }
     return options;
 }
@@ -82,11 +82,9 @@ bool known_option(std::string_view command, std::string_view option) {
         {"render", {"kind", "family", "now", "scheme", "locale", "out", "dump"}},
     };
     auto it = allowed.find(command);
-    if (it == allowed.end())
-        return false;
+    if (it == allowed.end()) return false;
     for (auto name : it->second) {
-        if (name == option)
-            return true;
+        if (name == option) return true;
     }
     return false;
 }
@@ -98,12 +96,10 @@ void write_layout(json::Writer& w, const ui::LayoutNode& node) {
     w.number(node.frame.x).number(node.frame.y).number(node.frame.width).number(node.frame.height);
     w.end_array();
     w.key("attributes").begin_object();
-    for (const auto& attribute : node.attributes)
-        w.key(attribute.name).string(attribute.value);
+    for (const auto& attribute : node.attributes) w.key(attribute.name).string(attribute.value);
     w.end_object();
     w.key("children").begin_array();
-    for (const auto& child : node.children)
-        write_layout(w, child);
+    for (const auto& child : node.children) write_layout(w, child);
     w.end_array();
     w.end_object();
 }
@@ -118,8 +114,7 @@ const StaticConfiguration* WidgetHost::find(std::string_view kind) const {
         std::string_view full = c.kind();
         auto dot = full.rfind('.');
         std::string_view suffix = dot == std::string_view::npos ? full : full.substr(dot + 1);
-        if (full == kind || suffix == kind)
-            return &c;
+        if (full == kind || suffix == kind) return &c;
     }
     return nullptr;
 }
@@ -133,8 +128,7 @@ std::string WidgetHost::list_lines() const {
         w.key("name").string(c.displayName());
         w.key("description").string(c.descriptionText());
         w.key("families").begin_array();
-        for (auto f : c.families())
-            w.string(family_name(f));
+        for (auto f : c.families()) w.string(family_name(f));
         w.end_array();
         w.end_object();
         out += w.str();
@@ -143,7 +137,8 @@ std::string WidgetHost::list_lines() const {
     return out;
 }
 
-Result<HostTimeline> WidgetHost::timeline(const StaticConfiguration& configuration, WidgetFamily family) const {
+Result<HostTimeline> WidgetHost::timeline(const StaticConfiguration& configuration,
+                                          WidgetFamily family) const {
     TimelineProviderContext context;
     context.family = family;
     context.displaySize = family_size(family);
@@ -168,8 +163,7 @@ std::string WidgetHost::timeline_json(const StaticConfiguration& configuration, 
     w.end_array();
     w.key("reload").begin_object();
     w.key("policy").string(policy_name(timeline.policy.kind));
-    if (timeline.policy.kind == TimelineReloadPolicy::Kind::after)
-        w.key("date").number(timeline.policy.date);
+    if (timeline.policy.kind == TimelineReloadPolicy::Kind::after) w.key("date").number(timeline.policy.date);
     w.end_object();
     w.end_object();
     return std::move(w).take();
@@ -181,7 +175,8 @@ ui::LayoutResult WidgetHost::layout_entry(const StaticConfiguration& configurati
     ui::Environment environment;
     environment.color_scheme = scheme;
     environment.widget_family = family;
-    return ui::layout(ui::widget_container(configuration.view(entry)), family_size(family), environment, measurer);
+    return ui::layout(ui::widget_container(configuration.view(entry)), family_size(family), environment,
+                      measurer);
 }
 
 std::string layout_json(const ui::LayoutNode& node) {
@@ -229,8 +224,8 @@ int WidgetHost::run(const std::vector<std::string>& args, std::ostream& out, std
     if (auto f = options->find("family"); f != options->end()) {
         family = family_named(f->second);
         if (!family || !configuration->supports(*family)) {
-            err << "plumeboard-widgets: " << configuration->kind() << " does not offer the family " << f->second
-                << "\n";
+            err << "plumeboard-widgets: " << configuration->kind() << " does not offer the family "
+                << f->second << "\n";
             return 2;
         }
     } else if (command == "render") {

@@ -50,7 +50,8 @@ public:
     // widget container, at the family's size. The render command measures
     // text with Pango.
     static ui::LayoutResult layout_entry(const StaticConfiguration& configuration, const HostEntry& entry,
-                                         WidgetFamily family, ui::ColorScheme scheme, ui::TextMeasurer& measurer);
+                                         WidgetFamily family, ui::ColorScheme scheme,
+                                         ui::TextMeasurer& measurer);
 
     // Runs one command line (without the program name).
     int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const;

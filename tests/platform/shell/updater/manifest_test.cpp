@@ -11,8 +11,10 @@ TEST(Endpoint, PlaceholdersAreReplacedInBothForms) {
         const char* out;
     } cases[] = {
         {"https://example.org/downloads/latest.json", "https://example.org/downloads/latest.json"},
-        {"https://e.org/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}", "https://e.org/darwin/x86_64/1.4.42?b=app"},
-        {"https://e.org/%7B%7Btarget%7D%7D-%7b%7barch%7d%7d/%7B%7Bcurrent_version%7D%7D", "https://e.org/darwin-x86_64/1.4.42"},
+        {"https://e.org/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}",
+         "https://e.org/darwin/x86_64/1.4.42?b=app"},
+        {"https://e.org/%7B%7Btarget%7D%7D-%7b%7barch%7d%7d/%7B%7Bcurrent_version%7D%7D",
+         "https://e.org/darwin-x86_64/1.4.42"},
         {"https://e.org/{{unknown}}/{{target}", "https://e.org/{{unknown}}/{{target}"},
         {"https://e.org/{{target%7D%7D", "https://e.org/{{target%7D%7D"},
         {"{{{{arch}}}}", "{{x86_64}}"},
@@ -29,7 +31,8 @@ const SemVer& running() {
 }
 
 constexpr const char* kPlatformsMissing =
-    "None of the platforms `darwin-x86_64-app` and `darwin-x86_64` were found in the response `platforms` object";
+    "None of the platforms `darwin-x86_64-app` and `darwin-x86_64` were found in the response `platforms` "
+    "object";
 
 TEST(Manifest, NewerReleasesBecomeUpdates) {
     const struct {
@@ -40,23 +43,27 @@ TEST(Manifest, NewerReleasesBecomeUpdates) {
         const char* url;
         const char* signature;
     } cases[] = {
-        {"app key", R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"https://a/p","signature":"S"},"darwin-x86_64":{"url":"https://b","signature":"T"}}})",
+        {"app key",
+         R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"https://a/p","signature":"S"},"darwin-x86_64":{"url":"https://b","signature":"T"}}})",
          "1.4.43", "darwin-x86_64-app", "https://a/p", "S"},
-        {"plain key", R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"},"linux-x86_64":{"url":"x","signature":"y"}}})",
+        {"plain key",
+         R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"},"linux-x86_64":{"url":"x","signature":"y"}}})",
          "1.4.43", "darwin-x86_64", "https://b", "T"},
-        {"top-level url", R"({"version":"1.5.0","url":"https://c","signature":"U"})", "1.5.0", "darwin-x86_64-app",
-         "https://c", "U"},
+        {"top-level url", R"({"version":"1.5.0","url":"https://c","signature":"U"})", "1.5.0",
+         "darwin-x86_64-app", "https://c", "U"},
         {"leading v stripped", R"({"version":"vv1.4.43","url":"https://c","signature":"U"})", "1.4.43",
          "darwin-x86_64-app", "https://c", "U"},
         {"name instead of version", R"({"name":"v1.4.43","url":"https://c","signature":"U"})", "1.4.43",
          "darwin-x86_64-app", "https://c", "U"},
         {"pre-release of the next", R"({"version":"1.4.43-beta.1","url":"https://c","signature":"U"})",
          "1.4.43-beta.1", "darwin-x86_64-app", "https://c", "U"},
-        {"build metadata only", R"({"version":"1.4.42+hotfix","url":"https://c","signature":"U"})", "1.4.42+hotfix",
-         "darwin-x86_64-app", "https://c", "U"},
-        {"pub_date and notes", R"({"version":"1.4.43","notes":"n","pub_date":"2026-12-16T09:30:00Z","url":"https://c","signature":"U","other":[1]})",
+        {"build metadata only", R"({"version":"1.4.42+hotfix","url":"https://c","signature":"U"})",
+         "1.4.42+hotfix", "darwin-x86_64-app", "https://c", "U"},
+        {"pub_date and notes",
+         R"({"version":"1.4.43","notes":"n","pub_date":"2026-12-16T09:30:00Z","url":"https://c","signature":"U","other":[1]})",
          "1.4.43", "darwin-x86_64-app", "https://c", "U"},
-        {"null optionals", R"({"version":"1.4.43","notes":null,"pub_date":null,"platforms":null,"url":"https://c","signature":"U"})",
+        {"null optionals",
+         R"({"version":"1.4.43","notes":null,"pub_date":null,"platforms":null,"url":"https://c","signature":"U"})",
          "1.4.43", "darwin-x86_64-app", "https://c", "U"},
     };
     for (const auto& c : cases) {
@@ -85,7 +92,8 @@ TEST(Manifest, NoUpdate) {
         {"equal with v", 200, R"({"version":"v1.4.42","url":"https://c","signature":"U"})"},
         {"older", 200, R"({"version":"1.4.41","url":"https://c","signature":"U"})"},
         {"pre-release of the running", 200, R"({"version":"1.4.42-rc.1","url":"https://c","signature":"U"})"},
-        {"other 2xx", 203, R"({"version":"1.0.0","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"}}})"},
+        {"other 2xx", 203,
+         R"({"version":"1.0.0","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"}}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,18 +128,22 @@ TEST(Manifest, ErrorTexts) {
          "invalid type for `version`: expected a string"},
         {"version not semver", 200, R"({"version":"1.4","url":"https://c","signature":"U"})", nullptr},
         {"only v", 200, R"({"version":"vvv","url":"https://c","signature":"U"})", nullptr},
-        {"bad pub_date", 200, R"({"version":"1.4.43","pub_date":"16 Dec 2026","url":"https://c","signature":"U"})",
+        {"bad pub_date", 200,
+         R"({"version":"1.4.43","pub_date":"16 Dec 2026","url":"https://c","signature":"U"})",
          "invalid value for `pub_date`: 16 Dec 2026"},
-        {"pub_date not a string", 200, R"({"version":"1.4.43","pub_date":5,"url":"https://c","signature":"U"})",
+        {"pub_date not a string", 200,
+         R"({"version":"1.4.43","pub_date":5,"url":"https://c","signature":"U"})",
          "invalid type for `pub_date`: expected a string"},
         {"no url", 200, R"({"version":"1.4.43","signature":"U"})",
          "the `url` field was not set on the updater response"},
         {"no signature", 200, R"({"version":"1.4.43","url":"https://c"})",
          "the `signature` field was not set on the updater response"},
-        {"neither platform", 200, R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":"x","signature":"y"}}})",
+        {"neither platform", 200,
+         R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":"x","signature":"y"}}})",
          kPlatformsMissing},
         {"neither platform, older version", 200,
-         R"({"version":"1.0.0","platforms":{"darwin-aarch64":{"url":"x","signature":"y"}}})", kPlatformsMissing},
+         R"({"version":"1.0.0","platforms":{"darwin-aarch64":{"url":"x","signature":"y"}}})",
+         kPlatformsMissing},
         {"platforms not an object", 200, R"({"version":"1.4.43","platforms":[]})",
          "invalid type for `platforms`: expected an object"},
         {"platform entry not an object", 200, R"({"version":"1.4.43","platforms":{"darwin-x86_64":"x"}})",
@@ -150,8 +162,9 @@ TEST(Manifest, ErrorTexts) {
             EXPECT_FALSE(update.error().empty());
         }
     }
-    EXPECT_EQ(read_manifest(200, R"({"version":"1.4","url":"https://c","signature":"U"})", running()).error().rfind(
-                  "invalid value for `version`: 1.4", 0),
+    EXPECT_EQ(read_manifest(200, R"({"version":"1.4","url":"https://c","signature":"U"})", running())
+                  .error()
+                  .rfind("invalid value for `version`: 1.4", 0),
               0u);
 }
 

@@ -53,8 +53,8 @@ TEST(Minisign, OwnSignaturesInBothAlgorithms) {
     const std::string empty;
     for (auto algorithm : {SigAlgorithm::Prehashed, SigAlgorithm::Legacy}) {
         for (const std::string* d : {&data, &empty}) {
-            const Status st =
-                verify_base64(signer.public_key_base64(), signer.signature_base64(as_bytes(*d), algorithm), as_bytes(*d));
+            const Status st = verify_base64(signer.public_key_base64(),
+                                            signer.signature_base64(as_bytes(*d), algorithm), as_bytes(*d));
             EXPECT_TRUE(st.ok()) << st.error();
         }
     }
@@ -72,7 +72,8 @@ TEST(Minisign, TamperingIsCaught) {
         std::string error;
     } cases[] = {
         {"data changed (ED)", signer.signature_file(as_bytes(data)), "package bytez", key, kFailed},
-        {"data changed (Ed)", signer.signature_file(as_bytes(data), SigAlgorithm::Legacy), "package bytez", key, kFailed},
+        {"data changed (Ed)", signer.signature_file(as_bytes(data), SigAlgorithm::Legacy), "package bytez",
+         key, kFailed},
         {"data cut", signer.signature_file(as_bytes(data)), "package", key, kFailed},
         {"same key id, other key", signer.signature_file(as_bytes(data)), data,
          signer.with_same_key_id().public_key_base64(), kFailed},
@@ -101,7 +102,8 @@ TEST(Minisign, TrustedCommentIsCoveredByTheGlobalSignature) {
     auto sig = MinisignSignature::parse(swapped);
     ASSERT_TRUE(sig.ok());
     sig->algorithm = MinisignSignature::Algorithm::Legacy;
-    EXPECT_EQ(verify(*MinisignPublicKey::parse(signer.public_key_file()), *sig, as_bytes(data)).error(), kFailed);
+    EXPECT_EQ(verify(*MinisignPublicKey::parse(signer.public_key_file()), *sig, as_bytes(data)).error(),
+              kFailed);
 }
 
 TEST(Minisign, MalformedSignaturesAreRefused) {
@@ -171,7 +173,8 @@ TEST(Minisign, MalformedPublicKeysAreRefused) {
         {"key line only", to_base64(line + "\n")},
         {"no comment prefix", to_base64("comment\n" + line + "\n")},
         {"short key", to_base64("untrusted comment: k\n" + line.substr(0, 40) + "\n")},
-        {"wrong algorithm", to_base64("untrusted comment: k\n" + base64_encode(as_bytes(sig_alg_raw)) + "\n")},
+        {"wrong algorithm",
+         to_base64("untrusted comment: k\n" + base64_encode(as_bytes(sig_alg_raw)) + "\n")},
         {"raw file", file},
     };
     for (const auto& c : cases) {
@@ -189,13 +192,16 @@ TEST(Minisign, FreshSignaturesFromTheMinisignTool) {
     const fs::path dir = fs::temp_directory_path() / ("pb-minisign-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string d = dir.string();
-    {
-        std::ofstream(dir / "data") << std::string(100000, 'p');
-    }
-    ASSERT_EQ(std::system(("minisign -G -W -p " + d + "/k.pub -s " + d + "/k.key >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(std::system(("minisign -S -s " + d + "/k.key -m " + d + "/data -x " + d + "/ed.sig >/dev/null").c_str()), 0);
+    { std::ofstream(dir / "data") << std::string(100000, 'p'); }
+    ASSERT_EQ(std::system(("minisign -G -W -p " + d + "/k.pub -s " + d + "/k.key >/dev/null 2>&1").c_str()),
+              0);
     ASSERT_EQ(
-        std::system(("minisign -S -l -s " + d + "/k.key -m " + d + "/data -x " + d + "/legacy.sig >/dev/null").c_str()),
+        std::system(
+            ("minisign -S -s " + d + "/k.key -m " + d + "/data -x " + d + "/ed.sig >/dev/null").c_str()),
+        0);
+    ASSERT_EQ(
+        std::system(("minisign -S -l -s " + d + "/k.key -m " + d + "/data -x " + d + "/legacy.sig >/dev/null")
+                        .c_str()),
         0);
     const auto slurp = [](const fs::path& p) {
         std::ifstream in(p, std::ios::binary);

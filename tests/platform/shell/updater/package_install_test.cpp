@@ -29,8 +29,7 @@ class PackageInstall : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("pb-install-" + std::to_string(::getpid()) + "-" + info->name());
+        root = fs::temp_directory_path() / ("pb-install-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(root);
         fs::create_directories(root);
     }
@@ -73,8 +72,10 @@ TEST_F(PackageInstall, UnpacksFilesDirectoriesModesAndInnerLinks) {
     EXPECT_EQ(slurp(into / "lib" / "again.so.1"), "library 1.4.43");
     EXPECT_TRUE(fs::is_symlink(into / "lib" / "libplume.so"));
     EXPECT_EQ(fs::read_symlink(into / "lib" / "libplume.so"), "libplume.so.1");
-    EXPECT_TRUE((fs::status(into / "plumeboard-desktop").permissions() & fs::perms::owner_exec) != fs::perms::none);
-    EXPECT_EQ(fs::status(into / "setuid").permissions() & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
+    EXPECT_TRUE((fs::status(into / "plumeboard-desktop").permissions() & fs::perms::owner_exec) !=
+                fs::perms::none);
+    EXPECT_EQ(fs::status(into / "setuid").permissions() & (fs::perms::set_uid | fs::perms::set_gid),
+              fs::perms::none);
 }
 
 TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
@@ -107,8 +108,9 @@ TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
         const Status st = unpack_package(make_tar_gz(c.entries), into);
         ASSERT_FALSE(st.ok());
         // Writing through a link is stopped by the unpacker itself.
-        const std::string expected = std::string(c.name) == "file through a link" ? "Cannot extract through symlink"
-                                                                                   : "The update package was refused: ";
+        const std::string expected = std::string(c.name) == "file through a link"
+                                         ? "Cannot extract through symlink"
+                                         : "The update package was refused: ";
         EXPECT_NE(st.error().find(expected), std::string::npos) << st.error();
     }
     EXPECT_FALSE(fs::exists(root / "outside"));
@@ -157,7 +159,8 @@ TEST_F(PackageInstall, AFailedInstallLeavesTheOldAppWhole) {
          "The update package does not contain the program plumeboard-desktop"},
         {"program is a folder", make_tar_gz({{T::Dir, "plumeboard-desktop"}}),
          "The update package does not contain the program plumeboard-desktop"},
-        {"escaping entry", make_tar_gz({{T::File, "plumeboard-desktop", "x"}, {T::File, "../evil", "x"}}), nullptr},
+        {"escaping entry", make_tar_gz({{T::File, "plumeboard-desktop", "x"}, {T::File, "../evil", "x"}}),
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,11 +179,13 @@ TEST_F(PackageInstall, AFailedInstallLeavesTheOldAppWhole) {
 TEST_F(PackageInstall, SaysWhenTheLocationCannotBeUsed) {
     // A regular file where the app's folder should be.
     std::ofstream(root / "file") << "x";
-    const Status st = install_package(make_tar_gz(sample_app("1.4.43")), {root / "file" / "Plumeboard", "plumeboard-desktop"});
+    const Status st = install_package(make_tar_gz(sample_app("1.4.43")),
+                                      {root / "file" / "Plumeboard", "plumeboard-desktop"});
     ASSERT_FALSE(st.ok());
-    const Status not_dir = install_package(make_tar_gz(sample_app("1.4.43")), {root / "file", "plumeboard-desktop"});
-    EXPECT_EQ(not_dir.error(), "The installed app is not a directory: " + (fs::canonical(root) / "file").string());
-
+    const Status not_dir =
+        install_package(make_tar_gz(sample_app("1.4.43")), {root / "file", "plumeboard-desktop"});
+    EXPECT_EQ(not_dir.error(),
+              "The installed app is not a directory: " + (fs::canonical(root) / "file").string());
 }
 
 TEST_F(PackageInstall, SaysWhenTheLocationIsNotWritable) {

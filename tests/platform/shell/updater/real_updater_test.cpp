@@ -19,9 +19,13 @@ namespace fs = std::filesystem;
 using test::HttpsServer;
 using test::Route;
 
-HttpOptions test_ca() { return HttpOptions{test::fixture_path("ca.pem")}; }
+HttpOptions test_ca() {
+    return HttpOptions{test::fixture_path("ca.pem")};
+}
 
-std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string text_of(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 class Loopback : public ::testing::Test {
 protected:
@@ -76,7 +80,8 @@ TEST_F(Loopback, RefusesWhatCannotBeVerified) {
         SCOPED_TRACE(c.name);
         auto response = HttpClient("ua", c.options).get(c.url, "*/*");
         ASSERT_FALSE(response.ok());
-        EXPECT_TRUE(response.error().starts_with("error sending request for url (" + c.url + "): ")) << response.error();
+        EXPECT_TRUE(response.error().starts_with("error sending request for url (" + c.url + "): "))
+            << response.error();
     }
 }
 
@@ -90,15 +95,15 @@ TEST(ReasonPhrase, CanonicalPhrases) {
 class RealService : public Loopback {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("pb-real-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("pb-real-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "Plumeboard");
         std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old";
         RealUpdaterOptions options{test_ca(), InstallTarget{root / "Plumeboard", "plumeboard-desktop"}};
         service = make_updater_service(restarter, options);
-        settings = UpdaterSettings{{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()};
+        settings =
+            UpdaterSettings{{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()};
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -110,11 +115,13 @@ protected:
 
     void publish(const Bytes& package, const std::string& signature) {
         server.set_route("/pkg.tar.gz", Route{200, text_of(package)});
-        server.set_route("/downloads/latest.json",
-                         Route{200,
-                               R"({"version":"v1.4.43","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64-app":{"url":")" +
-                                   server.base_url() + R"(/pkg.tar.gz","signature":")" + signature + R"("}}})",
-                               "application/json"});
+        server.set_route(
+            "/downloads/latest.json",
+            Route{
+                200,
+                R"({"version":"v1.4.43","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64-app":{"url":")" +
+                    server.base_url() + R"(/pkg.tar.gz","signature":")" + signature + R"("}}})",
+                "application/json"});
     }
 
     fs::path root;
@@ -160,7 +167,8 @@ TEST_F(RealService, DownloadErrors) {
          "`Download request failed with status: 404 Not Found`"},
         {"503", Route{503}, signer.signature_base64(package),
          "`Download request failed with status: 503 Service Unavailable`"},
-        {"unknown status", Route{599}, signer.signature_base64(package), "`Download request failed with status: 599`"},
+        {"unknown status", Route{599}, signer.signature_base64(package),
+         "`Download request failed with status: 599`"},
         {"other key", Route{200, text_of(package)}, test::TestSigner().signature_base64(package),
          "The signature was made with a different key than the configured public key"},
         {"tampered", Route{200, text_of(package) + "x"}, signer.signature_base64(package),
@@ -206,10 +214,14 @@ TEST_F(RealService, ObtainingRefusesBadSettings) {
         const char* error;
     } cases[] = {
         {"no endpoint", {{}, signer.public_key_base64()}, "1.4.42", "no update endpoint is configured"},
-        {"http endpoint", {{"http://example.org/latest.json"}, signer.public_key_base64()}, "1.4.42",
+        {"http endpoint",
+         {{"http://example.org/latest.json"}, signer.public_key_base64()},
+         "1.4.42",
          "the update endpoint must use https: http://example.org/latest.json"},
         {"bad key", {{"https://example.org/latest.json"}, "AAAA"}, "1.4.42", nullptr},
-        {"bad running version", {{"https://example.org/latest.json"}, signer.public_key_base64()}, "1.4",
+        {"bad running version",
+         {{"https://example.org/latest.json"}, signer.public_key_base64()},
+         "1.4",
          "the running version 1.4 is not a semantic version"},
     };
     for (const auto& c : cases) {

@@ -42,7 +42,8 @@ HttpsServer::HttpsServer(ServerCert cert) : m_impl(std::make_unique<Impl>()) {
         Route route;
         {
             std::lock_guard lock(impl->mutex);
-            impl->requests.push_back({req.path, req.get_header_value("User-Agent"), req.get_header_value("Accept")});
+            impl->requests.push_back(
+                {req.path, req.get_header_value("User-Agent"), req.get_header_value("Accept")});
             auto it = impl->routes.find(req.path);
             if (it == impl->routes.end()) {
                 res.status = 404;
@@ -59,7 +60,8 @@ HttpsServer::HttpsServer(ServerCert cert) : m_impl(std::make_unique<Impl>()) {
     m_impl->thread = std::thread([impl] { impl->server->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!m_impl->server->is_running()) {
-        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the test server did not start");
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the test server did not start");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -69,7 +71,9 @@ HttpsServer::~HttpsServer() {
     if (m_impl->thread.joinable()) m_impl->thread.join();
 }
 
-std::string HttpsServer::base_url() const { return "https://127.0.0.1:" + std::to_string(m_impl->port); }
+std::string HttpsServer::base_url() const {
+    return "https://127.0.0.1:" + std::to_string(m_impl->port);
+}
 
 void HttpsServer::set_route(const std::string& path, Route route) {
     std::lock_guard lock(m_impl->mutex);

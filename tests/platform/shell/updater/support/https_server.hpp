@@ -16,7 +16,10 @@ namespace pb::test {
 struct Route {
     Route(int status_ = 200, std::string body_ = {}, std::string content_type_ = "application/octet-stream",
           std::map<std::string, std::string> headers_ = {})
-        : status(status_), body(std::move(body_)), content_type(std::move(content_type_)), headers(std::move(headers_)) {}
+        : status(status_),
+          body(std::move(body_)),
+          content_type(std::move(content_type_)),
+          headers(std::move(headers_)) {}
 
     int status;
     std::string body;

@@ -25,7 +25,9 @@ pb::shell::Bytes make_tar_gz(const std::vector<TarEntry>& entries) {
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
                 break;
-            case TarEntry::Type::Dir: archive_entry_set_filetype(entry, AE_IFDIR); break;
+            case TarEntry::Type::Dir:
+                archive_entry_set_filetype(entry, AE_IFDIR);
+                break;
             case TarEntry::Type::Symlink:
                 archive_entry_set_filetype(entry, AE_IFLNK);
                 archive_entry_set_symlink(entry, e.target.c_str());
@@ -34,7 +36,9 @@ pb::shell::Bytes make_tar_gz(const std::vector<TarEntry>& entries) {
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_hardlink(entry, e.target.c_str());
                 break;
-            case TarEntry::Type::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
+            case TarEntry::Type::Fifo:
+                archive_entry_set_filetype(entry, AE_IFIFO);
+                break;
         }
         if (archive_write_header(a, entry) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a));
         if (e.type == TarEntry::Type::File && !e.content.empty())

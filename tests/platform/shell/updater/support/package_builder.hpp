@@ -13,8 +13,13 @@ namespace pb::test {
 struct TarEntry {
     enum class Type { File, Dir, Symlink, Hardlink, Fifo };
 
-    TarEntry(Type type_, std::string path_, std::string content_ = {}, std::string target_ = {}, int mode_ = 0644)
-        : type(type_), path(std::move(path_)), content(std::move(content_)), target(std::move(target_)), mode(mode_) {}
+    TarEntry(Type type_, std::string path_, std::string content_ = {}, std::string target_ = {},
+             int mode_ = 0644)
+        : type(type_),
+          path(std::move(path_)),
+          content(std::move(content_)),
+          target(std::move(target_)),
+          mode(mode_) {}
 
     Type type;
     std::string path;

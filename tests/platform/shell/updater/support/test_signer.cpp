@@ -10,7 +10,9 @@
 namespace pb::test {
 namespace {
 
-std::string b64(std::span<const std::uint8_t> bytes) { return pb::shell::updater::base64_encode(bytes); }
+std::string b64(std::span<const std::uint8_t> bytes) {
+    return pb::shell::updater::base64_encode(bytes);
+}
 
 }  // namespace
 
@@ -18,7 +20,9 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string to_base64(const std::string& text) { return b64(as_bytes(text)); }
+std::string to_base64(const std::string& text) {
+    return b64(as_bytes(text));
+}
 
 TestSigner::TestSigner() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium did not initialise");
@@ -39,7 +43,9 @@ std::string TestSigner::public_key_file() const {
     return "untrusted comment: minisign public key\n" + b64(raw) + "\n";
 }
 
-std::string TestSigner::public_key_base64() const { return to_base64(public_key_file()); }
+std::string TestSigner::public_key_base64() const {
+    return to_base64(public_key_file());
+}
 
 std::string TestSigner::signature_file(std::span<const std::uint8_t> data, SigAlgorithm algorithm,
                                        const std::string& trusted_comment) const {
@@ -51,17 +57,19 @@ std::string TestSigner::signature_file(std::span<const std::uint8_t> data, SigAl
     } else {
         crypto_sign_detached(sig.data(), nullptr, data.data(), data.size(), m_secret.data());
     }
-    std::vector<std::uint8_t> line = {'E', static_cast<std::uint8_t>(algorithm == SigAlgorithm::Prehashed ? 'D' : 'd')};
+    std::vector<std::uint8_t> line = {
+        'E', static_cast<std::uint8_t>(algorithm == SigAlgorithm::Prehashed ? 'D' : 'd')};
     line.insert(line.end(), m_key_id.begin(), m_key_id.end());
     line.insert(line.end(), sig.begin(), sig.end());
 
     std::vector<std::uint8_t> global_message(sig.begin(), sig.end());
     global_message.insert(global_message.end(), trusted_comment.begin(), trusted_comment.end());
     std::array<std::uint8_t, 64> global{};
-    crypto_sign_detached(global.data(), nullptr, global_message.data(), global_message.size(), m_secret.data());
+    crypto_sign_detached(global.data(), nullptr, global_message.data(), global_message.size(),
+                         m_secret.data());
 
-    return "untrusted comment: signature from the test signer\n" + b64(line) + "\ntrusted comment: " +
-           trusted_comment + "\n" + b64(global) + "\n";
+    return "untrusted comment: signature from the test signer\n" + b64(line) +
+           "\ntrusted comment: " + trusted_comment + "\n" + b64(global) + "\n";
 }
 
 std::string TestSigner::signature_base64(std::span<const std::uint8_t> data, SigAlgorithm algorithm) const {

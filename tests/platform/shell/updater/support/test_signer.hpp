@@ -20,8 +20,9 @@ public:
     std::string public_key_file() const;
     std::string public_key_base64() const;
 
-    std::string signature_file(std::span<const std::uint8_t> data, SigAlgorithm algorithm = SigAlgorithm::Prehashed,
-                               const std::string& trusted_comment = "timestamp:1765000000\tfile:package.tar.gz") const;
+    std::string signature_file(
+        std::span<const std::uint8_t> data, SigAlgorithm algorithm = SigAlgorithm::Prehashed,
+        const std::string& trusted_comment = "timestamp:1765000000\tfile:package.tar.gz") const;
     std::string signature_base64(std::span<const std::uint8_t> data,
                                  SigAlgorithm algorithm = SigAlgorithm::Prehashed) const;
 
