@@ -157,8 +157,14 @@ private:
         }
         if (auto seconds = num(o, "wait")) return app.wait(*seconds);
         if (auto phase = str(o, "page-load")) {
-            const auto p =
-                *phase == "finished" ? shell::PageLoadPhase::Finished : shell::PageLoadPhase::Started;
+            // A misspelt phase must not pass for a commit, which clears the overlay.
+            shell::PageLoadPhase p;
+            if (*phase == "started")
+                p = shell::PageLoadPhase::Started;
+            else if (*phase == "finished")
+                p = shell::PageLoadPhase::Finished;
+            else
+                return bad(line, "unknown page-load phase");
             return app.page_load(str(o, "webview").value_or("main"), str(o, "url").value_or(""), p);
         }
         if (auto label = str(o, "web-content-terminated")) return app.web_content_terminated(*label);
@@ -276,8 +282,13 @@ private:
             e.button = shell::MouseButton::Middle;
         else
             return bad(line, "unknown mouse button");
-        e.button_state = str(o, "state").value_or("down") == "up" ? shell::MouseButtonState::Up
-                                                                  : shell::MouseButtonState::Down;
+        const std::string state = str(o, "state").value_or("down");
+        if (state == "down")
+            e.button_state = shell::MouseButtonState::Down;
+        else if (state == "up")
+            e.button_state = shell::MouseButtonState::Up;
+        else
+            return bad(line, "unknown mouse button state");
         if (!app.tray_icon_event(e)) bad(line, "no tray icon");
     }
 

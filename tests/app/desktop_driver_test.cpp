@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/access_table.hpp"
@@ -202,11 +203,31 @@ TEST(DesktopDriver, WindowHooksAndNavigation) {
 }
 
 TEST(DesktopDriver, BadLinesAreReportedAndSkipped) {
-    const DriverRun r =
-        run_driver({"not json", R"({"unknown":1})", call_line(1, "get_app_zoom", "{}")}, "bad-lines");
+    // Each line with the reason reported for it (the parser's own words for "not json").
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"not json", ""},
+        {"[1]", "not an object"},
+        {R"({"unknown":1})", "unknown line"},
+        {R"({"page-load":"commited","webview":"main"})", "unknown page-load phase"},
+        {R"({"tray-icon":"left","state":"pressed"})", "unknown mouse button state"},
+        {R"({"tray-icon":"thumb"})", "unknown mouse button"},
+        {R"({"dialog":"maybe"})", "unknown dialog answer"},
+        {R"({"dialog":"accept"})", "no dialog is open"},
+    };
+    std::vector<std::string> input;
+    for (const auto& [line, why] : bad) input.push_back(line);
+    input.push_back(call_line(1, "get_app_zoom", "{}"));
+    const DriverRun r = run_driver(input, "bad-lines");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.err.find("[headless] bad input line"), std::string::npos) << r.err;
+    for (const auto& [line, why] : bad)
+        EXPECT_NE(r.err.find(why.empty() ? ": " + line + "\n"
+                                         : "[headless] bad input line: " + why + ": " + line + "\n"),
+                  std::string::npos)
+            << line << "\n"
+            << r.err;
     EXPECT_EQ(answers(r).by_id.at(1), "ok:1.0");
+    // The skipped lines did nothing: only the start-up records, the answer and the exit.
+    EXPECT_EQ(r.lines.size(), 4u);
 }
 
 }  // namespace

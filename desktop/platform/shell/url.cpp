@@ -106,13 +106,6 @@ ParsedUrl from_view(const boost::urls::url_view& u) {
 
 }  // namespace
 
-std::string ParsedUrl::origin() const {
-    if (!host) return {};
-    std::string o = scheme + "://" + *host;
-    if (port) o += ":" + *port;
-    return o;
-}
-
 Result<ParsedUrl> parse_url(std::string_view text) {
     auto r = boost::urls::parse_uri(text);
     if (!r) return Err{r.error().message()};

@@ -20,9 +20,6 @@ struct ParsedUrl {
     std::optional<std::string> query;     // without "?"
     std::optional<std::string> fragment;  // without "#"
     std::string serialized;               // the whole normalised text
-
-    // "scheme://host[:port]" or "" when the URL has no host.
-    std::string origin() const;
 };
 
 // Parses an absolute URL. Fails with the parser's description.

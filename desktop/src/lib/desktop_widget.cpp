@@ -105,9 +105,7 @@ shell::PhysicalPosition default_widget_position(const shell::Monitor& monitor) {
 }
 
 std::optional<std::filesystem::path> widget_prefs_path(const shell::AppHandle& app) {
-    auto dir = app.app_data_dir();
-    if (!dir.ok() || !files::create_directories(*dir).ok()) return std::nullopt;
-    return *dir / "desktop-widget.json";
+    return app_data_file(app, "desktop-widget.json");
 }
 
 WidgetPrefs load_widget_prefs(const shell::AppHandle& app) {

@@ -1,5 +1,7 @@
 #include "src/lib/managed_state.hpp"
 
+#include "core/files.hpp"
+
 namespace pb {
 
 bool SharedAppHandle::set(const shell::AppHandle& handle) {
@@ -36,6 +38,12 @@ std::vector<std::string> PendingOpenUrls::drain() {
 PendingOpenUrls& pending_open_urls() {
     static auto* queue = new PendingOpenUrls();  // never destroyed
     return *queue;
+}
+
+std::optional<std::filesystem::path> app_data_file(const shell::AppHandle& app, std::string_view name) {
+    auto dir = app.app_data_dir();
+    if (!dir.ok() || !files::create_directories(*dir).ok()) return std::nullopt;
+    return *dir / name;
 }
 
 }  // namespace pb

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -85,5 +87,9 @@ private:
 };
 
 PendingOpenUrls& pending_open_urls();
+
+// `name` in the app data directory, which is first created with its missing
+// parents; nothing when the directory cannot be resolved or created.
+std::optional<std::filesystem::path> app_data_file(const shell::AppHandle& app, std::string_view name);
 
 }  // namespace pb

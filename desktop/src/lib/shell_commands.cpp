@@ -14,9 +14,6 @@
 namespace pb::bridge {
 namespace {
 
-constexpr double kMinZoom = 0.4;
-constexpr double kMaxZoom = 3.0;
-
 std::string number_json(double v) {
     return json::format_double(v);
 }
@@ -40,7 +37,7 @@ Answer get_app_zoom(const shell::AppHandle& app) {
 }
 
 Answer set_app_zoom(const shell::AppHandle& app, double zoom) {
-    if (!std::isfinite(zoom) || zoom < kMinZoom || zoom > kMaxZoom) return std::string("null");
+    if (!zoom_in_range(zoom)) return std::string("null");
     auto main = app.window("main");
     if (!main) return std::string("null");
     auto state = app.try_state<ZoomState>();

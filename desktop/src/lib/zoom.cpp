@@ -18,13 +18,7 @@
 namespace pb {
 namespace {
 
-constexpr double kMinZoom = 0.4;
-constexpr double kMaxZoom = 3.0;
 constexpr double kStepTolerance = 0.000001;
-
-bool in_range(double v) {
-    return v >= kMinZoom && v <= kMaxZoom;  // false for NaN
-}
 
 // A decimal floating-point number and nothing else: an optional sign,
 // digits with an optional point and exponent (or inf / nan).
@@ -83,7 +77,7 @@ double zoom_ladder_out(double zoom) {
 
 ZoomSettings parse_zoom_settings(std::string_view text) {
     if (!text::is_valid_utf8(text)) return {};
-    if (auto v = parse_decimal(text::trim_white_space(text)); v && in_range(*v)) return {*v, false};
+    if (auto v = parse_decimal(text::trim_white_space(text)); v && zoom_in_range(*v)) return {*v, false};
 
     auto doc = json::Document::parse(text);
     if (!doc.ok() || !doc->root().is_object()) return {};
@@ -92,7 +86,7 @@ ZoomSettings parse_zoom_settings(std::string_view text) {
     const auto zoom = last_member(obj, "zoom");
     if (!zoom || !zoom->is_number()) return {};
     const double v = zoom->get_double().value_unsafe();
-    if (!in_range(v)) return {};
+    if (!zoom_in_range(v)) return {};
     const auto unified = last_member(obj, "unified");
     return {v, unified && unified->is_bool() && unified->get_bool().value_unsafe()};
 }
@@ -111,9 +105,7 @@ std::string zoom_settings_text(bool unified, double zoom) {
 }
 
 std::optional<std::filesystem::path> zoom_file_path(const shell::AppHandle& app) {
-    auto dir = app.app_data_dir();
-    if (!dir.ok() || !files::create_directories(*dir).ok()) return std::nullopt;
-    return *dir / "zoom";
+    return app_data_file(app, "zoom");
 }
 
 ZoomSettings load_zoom_settings(const shell::AppHandle& app) {

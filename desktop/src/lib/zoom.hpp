@@ -20,6 +20,14 @@ struct ZoomSettings {
     bool operator==(const ZoomSettings&) const = default;
 };
 
+// The range of every zoom factor, both ends included.
+inline constexpr double kMinZoom = 0.4;
+inline constexpr double kMaxZoom = 3.0;
+// False for NaN.
+inline bool zoom_in_range(double zoom) {
+    return zoom >= kMinZoom && zoom <= kMaxZoom;
+}
+
 // The levels of the View menu's zoom items.
 inline constexpr std::array<double, 11> zoom_ladder = {0.5, 0.67, 0.75, 0.8,  0.9, 1.0,
                                                        1.1, 1.25, 1.5,  1.75, 2.0};

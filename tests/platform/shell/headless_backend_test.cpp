@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -201,6 +202,23 @@ TEST_F(HeadlessTest, GeometryFollowsTheMonitorScale) {
     EXPECT_EQ((*main->primary_monitor())->name, "retina");
     backend.set_cursor(std::nullopt);
     EXPECT_FALSE(main->cursor_position().ok());
+}
+
+// Monitors and moves come from the driver's input, so positions near the
+// ends of the range must saturate rather than overflow.
+TEST_F(HeadlessTest, PositionsSaturateAtTheEndsOfTheCoordinateRange) {
+    constexpr std::int32_t kMax = INT32_MAX;
+    backend.set_monitors({Monitor{"far", {kMax - 50, kMax - 50}, {4000000000u, 4000000000u}, 1.0}});
+    auto app = build();
+    ASSERT_TRUE(headless(*app).start({}).ok());
+    auto main = app->handle().window("main");
+    EXPECT_EQ(*main->outer_position(), (PhysicalPosition{kMax, kMax})) << "the default place";
+    ASSERT_TRUE(main->center().ok());
+    EXPECT_EQ(*main->outer_position(), (PhysicalPosition{kMax, kMax}));
+    ASSERT_TRUE(main->set_outer_position({0, kMax}).ok());
+    EXPECT_EQ(*main->inner_position(), (PhysicalPosition{0, kMax})) << "below the title bar";
+    ASSERT_TRUE(main->set_inner_size({10, UINT32_MAX}).ok());
+    EXPECT_EQ(main->outer_size()->height, UINT32_MAX);
 }
 
 TEST_F(HeadlessTest, InvokeIntake) {

@@ -84,6 +84,18 @@ TEST_F(ShellTest, RefusedUrlsStillRestoreTheMainWindow) {
     EXPECT_EQ(backend.records().front(), R"({"window":"main","op":"show"})");
 }
 
+TEST_F(ShellTest, WithoutAMainWindowALinkOnlyWaitsInTheQueue) {
+    auto& app = start();
+    (void)pending_open_urls().drain();
+    ASSERT_TRUE(handle().window("main")->destroy().ok());
+    backend.clear_records();
+    app.run_event(shell::OpenedUrlsEvent{{"plumeboard://note?id=a"}});
+    app.run_event(shell::ReadyEvent{});
+    app.run_event(shell::ReopenEvent{false});
+    EXPECT_TRUE(backend.records().empty()) << "nothing announced, restored or placed";
+    EXPECT_EQ(*bridge::open_url_drain(), R"(["plumeboard://note?id=a"])");
+}
+
 TEST_F(ShellTest, DesktopWidgetOpenNote) {
     start();
     struct Row {

@@ -92,15 +92,9 @@ TEST(WidgetPrefsFile, DefaultPosition) {
 
 class DesktopWidgetTest : public testing::ShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        dir = data_dir.parent_path() / (data_dir.filename().string() + ".files");
-        fs::remove_all(dir);
-        backend.set_app_data_dir(dir / "data");
-    }
-    fs::path prefs_path() const { return dir / "data" / "desktop-widget.json"; }
+    fs::path prefs_path() const { return data_dir / "desktop-widget.json"; }
     void write_prefs(const std::string& text) {
-        fs::create_directories(dir / "data");
+        fs::create_directories(data_dir);
         std::ofstream(prefs_path(), std::ios::binary) << text;
     }
     std::string prefs() {
@@ -117,7 +111,6 @@ protected:
         auto check = handle().try_state<TrayWidgetCheck>();
         return check && check->item && check->item->is_checked().value_or(false);
     }
-    fs::path dir;
 };
 
 TEST_F(DesktopWidgetTest, SwitchingOnWithoutAFileOpensAtTheDefaultPlace) {

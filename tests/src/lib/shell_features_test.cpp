@@ -123,23 +123,31 @@ TEST_F(ShellTest, TrayMenuAndIcon) {
         for (const auto& r : backend.records()) n += r == R"({"window":"main","op":"show"})";
         return n;
     };
+    using shell::MouseButton;
+    using shell::MouseButtonState;
+    using shell::TrayIconEventKind;
     struct Click {
-        shell::MouseButton button;
-        shell::TrayIconEventKind kind;
+        MouseButton button;
+        TrayIconEventKind kind;
+        MouseButtonState state;
         int restores;
     };
+    // A left click restores on the press and again on the release.
     const Click clicks[] = {
-        {shell::MouseButton::Left, shell::TrayIconEventKind::Click, 1},
-        {shell::MouseButton::Right, shell::TrayIconEventKind::Click, 0},
-        {shell::MouseButton::Middle, shell::TrayIconEventKind::Click, 0},
-        {shell::MouseButton::Left, shell::TrayIconEventKind::DoubleClick, 0},
-        {shell::MouseButton::Left, shell::TrayIconEventKind::Enter, 0},
+        {MouseButton::Left, TrayIconEventKind::Click, MouseButtonState::Down, 1},
+        {MouseButton::Left, TrayIconEventKind::Click, MouseButtonState::Up, 1},
+        {MouseButton::Right, TrayIconEventKind::Click, MouseButtonState::Down, 0},
+        {MouseButton::Right, TrayIconEventKind::Click, MouseButtonState::Up, 0},
+        {MouseButton::Middle, TrayIconEventKind::Click, MouseButtonState::Up, 0},
+        {MouseButton::Left, TrayIconEventKind::DoubleClick, MouseButtonState::Down, 0},
+        {MouseButton::Left, TrayIconEventKind::Enter, MouseButtonState::Down, 0},
     };
     for (const auto& c : clicks) {
         backend.clear_records();
         shell::TrayIconEvent e;
         e.kind = c.kind;
         e.button = c.button;
+        e.button_state = c.state;
         ASSERT_TRUE(app.tray_icon_event(e));
         EXPECT_EQ(shows(), c.restores);
     }
@@ -152,6 +160,11 @@ TEST_F(ShellTest, TrayMenuAndIcon) {
     app.tray_menu_event("tray_notch");
     app.tray_menu_event("zoom_in");  // an app-menu id: nothing
     EXPECT_EQ(calls(), (std::vector<std::string>{"native:show_summary"}));
+    // Without a main window "tray_quick" shows nothing and runs no script.
+    ASSERT_TRUE(handle().window("main")->destroy().ok());
+    backend.clear_records();
+    app.tray_menu_event("tray_quick");
+    EXPECT_TRUE(backend.records().empty());
     EXPECT_FALSE(app.exit_requested());
     app.tray_menu_event("tray_quit");
     EXPECT_TRUE(app.exit_requested());
@@ -159,14 +172,32 @@ TEST_F(ShellTest, TrayMenuAndIcon) {
 }
 
 TEST_F(ShellTest, TrayBuildFailuresAreReturned) {
-    for (const char* op : {"menu.item.tray_quit", "menu.check_item", "menu.separator", "menu.menu",
-                           "menu.append", "image.decode", "tray.create"}) {
+    // The items are created in another order than they are shown: "tray_test"
+    // and "tray_notch" before the check item, "tray_quit" after it.
+    struct Row {
+        const char* op;
+        bool check_registered;
+    };
+    const Row rows[] = {
+        {"menu.item.tray_show", false},
+        {"menu.item.tray_test", false},
+        {"menu.item.tray_notch", false},
+        {"menu.check_item", false},
+        {"menu.item.tray_quit", true},
+        {"menu.separator", true},
+        {"menu.menu", true},
+        {"menu.append", true},
+        {"image.decode", true},
+        {"tray.create", true},
+    };
+    for (const auto& r : rows) {
         shell::headless::HeadlessBackend b(queue);
-        b.fail(op);
+        b.fail(r.op);
         auto app = b.build({}, config::generate_app_context().app);
         ASSERT_TRUE(app.ok());
         auto enabled = build_tray((*app)->handle());
-        EXPECT_FALSE(enabled.ok()) << op;
+        EXPECT_FALSE(enabled.ok()) << r.op;
+        EXPECT_EQ((*app)->handle().try_state<TrayWidgetCheck>() != nullptr, r.check_registered) << r.op;
     }
 }
 

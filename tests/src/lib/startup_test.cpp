@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
 #include "shell_fixture.hpp"
 #include "src/lib/managed_state.hpp"
 
@@ -37,6 +42,28 @@ SetupSteps recording_steps(std::string fail = {}, bool widget_enabled = false, d
         calls().push_back("ensure_main_window_on_screen " + w.label());
     };
     return s;
+}
+
+// Standard error without the lines of update passes: tests that start the
+// program with the default steps leave a pass on a detached thread, and its
+// line ("[plumeboard] updater unavailable: …") may land in any later capture.
+std::string without_update_pass_lines(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + at, end - at);
+        if (line.rfind("[plumeboard] update", 0) != 0) out.append(line);
+        at = end;
+    }
+    return out;
+}
+
+shell::WindowOptions labelled(std::string label) {
+    shell::WindowOptions o;
+    o.label = std::move(label);
+    return o;
 }
 
 TEST(Startup, RegistrationOrder) {
@@ -162,9 +189,67 @@ TEST_F(ShellTest, StartupFailuresExitWith101AndTheirLine) {
         calls().clear();
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(run(b, env), 101) << c.name;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.name;
+        EXPECT_EQ(without_update_pass_lines(::testing::internal::GetCapturedStderr()), c.line) << c.name;
         EXPECT_TRUE(b.records().empty()) << c.name << ": no window before the failure";
         EXPECT_TRUE(calls().empty()) << c.name << ": setup never ran";
+    }
+}
+
+// The program's own steps: a failing menu or tray ends start-up before the
+// later steps; any other failing operation is absorbed and setup goes on to
+// the updater and the placement.
+TEST_F(ShellTest, ProgramStepsAbsorbAllButMenuAndTrayFailures) {
+    struct Case {
+        const char* fail;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"app_data_dir", true},            // zoom settings and widget switch fall back
+        {"window.main.set_zoom", true},    // stored zoom not applied
+        {"window.main.inner_size", true},  // size correction
+        {"window.widget.create", true},    // desktop calendar window (switch on)
+        {"window.main.cursor_position", true},
+        {"window.main.set_outer_position", true},
+        {"menu.set_app_menu", false},
+        {"menu.item.zoom_in", false},
+        {"menu.check_item.tray_widget", false},
+        {"tray.create", false},
+    };
+    const std::filesystem::path dir = data_dir / "files";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "zoom") << R"({"unified":false,"version":2,"zoom":1.5})";
+    std::ofstream(dir / "desktop-widget.json") << R"({"enabled":true,"x":null,"y":null})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fail);
+        shell::headless::HeadlessBackend b(queue);
+        b.set_app_data_dir(dir);
+        b.fail(c.fail);
+        SetupSteps steps = default_setup_steps();
+        steps.spawn_direct_updater = [](const shell::AppHandle&) {
+            calls().push_back("spawn_direct_updater");
+        };
+        auto built = b.build(assemble_builder(steps), config::generate_app_context().app);
+        ASSERT_TRUE(built.ok());
+        calls().clear();
+        ::testing::internal::CaptureStderr();
+        const Status st = static_cast<shell::headless::HeadlessApp&>(**built).start(&handle_run_event);
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(st.ok(), c.starts);
+        const bool spawned = std::count(calls().begin(), calls().end(), "spawn_direct_updater") == 1;
+        EXPECT_EQ(spawned, c.starts);
+        const auto records = b.records();
+        const bool widget_opened = std::any_of(records.begin(), records.end(), [](const std::string& r) {
+            return r.rfind(R"({"window":"widget","op":"create")", 0) == 0;
+        });
+        const std::string fail = c.fail;
+        EXPECT_EQ(widget_opened, c.starts && fail != "window.widget.create" && fail != "app_data_dir");
+        const bool zoomed = std::count(records.begin(), records.end(),
+                                       R"({"window":"main","op":"set_zoom","zoom":1.5})") == 1;
+        EXPECT_EQ(zoomed, fail != "app_data_dir" && fail != "window.main.set_zoom" &&
+                              fail != "menu.set_app_menu" && fail != "menu.item.zoom_in");
+        if (!c.starts) {
+            EXPECT_TRUE((*built)->handle().try_state<MacNotchState>()) << "the steps before it ran";
+        }
     }
 }
 
@@ -189,13 +274,7 @@ TEST(Startup, ConfigurationIsBuiltOnItsOwn8MiBThread) {
 
 TEST_F(ShellTest, CloseRequestHidesEveryWindow) {
     auto& app = start();
-    ASSERT_TRUE(handle()
-                    .create_window([] {
-                        shell::WindowOptions o;
-                        o.label = "widget";
-                        return o;
-                    }())
-                    .ok());
+    ASSERT_TRUE(handle().create_window(labelled("widget")).ok());
     backend.clear_records();
     app.request_close("main");
     app.request_close("widget");
@@ -214,13 +293,7 @@ TEST_F(ShellTest, MainPageLoadAndContentTerminationClearTheOverlaySession) {
     auto& app = start();
     auto state = handle().try_state<MacNotchState>();
     ASSERT_NE(state, nullptr);
-    ASSERT_TRUE(handle()
-                    .create_window([] {
-                        shell::WindowOptions o;
-                        o.label = "widget";
-                        return o;
-                    }())
-                    .ok());
+    ASSERT_TRUE(handle().create_window(labelled("widget")).ok());
     auto begin = [&] { state->session = mac_notch::NotchSession{"nonce-1", 3, {}}; };
 
     struct Case {
@@ -267,13 +340,7 @@ TEST_F(ShellTest, MainPageLoadAndContentTerminationClearTheOverlaySession) {
 
 TEST_F(ShellTest, LabelsDifferingOnlyInCaseAreNotMain) {
     auto& app = start();
-    ASSERT_TRUE(handle()
-                    .create_window([] {
-                        shell::WindowOptions o;
-                        o.label = "Main";
-                        return o;
-                    }())
-                    .ok());
+    ASSERT_TRUE(handle().create_window(labelled("Main")).ok());
     auto state = handle().try_state<MacNotchState>();
     state->session = mac_notch::NotchSession{"n", std::nullopt, {}};
     calls().clear();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/files.hpp"
 #include "platform/shell/headless/headless_menu.hpp"
@@ -92,18 +93,12 @@ TEST(ZoomFile, WrittenForm) {
 
 class ZoomTest : public testing::ShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        dir = data_dir.parent_path() / (data_dir.filename().string() + ".files");
-        fs::remove_all(dir);
-        backend.set_app_data_dir(dir / "data");
-    }
     void write_zoom(const std::string& text) {
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "data" / "zoom", std::ios::binary) << text;
+        fs::create_directories(data_dir);
+        std::ofstream(data_dir / "zoom", std::ios::binary) << text;
     }
     std::string zoom_file() {
-        auto t = files::read_file(dir / "data" / "zoom");
+        auto t = files::read_file(data_dir / "zoom");
         return t.ok() ? *t : "<none>";
     }
     std::vector<std::string> records_starting(const std::string& prefix) {
@@ -112,7 +107,6 @@ protected:
             if (r.rfind(prefix, 0) == 0) out.push_back(r);
         return out;
     }
-    fs::path dir;
 };
 
 TEST_F(ZoomTest, LoadsOnceAtStartAndAppliesOnlyAZoomOtherThanOne) {
@@ -126,7 +120,7 @@ TEST_F(ZoomTest, LoadsOnceAtStartAndAppliesOnlyAZoomOtherThanOne) {
                         {"1.0000001", 1.0000001, true},
                         {R"({"zoom":1.5,"unified":true})", 1.5, true}};
     for (const auto& r : rows) {
-        fs::remove_all(dir);
+        fs::remove_all(data_dir);
         if (r.file) write_zoom(r.file);
         backend.clear_records();
         start();
@@ -156,7 +150,7 @@ TEST_F(ZoomTest, MenuZoomWritesTheFileAndEmitsToEveryWebview) {
     backend.clear_records();
     app.menu_event("zoom_in");
     EXPECT_EQ(zoom_file(), R"({"unified":false,"version":2,"zoom":1.1})");
-    EXPECT_FALSE(fs::exists(dir / "data" / "zoom.tmp"));
+    EXPECT_FALSE(fs::exists(data_dir / "zoom.tmp"));
     EXPECT_EQ(backend.records(), (std::vector<std::string>{
                                      R"({"window":"main","op":"set_zoom","zoom":1.1})",
                                      R"({"event":"pb-app-zoom-changed","webview":"main","payload":1.1})",
@@ -180,7 +174,7 @@ TEST_F(ZoomTest, MenuItemsKeepTheUnifiedFlagAndRepeatAtTheEnds) {
         {"zoom_out", R"({"unified":true,"version":2,"zoom":0.9})"},
     };
     for (const auto& s : steps) {
-        fs::remove(dir / "data" / "zoom");
+        fs::remove(data_dir / "zoom");
         backend.clear_records();
         app.menu_event(s.id);
         EXPECT_EQ(zoom_file(), s.file) << s.id;
@@ -200,16 +194,16 @@ TEST_F(ZoomTest, CommitRollsBackOnAFailedSaveOrApply) {
     const Row rows[] = {
         {"no app data directory", [&] { backend.fail("app_data_dir"); },
          [&] { backend.heal("app_data_dir"); }, false},
-        {"zoom.tmp cannot be written", [&] { fs::create_directories(dir / "data" / "zoom.tmp"); },
-         [&] { fs::remove_all(dir / "data" / "zoom.tmp"); }, false},
+        {"zoom.tmp cannot be written", [&] { fs::create_directories(data_dir / "zoom.tmp"); },
+         [&] { fs::remove_all(data_dir / "zoom.tmp"); }, false},
         {"the rename fails",
          [&] {
-             fs::remove(dir / "data" / "zoom");
-             fs::create_directories(dir / "data" / "zoom" / "x");
+             fs::remove(data_dir / "zoom");
+             fs::create_directories(data_dir / "zoom" / "x");
          },
          [&] {
-             fs::remove_all(dir / "data" / "zoom");
-             std::ofstream(dir / "data" / "zoom") << R"({"unified":false,"version":2,"zoom":1.1})";
+             fs::remove_all(data_dir / "zoom");
+             std::ofstream(data_dir / "zoom") << R"({"unified":false,"version":2,"zoom":1.1})";
          },
          false},
         {"the webview refuses the zoom", [&] { backend.fail("window.main.set_zoom"); },
@@ -221,8 +215,7 @@ TEST_F(ZoomTest, CommitRollsBackOnAFailedSaveOrApply) {
         app.menu_event("zoom_in");
         EXPECT_TRUE(records_starting(R"({"event")").empty()) << r.name;
         EXPECT_EQ(*bridge::get_app_zoom(handle()), "1.1") << r.name;
-        EXPECT_FALSE(fs::exists(dir / "data" / "zoom.tmp") && !fs::is_directory(dir / "data" / "zoom.tmp"))
-            << r.name;
+        EXPECT_FALSE(fs::exists(data_dir / "zoom.tmp") && !fs::is_directory(data_dir / "zoom.tmp")) << r.name;
         if (r.file_rewritten) {
             EXPECT_EQ(zoom_file(), R"({"unified":false,"version":2,"zoom":1.1})") << r.name;
         }
@@ -234,16 +227,66 @@ TEST_F(ZoomTest, CommitRollsBackOnAFailedSaveOrApply) {
     EXPECT_EQ(zoom_file(), R"({"unified":false,"version":2,"zoom":1.1})");
 }
 
+TEST_F(ZoomTest, TheLockCoversTheApplyAndIsReleasedBeforeTheEvent) {
+    auto& app = start();
+    auto state = handle().try_state<ZoomState>();
+    ASSERT_NE(state, nullptr);
+    // Asked from another thread: the recording thread may be the holder.
+    auto lock_is_free = [state] {
+        bool free = false;
+        std::thread([&] {
+            if (state->mutex.try_lock()) {
+                free = true;
+                state->mutex.unlock();
+            }
+        }).join();
+        return free;
+    };
+    std::vector<std::string> seen;
+    backend.set_sink([&](const std::string& line) {
+        const bool apply = line.find(R"("op":"set_zoom")") != std::string::npos;
+        const bool event = line.find("pb-app-zoom-changed") != std::string::npos;
+        if (apply || event)
+            seen.push_back(std::string(apply ? "apply" : "event") + (lock_is_free() ? " free" : " held"));
+    });
+    app.menu_event("zoom_in");
+    EXPECT_EQ(seen, (std::vector<std::string>{"apply held", "event free"}));
+    seen.clear();
+    EXPECT_EQ(*bridge::set_app_zoom(handle(), 1.5), "1.5");
+    {
+        std::lock_guard lock(state->mutex);
+        state->unified = false;
+    }
+    EXPECT_EQ(*bridge::unify_app_zoom(handle(), 1.25), "1.875");
+    EXPECT_EQ(seen, (std::vector<std::string>{"apply held", "apply held"}));
+    backend.set_sink({});
+}
+
+TEST_F(ZoomTest, WithoutZoomStateTheCommandsAnswerNull) {
+    // Built without setup, so nothing registers ZoomState.
+    auto app = backend.build({}, config::generate_app_context().app);
+    ASSERT_TRUE(app.ok());
+    const shell::AppHandle h = (*app)->handle();
+    shell::WindowOptions o;
+    o.label = "main";
+    ASSERT_TRUE(h.create_window(o).ok());
+    EXPECT_EQ(*bridge::get_app_zoom(h), "null");
+    EXPECT_EQ(*bridge::set_app_zoom(h, 1.5), "null");
+    EXPECT_EQ(*bridge::unify_app_zoom(h, 1.5), "null");
+    handle_app_menu_event(h, "zoom_in");
+    EXPECT_FALSE(fs::exists(data_dir / "zoom"));
+}
+
 TEST_F(ZoomTest, WithoutAMainWindowMenuItemsDoNothing) {
     auto& app = start();
     ASSERT_TRUE(handle().window("main")->destroy().ok());
     backend.clear_records();
     for (const char* id : {"zoom_in", "zoom_out", "zoom_reset", "reload"}) app.menu_event(id);
     EXPECT_TRUE(backend.records().empty());
-    EXPECT_FALSE(fs::exists(dir / "data" / "zoom"));
+    EXPECT_FALSE(fs::exists(data_dir / "zoom"));
     EXPECT_EQ(*bridge::set_app_zoom(handle(), 1.5), "null");
     EXPECT_EQ(*bridge::unify_app_zoom(handle(), 1.5), "null");
-    EXPECT_FALSE(fs::exists(dir / "data" / "zoom"));
+    EXPECT_FALSE(fs::exists(data_dir / "zoom"));
 }
 
 TEST_F(ZoomTest, ReloadAndSummaryItems) {
@@ -265,7 +308,7 @@ TEST_F(ZoomTest, ZoomCommands) {
     EXPECT_EQ(*bridge::set_app_zoom(handle(), 0.39), "null");
     EXPECT_EQ(*bridge::set_app_zoom(handle(), 3.01), "null");
     EXPECT_EQ(*bridge::set_app_zoom(handle(), std::nan("")), "null");
-    EXPECT_FALSE(fs::exists(dir / "data" / "zoom"));
+    EXPECT_FALSE(fs::exists(data_dir / "zoom"));
     EXPECT_EQ(*bridge::set_app_zoom(handle(), 0.4), "0.4");
     EXPECT_EQ(*bridge::set_app_zoom(handle(), 3.0), "3.0");
     EXPECT_EQ(zoom_file(), R"({"unified":true,"version":2,"zoom":3.0})");

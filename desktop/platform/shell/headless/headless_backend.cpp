@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <thread>
 
@@ -50,6 +51,18 @@ std::string monitor_json(const Monitor& m) {
         .number(m.scale_factor)
         .end_object();
     return std::move(w).take();
+}
+
+// Positions come from outside (the driver's monitors and moves), so sums
+// saturate at the ends of the coordinate range instead of overflowing.
+std::int32_t offset(std::int32_t base, std::int64_t by) {
+    const std::int64_t v = std::int64_t{base} + by;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The coordinate that centres `part` within `total` pixels starting at `origin`.
+std::int32_t centred(std::int32_t origin, std::uint32_t total, std::uint32_t part) {
+    return offset(origin, total > part ? (total - part) / 2 : 0);
 }
 
 bool contains(const Monitor& m, std::int64_t x, std::int64_t y) {
@@ -113,7 +126,7 @@ public:
     Result<PhysicalPosition> inner_position() const override {
         PB_TRY(check("inner_position"));
         std::lock_guard lock(m_mutex);
-        return PhysicalPosition{m_position.x, m_position.y + static_cast<std::int32_t>(title_bar())};
+        return PhysicalPosition{m_position.x, offset(m_position.y, title_bar())};
     }
     Result<PhysicalPosition> outer_position() const override {
         PB_TRY(check("outer_position"));
@@ -242,7 +255,10 @@ private:
         return {};
     }
     std::uint32_t title_bar() const { return m_decorations ? physical(28, m_scale) : 0; }
-    PhysicalSize outer() const { return {m_inner.width, m_inner.height + title_bar()}; }
+    PhysicalSize outer() const {
+        const std::uint64_t height = std::uint64_t{m_inner.height} + title_bar();
+        return {m_inner.width, static_cast<std::uint32_t>(std::min<std::uint64_t>(height, UINT32_MAX))};
+    }
 
     HeadlessBackend& m_backend;
     std::weak_ptr<HeadlessCore> m_core;
@@ -575,15 +591,12 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, std::weak_ptr<HeadlessC
         m_position = *o.position;
     } else {
         const PhysicalSize out = outer();
-        const auto half = [](std::uint32_t total, std::uint32_t part) {
-            return static_cast<std::int32_t>(total > part ? (total - part) / 2 : 0);
-        };
         if (o.center)
-            m_position = {primary.position.x + half(primary.size.width, out.width),
-                          primary.position.y + half(primary.size.height, out.height)};
+            m_position = {centred(primary.position.x, primary.size.width, out.width),
+                          centred(primary.position.y, primary.size.height, out.height)};
         else
-            m_position = {primary.position.x + static_cast<std::int32_t>(physical(100, m_scale)),
-                          primary.position.y + static_cast<std::int32_t>(physical(100, m_scale))};
+            m_position = {offset(primary.position.x, physical(100, m_scale)),
+                          offset(primary.position.y, physical(100, m_scale))};
     }
 }
 
@@ -632,11 +645,8 @@ Status HeadlessWindow::center() {
     std::lock_guard lock(m_mutex);
     if (target) {
         const PhysicalSize out = outer();
-        const auto half = [](std::uint32_t total, std::uint32_t part) {
-            return static_cast<std::int32_t>(total > part ? (total - part) / 2 : 0);
-        };
-        m_position = {target->position.x + half(target->size.width, out.width),
-                      target->position.y + half(target->size.height, out.height)};
+        m_position = {centred(target->position.x, target->size.width, out.width),
+                      centred(target->position.y, target->size.height, out.height)};
     }
     json::Writer w;
     w.begin_object()
