@@ -1,10 +1,3 @@
-# The headless updater stand-in. Its sources sit with the headless shell
-# backend; the target is defined here, beside its only users.
-pb_library(pb_platform_shell_headless_updater
-  SOURCES ${PB_SOURCE_ROOT}/platform/shell/headless/headless_updater.cpp
-  PUBLIC_LIBS pb_core
-)
-
 add_executable(plumeboard-desktop
   ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_driver.cpp)
