@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/driver_run.hpp"
 #include "config/access_table.hpp"
 #include "config/app_origins.hpp"
 #include "core/json/document.hpp"
@@ -19,36 +20,8 @@
 namespace pb {
 namespace {
 
-struct DriverRun {
-    int exit_code = -1;
-    std::vector<std::string> lines;
-    std::string err;
-};
-
-// Runs the driver on `input` lines in a fresh PB_HOME; the process has a
-// time limit so that a hang fails the test.
-DriverRun run_driver(const std::vector<std::string>& input, const std::string& name) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir / "home");
-    {
-        std::ofstream in(dir / "in.jsonl");
-        for (const auto& l : input) in << l << '\n';
-    }
-    const std::string cmd = "PB_HOME='" + (dir / "home").string() +
-                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless < '" + (dir / "in.jsonl").string() +
-                            "' > '" + (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() +
-                            "'";
-    const int status = std::system(cmd.c_str());
-    DriverRun r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(dir / "out.jsonl");
-    for (std::string line; std::getline(out, line);) r.lines.push_back(line);
-    std::ifstream err(dir / "err.txt");
-    r.err.assign(std::istreambuf_iterator<char>(err), {});
-    return r;
-}
+using testing::DriverRun;
+using testing::run_driver;
 
 std::string call_line(int id, const std::string& command, const std::string& args,
                       const std::string& window = "main", const std::string& url = "") {

@@ -12,40 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "app/driver_run.hpp"
+
 namespace pb {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct DriverOutput {
-    int exit_code = -1;
-    std::vector<std::string> lines;
-    std::string err;
-    fs::path data;
-};
+using DriverOutput = testing::DriverRun;
 
-// Runs the driver on `input` in a fresh PB_HOME, within a time limit.
 DriverOutput run_driver(const std::vector<std::string>& input, const std::string& name) {
-    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-shell-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir / "home");
-    {
-        std::ofstream in(dir / "in.jsonl");
-        for (const auto& l : input) in << l << '\n';
-    }
-    const std::string cmd = "PB_HOME='" + (dir / "home").string() +
-                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless < '" + (dir / "in.jsonl").string() +
-                            "' > '" + (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() +
-                            "'";
-    const int status = std::system(cmd.c_str());
-    DriverOutput r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(dir / "out.jsonl");
-    for (std::string line; std::getline(out, line);) r.lines.push_back(line);
-    std::ifstream err(dir / "err.txt");
-    r.err.assign(std::istreambuf_iterator<char>(err), {});
-    r.data = dir / "home" / "data";
-    return r;
+    return testing::run_driver(input, "shell-" + name);
 }
 
 std::string read(const fs::path& p) {
@@ -68,7 +45,7 @@ TEST(ShellFeaturesE2E, TrayWidgetChoiceOpensTheCalendarAtTheDefaultPlace) {
         },
         "tray-widget");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(read(r.data / "desktop-widget.json"), R"({"enabled":true,"x":null,"y":null})");
+    EXPECT_EQ(read(r.data() / "desktop-widget.json"), R"({"enabled":true,"x":null,"y":null})");
     const long created = index_of(
         r,
         R"({"window":"widget","op":"create","url":"https://plumeboard.app/?widget=calendar","title":"Plumeboard 달력 위젯","visible":true})");
@@ -86,8 +63,8 @@ TEST(ShellFeaturesE2E, ZoomInWritesTheFileAndTellsEveryWebview) {
         },
         "zoom-in");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(read(r.data / "zoom"), R"({"unified":false,"version":2,"zoom":1.1})");
-    EXPECT_FALSE(fs::exists(r.data / "zoom.tmp"));
+    EXPECT_EQ(read(r.data() / "zoom"), R"({"unified":false,"version":2,"zoom":1.1})");
+    EXPECT_FALSE(fs::exists(r.data() / "zoom.tmp"));
     const long applied = index_of(r, R"({"window":"main","op":"set_zoom","zoom":1.1})");
     ASSERT_GE(applied, 0);
     EXPECT_EQ(index_of(r, R"({"event":"pb-app-zoom-changed","webview":"main","payload":1.1})"), applied + 1);

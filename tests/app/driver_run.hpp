@@ -1,0 +1,50 @@
+#pragma once
+// Runs plumeboard-desktop --headless on a batch of input lines in a fresh
+// PB_HOME under the test binary folder. The process has a time limit, so a
+// hang fails the test instead of stalling it.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace pb::testing {
+
+struct DriverRun {
+    int exit_code = -1;
+    std::vector<std::string> lines;
+    std::string err;
+    std::filesystem::path home;
+
+    std::filesystem::path data() const { return home / "data"; }
+};
+
+inline DriverRun run_driver(const std::vector<std::string>& input, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    {
+        std::ofstream in(dir / "in.jsonl");
+        for (const auto& l : input) in << l << '\n';
+    }
+    const std::string cmd = "PB_HOME='" + (dir / "home").string() +
+                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless < '" + (dir / "in.jsonl").string() +
+                            "' > '" + (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() +
+                            "'";
+    const int status = std::system(cmd.c_str());
+    DriverRun r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream out(dir / "out.jsonl");
+    for (std::string line; std::getline(out, line);) r.lines.push_back(line);
+    std::ifstream err(dir / "err.txt");
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    r.home = dir / "home";
+    return r;
+}
+
+}  // namespace pb::testing
