@@ -14,6 +14,7 @@
 #include "config/app_context.hpp"
 #include "core/main_queue.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
+#include "platform/shell/headless/headless_updater.hpp"
 #include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
@@ -80,9 +81,15 @@ protected:
         test_queue().run_pending();
     }
 
+    // The program's own steps, with the headless updater stand-in so that the
+    // launch's update pass stays quiet and local.
+    static SetupSteps quiet_setup_steps() {
+        return default_setup_steps(std::make_shared<shell::headless::HeadlessUpdaterService>());
+    }
+
     // Builds and starts the program (the ready sequence) on the headless backend.
     shell::headless::HeadlessApp& start(config::GeneratedContext context = config::generate_app_context(),
-                                        SetupSteps steps = default_setup_steps()) {
+                                        SetupSteps steps = quiet_setup_steps()) {
         auto app = backend.build(assemble_builder(steps), std::move(context.app));
         EXPECT_TRUE(app.ok());
         m_app = std::move(app).value();
