@@ -31,9 +31,9 @@ Result<Document> Document::parse(std::string_view text) {
 
 Result<Document> Document::parse_owned(std::string text) {
     const std::size_t size = text.size();
-    if (text.capacity() < size + simdjson::SIMDJSON_PADDING) text.reserve(size + simdjson::SIMDJSON_PADDING);
-    // The bytes past size() lie inside the reserved capacity; the parser reads
-    // them without using their values.
+    // The padding becomes part of the string (zero bytes), so every byte the
+    // parser reads past the text is initialised memory the string owns.
+    text.resize(size + simdjson::SIMDJSON_PADDING, '\0');
     return parse_padded(text.data(), size, true);
 }
 
