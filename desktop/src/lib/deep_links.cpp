@@ -2,7 +2,6 @@
 
 #include "config/app_origins.hpp"
 #include "core/json/writer.hpp"
-#include "core/unicode.hpp"
 #include "src/lib/managed_state.hpp"
 #include "src/lib/notch_native.hpp"
 #include "src/lib/placement.hpp"
