@@ -101,7 +101,7 @@ public:
     // Decodes an encoded image (PNG) with the framework's image decoder.
     virtual Result<RgbaImage> decode_image(const std::vector<unsigned char>& bytes) = 0;
     // Registers a tray icon; it stays for the life of the program.
-    virtual Status add_tray_icon(TrayIconSpec spec) = 0;
+    virtual Status add_tray_icon(TrayIconSpec desc) = 0;
 
     virtual DialogService& dialogs() = 0;
     virtual Opener& opener() = 0;

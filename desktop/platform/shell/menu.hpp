@@ -56,8 +56,8 @@ public:
     // The platform's default application menu (it may hold a "View" submenu).
     virtual Result<std::shared_ptr<Menu>> default_menu() = 0;
     virtual Result<std::shared_ptr<Menu>> menu() = 0;
-    virtual Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& spec) = 0;
-    virtual Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& spec, bool checked) = 0;
+    virtual Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) = 0;
+    virtual Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) = 0;
     virtual Result<std::shared_ptr<MenuEntry>> separator() = 0;
     virtual Result<std::shared_ptr<Submenu>> submenu(const std::string& title, bool enabled) = 0;
     // Installs `menu` as the application menu, releasing the one it replaces.

@@ -30,7 +30,7 @@ public:
     // Shows the dialog and returns at once. `on_answer` is called at most once,
     // on any thread; it may be dropped without being called (for example when
     // the program ends), which callers must treat as a closed dialog.
-    virtual void show(MessageDialogSpec spec, std::function<void(DialogAnswer)> on_answer) = 0;
+    virtual void show(MessageDialogSpec desc, std::function<void(DialogAnswer)> on_answer) = 0;
 };
 
 }  // namespace pb::shell

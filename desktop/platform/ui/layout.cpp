@@ -489,7 +489,7 @@ Arrangement Engine::arrange_zstack(const Node& n, Alignment al, Ctx c, ProposedS
 // The child's proposal and the frame's own size for one axis each.
 std::pair<ProposedSize, Size> Engine::frame_sizes(const node::Frame& f, ProposedSize p, const View& child,
                                                   Ctx c) {
-    const FrameSpec& s = f.spec;
+    const FrameSpec& s = f.desc;
     struct AxisSpec {
         std::optional<double> fixed, min, ideal, max;
     };
@@ -588,7 +588,7 @@ Measured Engine::compute(const View& v, Ctx c, ProposedSize p) {
     if (const auto* f = n.as<node::Frame>()) {
         const auto [cp, size] = frame_sizes(*f, p, n.child(), c);
         const Measured cm = measure(n.child(), c, cp);
-        const Point off = align_in(size, cm.size, f->spec.alignment);
+        const Point off = align_in(size, cm.size, f->desc.alignment);
         m.size = size;
         m.first_baseline = off.y + cm.first_baseline;
         m.last_baseline = off.y + cm.last_baseline;
@@ -849,7 +849,7 @@ void Engine::place(const View& v, Ctx c, Point origin, ProposedSize p, LayoutNod
     }
     if (const auto* f = n.as<node::Frame>()) {
         LayoutNode& out = node_out("frame");
-        const FrameSpec& s = f->spec;
+        const FrameSpec& s = f->desc;
         auto add = [&](const char* name, const std::optional<double>& val) {
             if (val) out.add(name, num(*val));
         };

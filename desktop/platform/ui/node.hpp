@@ -64,7 +64,7 @@ struct Padding {
     EdgeInsets insets;
 };
 struct Frame {
-    FrameSpec spec;
+    FrameSpec desc;
 };
 struct FixedSize {
     bool horizontal = true;

@@ -81,7 +81,7 @@ View View::frame(const FrameSpec& given) const {
     // negative length counts as 0, NaN as not given, an infinite fixed or
     // minimum length as not given (only a maximum may be infinite); a
     // minimum above the maximum is lowered to it.
-    FrameSpec spec = given;
+    FrameSpec desc = given;
     auto clean = [](std::optional<double>& v, bool may_be_infinite) {
         if (!v) return;
         if (std::isnan(*v) || (std::isinf(*v) && (!may_be_infinite || *v < 0)))
@@ -89,27 +89,27 @@ View View::frame(const FrameSpec& given) const {
         else if (*v < 0)
             v = 0.0;
     };
-    clean(spec.width, false);
-    clean(spec.height, false);
-    clean(spec.min_width, false);
-    clean(spec.ideal_width, false);
-    clean(spec.max_width, true);
-    clean(spec.min_height, false);
-    clean(spec.ideal_height, false);
-    clean(spec.max_height, true);
-    if (spec.min_width && spec.max_width && *spec.min_width > *spec.max_width)
-        spec.min_width = spec.max_width;
-    if (spec.min_height && spec.max_height && *spec.min_height > *spec.max_height)
-        spec.min_height = spec.max_height;
-    return wrap(*this, node::Frame{spec});
+    clean(desc.width, false);
+    clean(desc.height, false);
+    clean(desc.min_width, false);
+    clean(desc.ideal_width, false);
+    clean(desc.max_width, true);
+    clean(desc.min_height, false);
+    clean(desc.ideal_height, false);
+    clean(desc.max_height, true);
+    if (desc.min_width && desc.max_width && *desc.min_width > *desc.max_width)
+        desc.min_width = desc.max_width;
+    if (desc.min_height && desc.max_height && *desc.min_height > *desc.max_height)
+        desc.min_height = desc.max_height;
+    return wrap(*this, node::Frame{desc});
 }
 
 View View::frame(double width, double height, Alignment alignment) const {
-    FrameSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.alignment = alignment;
-    return frame(spec);
+    FrameSpec desc;
+    desc.width = width;
+    desc.height = height;
+    desc.alignment = alignment;
+    return frame(desc);
 }
 
 View View::fixed_size(bool horizontal, bool vertical) const {

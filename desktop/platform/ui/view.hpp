@@ -128,7 +128,7 @@ public:
     View padding(double length = default_padding) const;
     View padding(Edges edges, double length = default_padding) const;
     View padding(EdgeInsets insets) const;
-    View frame(const FrameSpec& spec) const;
+    View frame(const FrameSpec& desc) const;
     View frame(double width, double height, Alignment alignment = Alignment::center) const;
     // Proposes nothing on the axes given, so the child takes its ideal size.
     View fixed_size(bool horizontal = true, bool vertical = true) const;

@@ -36,17 +36,17 @@ Result<bool> build_tray(const shell::AppHandle& app) {
 
     PB_TRY_ASSIGN(auto image, app.core().decode_image({kTrayIconPng.begin(), kTrayIconPng.end()}));
 
-    shell::TrayIconSpec spec;
-    spec.id = "main";
-    spec.icon = std::move(image);
-    spec.icon_as_template = true;
-    spec.menu = menu;
-    spec.menu_on_left_click = false;
-    spec.on_menu_event = [](shell::AppHandle& h, const std::string& id) { handle_tray_menu_event(h, id); };
-    spec.on_icon_event = [](shell::AppHandle& h, const shell::TrayIconEvent& e) {
+    shell::TrayIconSpec desc;
+    desc.id = "main";
+    desc.icon = std::move(image);
+    desc.icon_as_template = true;
+    desc.menu = menu;
+    desc.menu_on_left_click = false;
+    desc.on_menu_event = [](shell::AppHandle& h, const std::string& id) { handle_tray_menu_event(h, id); };
+    desc.on_icon_event = [](shell::AppHandle& h, const shell::TrayIconEvent& e) {
         handle_tray_icon_event(h, e);
     };
-    PB_TRY(app.core().add_tray_icon(std::move(spec)));
+    PB_TRY(app.core().add_tray_icon(std::move(desc)));
     return enabled;
 }
 

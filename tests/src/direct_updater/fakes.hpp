@@ -27,15 +27,15 @@ public:
         m_label = std::move(label);
     }
 
-    void show(shell::MessageDialogSpec spec, std::function<void(shell::DialogAnswer)> on_answer) override {
+    void show(shell::MessageDialogSpec desc, std::function<void(shell::DialogAnswer)> on_answer) override {
         std::unique_lock lock(m_mutex);
-        m_shown.push_back(spec);
+        m_shown.push_back(desc);
         const Mode mode = m_mode;
         const std::string label = m_label;
-        if (mode == Mode::Hold || spec.buttons.empty()) m_held.push_back(std::move(on_answer));
+        if (mode == Mode::Hold || desc.buttons.empty()) m_held.push_back(std::move(on_answer));
         m_cv.notify_all();
         lock.unlock();
-        if (spec.buttons.empty()) return;  // the failure dialog waits for nobody
+        if (desc.buttons.empty()) return;  // the failure dialog waits for nobody
         if (mode == Mode::Answer) on_answer(label);
         if (mode == Mode::Close) on_answer(std::nullopt);
         // Drop: on_answer goes out of scope uncalled.

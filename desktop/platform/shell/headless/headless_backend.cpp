@@ -322,18 +322,18 @@ public:
         PB_TRY(fail_check()("menu.menu"));
         return std::shared_ptr<Menu>(std::make_shared<HeadlessMenu>(fail_check()));
     }
-    Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& spec) override {
+    Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) override {
         PB_TRY(fail_check()("menu.item"));
-        PB_TRY(fail_check()("menu.item." + spec.id));
+        PB_TRY(fail_check()("menu.item." + desc.id));
         return std::shared_ptr<MenuEntry>(std::make_shared<HeadlessMenuNode>(
-            MenuNodeData{MenuEntryKind::Item, spec.id, spec.text, spec.enabled, spec.accelerator, false},
+            MenuNodeData{MenuEntryKind::Item, desc.id, desc.text, desc.enabled, desc.accelerator, false},
             fail_check()));
     }
-    Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& spec, bool checked) override {
+    Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) override {
         PB_TRY(fail_check()("menu.check_item"));
-        PB_TRY(fail_check()("menu.check_item." + spec.id));
+        PB_TRY(fail_check()("menu.check_item." + desc.id));
         return std::shared_ptr<CheckMenuItem>(std::make_shared<HeadlessMenuNode>(
-            MenuNodeData{MenuEntryKind::Check, spec.id, spec.text, spec.enabled, spec.accelerator, checked},
+            MenuNodeData{MenuEntryKind::Check, desc.id, desc.text, desc.enabled, desc.accelerator, checked},
             fail_check()));
     }
     Result<std::shared_ptr<MenuEntry>> separator() override {
@@ -374,21 +374,21 @@ class HeadlessDialogs final : public DialogService {
 public:
     explicit HeadlessDialogs(HeadlessBackend& backend) : m_backend(backend) {}
 
-    void show(MessageDialogSpec spec, std::function<void(DialogAnswer)> on_answer) override {
+    void show(MessageDialogSpec desc, std::function<void(DialogAnswer)> on_answer) override {
         json::Writer w;
         w.begin_object()
             .key("dialog")
             .begin_object()
             .key("title")
-            .string(spec.title)
+            .string(desc.title)
             .key("message")
-            .string(spec.message);
+            .string(desc.message);
         w.key("buttons").begin_array();
-        for (const auto& b : spec.buttons) w.string(b);
+        for (const auto& b : desc.buttons) w.string(b);
         w.end_array().end_object().end_object();
         {
             std::lock_guard lock(m_mutex);
-            m_open.push_back(DialogRecord{std::move(spec), std::move(on_answer)});
+            m_open.push_back(DialogRecord{std::move(desc), std::move(on_answer)});
         }
         m_backend.record(std::move(w).take());
     }
@@ -521,13 +521,13 @@ public:
         img.rgba.assign(std::size_t{img.width} * img.height * 4, 0);
         return img;
     }
-    Status add_tray_icon(TrayIconSpec spec) override {
+    Status add_tray_icon(TrayIconSpec desc) override {
         if (m_backend.failing("tray.create")) return failed("tray.create");
         json::Writer w;
-        w.begin_object().key("tray").string(spec.id).key("op").string("create").end_object();
+        w.begin_object().key("tray").string(desc.id).key("op").string("create").end_object();
         {
             std::lock_guard lock(m_mutex);
-            m_trays.push_back(std::move(spec));
+            m_trays.push_back(std::move(desc));
         }
         m_backend.record(std::move(w).take());
         return {};
@@ -1101,7 +1101,7 @@ bool HeadlessApp::answer_dialog(DialogReply reply) {
     auto d = m_impl->core->headless_dialogs().take();
     if (!d) return false;
     DialogAnswer answer;
-    const auto& b = d->spec.buttons;
+    const auto& b = d->desc.buttons;
     switch (reply) {
         case DialogReply::Accept:
             answer = b.empty() ? std::string("Ok") : b[0];

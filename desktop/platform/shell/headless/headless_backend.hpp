@@ -39,7 +39,7 @@ namespace pb::shell::headless {
 class HeadlessApp;
 
 struct DialogRecord {
-    MessageDialogSpec spec;
+    MessageDialogSpec desc;
     std::function<void(DialogAnswer)> on_answer;
 };
 
