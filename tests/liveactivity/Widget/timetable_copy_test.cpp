@@ -26,7 +26,7 @@ TEST(TimetableFormat, ShortDay) {
         {"2026-00-10", std::nullopt},
         {"2026-09-32", std::nullopt},
         {"2026-09-00", std::nullopt},
-        {"2026--1-10", "1/10"},   // dashes split, so "-1" reads as 1
+        {"2026--1-10", "1/10"},  // dashes split, so "-1" reads as 1
         {"2026-09", std::nullopt},
         {"2026-09-10-x", std::nullopt},
         {"2026-09- 10", std::nullopt},
