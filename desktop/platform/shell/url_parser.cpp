@@ -142,11 +142,6 @@ private:
         return i >= 0 && i < static_cast<std::ptrdiff_t>(m_in.size()) ? m_in[static_cast<std::size_t>(i)]
                                                                       : kEof;
     }
-    // The code points after the current one.
-    std::u32string_view remaining() const {
-        const auto from = static_cast<std::size_t>(m_p + 1);
-        return from < m_in.size() ? std::u32string_view(m_in).substr(from) : std::u32string_view();
-    }
     std::u32string_view from_pointer() const {
         const auto from = static_cast<std::size_t>(m_p);
         return from < m_in.size() ? std::u32string_view(m_in).substr(from) : std::u32string_view();

@@ -100,6 +100,10 @@ Outcome check_url_case(const json::Element& e) {
         const auto want = string_member(e, name);
         if (want && *want != value) mismatch += std::string(name) + " <" + value + "> want <" + *want + "> ";
     }
+    // What the shell hands on is parsed again by whoever receives it.
+    auto again = parse_url(u.serialized);
+    if (!again.ok() || again->serialized != u.serialized)
+        mismatch += "href does not parse to itself: " + (again.ok() ? again->serialized : again.error());
     return {mismatch};
 }
 
