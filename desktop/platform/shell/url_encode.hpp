@@ -1,6 +1,7 @@
 #pragma once
-// Percent-encoding of the URL parser: the encode sets, each a superset of
-// the one before it, and the UTF-8 percent-encoding of one code point.
+// Percent-encoding of the URL parser: the encode sets (each adds a few
+// ASCII characters to another) and the UTF-8 percent-encoding of one code
+// point.
 
 #include <string>
 #include <string_view>

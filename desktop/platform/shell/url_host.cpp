@@ -326,9 +326,8 @@ Result<std::string> parse_host(std::u32string_view input, bool opaque) {
         return parse_ipv6(input.substr(1, input.size() - 2));
     }
     if (opaque) return parse_opaque_host(input);
-    std::string raw;
-    for (const char32_t c : input) text::append_utf8(raw, c);
-    PB_TRY_ASSIGN(std::string ascii, domain_to_ascii(text::decode_lossy(percent_decode(raw))));
+    PB_TRY_ASSIGN(std::string ascii,
+                  domain_to_ascii(text::decode_lossy(percent_decode(text::to_utf8(input)))));
     if (ends_in_a_number(ascii)) return parse_ipv4(ascii);
     return ascii;
 }

@@ -107,12 +107,6 @@ std::u32string prepare_input(std::string_view input) {
     return out;
 }
 
-std::string to_utf8(std::u32string_view s) {
-    std::string out;
-    for (const char32_t c : s) text::append_utf8(out, c);
-    return out;
-}
-
 class Parser {
 public:
     Parser(std::u32string input, const UrlRecord* base) : m_in(std::move(input)), m_base(base) {}
@@ -168,7 +162,7 @@ private:
                 if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
                     m_buffer += ascii_lower(c);
                 } else if (c == ':') {
-                    m_url.scheme = to_utf8(m_buffer);
+                    m_url.scheme = text::to_utf8(m_buffer);
                     m_buffer.clear();
                     if (m_url.scheme == "file") {
                         m_state = State::File;
