@@ -256,7 +256,8 @@ Result<std::string> parse_opaque_host(std::u32string_view input) {
 }
 
 const UIDNA* uts46() {
-    // Immutable once made; ICU allows concurrent use of one instance.
+    // Immutable once made, so one instance serves every thread; it is never
+    // closed, as threads may still parse URLs while the process exits.
     static const UIDNA* const idna = [] {
         UErrorCode status = U_ZERO_ERROR;
         UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
