@@ -11,17 +11,33 @@
 #include <cstdio>
 
 #include "core/json/number_text.hpp"
+#include "core/json/wide_numbers.hpp"
 
 namespace pb::json {
+
+simdjson::error_code Document::parse_into(const char* data, std::size_t size, bool padded) {
+    if (auto err = m_parser->allocate(size, kMaxDepth); err != simdjson::SUCCESS) return err;
+    auto parsed = m_parser->parse(data, size, !padded);
+    if (parsed.error() != simdjson::SUCCESS) return parsed.error();
+    m_root = parsed.value_unsafe();
+    return simdjson::SUCCESS;
+}
 
 Result<Document> Document::parse_padded(const char* data, std::size_t size, bool padded) {
     Document doc;
     doc.m_parser = std::make_unique<simdjson::dom::parser>();
-    if (auto err = doc.m_parser->allocate(size, kMaxDepth); err != simdjson::SUCCESS)
-        return Err{simdjson::error_message(err)};
-    auto parsed = doc.m_parser->parse(data, size, !padded);
-    if (parsed.error() != simdjson::SUCCESS) return Err{simdjson::error_message(parsed.error())};
-    doc.m_root = parsed.value_unsafe();
+    auto err = doc.parse_into(data, size, padded);
+    // The grammar allows numbers that simdjson refuses; such a document is
+    // read again with those numbers widened (core/json/wide_numbers.hpp).
+    // Documents that parse at once never take this path.
+    if (err == simdjson::NUMBER_ERROR) {
+        if (auto widened = detail::widen_numbers({data, size})) {
+            err = doc.parse_into(widened->text.data(), widened->text.size(), false);
+            if (err == simdjson::SUCCESS && !detail::set_infinities(doc.m_parser->doc, widened->infinities))
+                err = simdjson::NUMBER_ERROR;
+        }
+    }
+    if (err != simdjson::SUCCESS) return Err{simdjson::error_message(err)};
     return doc;
 }
 

@@ -2,8 +2,11 @@
 // A parsed JSON document on simdjson's DOM.
 //
 // simdjson keeps repeated keys of an object (so duplicates stay detectable),
-// tells int64, uint64 and double apart, refuses integers beyond 64 bits and
-// reports no line or column in its errors. It needs padding after the text:
+// tells int64, uint64 and double apart and reports no line or column in its
+// errors. Every number the grammar allows is read: an integer beyond 64 bits
+// as a double, a number beyond the double range as an infinity (see
+// wide_numbers.hpp); the typed readers take either as a mismatch where an
+// integer is wanted, and an infinity everywhere. It needs padding after the text:
 // `parse` copies the text once into the parser's padded buffer, `parse_owned`
 // pads the caller's string in place. The parsed values live in the parser,
 // not in the input, so the input may go once parsing returns.
@@ -42,6 +45,7 @@ public:
 private:
     Document() = default;
     static Result<Document> parse_padded(const char* data, std::size_t size, bool padded);
+    simdjson::error_code parse_into(const char* data, std::size_t size, bool padded);
 
     std::unique_ptr<simdjson::dom::parser> m_parser;
     Element m_root;

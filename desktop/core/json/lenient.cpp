@@ -23,8 +23,12 @@ std::optional<std::int64_t> whole_int64(const Element& e) {
 
 std::optional<double> any_number(const Element& e) {
     switch (e.type()) {
-        case ElementType::DOUBLE:
-            return e.get_double().value_unsafe();
+        case ElementType::DOUBLE: {
+            // A number beyond the double range does not read as one.
+            const double d = e.get_double().value_unsafe();
+            if (!std::isfinite(d)) return std::nullopt;
+            return d;
+        }
         case ElementType::INT64:
             return static_cast<double>(e.get_int64().value_unsafe());
         case ElementType::UINT64:

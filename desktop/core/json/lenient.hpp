@@ -12,10 +12,10 @@
 // T is std::int64_t, double, bool or std::string; records go through a
 // decoder function `Result<R>(const Element&)`. Integers take any number whose
 // value is a whole number that fits int64, also written with a fraction or an
-// exponent (5.0 and 1e3 read, 1.5 and 2^63 do not); doubles take any number;
-// booleans only true and false; texts only strings. Members not asked for are
-// ignored. A key given twice reads its last value, as a dictionary built from
-// the document would. The failure texts are for tests and logs; callers treat
+// exponent (5.0 and 1e3 read, 1.5, 2^63 and -2^63-1 do not); doubles take any
+// number within the double range (1e400 does not read); booleans only true
+// and false; texts only strings. Members not asked for are ignored. A key given twice reads its last value,
+// as a dictionary built from the document would. The failure texts are for tests and logs; callers treat
 // every failure alike.
 
 #include <cstdint>
@@ -33,7 +33,7 @@ namespace pb::json {
 
 // The number as an int64 when it is a whole number within the int64 range.
 std::optional<std::int64_t> whole_int64(const Element& e);
-// Any number as a double.
+// Any number within the double range as a double.
 std::optional<double> any_number(const Element& e);
 
 // A scalar of the keyed decoder's kinds, or none on a type mismatch.

@@ -3,6 +3,8 @@
 
 #include "core/json/record.hpp"
 
+#include <cmath>
+
 namespace pb::json {
 
 std::string one_of(std::span<const std::string_view> names) {
@@ -72,6 +74,8 @@ Status read_bool(const Element& e, bool& out) {
 Status read_f64(const Element& e, double& out) {
     switch (e.type()) {
         case ElementType::DOUBLE:
+            // A number beyond the double range does not read as one.
+            if (!std::isfinite(e.get_double().value_unsafe())) return Err{invalid_type_error(e, "f64")};
             out = e.get_double().value_unsafe();
             return {};
         case ElementType::INT64:

@@ -7,10 +7,11 @@
 // each key is matched exactly, a repeated key refuses the record, unknown keys
 // refuse it unless the record ignores them, and after all members the first
 // missing required member in declared order is named. Values are read by
-// type: integers only from JSON integers within their width, floats from any
-// number, booleans from true/false, texts from strings, null only where a
-// member is optional, enumerations by their exact strings or as
-// {"variant": null}. A record may also be read from its array form (members
+// type: integers only from JSON integers within their width (an integer
+// beyond 64 bits is read as a float, so it is a type mismatch), floats from
+// any number within the double range, booleans from true/false, texts from
+// strings, null only where a member is optional, enumerations by their exact
+// strings or as {"variant": null}. A record may also be read from its array form (members
 // in declared order) where its table allows it. The first error ends the read;
 // its text is the host's ("missing field `f`", "invalid type: string \"x\",
 // expected u8", ...), so callers can put it into their own sentences.

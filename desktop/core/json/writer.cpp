@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -224,9 +225,17 @@ void Writer::write_element(const Element& e, bool sorted) {
         case ElementType::UINT64:
             unsigned_integer(e.get_uint64().value_unsafe());
             return;
-        case ElementType::DOUBLE:
-            number(e.get_double().value_unsafe());
+        case ElementType::DOUBLE: {
+            const double v = e.get_double().value_unsafe();
+            if (std::isinf(v)) {
+                // A number beyond the double range: written as one, so that
+                // it reads back as the same infinity.
+                raw(v < 0 ? "-1e400" : "1e400");
+            } else {
+                number(v);
+            }
             return;
+        }
         case ElementType::STRING:
             string(e.get_string().value_unsafe());
             return;

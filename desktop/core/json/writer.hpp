@@ -39,7 +39,9 @@ public:
     Writer& null();
     // Inserts already-encoded JSON as one value.
     Writer& raw(std::string_view json);
-    // Writes a parsed element, keys in their document order.
+    // Writes a parsed element, keys in their document order. A number that was
+    // beyond the double range (an infinity) is written as 1e400 or -1e400, so
+    // that the text reads back as the same document.
     Writer& element(const Element& e);
     // Writes a parsed element with object keys sorted by bytes at every level.
     // A key repeated in one object keeps its last value, as a map would.

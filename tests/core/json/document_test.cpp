@@ -1,5 +1,7 @@
 #include "core/json/document.hpp"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,15 +60,12 @@ TEST(Document, RefusesMalformedInput) {
         "\"\xc3\"",                  // truncated UTF-8 sequence
         "\"\\ud800\"",               // lone surrogate escapes
         "\"\\udc00x\"",
-        "\"\\x\"",               // unknown escape
-        "18446744073709551616",  // integer beyond 64 bits
-        "-9223372036854775809",  // negative integer beyond 64 bits
-        "{\"a\":1,}",            // trailing comma
+        "\"\\x\"",     // unknown escape
+        "{\"a\":1,}",  // trailing comma
         "[1,]",
         "{'a':1}",  // single quotes
         "01",       // leading zero
         "NaN",
-        "1e400",  // beyond the double range
         "{\"a\" 1}",
         "[1",
         "tru",
@@ -80,6 +79,112 @@ TEST(Document, RefusesMalformedInput) {
             EXPECT_EQ(doc.error().find("line"), std::string::npos) << doc.error();
         }
     }
+}
+
+// The grammar allows numbers that simdjson refuses: they read as doubles.
+TEST(Document, ReadsNumbersBeyondTheParsersRanges) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const std::string digits400 = "1" + std::string(399, '0');
+    struct Case {
+        std::string text;
+        double value;
+        std::string phrase;
+    };
+    const Case cases[] = {
+        {"18446744073709551616", 18446744073709551616.0, "floating point `18446744073709552000.0`"},
+        {"99999999999999999999", 1e20, "floating point `100000000000000000000.0`"},
+        {"1234567890123456789012345678901234567890", 1234567890123456789012345678901234567890.0,
+         "floating point `1234567890123456800000000000000000000000.0`"},
+        {"-1234567890123456789012345678901234567890", -1234567890123456789012345678901234567890.0,
+         "floating point `-1234567890123456800000000000000000000000.0`"},
+        // These round to -2^63 but are below the int64 range: they take the
+        // next double down, so that no reader takes them for INT64_MIN.
+        {"-9223372036854775809", -9223372036854777856.0, "floating point `-9223372036854778000.0`"},
+        {"-9223372036854776832", -9223372036854777856.0, "floating point `-9223372036854778000.0`"},
+        {"-9223372036854776833", -9223372036854777856.0, "floating point `-9223372036854778000.0`"},
+        {"1e400", kInf, "floating point `inf`"},
+        {"-1e400", -kInf, "floating point `-inf`"},
+        {"1E+400", kInf, "floating point `inf`"},
+        {"-0.5e99999999999999999999", -kInf, "floating point `-inf`"},
+        {"1.7976931348623159e308", kInf, "floating point `inf`"},
+        {digits400, kInf, "floating point `inf`"},
+        {"-" + digits400, -kInf, "floating point `-inf`"},
+        {digits400 + ".5", kInf, "floating point `inf`"},
+        // Numbers simdjson reads as they are keep their values.
+        {"1.7976931348623157e308", 1.7976931348623157e308,
+         "floating point `" + std::string("17976931348623157") + std::string(292, '0') + ".0`"},
+        {"1e-400", 0.0, "floating point `0.0`"},
+        {"0e99999999999999999999", 0.0, "floating point `0.0`"},
+        {"0." + std::string(400, '0') + "1e400", 0.1, "floating point `0.1`"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& text : {c.text, "[" + c.text + "]"}) {
+            auto doc = Document::parse(text);
+            ASSERT_TRUE(doc.ok()) << text << ": " << doc.error();
+            const Element e = doc->root().is_array() ? doc->root().at(0).value() : doc->root();
+            ASSERT_EQ(e.type(), ElementType::DOUBLE) << text;
+            EXPECT_EQ(e.get_double().value(), c.value) << text;
+            EXPECT_EQ(std::signbit(e.get_double().value()), std::signbit(c.value)) << text;
+            EXPECT_EQ(unexpected_phrase(e), c.phrase) << text;
+        }
+    }
+}
+
+TEST(Document, WidensOnlyTheRefusedNumbers) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    auto doc = Document::parse_owned(
+        R"({"a":1,"b":18446744073709551616,"c":[1e400,2.5,-7,{"k":-1e400}],"d":"1e400 \" 1e400",)"
+        "\n\t\"18446744073709551616\" : 18446744073709551615 ,\"e\":-1e400,\"f\":-0,\"g\":1e-400}");
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    const Element root = doc->root();
+    EXPECT_EQ(root["a"].get_int64().value(), 1);
+    EXPECT_EQ(root["b"].get_double().value(), 18446744073709551616.0);
+    EXPECT_EQ(root["c"].at(0).get_double().value(), kInf);
+    EXPECT_EQ(root["c"].at(1).get_double().value(), 2.5);
+    EXPECT_EQ(root["c"].at(2).get_int64().value(), -7);
+    EXPECT_EQ(root["c"].at(3)["k"].get_double().value(), -kInf);
+    EXPECT_EQ(root["d"].get_string().value(), "1e400 \" 1e400");
+    EXPECT_EQ(root["18446744073709551616"].get_uint64().value(), UINT64_MAX);
+    EXPECT_EQ(root["e"].get_double().value(), -kInf);
+    EXPECT_EQ(root["f"].get_int64().value(), 0);
+    EXPECT_EQ(root["g"].get_double().value(), 0.0);
+}
+
+// A text that is malformed elsewhere stays malformed, with the error it has
+// today where that is a number's.
+TEST(Document, WideNumbersDoNotMendMalformedText) {
+    struct Case {
+        const char* text;
+        const char* error;  // empty: any error
+    };
+    const Case cases[] = {
+        {"[1e400x]", "Problem while parsing a number"},
+        {"[x1e400]", ""},
+        {"[01,1e400]", "Problem while parsing a number"},
+        {"[1e400,01]", "Problem while parsing a number"},
+        {"[18446744073709551616,1.]", "Problem while parsing a number"},
+        {"[1e400,-]", "Problem while parsing a number"},
+        {"[1e400,+1]", ""},
+        {"[1e400,tru]", ""},
+        {"[1e400", ""},
+        {"[1e400,]", ""},
+        {"[1e400] 1e400", ""},
+        {"[1e400 1e400]", ""},
+        {"[\"1e400]", ""},
+        {"{\"a\":1e400,\"a\" 1}", ""},
+        {"[1e400,\"\xff\"]", ""},
+        {"1e400e1", "Problem while parsing a number"},
+        {"18446744073709551616.", "Problem while parsing a number"},
+    };
+    for (const auto& c : cases) {
+        auto doc = Document::parse(c.text);
+        ASSERT_FALSE(doc.ok()) << "accepted: " << c.text;
+        if (*c.error) {
+            EXPECT_EQ(doc.error(), c.error) << c.text;
+        }
+    }
+    const std::string deep = std::string(kMaxDepth, '[') + "1e400" + std::string(kMaxDepth, ']');
+    EXPECT_FALSE(Document::parse(deep).ok());
 }
 
 TEST(Document, CapsNestingDepth) {

@@ -40,6 +40,42 @@ TEST(Lenient, WholeNumbersAsInt64) {
     }
 }
 
+// Numbers beyond the parser's ranges are mismatches of integers; beyond the
+// double range they are mismatches of doubles too.
+TEST(Lenient, NumbersBeyondTheRanges) {
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"18446744073709551616", 18446744073709551616.0},
+        {"-9223372036854775809", -9223372036854777856.0},
+        {"1234567890123456789012345678901234567890", 1234567890123456789012345678901234567890.0},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto doc = Document::parse(std::string("{\"n\":") + c.text + ",\"s\":\"x\"}");
+        ASSERT_TRUE(doc.ok()) << c.text;
+        const auto keyed = Keyed::of(doc->root());
+        ASSERT_TRUE(keyed);
+        EXPECT_EQ(keyed->try_if_present<std::int64_t>("n"), std::nullopt) << c.text;
+        EXPECT_EQ(keyed->try_if_present<double>("n"), c.number) << c.text;
+        EXPECT_FALSE(keyed->require<std::int64_t>("n").ok()) << c.text;
+        EXPECT_EQ(keyed->require<std::int64_t>("n").error(), "type mismatch: floating point") << c.text;
+        EXPECT_EQ(keyed->require<double>("n").ok(), c.number.has_value()) << c.text;
+        EXPECT_EQ(keyed->lossy_array<std::int64_t>("n").size(), 0u) << c.text;
+        // The other members read as ever.
+        EXPECT_EQ(keyed->try_if_present<std::string>("s"), "x") << c.text;
+    }
+    auto holder = Document::parse(R"({"l":[1,18446744073709551616,2,1e400,-9223372036854775809,3,-1e400]})");
+    ASSERT_TRUE(holder.ok());
+    EXPECT_EQ(Keyed::of(holder->root())->lossy_array<std::int64_t>("l"),
+              (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(Keyed::of(holder->root())->lossy_array<double>("l"),
+              (std::vector<double>{1, 18446744073709551616.0, 2, -9223372036854777856.0, 3}));
+}
+
 TEST(Lenient, ScalarKinds) {
     auto doc = Document::parse(R"([1, 1.5, 18446744073709551615, true, 0, "s", null])");
     ASSERT_TRUE(doc.ok());

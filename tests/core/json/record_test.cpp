@@ -250,13 +250,64 @@ TEST(RecordReader, RefusesMalformedText) {
         std::string(kGoodDoc) + "{}",
         good_doc_with("label", "\"a\tb\""),
         good_doc_with("label", "\"\xc3\x28\""),
-        good_doc_with("gen", "18446744073709551616"),
         std::string(kGoodDoc, std::string(kGoodDoc).size() - 1),
     };
     for (const auto& text : inputs) {
         auto result = decode_text<Doc>(text);
         EXPECT_FALSE(result.ok()) << text;
     }
+}
+
+// A number beyond the parser's ranges fails only its member, as that
+// member's type mismatch.
+TEST(RecordReader, NumbersBeyondTheRangesAreMismatches) {
+    struct Number {
+        const char* text;
+        const char* phrase;
+    };
+    const Number numbers[] = {
+        {"18446744073709551616", "floating point `18446744073709552000.0`"},
+        {"-9223372036854775809", "floating point `-9223372036854778000.0`"},
+        {"1e400", "floating point `inf`"},
+        {"-1e400", "floating point `-inf`"},
+        {"1234567890123456789012345678901234567890",
+         "floating point `1234567890123456800000000000000000000000.0`"},
+    };
+    for (const auto& n : numbers) {
+        const std::string v = n.text;
+        const std::string phrase = n.phrase;
+        struct Case {
+            std::string error;
+            std::string expected;
+        };
+        const Case cases[] = {
+            {read_error<Doc>(good_doc_with("gen", v)), "invalid type: " + phrase + ", expected u64"},
+            {read_error<Doc>(good_doc_with("big", v)), "invalid type: " + phrase + ", expected i64"},
+            {read_error<Doc>(good_doc_with("version", v)), "invalid type: " + phrase + ", expected u8"},
+            {read_error<Doc>(good_doc_with("items", R"([{"name":"n","mood":"calm","at":)" + v + "}]")),
+             "invalid type: " + phrase + ", expected u64"},
+            {read_error<Doc>(std::string(kGoodDoc).insert(1, R"("zzz":)" + v + ",")),
+             "unknown field `zzz`, expected one of `version`, `count`, `u32`, `x`, `big`, `gen`, `ratio`, "
+             "`flag`, `label`, `items`"},
+            {read_error<Prefs>(R"({"enabled":true,"x":)" + v + "}"),
+             "invalid type: " + phrase + ", expected i32"},
+            // A double member reads a widened integer; an infinity is its mismatch.
+            {read_error<Look>(R"({"edge":"e","opacity":1,"y":)" + v + "}"),
+             v.find('e') == std::string::npos ? "<read>" : "invalid type: " + phrase + ", expected f64"},
+        };
+        for (const auto& c : cases) EXPECT_EQ(c.error, c.expected) << v;
+
+        // Elsewhere in the record it changes nothing.
+        auto prefs =
+            decode_text<Prefs>(R"({"other":[)" + v + R"(,{"k":)" + v + R"(}],"enabled":true,"x":-5})");
+        ASSERT_TRUE(prefs.ok()) << v << ": " << prefs.error();
+        EXPECT_TRUE(prefs->enabled);
+        EXPECT_EQ(prefs->x, -5);
+    }
+    // A double member reads the widened integer as the double nearest to it.
+    auto doc = decode_text<Doc>(good_doc_with("ratio", "18446744073709551616"));
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_EQ(doc->ratio, 18446744073709551616.0);
 }
 
 TEST(RecordReader, ArrayFormInDeclaredOrder) {

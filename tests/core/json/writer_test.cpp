@@ -134,12 +134,20 @@ TEST(Writer, ReserialisesParsedDocuments) {
         {R"({"a":1,"b":2,"a":3})", R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
         {"[]", "[]", "[]"},
         {"\"x\"", "\"x\"", "\"x\""},
+        // Integers beyond 64 bits were read as doubles; numbers beyond the
+        // double range are written so that they read back the same.
+        {R"({"b":[18446744073709551616,-9223372036854775809,1234567890123456789012345678901234567890],"a":1e400,"c":-1e400})",
+         R"({"b":[1.8446744073709552e19,-9.223372036854778e18,1.2345678901234568e39],"a":1e400,"c":-1e400})",
+         R"({"a":1e400,"b":[1.8446744073709552e19,-9.223372036854778e18,1.2345678901234568e39],"c":-1e400})"},
     };
     for (const auto& c : cases) {
         auto doc = Document::parse(c.input);
         ASSERT_TRUE(doc.ok()) << c.input;
         EXPECT_EQ(write_compact(doc->root()), c.compact) << c.input;
         EXPECT_EQ(write_sorted(doc->root()), c.sorted) << c.input;
+        auto again = Document::parse(c.compact);
+        ASSERT_TRUE(again.ok()) << c.compact;
+        EXPECT_EQ(write_compact(again->root()), c.compact) << c.input;
     }
 }
 
