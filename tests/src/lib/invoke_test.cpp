@@ -158,6 +158,70 @@ TEST_F(InvokeTest, ArgumentsThatReachTheBody) {
     EXPECT_TRUE(direct("set_app_zoom", R"({"zoom":2})").outcome.ok);
 }
 
+// A number beyond the JSON reader's native ranges fails only its own
+// member, with the decoder's usual mismatch text; elsewhere it changes nothing.
+TEST_F(InvokeTest, NumbersBeyondTheRangesFailOnlyTheirMember) {
+    struct Number {
+        const char* text;
+        const char* phrase;
+    };
+    const Number numbers[] = {
+        {"18446744073709551616", "floating point `18446744073709552000.0`"},
+        {"-9223372036854775809", "floating point `-9223372036854778000.0`"},
+        {"1e400", "floating point `inf`"},
+        {"-1e400", "floating point `-inf`"},
+        {"1234567890123456789012345678901234567890",
+         "floating point `1234567890123456800000000000000000000000.0`"},
+    };
+    for (const auto& n : numbers) {
+        const std::string v = n.text;
+        const std::string phrase = n.phrase;
+        const bool infinite = v.find('e') != std::string::npos;
+        std::string snapshot = testing::kSnapshotJson;
+        snapshot.replace(snapshot.find(R"("generation":1)"), 14, R"("generation":)" + v);
+        struct Row {
+            const char* command;
+            std::string args;
+            bool ok;
+            std::string answer;  // the error text, or the answer when `ok`
+        };
+        const Row rows[] = {
+            // Required members.
+            {"set_app_zoom", R"({"zoom":)" + v + "}", !infinite,
+             infinite ? "invalid args `zoom` for command `set_app_zoom`: invalid type: " + phrase +
+                            ", expected f64"
+                      : "null"},
+            {"mac_notch_set_attention", R"({"attention":{"count":)" + v + "}}", false,
+             "invalid args `attention` for command `mac_notch_set_attention`: invalid type: " + phrase +
+                 ", expected u16"},
+            {"mac_notch_set_snapshot", R"({"snapshot":)" + snapshot + "}", false,
+             "invalid args `snapshot` for command `mac_notch_set_snapshot`: invalid type: " + phrase +
+                 ", expected u64"},
+            // Optional members.
+            {"desktop_notify", R"({"title":"t","body":"b","tag":)" + v + "}", false,
+             "invalid args `tag` for command `desktop_notify`: invalid type: " + phrase +
+                 ", expected a string"},
+            {"mac_notch_set_attention", R"({"attention":{"count":1,"newestId":)" + v + "}}", false,
+             "invalid args `attention` for command `mac_notch_set_attention`: invalid type: " + phrase +
+                 ", expected a string"},
+            // Unknown members: ignored among the arguments, refused inside a
+            // strict record as any unknown member is.
+            {"get_app_zoom", R"({"other":)" + v + R"(,"more":[)" + v + "]}", true, "1.0"},
+            {"set_app_zoom", R"({"other":)" + v + R"(,"zoom":1.0})", true, "1.0"},
+            {"mac_notch_set_attention", R"({"attention":{"count":1,"extra":)" + v + "}}", false,
+             "invalid args `attention` for command `mac_notch_set_attention`: unknown field `extra`, "
+             "expected "
+             "one of `count`, `newestId`, `newestTitle`, `newestFrom`"},
+        };
+        for (const auto& r : rows) {
+            auto d = direct(r.command, r.args);
+            ASSERT_TRUE(d.handled) << r.command;
+            EXPECT_EQ(d.outcome.ok, r.ok) << r.command << " " << r.args;
+            EXPECT_EQ(d.outcome.value, r.answer) << r.command << " " << r.args;
+        }
+    }
+}
+
 TEST_F(InvokeTest, MainWindowRuleAfterDecoding) {
     const std::string rule = "mac notch commands are available only to the main window";
     const std::string snapshot_args = std::string(R"({"snapshot":)") + testing::kSnapshotJson + "}";
