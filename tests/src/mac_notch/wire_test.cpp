@@ -201,8 +201,9 @@ TEST(WireAttention, Cases) {
         // "-0" has neither fraction nor exponent: an integer, zero.
         {R"({"count":-0})", R"({"count":0})"},
     });
-    // Integers beyond 64 bits do not parse at all.
-    EXPECT_FALSE(json::decode_text<Attention>(R"({"count":18446744073709551616})").ok());
+    // Integers beyond 64 bits read as floats.
+    EXPECT_EQ(json::decode_text<Attention>(R"({"count":18446744073709551616})").error(),
+              "invalid type: floating point `18446744073709552000.0`, expected u16");
 }
 
 TEST(WireNativeAction, Cases) {
