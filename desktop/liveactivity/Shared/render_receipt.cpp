@@ -3,6 +3,8 @@
 // within a minute of the last receipt writes nothing. Every failure only costs
 // that receipt.
 
+#include <cmath>
+
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "core/json/lenient.hpp"
@@ -16,7 +18,8 @@ namespace {
 
 using Snapshot = PlumeboardWidgetSnapshot;
 
-// A JSON number's integer value, cut toward zero and held in int64.
+// A JSON number's integer value, cut toward zero and held in int64. A number
+// beyond the double range (read as an infinity) is not one.
 std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
     switch (e.type()) {
         case json::ElementType::INT64:
@@ -24,6 +27,7 @@ std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
         case json::ElementType::UINT64:
             return INT64_MAX;
         case json::ElementType::DOUBLE:
+            if (!std::isfinite(e.get_double().value_unsafe())) return std::nullopt;
             return num::saturating_trunc_to_int64(e.get_double().value_unsafe());
         default:
             return std::nullopt;
