@@ -168,5 +168,55 @@ TEST(Manifest, ErrorTexts) {
               0u);
 }
 
+// A number beyond the JSON reader's native ranges fails only the member that
+// holds it: a required or optional text is refused as any other number is,
+// and anywhere else it is ignored.
+TEST(Manifest, NumbersBeyondTheRangesFailOnlyTheirMember) {
+    const char* numbers[] = {"18446744073709551616", "-9223372036854775809", "1e400", "-1e400",
+                             "1234567890123456789012345678901234567890"};
+    for (const char* n : numbers) {
+        SCOPED_TRACE(n);
+        const std::string v = n;
+        const struct {
+            std::string body;
+            const char* error;  // nullptr: an update to 1.4.43
+        } cases[] = {
+            {R"({"version":)" + v + R"(,"url":"https://c","signature":"U"})",
+             "invalid type for `version`: expected a string"},
+            {R"({"name":)" + v + R"(,"url":"https://c","signature":"U"})",
+             "invalid type for `version`: expected a string"},
+            {R"({"version":"1.4.43","url":)" + v + R"(,"signature":"U"})",
+             "invalid type for `url`: expected a string"},
+            {R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":"https://b","signature":)" + v +
+                 "}}}",
+             "invalid type for `signature`: expected a string"},
+            {R"({"version":"1.4.43","notes":)" + v + R"(,"url":"https://c","signature":"U"})",
+             "invalid type for `notes`: expected a string"},
+            {R"({"version":"1.4.43","pub_date":)" + v + R"(,"url":"https://c","signature":"U"})",
+             "invalid type for `pub_date`: expected a string"},
+            {R"({"version":"1.4.43","platforms":)" + v + "}",
+             "invalid type for `platforms`: expected an object"},
+            // Members the manifest does not read.
+            {R"({"size":)" + v + R"(,"version":"1.4.43","url":"https://c","signature":"U","more":[)" + v +
+                 "]}",
+             nullptr},
+            {R"({"version":"1.4.43","platforms":{"linux-x86_64":{"size":)" + v +
+                 R"(},"darwin-x86_64":{"url":"https://b","signature":"T","size":)" + v + "}}}",
+             nullptr},
+        };
+        for (const auto& c : cases) {
+            auto update = read_manifest(200, c.body, running());
+            if (c.error) {
+                ASSERT_FALSE(update.ok()) << c.body;
+                EXPECT_EQ(update.error(), c.error) << c.body;
+            } else {
+                ASSERT_TRUE(update.ok()) << c.body << ": " << update.error();
+                ASSERT_TRUE(update->has_value()) << c.body;
+                EXPECT_EQ((*update)->version, "1.4.43");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pb::shell::updater
