@@ -306,6 +306,10 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
     static auto* queue = new ManualMainQueue();
     install_main_queue(*queue);
     static auto* backend = new HeadlessBackend(*queue);
+    // The output has one writer, the sink below: every line whole, under one
+    // lock, flushed once. An input stream tied to the output would flush it
+    // from the main thread at every read, outside that lock.
+    in.tie(nullptr);
     static auto* out_mutex = new std::mutex();
     static bool closed;
     closed = false;
