@@ -152,6 +152,29 @@ TEST(DesktopDriver, AnswersAnInterleavedBurstExactlyOnceAndWhole) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A tray item's work runs as a task of its own: a wait, and the exit, let it
+// finish, so what it posts comes before the next line's output.
+TEST(DesktopDriver, WaitRunsTheTasksThatALineStarted) {
+    const std::string test_notification =
+        R"({"notification":{"id":"pb-test","title":"Plumeboard","body":"알림이 잘 도착했어요. 이제 검토 요청과 아침 요약도 여기로 옵니다."}})";
+    for (const bool wait : {true, false}) {
+        std::vector<std::string> input = {R"({"tray":"tray_test"})"};
+        if (wait) input.push_back(R"({"wait":1})");
+        input.push_back(call_line(1, "get_app_zoom", "{}"));
+        const DriverRun r = run_driver(input, wait ? "tray-test-wait" : "tray-test-exit");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const auto posted = std::find(r.lines.begin(), r.lines.end(), test_notification);
+        ASSERT_NE(posted, r.lines.end()) << "wait " << wait << "\n" << r.err;
+        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), test_notification), 1);
+        const auto answer = std::find(r.lines.begin(), r.lines.end(), std::string(R"({"id":1,"ok":1.0})"));
+        ASSERT_NE(answer, r.lines.end());
+        if (wait) {
+            EXPECT_LT(posted, answer) << "the notification comes before the next line's answer";
+        }
+        EXPECT_EQ(r.lines.back(), R"({"exit":0})");
+    }
+}
+
 TEST(DesktopDriver, RefusesEveryCallFromAnotherOrigin) {
     auto commands = config::own_commands();
     commands.push_back("event.listen");
