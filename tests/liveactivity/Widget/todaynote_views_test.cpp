@@ -177,6 +177,14 @@ TEST(TodayNoteViews, HeaderRingAndListOfAMediumNote) {
         expected.insert(expected.end(), c.rows.begin(), c.rows.end());
         if (*c.more) expected.push_back(c.more);
         EXPECT_EQ(texts(r.root), expected);
+        // Done rows are struck through in the secondary colour, under the
+        // notice's own checkmark.
+        const bool finished = std::string(c.centre) == "checkmark";
+        std::size_t checks = 0;
+        for (const auto& name : symbols(r.root)) checks += name == "checkmark.circle.fill";
+        EXPECT_EQ(checks, finished ? c.rows.size() + 1 : 0u);
+        for (const auto& row : c.rows)
+            EXPECT_EQ(text(r.root, row)->attribute("strikethrough"), finished ? "#00000080" : "") << row;
         std::vector<std::string> urls;
         for (const auto& row : c.rows) urls.push_back("plumeboard://task?note=n1&task=k" + row.substr(5));
         EXPECT_EQ(linkURLs(r.root), urls);

@@ -159,63 +159,72 @@ const SampleTexts kEnglishSample = {"Summarize PCR results",
 
 class TodayNoteSampleRenders : public TodayNoteProcess {
 protected:
-    void expectEveryFamily(const SampleTexts& language) {
-        for (const std::string scheme : {"light", "dark"}) {
-            SCOPED_TRACE(scheme);
-            const std::string widgetURL = R"("attributes":{"url":"plumeboard://note?id=note-today"})";
-            const std::string backdrop = scheme == "light" ? "#f6f5f3ff" : "#18181bff";
+    // One colour scheme per test keeps each run of the programs short.
+    void expectEveryFamily(const SampleTexts& language, const std::string& scheme) {
+        const std::string widgetURL = R"("attributes":{"url":"plumeboard://note?id=note-today"})";
+        const std::string backdrop = scheme == "light" ? "#f6f5f3ff" : "#18181bff";
 
-            auto small = render("small", scheme, kTen);
-            EXPECT_TRUE(has(small, textAttr(language.working)));
-            EXPECT_TRUE(has(small, R"("label":")" + std::string(language.spoken) + "\""));
-            EXPECT_TRUE(has(small, textAttr("4")));
-            EXPECT_TRUE(has(small, textAttr(language.remaining)));
-            EXPECT_TRUE(has(small, R"("label":")" + std::string(language.progress) + "\""));
-            EXPECT_TRUE(has(small, R"("trim":"0-0.2")"));
+        auto small = render("small", scheme, kTen);
+        EXPECT_TRUE(has(small, textAttr(language.working)));
+        EXPECT_TRUE(has(small, R"("label":")" + std::string(language.spoken) + "\""));
+        EXPECT_TRUE(has(small, textAttr("4")));
+        EXPECT_TRUE(has(small, textAttr(language.remaining)));
+        EXPECT_TRUE(has(small, R"("label":")" + std::string(language.progress) + "\""));
+        EXPECT_TRUE(has(small, R"("trim":"0-0.2")"));
 
-            auto medium = render("medium", scheme, kTen);
-            EXPECT_TRUE(has(medium, R"(,26.0,26.0],"attributes":{"width":"26","height":"26"})"));
-            for (int i = 0; i < 4; ++i) {
-                EXPECT_TRUE(has(medium, textAttr(language.rows[i])));
-                EXPECT_TRUE(has(medium, R"("url":"plumeboard://task?note=note-today&task=t)" +
-                                            std::to_string(i + 2) + "\""));
-            }
-            EXPECT_FALSE(has(medium, textAttr(language.rows[4])));
-            EXPECT_TRUE(has(medium, textAttr(language.more)));
+        auto medium = render("medium", scheme, kTen);
+        EXPECT_TRUE(has(medium, R"(,26.0,26.0],"attributes":{"width":"26","height":"26"})"));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(has(medium, textAttr(language.rows[i])));
+            EXPECT_TRUE(has(
+                medium, R"("url":"plumeboard://task?note=note-today&task=t)" + std::to_string(i + 2) + "\""));
+        }
+        EXPECT_FALSE(has(medium, textAttr(language.rows[4])));
+        EXPECT_TRUE(has(medium, textAttr(language.more)));
 
-            auto large = render("large", scheme, kTen);
-            EXPECT_TRUE(has(large, R"(,30.0,30.0],"attributes":{"width":"30","height":"30"})"));
-            std::size_t at = 0;
-            for (const auto& row : language.rows) {
-                at = large.find(textAttr(row), at);
-                EXPECT_NE(at, std::string::npos) << row;
-            }
-            EXPECT_FALSE(has(large, textAttr(language.more)));
-            // Only the done row is struck through.
-            const std::string struck =
-                scheme == "light" ? R"("strikethrough":"#00000080")" : R"("strikethrough":")";
-            const auto first = large.find(struck);
-            EXPECT_NE(first, std::string::npos);
-            EXPECT_EQ(large.find(struck, first + 1), std::string::npos);
+        auto large = render("large", scheme, kTen);
+        EXPECT_TRUE(has(large, R"(,30.0,30.0],"attributes":{"width":"30","height":"30"})"));
+        std::size_t at = 0;
+        for (const auto& row : language.rows) {
+            at = large.find(textAttr(row), at);
+            EXPECT_NE(at, std::string::npos) << row;
+        }
+        EXPECT_FALSE(has(large, textAttr(language.more)));
+        // Only the done row is struck through.
+        const std::string struck =
+            scheme == "light" ? R"("strikethrough":"#00000080")" : R"("strikethrough":")";
+        const auto first = large.find(struck);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(large.find(struck, first + 1), std::string::npos);
 
-            for (const auto* dump : {&small, &medium, &large}) {
-                EXPECT_TRUE(has(*dump, widgetURL));
-                EXPECT_TRUE(has(*dump, R"("color":")" + backdrop + "\""));
-            }
+        for (const auto* dump : {&small, &medium, &large}) {
+            EXPECT_TRUE(has(*dump, widgetURL));
+            EXPECT_TRUE(has(*dump, R"("color":")" + backdrop + "\""));
         }
     }
 };
 
-TEST_F(TodayNoteSampleRenders, KoreanSampleInEveryFamily) {
+TEST_F(TodayNoteSampleRenders, KoreanSampleLight) {
     storeThroughTheDesktop(sampleSnapshot(false));
-    expectEveryFamily(kKoreanSample);
+    expectEveryFamily(kKoreanSample, "light");
+}
+
+TEST_F(TodayNoteSampleRenders, KoreanSampleDark) {
+    storeThroughTheDesktop(sampleSnapshot(false));
+    expectEveryFamily(kKoreanSample, "dark");
 }
 
 // The English note is stored over the Korean one, as a newer snapshot.
-TEST_F(TodayNoteSampleRenders, EnglishSampleStoredLater) {
+TEST_F(TodayNoteSampleRenders, EnglishSampleStoredLaterLight) {
     storeThroughTheDesktop(sampleSnapshot(false));
     storeThroughTheDesktop(sampleSnapshot(true));
-    expectEveryFamily(kEnglishSample);
+    expectEveryFamily(kEnglishSample, "light");
+}
+
+TEST_F(TodayNoteSampleRenders, EnglishSampleStoredLaterDark) {
+    storeThroughTheDesktop(sampleSnapshot(false));
+    storeThroughTheDesktop(sampleSnapshot(true));
+    expectEveryFamily(kEnglishSample, "dark");
 }
 
 TEST_F(TodayNoteProcess, DemoDayWithoutANote) {
