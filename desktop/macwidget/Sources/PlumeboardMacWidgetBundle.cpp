@@ -1,13 +1,14 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
+#include "liveactivity/Widget/timetable_widget.hpp"
 #include "macwidget/Sources/placeholder_widgets.hpp"
 
 namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
-        TimetableWidget().body(),          PlumeboardDashboardWidget().body(),
-        PlumeboardCalendarWidget().body(), PlumeboardTodayNoteWidget().body(),
+        liveactivity::TimetableWidget().body(), PlumeboardDashboardWidget().body(),
+        PlumeboardCalendarWidget().body(),      PlumeboardTodayNoteWidget().body(),
         PlumeboardAgendaWidget().body(),
     };
 }
