@@ -220,53 +220,59 @@ const SampleLanguage kSampleLanguages[] = {
      "Day 9:00–17:30, now 10:20"},
 };
 
-class TimetableSampleRenders : public TimetableProcess,
-                               public ::testing::WithParamInterface<SampleLanguage> {};
-
-TEST_P(TimetableSampleRenders, EveryFamilyAndScheme) {
-    const auto& language = GetParam();
-    store(sampleSnapshot(language.locale));
-    const bool english = language.locale == TimetableLocale::en;
-    for (std::string scheme : {"light", "dark"}) {
-        const bool dark = scheme == "dark";
-        const std::string backdrop = dark ? "#323232ff" : "#ecececff";
-        const std::string label = (english ? "en " : "ko ") + scheme;
-
-        auto small = render("small", kTenTwenty, scheme);
-        for (const auto& text : language.small) EXPECT_TRUE(hasText(small, text)) << label << " " << text;
-        EXPECT_TRUE(small.find("Color", "color", backdrop)) << label;
-        EXPECT_TRUE(
-            small.find("accessibility", "label", english ? "1 of 7 completed" : "전체 7개 중 1개 완료"));
-        EXPECT_TRUE(small.find("Circle", "fill", "#0ea5e9ff")) << label;
-        EXPECT_EQ(widgetURL(small), "plumeboard://calendar?view=timegrid&day=2026-09-10");
-
-        auto medium = render("medium", kTenTwenty, scheme);
-        for (const auto& text : language.medium) EXPECT_TRUE(hasText(medium, text)) << label << " " << text;
-        EXPECT_TRUE(medium.find("Image", "name", "tray"));
-        EXPECT_TRUE(medium.find("Color", "color", backdrop)) << label;
-
-        auto large = render("large", kTenTwenty, scheme);
-        for (const auto& text : language.large) EXPECT_TRUE(hasText(large, text)) << label << " " << text;
-        EXPECT_TRUE(large.find("accessibility", "label", language.railLabel)) << label;
-        const auto links = large.find_all("Link");
-        ASSERT_EQ(links.size(), 5u) << label;
-        const char* urls[] = {"plumeboard://task?note=n1&task=t1", "plumeboard://task?note=n1&task=t2",
-                              "plumeboard://task?note=n2&task=t3", "plumeboard://task?note=n1&task=t4",
-                              "plumeboard://task?note=n3&task=t5"};
-        for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(links[i]->attribute("url"), urls[i]);
-        const auto* first = links[0]->find("Text", "text", english ? "Prep experiment" : "실험 준비");
-        ASSERT_TRUE(first);
-        EXPECT_NE(first->attribute("strikethrough"), "");
-        const auto* check = links[0]->find("Image", "name", "checkmark");
-        ASSERT_TRUE(check);
-        EXPECT_EQ(check->attribute("color"), dark ? "#32d74bff" : "#28cd41ff");
-        EXPECT_EQ(widgetURL(large), "plumeboard://calendar?view=timegrid&day=2026-09-10");
-    }
+void PrintTo(const SampleLanguage& language, std::ostream* os) {
+    *os << liveactivity::rawValue(language.locale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TimetableSampleRenders, ::testing::ValuesIn(kSampleLanguages),
+// Each language and scheme on its own, so each test stays short.
+class TimetableSampleRenders : public TimetableProcess,
+                               public ::testing::WithParamInterface<std::tuple<SampleLanguage, std::string>> {
+};
+
+TEST_P(TimetableSampleRenders, EveryFamily) {
+    const auto& [language, scheme] = GetParam();
+    store(sampleSnapshot(language.locale));
+    const bool english = language.locale == TimetableLocale::en;
+    const bool dark = scheme == "dark";
+    const std::string backdrop = dark ? "#323232ff" : "#ecececff";
+    const std::string label = (english ? "en " : "ko ") + scheme;
+
+    auto small = render("small", kTenTwenty, scheme);
+    for (const auto& text : language.small) EXPECT_TRUE(hasText(small, text)) << label << " " << text;
+    EXPECT_TRUE(small.find("Color", "color", backdrop)) << label;
+    EXPECT_TRUE(small.find("accessibility", "label", english ? "1 of 7 completed" : "전체 7개 중 1개 완료"));
+    EXPECT_TRUE(small.find("Circle", "fill", "#0ea5e9ff")) << label;
+    EXPECT_EQ(widgetURL(small), "plumeboard://calendar?view=timegrid&day=2026-09-10");
+
+    auto medium = render("medium", kTenTwenty, scheme);
+    for (const auto& text : language.medium) EXPECT_TRUE(hasText(medium, text)) << label << " " << text;
+    EXPECT_TRUE(medium.find("Image", "name", "tray"));
+    EXPECT_TRUE(medium.find("Color", "color", backdrop)) << label;
+
+    auto large = render("large", kTenTwenty, scheme);
+    for (const auto& text : language.large) EXPECT_TRUE(hasText(large, text)) << label << " " << text;
+    EXPECT_TRUE(large.find("accessibility", "label", language.railLabel)) << label;
+    const auto links = large.find_all("Link");
+    ASSERT_EQ(links.size(), 5u) << label;
+    const char* urls[] = {"plumeboard://task?note=n1&task=t1", "plumeboard://task?note=n1&task=t2",
+                          "plumeboard://task?note=n2&task=t3", "plumeboard://task?note=n1&task=t4",
+                          "plumeboard://task?note=n3&task=t5"};
+    for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(links[i]->attribute("url"), urls[i]);
+    const auto* first = links[0]->find("Text", "text", english ? "Prep experiment" : "실험 준비");
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->attribute("strikethrough"), "");
+    const auto* check = links[0]->find("Image", "name", "checkmark");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->attribute("color"), dark ? "#32d74bff" : "#28cd41ff");
+    EXPECT_EQ(widgetURL(large), "plumeboard://calendar?view=timegrid&day=2026-09-10");
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSchemes, TimetableSampleRenders,
+                         ::testing::Combine(::testing::ValuesIn(kSampleLanguages),
+                                            ::testing::Values(std::string("light"), std::string("dark"))),
                          [](const auto& param) {
-                             return param.param.locale == TimetableLocale::en ? "English" : "Korean";
+                             return std::string(liveactivity::rawValue(std::get<0>(param.param).locale)) +
+                                    "_" + std::get<1>(param.param);
                          });
 
 TEST_F(TimetableProcess, DemoDayRenders) {
@@ -318,35 +324,39 @@ TEST_F(TimetableProcess, RailFramesRelativeToItsReader) {
     EXPECT_TRUE(large.find("accessibility", "label", "Day 9:00–18:00, now 13:30"));
 }
 
-TEST_F(TimetableProcess, StaleDayShowsTheBadge) {
+// One language per test, so each test stays short.
+class TimetableProcessIn : public TimetableProcess, public ::testing::WithParamInterface<TimetableLocale> {};
+
+TEST_P(TimetableProcessIn, StaleDayShowsTheBadge) {
     constexpr const char* later = "1789176000";  // two days on
-    for (auto [locale, text] :
-         {std::pair{TimetableLocale::ko, "9/10 기준"}, std::pair{TimetableLocale::en, "as of 9/10"}}) {
-        store(sampleSnapshot(locale));
-        for (const char* family : {"small", "medium", "large"}) {
-            auto tree = render(family, later);
-            const auto* badge = tree.find("Text", "text", text);
-            ASSERT_TRUE(badge) << family;
-            EXPECT_EQ(badge->attribute("color"), "#ff9500ff") << family;
-        }
+    const char* text = GetParam() == TimetableLocale::en ? "as of 9/10" : "9/10 기준";
+    store(sampleSnapshot(GetParam()));
+    for (const char* family : {"small", "medium", "large"}) {
+        auto tree = render(family, later);
+        const auto* badge = tree.find("Text", "text", text);
+        ASSERT_TRUE(badge) << family;
+        EXPECT_EQ(badge->attribute("color"), "#ff9500ff") << family;
     }
 }
 
-TEST_F(TimetableProcess, WithoutASnapshotTheAppMustBeOpened) {
-    struct Case {
-        const char* locale;
-        const char* text;
-    } cases[] = {{"ko", "앱을 열어 오늘 시간표를 불러오세요"},
-                 {"en", "Open the app to load today's timetable"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(timeline(kTenTwenty, std::string(" --locale ") + c.locale),
-                  timelineJSON({"1789003200"}, "needsApp", "1789004100"));
-        for (const char* family : {"small", "medium", "large"}) {
-            auto tree = render(family, kTenTwenty, "light", std::string(" --locale ") + c.locale);
-            EXPECT_TRUE(hasText(tree, c.text)) << family;
-            EXPECT_EQ(widgetURL(tree), "plumeboard://calendar?view=timegrid");
-        }
+TEST_P(TimetableProcessIn, WithoutASnapshotTheAppMustBeOpened) {
+    const bool english = GetParam() == TimetableLocale::en;
+    const std::string locale = english ? " --locale en" : " --locale ko";
+    const char* text =
+        english ? "Open the app to load today's timetable" : "앱을 열어 오늘 시간표를 불러오세요";
+    EXPECT_EQ(timeline(kTenTwenty, locale), timelineJSON({"1789003200"}, "needsApp", "1789004100"));
+    for (const char* family : {"small", "medium", "large"}) {
+        auto tree = render(family, kTenTwenty, "light", locale);
+        EXPECT_TRUE(hasText(tree, text)) << family;
+        EXPECT_EQ(widgetURL(tree), "plumeboard://calendar?view=timegrid");
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TimetableProcessIn,
+                         ::testing::Values(TimetableLocale::ko, TimetableLocale::en),
+                         [](const auto& param) { return std::string(liveactivity::rawValue(param.param)); });
+
+TEST_F(TimetableProcess, AnUnofferedFamilyIsRefused) {
     auto refused = runProgram(home.root, kWidgets + " render --kind timetable --family extraLarge --out '" +
                                              (home.root / "x.png").string() + "'");
     EXPECT_EQ(refused.code, 2);
