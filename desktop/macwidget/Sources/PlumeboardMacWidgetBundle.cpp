@@ -1,5 +1,6 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
+#include "liveactivity/Widget/timetable_widget.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
 #include "macwidget/Sources/placeholder_widgets.hpp"
 
@@ -7,8 +8,10 @@ namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
-        TimetableWidget().body(),          PlumeboardDashboardWidget().body(),
-        PlumeboardCalendarWidget().body(), liveactivity::PlumeboardTodayNoteWidget().body(),
+        liveactivity::TimetableWidget().body(),
+        PlumeboardDashboardWidget().body(),
+        PlumeboardCalendarWidget().body(),
+        liveactivity::PlumeboardTodayNoteWidget().body(),
         PlumeboardAgendaWidget().body(),
     };
 }

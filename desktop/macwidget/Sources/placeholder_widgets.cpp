@@ -125,14 +125,6 @@ const std::vector<WidgetFamily> kSystemFamilies = {WidgetFamily::system_small, W
 
 }  // namespace
 
-widgetkit::StaticConfiguration TimetableWidget::body() const {
-    return configuration(PlumeboardWidgetSnapshot::widgetKind, "day",
-                         {"오늘 시간표", "Today's timetable",
-                          "오늘 배정한 업무를 시간 순으로 보고, 지금 할 일이 무엇인지 바로 확인해요.",
-                          "See today's scheduled work in order and what's up right now."},
-                         kSystemFamilies);
-}
-
 widgetkit::StaticConfiguration PlumeboardDashboardWidget::body() const {
     return configuration(
         PlumeboardWidgetSnapshot::Dashboard::widgetKind, "summary",

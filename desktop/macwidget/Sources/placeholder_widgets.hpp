@@ -56,11 +56,6 @@ private:
 // The stand-in view: the widget's name and content case over the backdrop.
 ui::View placeholderEntryView(const PlaceholderEntry& entry, const std::string& title);
 
-class TimetableWidget final : public widgetkit::Widget {
-public:
-    widgetkit::StaticConfiguration body() const override;
-};
-
 class PlumeboardDashboardWidget final : public widgetkit::Widget {
 public:
     widgetkit::StaticConfiguration body() const override;

@@ -6,6 +6,7 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Widget/timetable_model.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
@@ -116,7 +117,8 @@ TEST_F(BundleTest, TimelineWithoutASnapshotAsksToOpenTheApp) {
     EXPECT_EQ(entry.content, "needsApp");
     EXPECT_EQ(entry.date, kNoon);
     EXPECT_FALSE(entry.redacted);
-    EXPECT_EQ(std::any_cast<PlaceholderEntry>(entry.value).locale, TimetableLocale::en);
+    EXPECT_EQ(std::any_cast<liveactivity::TimetableWidgetEntry>(entry.value).content,
+              liveactivity::TimetableWidgetContent::needsApp(TimetableLocale::en));
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(kNoon + 900));
     const std::string expectedReceipt =
         R"({"kind":"app.plumeboard.desktop.widget.timetable","at":1789009200000,"loaded":false})";
