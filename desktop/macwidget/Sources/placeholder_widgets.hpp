@@ -66,11 +66,6 @@ public:
     widgetkit::StaticConfiguration body() const override;
 };
 
-class PlumeboardCalendarWidget final : public widgetkit::Widget {
-public:
-    widgetkit::StaticConfiguration body() const override;
-};
-
 class PlumeboardTodayNoteWidget final : public widgetkit::Widget {
 public:
     widgetkit::StaticConfiguration body() const override;

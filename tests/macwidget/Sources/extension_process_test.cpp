@@ -104,7 +104,8 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
         runProgram(home.root, kWidgets + " render --kind calendar --family large --scheme dark --now " +
                                   kNoon + " --out '" + png.string() + "' --dump '" + dump.string() + "'");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find(R"("content":"summary")"), std::string::npos);
+    // The stored copy has no calendar section, so the calendar asks for the app.
+    EXPECT_NE(r.out.find(R"("content":"needsApp")"), std::string::npos);
     auto bytes = files::read_file(png);
     ASSERT_TRUE(bytes.ok());
     EXPECT_EQ(bytes->substr(1, 3), "PNG");
