@@ -307,6 +307,7 @@ TEST(CalendarHeaderView, RightSide) {
         EXPECT_EQ(texts(result.root).size() - (c.badge ? 1 : 0), c.texts.size());
         for (const auto& text : c.texts) EXPECT_TRUE(hasText(result.root, text)) << text;
         EXPECT_EQ(result.root.find("Image", "name", "exclamationmark.arrow.circlepath") != nullptr, c.badge);
+        EXPECT_EQ(hasText(result.root, "as of 9/22"), c.badge);
         const auto* stack = result.root.find_all("HStack").at(0);
         EXPECT_EQ(stack->attribute("alignment"), "firstTextBaseline");
         EXPECT_EQ(stack->attribute("spacing"), "6");
@@ -415,6 +416,8 @@ TEST(CalendarSmallLayout, HeaderAndFooter) {
         for (const auto& text : c.present) EXPECT_TRUE(hasText(result.root, text)) << text;
         for (const auto& text : c.absent) EXPECT_FALSE(hasText(result.root, text)) << text;
         EXPECT_EQ(result.root.find("Image", "name", "exclamationmark.arrow.circlepath") != nullptr, c.badge);
+        EXPECT_EQ(hasText(result.root, c.locale == TimetableLocale::ko ? "9/22 기준" : "as of 9/22"),
+                  c.badge);
         // The week: discs of 22, the 20th to the 26th.
         auto squares = discs(result.root);
         ASSERT_EQ(squares.size(), 7u);

@@ -380,6 +380,23 @@ TEST(ExtensionProcess, CalendarTimelineOfAStoredMonth) {
               R"({"kind":"app.plumeboard.desktop.widget.calendar","at":1790038800000,"loaded":true})");
     EXPECT_NE(timelineAt(home, "1790088300").find(R"("reload":{"policy":"after","date":1790089200.0})"),
               std::string::npos);
+
+    // A day later the badge replaces the counts of the header and the small
+    // layout's overdue text.
+    for (bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "ko" : "en");
+        if (korean) storeWithDesktop(home, monthSnapshot("ko", 1790035260000));
+        const std::string badge = korean ? "9/22 기준" : "as of 9/22";
+        auto small = dumpTexts(renderCalendar(home, "small", "light", "en", "1790125200"));
+        EXPECT_TRUE(contains(small, badge));
+        EXPECT_FALSE(contains(small, korean ? "지남 1" : "1 overdue"));
+        EXPECT_TRUE(contains(small, "6"));
+        auto medium = dumpTexts(renderCalendar(home, "medium", "dark", "ko", "1790125200"));
+        EXPECT_TRUE(contains(medium, badge));
+        EXPECT_FALSE(contains(medium, korean ? "지남 1" : "1 overdue"));
+        EXPECT_FALSE(contains(medium, korean ? "마감 6" : "6 due"));
+        EXPECT_TRUE(contains(medium, korean ? "2026년 9월" : "September 2026"));
+    }
 }
 
 // Each family in both schemes and under both device languages; the contents
