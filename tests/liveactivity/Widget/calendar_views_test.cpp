@@ -570,7 +570,10 @@ TEST(CalendarEntryView, LinksBackgroundAndRedaction) {
     auto light = hostLayout(summary, ui::WidgetFamily::system_medium);
     EXPECT_EQ(light.root.find_all("widgetURL").at(0)->attribute("url"),
               "plumeboard://calendar?view=calendar&day=2026-09-22");
-    EXPECT_TRUE(light.root.find("Color", "color", "#f6f5f3ff"));
+    // The backdrop fills the whole widget, behind the content margins.
+    const auto* backdrop = light.root.find("Color", "color", "#f6f5f3ff");
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->frame, (ui::Rect{0, 0, 364, 170}));
     auto dark = hostLayout(summary, ui::WidgetFamily::system_medium, ui::ColorScheme::dark);
     EXPECT_TRUE(dark.root.find("Color", "color", "#18181bff"));
 
