@@ -1,5 +1,6 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/timetable_widget.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
 #include "macwidget/Sources/placeholder_widgets.hpp"
@@ -10,7 +11,7 @@ std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() co
     return {
         liveactivity::TimetableWidget().body(),
         PlumeboardDashboardWidget().body(),
-        PlumeboardCalendarWidget().body(),
+        liveactivity::PlumeboardCalendarWidget().body(),
         liveactivity::PlumeboardTodayNoteWidget().body(),
         PlumeboardAgendaWidget().body(),
     };

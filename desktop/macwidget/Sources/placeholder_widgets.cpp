@@ -133,15 +133,6 @@ widgetkit::StaticConfiguration PlumeboardDashboardWidget::body() const {
         kSystemFamilies);
 }
 
-widgetkit::StaticConfiguration PlumeboardCalendarWidget::body() const {
-    return configuration(
-        PlumeboardWidgetSnapshot::MonthCalendar::widgetKind, "summary",
-        {"마감 달력", "Due calendar",
-         "이번 달 날짜마다 마감이 몇 개인지 달력으로 봐요. 날짜를 누르면 그날 캘린더가 열려요.",
-         "See how many tasks are due on each day this month. Tap a day to open it in the calendar."},
-        kSystemFamilies);
-}
-
 widgetkit::StaticConfiguration PlumeboardAgendaWidget::body() const {
     return configuration(PlumeboardWidgetSnapshot::Agenda::widgetKind, "summary",
                          {"한눈에 보기", "At a glance", "달력과 오늘·내일 일정을 한 칸에",

@@ -8,6 +8,7 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Widget/timetable_model.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
 #include "macwidget/Sources/placeholder_widgets.hpp"
@@ -159,7 +160,8 @@ TEST_F(BundleTest, AnotherVersionLoadsButShowsNeedsApp) {
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->entries.at(0).content, "needsApp");
     // The stored tag still decides the needs-app language.
-    EXPECT_EQ(std::any_cast<PlaceholderEntry>(timeline->entries[0].value).locale, TimetableLocale::ko);
+    EXPECT_EQ(std::any_cast<liveactivity::CalendarWidgetEntry>(timeline->entries[0].value).content.locale(),
+              TimetableLocale::ko);
     EXPECT_NE(receipt(app_identity::team_app_group_id)->find(R"("loaded":true)"), std::string::npos);
 }
 
