@@ -76,9 +76,4 @@ public:
     widgetkit::StaticConfiguration body() const override;
 };
 
-class PlumeboardAgendaWidget final : public widgetkit::Widget {
-public:
-    widgetkit::StaticConfiguration body() const override;
-};
-
 }  // namespace pb::macwidget
