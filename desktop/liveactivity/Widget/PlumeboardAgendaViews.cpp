@@ -238,12 +238,12 @@ View AgendaGridDay(const AgendaGridCell& cell, double height) {
     if (cell.isToday)
         layers.push_back(
             Capsule().fill(DashboardPalette::today).frame(std::max(height + 3, 1.9 * fs), height - 1));
-    layers.push_back(Text(fmt::format("{}", cell.number))
-                         .font(Font::system(fs, weight).monospaced_digit())
-                         .foreground_style(cell.numberColor())
-                         .line_limit(1)
-                         .minimum_scale_factor(0.7)
-                         .offset(0, marked ? -1 : 0));
+    View number = Text(fmt::format("{}", cell.number))
+                      .font(Font::system(fs, weight).monospaced_digit())
+                      .foreground_style(cell.numberColor())
+                      .line_limit(1)
+                      .minimum_scale_factor(0.7);
+    layers.push_back(marked ? number.offset(0, -1) : number);
     if (marked && cell.inMonth)
         layers.push_back(Circle()
                              .fill(cell.isPast ? DashboardPalette::overdue : DashboardPalette::soon)

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -593,10 +594,19 @@ TEST_F(AgendaEntryViewTest, MediumLayoutSharesTheWidth) {
     auto sections = agendaListSections(
         AgendaSampleData::summary(en).days, list.frame.height,
         {.days = std::nullopt, .alwaysShow = 2, .minLaterDays = 1, .maxLaterDays = 5, .sectionGap = 3});
-    std::vector<std::string> titles;
-    for (const auto& s : sections) titles.push_back(agendaDayTitle(en, s.day));
-    ASSERT_GE(titles.size(), 2u);
-    for (const auto& title : titles) EXPECT_TRUE(text(r.root, title)) << title;
+    std::vector<std::string> planned;
+    for (const auto& s : sections) planned.push_back(agendaSpokenDay(en, s));
+    std::vector<std::string> drawn;
+    for (const auto* n : list.find_all("accessibility"))
+        if (std::find(planned.begin(), planned.end(), n->attribute("label")) != planned.end())
+            drawn.push_back(n->attribute("label"));
+    ASSERT_GE(planned.size(), 2u);
+    EXPECT_EQ(drawn, planned);
+    for (const auto& day : AgendaSampleData::summary(en).days) {
+        bool shown = std::any_of(sections.begin(), sections.end(),
+                                 [&](const auto& s) { return s.day.key == day.key; });
+        EXPECT_EQ(text(list, agendaDayTitle(en, day)) != nullptr, shown) << day.key;
+    }
     EXPECT_TRUE(text(r.root, "Today"));
     EXPECT_TRUE(text(r.root, "Tomorrow"));
 }
