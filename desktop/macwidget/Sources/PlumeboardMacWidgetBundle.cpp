@@ -1,5 +1,6 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
+#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/timetable_widget.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
@@ -13,7 +14,7 @@ std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() co
         PlumeboardDashboardWidget().body(),
         liveactivity::PlumeboardCalendarWidget().body(),
         liveactivity::PlumeboardTodayNoteWidget().body(),
-        PlumeboardAgendaWidget().body(),
+        liveactivity::PlumeboardAgendaWidget().body(),
     };
 }
 

@@ -133,11 +133,4 @@ widgetkit::StaticConfiguration PlumeboardDashboardWidget::body() const {
         kSystemFamilies);
 }
 
-widgetkit::StaticConfiguration PlumeboardAgendaWidget::body() const {
-    return configuration(PlumeboardWidgetSnapshot::Agenda::widgetKind, "summary",
-                         {"한눈에 보기", "At a glance", "달력과 오늘·내일 일정을 한 칸에",
-                          "Your month and the next few days' agenda in one widget."},
-                         {WidgetFamily::system_medium, WidgetFamily::system_large});
-}
-
 }  // namespace pb::macwidget

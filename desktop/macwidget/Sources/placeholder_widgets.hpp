@@ -61,9 +61,4 @@ public:
     widgetkit::StaticConfiguration body() const override;
 };
 
-class PlumeboardAgendaWidget final : public widgetkit::Widget {
-public:
-    widgetkit::StaticConfiguration body() const override;
-};
-
 }  // namespace pb::macwidget

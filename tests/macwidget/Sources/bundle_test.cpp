@@ -177,7 +177,8 @@ TEST_F(BundleTest, PlaceholderAndGallerySnapshots) {
     EXPECT_EQ(gallery->content, "sample");
     EXPECT_FALSE(gallery->redacted);
     auto current = agenda.provider().snapshot({WidgetFamily::system_medium, {364, 170}, false});
-    EXPECT_EQ(current->content, "summary");
+    // The stored snapshot has no agenda section, so the agenda asks for the app.
+    EXPECT_EQ(current->content, "needsApp");
     // Only the timeline request leaves a receipt.
     EXPECT_FALSE(receipt(app_identity::team_app_group_id));
 }
