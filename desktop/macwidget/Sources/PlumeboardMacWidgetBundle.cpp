@@ -1,12 +1,13 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
+#include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
 #include "macwidget/Sources/placeholder_widgets.hpp"
 
 namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
-        TimetableWidget().body(),          PlumeboardDashboardWidget().body(),
+        TimetableWidget().body(),          liveactivity::PlumeboardDashboardWidget().body(),
         PlumeboardCalendarWidget().body(), PlumeboardTodayNoteWidget().body(),
         PlumeboardAgendaWidget().body(),
     };

@@ -133,14 +133,6 @@ widgetkit::StaticConfiguration TimetableWidget::body() const {
                          kSystemFamilies);
 }
 
-widgetkit::StaticConfiguration PlumeboardDashboardWidget::body() const {
-    return configuration(
-        PlumeboardWidgetSnapshot::Dashboard::widgetKind, "summary",
-        {"업무 대시보드", "Work dashboard", "남은 업무, 완료율, 기한이 지난 일과 이번 주 흐름을 한눈에 봐요.",
-         "Remaining work, completion rate, overdue items and this week's pace at a glance."},
-        kSystemFamilies);
-}
-
 widgetkit::StaticConfiguration PlumeboardCalendarWidget::body() const {
     return configuration(
         PlumeboardWidgetSnapshot::MonthCalendar::widgetKind, "summary",

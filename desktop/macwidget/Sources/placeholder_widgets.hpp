@@ -61,11 +61,6 @@ public:
     widgetkit::StaticConfiguration body() const override;
 };
 
-class PlumeboardDashboardWidget final : public widgetkit::Widget {
-public:
-    widgetkit::StaticConfiguration body() const override;
-};
-
 class PlumeboardCalendarWidget final : public widgetkit::Widget {
 public:
     widgetkit::StaticConfiguration body() const override;

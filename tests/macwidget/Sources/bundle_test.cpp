@@ -143,8 +143,13 @@ TEST_F(BundleTest, TimelineOfAStoredSnapshot) {
 TEST_F(BundleTest, ReloadIsCappedByTheNextLocalMidnight) {
     constexpr double tenToMidnight = 1789052400.0 - 600;  // 2026-09-10 23:50 in Seoul
     home.install(tenToMidnight, kKorean);
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000));
+    // The dashboard needs its section to show a summary rather than ask for the app.
+    std::string text = snapshotText(1, 1789000000000);
+    text.insert(text.size() - 1, R"(,"dashboard":{})");
+    storeFile(app_identity::team_app_group_id, text);
     auto timeline = configuration(1).provider().timeline({});
+    ASSERT_EQ(timeline->entries.size(), 1u);
+    EXPECT_EQ(timeline->entries[0].content, "summary");
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(1789052400.0));
 }
