@@ -1,7 +1,10 @@
 #include "liveactivity/Widget/PlumeboardDashboardViews.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
@@ -25,7 +28,7 @@ Font semibold(Font font) {
     return font.weight(FontWeight::semibold);
 }
 
-// A section title of the large layout.
+// A section title: the bars' titles and the large layout's sections.
 View sectionTitle(std::string_view text) {
     return Text(str(text))
         .font(semibold(Font::caption2()))
@@ -315,10 +318,7 @@ View DashboardMediumView(const DashboardWidgetSummary& summary) {
                         {
                             HStack({.alignment = VerticalAlignment::center},
                                    {
-                                       Text(str(DashboardCopy::historyTitle(locale)))
-                                           .font(semibold(Font::caption2()))
-                                           .foreground_style(DashboardPalette::sectionLabel)
-                                           .line_limit(1),
+                                       sectionTitle(DashboardCopy::historyTitle(locale)),
                                        Spacer(4),
                                        change,
                                    }),

@@ -419,6 +419,21 @@ TEST(DashboardMedium, WeekDeltaColourAndTheStaleBadge) {
     EXPECT_EQ(hex(DashboardPalette::done), "#647a46ff");
 }
 
+TEST(DashboardMedium, AHugeCountShrinksOnOneLine) {
+    auto medium = host(plain(123456789012345, 0), WidgetFamily::system_medium);
+    for (const char* text : {"123456789012345", "/ 123456789012345"}) {
+        const auto* node = medium.root.find("Text", "text", text);
+        ASSERT_TRUE(node) << text;
+        EXPECT_EQ(node->attribute("lineLimit"), "1") << text;
+        EXPECT_EQ(node->attribute("scale"), "0.7") << text;
+    }
+    auto small = host(plain(123456789012345, 0), WidgetFamily::system_small);
+    const auto* count = small.root.find("Text", "text", "123456789012345");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->attribute("scale"), "0.6");
+    EXPECT_EQ(count->attribute("truncated"), "true");
+}
+
 // ---- large ----------------------------------------------------------------------
 
 DashboardWidgetSummary crowded(int entries, int assignees) {
