@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "core/files.hpp"
+#include "core/json/document.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::macwidget {
@@ -223,6 +226,29 @@ std::string quoted(const std::string& name, const std::string& value) {
     return "\"" + name + "\":\"" + value + "\"";
 }
 
+// The bars of a dump (rounded rectangles of radius 1.5), in tree order: their
+// fill and their height in points.
+std::vector<std::pair<std::string, double>> bars(const std::string& dump) {
+    std::vector<std::pair<std::string, double>> out;
+    auto doc = json::Document::parse(dump);
+    if (!doc.ok()) return out;
+    std::function<void(json::Element)> walk = [&](json::Element node) {
+        std::string_view kind, radius, fill;
+        if (!node["kind"].get(kind) && kind == "RoundedRectangle" &&
+            !node["attributes"]["radius"].get(radius) && radius == "1.5" &&
+            !node["attributes"]["fill"].get(fill)) {
+            double height = 0;
+            if (node["frame"].at(3).get(height)) height = -1;
+            out.emplace_back(std::string(fill), height);
+        }
+        json::Array children;
+        if (!node["children"].get(children))
+            for (auto child : children) walk(child);
+    };
+    walk(doc->root());
+    return out;
+}
+
 constexpr const char* kDashboardNine = "1790038800";  // 2026-09-22 10:00 in Seoul
 
 TEST_F(DashboardProcess, TimelineAndReceipt) {
@@ -323,7 +349,13 @@ TEST_F(DashboardProcess, RendersTheThreeFamiliesInTheSnapshotsLanguage) {
                 EXPECT_TRUE(has(medium, quoted("text", language.completion)));
                 EXPECT_TRUE(has(medium, quoted("text", language.delta)));
                 EXPECT_TRUE(has(medium, "#647a46ff"));
-                EXPECT_TRUE(has(medium, "#7cd56eff"));
+                auto history = bars(medium);
+                ASSERT_EQ(history.size(), 14u);
+                double tallest = 0;
+                for (const auto& [fill, height] : history) tallest = std::max(tallest, height);
+                EXPECT_EQ(tallest, 26);
+                EXPECT_EQ(history.back().first, "#7cd56eff");
+                EXPECT_NE(history.front().first, "#7cd56eff");
                 EXPECT_TRUE(has(medium, quoted("text", language.inProgress)));
                 EXPECT_TRUE(has(medium, quoted("text", "9/19")));
                 EXPECT_TRUE(has(medium, "#d82425ff"));
@@ -334,6 +366,12 @@ TEST_F(DashboardProcess, RendersTheThreeFamiliesInTheSnapshotsLanguage) {
                 auto large = render("large", scheme, device, kDashboardNine);
                 EXPECT_TRUE(has(large, quoted("text", language.title)));
                 EXPECT_TRUE(has(large, quoted("text", "12%")));
+                // Fourteen days of history, then the week ahead from today.
+                auto charts = bars(large);
+                ASSERT_EQ(charts.size(), 21u);
+                EXPECT_EQ(charts[13].first, "#7cd56eff");
+                EXPECT_EQ(charts[14].first, "#199198ff");
+                EXPECT_EQ(charts[14].second, 22);
                 EXPECT_TRUE(has(large, quoted("text", language.soonCaption)));
                 EXPECT_TRUE(has(large, quoted("text", language.workingOn)));
                 EXPECT_TRUE(has(large, quoted("text", language.note)));
