@@ -11,6 +11,7 @@
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardViews.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
+#include "platform/ui/hit_test.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/widget_container.hpp"
 #include "platform/widgetkit/headless/widget_host.hpp"
@@ -604,6 +605,18 @@ TEST(DashboardEntry, NeedsAppInBothLanguages) {
             EXPECT_TRUE(r.root.find("widgetURL", "url", "plumeboard://dashboard"));
         }
     }
+}
+
+TEST(DashboardEntry, ClicksOpenTheRowsTaskElseTheDashboard) {
+    auto s = DashboardSampleData::summary(en, false);
+    auto r = host(s, WidgetFamily::system_medium);
+    const auto* row = r.root.find("Text", "text", "Submit reagent order");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(ui::url_at(r, {row->frame.x + 2, row->frame.y + 2}), "plumeboard://task?note=n1&task=t1");
+    EXPECT_EQ(ui::url_at(r, {30, 150}), "plumeboard://dashboard");
+    auto needsApp = host(DashboardWidgetEntry{0, DashboardWidgetContent::needsApp(ko), false},
+                         WidgetFamily::system_small);
+    EXPECT_EQ(ui::url_at(needsApp, {20, 20}), "plumeboard://dashboard");
 }
 
 TEST(DashboardEntry, WidgetLinkAndBackdrop) {
