@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
@@ -209,6 +211,7 @@ protected:
                          locale + " --now " + now + " --out '" + png.string() + "' --dump '" + dump.string() +
                          "'");
         EXPECT_EQ(r.code, 0) << r.err;
+        renderedTimeline = r.out;
         auto bytes = files::read_file(png);
         EXPECT_TRUE(bytes.ok() && bytes->substr(1, 3) == "PNG") << family << " " << scheme;
         auto tree = files::read_file(dump);
@@ -216,6 +219,8 @@ protected:
     }
 
     TempHome home;
+    // What the last render printed: the timeline it drew the first entry of.
+    std::string renderedTimeline;
 };
 
 bool has(const std::string& text, const std::string& piece) {
@@ -271,7 +276,7 @@ TEST_F(DashboardProcess, TimelineAndReceipt) {
     EXPECT_TRUE(has(edge.out, R"("reload":{"policy":"after","date":100000000001300.0})")) << edge.out;
 }
 
-TEST_F(DashboardProcess, WithoutAUsableSnapshotItAsksForTheApp) {
+TEST_F(DashboardProcess, WithoutASnapshotItAsksForTheApp) {
     auto none = widgets("timeline --kind dashboard --now 1790088600");
     ASSERT_EQ(none.code, 0) << none.err;
     EXPECT_TRUE(has(none.out, R"("content":"needsApp")")) << none.out;
@@ -283,108 +288,118 @@ TEST_F(DashboardProcess, WithoutAUsableSnapshotItAsksForTheApp) {
         EXPECT_TRUE(has(tree, quoted("text", text))) << locale;
         EXPECT_TRUE(has(tree, quoted("url", "plumeboard://dashboard")));
     }
+}
 
-    // A snapshot without a dashboard section (as the demo session stores).
+TEST_F(DashboardProcess, ASnapshotWithoutADashboardAsksForTheApp) {
+    // As the demo session stores it: no "dashboard" section.
     store(
         R"({"version":1,"generatedAtMs":1790035200000,"timezone":"Asia/Seoul","dayKey":"2026-09-22",)"
         R"("locale":"ko","counts":{"total":1,"completed":0,"inProgress":0,"scheduledMinutes":0},"blocks":[],)"
         R"("deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-22"})");
     for (const char* family : {"small", "medium", "large"}) {
-        auto r =
-            widgets(std::string("timeline --kind dashboard --family ") + family + " --now " + kDashboardNine);
-        EXPECT_TRUE(has(r.out, R"("content":"needsApp")")) << family << r.out;
         auto tree = render(family, "dark", "en", kDashboardNine);
+        EXPECT_TRUE(has(renderedTimeline, R"("content":"needsApp")")) << family << renderedTimeline;
         EXPECT_TRUE(has(tree, quoted("text", "앱을 열어 업무 대시보드를 갱신하세요"))) << family;
     }
-    // The renders above came within a minute of the receipt written without
-    // a snapshot; a later request records that one loads now.
-    widgets("timeline --kind dashboard --now 1790038861");
     auto receipt = files::read_file(home.group(app_identity::app_group_id) / "widget-render-v1.json");
     ASSERT_TRUE(receipt.ok());
     EXPECT_EQ(*receipt,
-              R"({"kind":"app.plumeboard.desktop.widget.dashboard","at":1790038861000,"loaded":true})");
+              R"({"kind":"app.plumeboard.desktop.widget.dashboard","at":1790038800000,"loaded":true})");
 }
 
-TEST_F(DashboardProcess, RendersTheThreeFamiliesInTheSnapshotsLanguage) {
-    struct Language {
-        const char* snapshot;
-        const char* ring;
-        const char* working;
-        const char* workingSpoken;
-        const char* completion;
-        const char* delta;
-        const char* inProgress;
-        const char* overdue;
-        const char* title;
-        const char* workingOn;
-        const char* note;
-        const char* soonCaption;
-        const char* assignees;
-    } languages[] = {
-        {"en", "13 of 26 completed, 13 percent", "Summarize PCR results", "Working on: Summarize PCR results",
-         "Completion", "+3 vs last week", "In progress", "Overdue", "Work dashboard", "Working on", "Prep",
-         "7 \u00b7 Next 7 days", "Assignees"},
-        {"ko", "전체 26개 중 13개 완료, 13퍼센트", "PCR 결과 정리", "지금 하는 일: PCR 결과 정리", "완료율",
-         "지난주 대비 +3", "진행 중", "지남", "업무 대시보드", "지금 하는 일", "실험 준비", "7 \u00b7 7일 안",
-         "담당자"},
-    };
-    for (const auto& language : languages) {
-        SCOPED_TRACE(language.snapshot);
-        store(dashboardSnapshot(language.snapshot));
-        for (const char* device : {"ko", "en"}) {
-            for (const char* scheme : {"light", "dark"}) {
-                const std::string backdrop = std::string(scheme) == "dark" ? "#18181bff" : "#f6f5f3ff";
-                auto small = render("small", scheme, device, kDashboardNine);
-                EXPECT_TRUE(has(small, quoted("text", "13")));
-                EXPECT_TRUE(has(small, quoted("label", language.ring)));
-                EXPECT_TRUE(has(small, quoted("text", language.working)));
-                EXPECT_TRUE(has(small, quoted("label", language.workingSpoken)));
-                EXPECT_TRUE(has(small, quoted("text", language.overdue)));
-                EXPECT_TRUE(has(small, quoted("url", "plumeboard://dashboard")));
-                EXPECT_TRUE(has(small, backdrop));
+// The texts one snapshot language shows, whatever the device's language.
+struct DashboardLanguage {
+    const char* snapshot;
+    const char* ring;
+    const char* working;
+    const char* workingSpoken;
+    const char* completion;
+    const char* delta;
+    const char* inProgress;
+    const char* overdue;
+    const char* title;
+    const char* workingOn;
+    const char* note;
+    const char* soonCaption;
+    const char* assignees;
+};
 
-                auto medium = render("medium", scheme, device, kDashboardNine);
-                EXPECT_TRUE(has(medium, quoted("text", "/ 26")));
-                EXPECT_TRUE(has(medium, quoted("text", "12%")));
-                EXPECT_TRUE(has(medium, quoted("text", language.completion)));
-                EXPECT_TRUE(has(medium, quoted("text", language.delta)));
-                EXPECT_TRUE(has(medium, "#647a46ff"));
-                auto history = bars(medium);
+const DashboardLanguage kDashboardLanguages[] = {
+    {"en", "13 of 26 completed, 13 percent", "Summarize PCR results", "Working on: Summarize PCR results",
+     "Completion", "+3 vs last week", "In progress", "Overdue", "Work dashboard", "Working on", "Prep",
+     "7 \u00b7 Next 7 days", "Assignees"},
+    {"ko", "전체 26개 중 13개 완료, 13퍼센트", "PCR 결과 정리", "지금 하는 일: PCR 결과 정리", "완료율",
+     "지난주 대비 +3", "진행 중", "지남", "업무 대시보드", "지금 하는 일", "실험 준비", "7 \u00b7 7일 안",
+     "담당자"},
+};
+
+// One family in one snapshot language, drawn light and dark under both
+// device languages.
+class DashboardRender : public DashboardProcess,
+                        public ::testing::WithParamInterface<std::tuple<int, std::string>> {};
+
+TEST_P(DashboardRender, InTheSnapshotsLanguage) {
+    const DashboardLanguage& language = kDashboardLanguages[std::get<0>(GetParam())];
+    const std::string& family = std::get<1>(GetParam());
+    store(dashboardSnapshot(language.snapshot));
+    for (const char* device : {"ko", "en"}) {
+        for (const char* scheme : {"light", "dark"}) {
+            SCOPED_TRACE(std::string(device) + " " + scheme);
+            auto tree = render(family, scheme, device, kDashboardNine);
+            EXPECT_TRUE(has(renderedTimeline, R"("content":"summary")")) << renderedTimeline;
+            EXPECT_TRUE(has(tree, std::string(scheme) == "dark" ? "#18181bff" : "#f6f5f3ff"));
+            EXPECT_TRUE(has(tree, quoted("url", "plumeboard://dashboard")));
+            if (family == "small") {
+                EXPECT_TRUE(has(tree, quoted("text", "13")));
+                EXPECT_TRUE(has(tree, quoted("label", language.ring)));
+                EXPECT_TRUE(has(tree, quoted("text", language.working)));
+                EXPECT_TRUE(has(tree, quoted("label", language.workingSpoken)));
+                EXPECT_TRUE(has(tree, quoted("text", language.overdue)));
+            } else if (family == "medium") {
+                EXPECT_TRUE(has(tree, quoted("text", "/ 26")));
+                EXPECT_TRUE(has(tree, quoted("text", "12%")));
+                EXPECT_TRUE(has(tree, quoted("text", language.completion)));
+                EXPECT_TRUE(has(tree, quoted("text", language.delta)));
+                EXPECT_TRUE(has(tree, "#647a46ff"));
+                auto history = bars(tree);
                 ASSERT_EQ(history.size(), 14u);
                 double tallest = 0;
                 for (const auto& [fill, height] : history) tallest = std::max(tallest, height);
                 EXPECT_EQ(tallest, 26);
                 EXPECT_EQ(history.back().first, "#7cd56eff");
                 EXPECT_NE(history.front().first, "#7cd56eff");
-                EXPECT_TRUE(has(medium, quoted("text", language.inProgress)));
-                EXPECT_TRUE(has(medium, quoted("text", "9/19")));
-                EXPECT_TRUE(has(medium, "#d82425ff"));
-                EXPECT_TRUE(has(medium, quoted("url", "plumeboard://task?note=n1&task=t4")));
-                EXPECT_TRUE(has(medium, quoted("url", "plumeboard://task?note=n1&task=t1")));
-                EXPECT_FALSE(has(medium, quoted("url", "plumeboard://task?note=n2&task=t2")));
-
-                auto large = render("large", scheme, device, kDashboardNine);
-                EXPECT_TRUE(has(large, quoted("text", language.title)));
-                EXPECT_TRUE(has(large, quoted("text", "12%")));
+                EXPECT_TRUE(has(tree, quoted("text", language.inProgress)));
+                EXPECT_TRUE(has(tree, quoted("text", "9/19")));
+                EXPECT_TRUE(has(tree, "#d82425ff"));
+                EXPECT_TRUE(has(tree, quoted("url", "plumeboard://task?note=n1&task=t4")));
+                EXPECT_TRUE(has(tree, quoted("url", "plumeboard://task?note=n1&task=t1")));
+                EXPECT_FALSE(has(tree, quoted("url", "plumeboard://task?note=n2&task=t2")));
+            } else {
+                EXPECT_TRUE(has(tree, quoted("text", language.title)));
+                EXPECT_TRUE(has(tree, quoted("text", "12%")));
                 // Fourteen days of history, then the week ahead from today.
-                auto charts = bars(large);
+                auto charts = bars(tree);
                 ASSERT_EQ(charts.size(), 21u);
                 EXPECT_EQ(charts[13].first, "#7cd56eff");
                 EXPECT_EQ(charts[14].first, "#199198ff");
                 EXPECT_EQ(charts[14].second, 22);
-                EXPECT_TRUE(has(large, quoted("text", language.soonCaption)));
-                EXPECT_TRUE(has(large, quoted("text", language.workingOn)));
-                EXPECT_TRUE(has(large, quoted("text", language.note)));
-                EXPECT_TRUE(has(large, quoted("text", language.assignees)));
-                EXPECT_TRUE(has(large, quoted("text", "9/14")));
-                EXPECT_TRUE(has(large, quoted("text", "3/8")));
-                EXPECT_TRUE(has(large, quoted("url", "plumeboard://task?note=n2&task=t2")));
-                EXPECT_FALSE(has(large, quoted("url", "plumeboard://task?note=n3&task=t3")));
-                EXPECT_TRUE(has(large, backdrop));
+                EXPECT_TRUE(has(tree, quoted("text", language.soonCaption)));
+                EXPECT_TRUE(has(tree, quoted("text", language.workingOn)));
+                EXPECT_TRUE(has(tree, quoted("text", language.note)));
+                EXPECT_TRUE(has(tree, quoted("text", language.assignees)));
+                EXPECT_TRUE(has(tree, quoted("text", "9/14")));
+                EXPECT_TRUE(has(tree, quoted("text", "3/8")));
+                EXPECT_TRUE(has(tree, quoted("url", "plumeboard://task?note=n2&task=t2")));
+                EXPECT_FALSE(has(tree, quoted("url", "plumeboard://task?note=n3&task=t3")));
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndFamilies, DashboardRender,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::Values(std::string("small"), std::string("medium"),
+                                                              std::string("large"))));
 
 TEST_F(DashboardProcess, AnOldSnapshotWearsTheBadge) {
     store(dashboardSnapshot("en"));
