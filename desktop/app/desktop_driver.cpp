@@ -91,8 +91,8 @@ public:
 
 private:
     // Runs main-queue work until every call has answered and every task the
-    // input started has finished, within a bounded real time; virtual time moves on when nothing else happens, so native
-    // timers (the location request's own time-out) can fire.
+    // input started has finished, within a bounded real time; virtual time moves on when nothing else
+    // happens, so native timers (the location request's own time-out) can fire.
     void settle() {
         ManualMainQueue& q = m_backend.queue();
         const auto start = std::chrono::steady_clock::now();

@@ -134,7 +134,8 @@ TEST(DesktopDriver, AnswersAnInterleavedBurstExactlyOnceAndWhole) {
     int id = 0;
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < 9; ++k)
-            input.push_back(call_line(++id, k % 2 == 0 ? "desktop_location" : "desktop_notify_permission", "{}"));
+            input.push_back(
+                call_line(++id, k % 2 == 0 ? "desktop_location" : "desktop_notify_permission", "{}"));
         for (int k = 0; k < 3; ++k) input.push_back(call_line(++id, "get_app_zoom", "{}"));
     }
     input.push_back(R"({"wait":1.0})");
