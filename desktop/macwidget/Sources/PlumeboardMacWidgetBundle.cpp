@@ -2,16 +2,16 @@
 
 #include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
 #include "liveactivity/Widget/timetable_widget.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
-#include "macwidget/Sources/placeholder_widgets.hpp"
 
 namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
         liveactivity::TimetableWidget().body(),
-        PlumeboardDashboardWidget().body(),
+        liveactivity::PlumeboardDashboardWidget().body(),
         liveactivity::PlumeboardCalendarWidget().body(),
         liveactivity::PlumeboardTodayNoteWidget().body(),
         liveactivity::PlumeboardAgendaWidget().body(),

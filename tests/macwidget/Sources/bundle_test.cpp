@@ -11,7 +11,6 @@
 #include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
-#include "macwidget/Sources/placeholder_widgets.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::macwidget {
@@ -147,8 +146,13 @@ TEST_F(BundleTest, TimelineOfAStoredSnapshot) {
 TEST_F(BundleTest, ReloadIsCappedByTheNextLocalMidnight) {
     constexpr double tenToMidnight = 1789052400.0 - 600;  // 2026-09-10 23:50 in Seoul
     home.install(tenToMidnight, kKorean);
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000));
+    // The dashboard needs its section to show a summary rather than ask for the app.
+    std::string text = snapshotText(1, 1789000000000);
+    text.insert(text.size() - 1, R"(,"dashboard":{})");
+    storeFile(app_identity::team_app_group_id, text);
     auto timeline = configuration(1).provider().timeline({});
+    ASSERT_EQ(timeline->entries.size(), 1u);
+    EXPECT_EQ(timeline->entries[0].content, "summary");
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(1789052400.0));
 }
