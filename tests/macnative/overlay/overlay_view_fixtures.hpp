@@ -76,4 +76,19 @@ inline const ui::LayoutNode& nth(const ui::LayoutNode& root, std::string_view ki
     return *all[n];
 }
 
+// Frames to within float noise: sums like 6 + 5.9 are not exact in binary.
+inline ::testing::AssertionResult rectNear(const char* got_expr, const char* want_expr, const ui::Rect& got,
+                                           const ui::Rect& want) {
+    constexpr double tolerance = 1e-9;
+    const auto close = [](double a, double b) { return a - b < tolerance && b - a < tolerance; };
+    if (close(got.x, want.x) && close(got.y, want.y) && close(got.width, want.width) &&
+        close(got.height, want.height))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got_expr << " is (" << got.x << "," << got.y << " " << got.width
+                                         << "x" << got.height << "), " << want_expr << " is (" << want.x
+                                         << "," << want.y << " " << want.width << "x" << want.height << ")";
+}
+
 }  // namespace pb::macnative::testing
+
+#define EXPECT_RECT(got, ...) EXPECT_PRED_FORMAT2(::pb::macnative::testing::rectNear, got, (__VA_ARGS__))
