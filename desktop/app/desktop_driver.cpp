@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/async.hpp"
 #include "core/diagnostics.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
@@ -89,8 +90,8 @@ public:
     }
 
 private:
-    // Runs main-queue work until every call has answered, within a bounded
-    // real time; virtual time moves on when nothing else happens, so native
+    // Runs main-queue work until every call has answered and every task the
+    // input started has finished, within a bounded real time; virtual time moves on when nothing else happens, so native
     // timers (the location request's own time-out) can fire.
     void settle() {
         ManualMainQueue& q = m_backend.queue();
@@ -101,7 +102,7 @@ private:
         while (true) {
             const bool ran = q.run_pending() > 0;
             const int now_running = m_in_flight->load();
-            if (now_running == 0) return;
+            if (now_running == 0 && !ran && async::Runtime::shared().tasks_in_hand() == 0) return;
             const auto now = std::chrono::steady_clock::now();
             if (ran || now_running < running) last_progress = now;
             running = now_running;
@@ -306,6 +307,10 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
     static auto* queue = new ManualMainQueue();
     install_main_queue(*queue);
     static auto* backend = new HeadlessBackend(*queue);
+    // The output has one writer, the sink below: every line whole, under one
+    // lock, flushed once. An input stream tied to the output would flush it
+    // from the main thread at every read, outside that lock.
+    in.tie(nullptr);
     static auto* out_mutex = new std::mutex();
     static bool closed;
     closed = false;

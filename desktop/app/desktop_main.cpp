@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) {
         std::ios::sync_with_stdio(false);
+        std::cin.tie(nullptr);
         end_process(pb::app::run_headless_driver(std::cin, std::cout));
     }
     std::fprintf(stderr, "usage: plumeboard-desktop --version | --smoke | --headless\n");

@@ -82,6 +82,9 @@ public:
     ElasticPool(std::string thread_name, std::size_t max_threads)
         : m_name(std::move(thread_name)), m_max(max_threads), m_guard(m_context.get_executor()) {}
 
+    // Jobs posted and not yet finished.
+    std::size_t in_hand() const { return m_in_hand.load(); }
+
     // Queues `job`; fails only when no thread exists and none can start.
     Status post(std::function<void()> job) {
         m_in_hand.fetch_add(1);
@@ -228,6 +231,10 @@ void Runtime::spawn(std::function<void()> task) {
         }
     });
     if (!st.ok()) diag::report("runtime", "cannot start task", st.error());
+}
+
+std::size_t Runtime::tasks_in_hand() const {
+    return m_impl->workers.in_hand();
 }
 
 Status Runtime::run_blocking_void(std::function<void()> job) {

@@ -151,6 +151,10 @@ public:
     // Runs `task` detached on the worker pool.
     void spawn(std::function<void()> task);
 
+    // How many spawned tasks are queued or running. A driver that must let
+    // the work it started finish (before its next input, before exit) polls it.
+    std::size_t tasks_in_hand() const;
+
     // Runs `job` on the blocking pool and waits for it. A job that throws
     // fails with "the job ended with a fatal error or was cancelled: <what>".
     template <class T>

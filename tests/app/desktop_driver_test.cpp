@@ -126,6 +126,55 @@ TEST(DesktopDriver, AnswersEveryCommandFromTheMainPage) {
     EXPECT_EQ(a.count.count(999), 0u);
 }
 
+// Asynchronous answers come from worker threads while the main thread reads
+// the next lines: each must still be written once, whole, on its own line.
+TEST(DesktopDriver, AnswersAnInterleavedBurstExactlyOnceAndWhole) {
+    constexpr int kRounds = 300;
+    std::vector<std::string> input;
+    int id = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 9; ++k)
+            input.push_back(call_line(++id, k % 2 == 0 ? "desktop_location" : "desktop_notify_permission", "{}"));
+        for (int k = 0; k < 3; ++k) input.push_back(call_line(++id, "get_app_zoom", "{}"));
+    }
+    input.push_back(R"({"wait":1.0})");
+
+    const DriverRun r = run_driver(input, "interleaved-burst");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), R"({"exit":0})");
+    const Answers a = answers(r);  // fails the test on any line that is not one JSON value
+    int wrong = 0;
+    for (int n = 1; n <= id; ++n) {
+        const int count = a.count.count(n) ? a.count.at(n) : 0;
+        if (count != 1 && ++wrong <= 10) ADD_FAILURE() << "id " << n << " answered " << count << " times";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A tray item's work runs as a task of its own: a wait, and the exit, let it
+// finish, so what it posts comes before the next line's output.
+TEST(DesktopDriver, WaitRunsTheTasksThatALineStarted) {
+    const std::string test_notification =
+        R"({"notification":{"id":"pb-test","title":"Plumeboard","body":"알림이 잘 도착했어요. 이제 검토 요청과 아침 요약도 여기로 옵니다."}})";
+    for (const bool wait : {true, false}) {
+        std::vector<std::string> input = {R"({"tray":"tray_test"})"};
+        if (wait) input.push_back(R"({"wait":1})");
+        input.push_back(call_line(1, "get_app_zoom", "{}"));
+        const DriverRun r = run_driver(input, wait ? "tray-test-wait" : "tray-test-exit");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const auto posted = std::find(r.lines.begin(), r.lines.end(), test_notification);
+        ASSERT_NE(posted, r.lines.end()) << "wait " << wait << "\n" << r.err;
+        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), test_notification), 1);
+        const auto answer = std::find(r.lines.begin(), r.lines.end(), std::string(R"({"id":1,"ok":1.0})"));
+        ASSERT_NE(answer, r.lines.end());
+        if (wait) {
+            EXPECT_LT(posted, answer) << "the notification comes before the next line's answer";
+        }
+        EXPECT_EQ(r.lines.back(), R"({"exit":0})");
+    }
+}
+
 TEST(DesktopDriver, RefusesEveryCallFromAnotherOrigin) {
     auto commands = config::own_commands();
     commands.push_back("event.listen");

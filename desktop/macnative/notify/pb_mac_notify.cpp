@@ -3,11 +3,15 @@
 
 #include "macnative/notify/pb_mac_notify.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <string>
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+#include <boost/uuid/uuid_io.hpp>
 
 #include "core/unicode.hpp"
 #include "macnative/notify/notify_delegate.hpp"
@@ -46,22 +50,18 @@ void install_notify_delegate(system::NotificationCenter& center) {
 }
 
 std::string make_uuid_string() {
+    // The generator draws from the operating system's random source; it is
+    // not thread-safe, so one instance is shared under a lock.
     static std::mutex mutex;
-    static std::mt19937_64 engine{std::random_device{}()};
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
+    static boost::uuids::random_generator generator;
+    boost::uuids::uuid id;
     {
         std::lock_guard lock(mutex);
-        hi = engine();
-        lo = engine();
+        id = generator();
     }
-    hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
-    lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
-    char buf[37];
-    std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-    return buf;
+    std::string text = boost::uuids::to_string(id);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 }  // namespace pb::macnative

@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "core/async.hpp"
 #include "core/diagnostics.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
@@ -1122,14 +1123,16 @@ std::size_t HeadlessApp::open_dialogs() const {
 
 void HeadlessApp::wait(double seconds) {
     auto& q = m_impl->backend.queue();
-    q.run_pending();
-    // Work on other threads (asynchronous commands) gets a short real-time
-    // chance to answer before virtual time moves on.
+    // Work on other threads (asynchronous commands, tasks that menu and tray
+    // items start, and what they queue back on the main queue) gets a short
+    // real-time chance to finish before virtual time moves on.
     const double budget = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.05, 2.0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(budget);
-    while (m_impl->outstanding.load() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        q.run_pending();
+    while (true) {
+        const bool ran = q.run_pending() > 0;
+        if (!ran && m_impl->outstanding.load() == 0 && async::Runtime::shared().tasks_in_hand() == 0) break;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (std::isfinite(seconds) && seconds > 0) q.advance(seconds);
     q.run_pending();
