@@ -368,6 +368,19 @@ TEST_F(ConfettiTest, OperationLinesInOrder) {
     EXPECT_EQ(lines, (std::vector<std::string>{R"({"panel":1,"op":"order_out"})"}));
 }
 
+TEST_F(ConfettiTest, ALineEmitterLineCarriesItsSize) {
+    confetti.burst(PBConfettiStyle::dayDone, {500, 300}, std::nullopt, kAccent);
+    const std::string* add = nullptr;
+    for (const auto& line : lines) {
+        if (line.find(R"("op":"add_emitter")") != std::string::npos) add = &line;
+    }
+    ASSERT_NE(add, nullptr);
+    EXPECT_NE(add->find(R"("shape":"line","x":330.0,"y":676.0,"width":396.0,"height":1.0,"cells":[)"),
+              std::string::npos)
+        << *add;
+    EXPECT_NE(add->find(R"("birth_rate":38.0,)"), std::string::npos) << *add;
+}
+
 TEST(ConfettiPalette, TheBurstColourThenFiveFixedOnes) {
     const auto p = PBConfetti::palette({0.1, 0.2, 0.3, 0.5});
     ASSERT_EQ(p.size(), 6u);
