@@ -1,6 +1,7 @@
 #include "core/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,32 @@ Status rename_over(const std::filesystem::path& target, const std::filesystem::p
     return ok_status();
 }
 
+// Removes the temporaries of `target` that writers which no longer run left
+// behind (a process killed between writing and renaming). A temporary of a
+// live process, this one included, may still be renamed and stays.
+void remove_stale_temporaries(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos) continue;
+        long pid = 0;
+        for (std::size_t i = 0; i < dash; ++i) {
+            if (rest[i] < '0' || rest[i] > '9' || pid > 100000000) {
+                pid = 0;
+                break;
+            }
+            pid = pid * 10 + (rest[i] - '0');
+        }
+        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(entry.path().c_str());
+    }
+}
+
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
@@ -109,6 +136,7 @@ Status replace_via(const std::filesystem::path& target, const std::filesystem::p
 }
 
 Status replace_atomically(const std::filesystem::path& target, std::string_view bytes) {
+    remove_stale_temporaries(target);
     static std::atomic<unsigned long> counter{0};
     const auto n = counter.fetch_add(1, std::memory_order_relaxed);
     std::filesystem::path temporary = target;

@@ -25,7 +25,9 @@ Status replace_via(const std::filesystem::path& target, const std::filesystem::p
                    std::string_view bytes);
 
 // replace_via with a unique hidden temporary beside the target
-// (".<name>.tmp-<pid>-<n>"), for files without a named temporary.
+// (".<name>.tmp-<pid>-<n>"), for files without a named temporary. Each
+// replacement first removes the temporaries that writers no longer running
+// (killed between writing and renaming) left beside the target.
 Status replace_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Creates the directory and its missing parents; an existing directory is fine.

@@ -134,7 +134,8 @@ TEST(DesktopDriver, AnswersAnInterleavedBurstExactlyOnceAndWhole) {
     int id = 0;
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < 9; ++k)
-            input.push_back(call_line(++id, k % 2 == 0 ? "desktop_location" : "desktop_notify_permission", "{}"));
+            input.push_back(
+                call_line(++id, k % 2 == 0 ? "desktop_location" : "desktop_notify_permission", "{}"));
         for (int k = 0; k < 3; ++k) input.push_back(call_line(++id, "get_app_zoom", "{}"));
     }
     input.push_back(R"({"wait":1.0})");
@@ -248,8 +249,10 @@ TEST(DesktopDriver, BadLinesAreReportedAndSkipped) {
             << line << "\n"
             << r.err;
     EXPECT_EQ(answers(r).by_id.at(1), "ok:1.0");
-    // The skipped lines did nothing: only the start-up records, the answer and the exit.
-    EXPECT_EQ(r.lines.size(), 4u);
+    // The skipped lines did nothing: only the start-up records (the main
+    // window, the tray, both overlay panels created and ordered out), the
+    // answer, the exit's clear of the overlay (both ordered out) and the exit.
+    EXPECT_EQ(r.lines.size(), 10u);
 }
 
 }  // namespace

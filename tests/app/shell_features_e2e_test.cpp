@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/driver_run.hpp"
@@ -111,6 +112,53 @@ TEST(ShellFeaturesE2E, OpenedDeepLinkIsQueuedAnnouncedAndDrained) {
     const long drained = index_of(r, R"({"id":1,"ok":["plumeboard://note?id=x","plumeboard://note?id=y"]})");
     EXPECT_GT(drained, announced);
     EXPECT_GT(index_of(r, R"({"id":2,"ok":[]})"), drained);
+}
+
+TEST(ShellFeaturesE2E, DeepLinksArriveAsTheParserSerialisesThem) {
+    // Each link as the system sends it and as the page drains it (empty: refused), both as the
+    // contents of a JSON string.
+    const std::pair<std::string, std::string> rows[] = {
+        {"plumeboard://Note?id=z", "plumeboard://Note?id=z"},
+        {R"(plumeboard://note?id=a\\b)", R"(plumeboard://note?id=a\\b)"},
+        {"plumeboard://note?title=\xED\x95\x9C\xEA\xB8\x80", "plumeboard://note?title=%ED%95%9C%EA%B8%80"},
+        {"plumeboard://note?a|b", "plumeboard://note?a|b"},
+        {R"(plumeboard://note?id=\"q\")", "plumeboard://note?id=%22q%22"},
+        {R"(  plumeboard://no\tte?id=t )", "plumeboard://note?id=t"},
+        {"plumeboard://note/./x/../y?id=u", "plumeboard://note/y?id=u"},
+        // The port "te" is invalid: the link fails, it never becomes plumeboard://note.
+        {"plumeboard://no:te?id=x", ""},
+        // Without a host the path keeps its "/." and the link is not of the form plumeboard://.
+        {"plumeboard:/.//note?id=y", ""},
+    };
+    std::string urls, drained;
+    for (const auto& [sent, kept] : rows) {
+        urls += (urls.empty() ? "\"" : ",\"") + sent + "\"";
+        if (!kept.empty()) drained += (drained.empty() ? "\"" : ",\"") + kept + "\"";
+    }
+    const DriverOutput r = run_driver(
+        {
+            R"({"run":"opened-urls","urls":[)" + urls + "]}",
+            R"({"id":1,"call":"open_url_drain"})",
+        },
+        "deep-link-parsed");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_GE(index_of(r, R"({"id":1,"ok":[)" + drained + "]}"), 0) << r.err;
+}
+
+TEST(ShellFeaturesE2E, APortWithLettersNamesNoOtherHost) {
+    const DriverOutput r = run_driver(
+        {
+            R"({"navigate":"https://bank:ing.example/"})",
+            R"({"navigate":"https://plumeboard.app:x/p/y"})",
+            R"({"id":1,"call":"opener.open_url","args":{"url":"https://bank:ing.example/"}})",
+        },
+        "port-letters");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), R"({"navigation":"refuse"})"), 2);
+    EXPECT_GE(index_of(r, R"({"id":1,"err":"Not allowed to open url https://bank:ing.example/"})"), 0);
+    EXPECT_EQ(std::count_if(r.lines.begin(), r.lines.end(),
+                            [](const std::string& l) { return l.rfind(R"({"open":)", 0) == 0; }),
+              0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/kill_during_write.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,6 +119,46 @@ TEST_F(FilesTest, ReplaceAtomicallyLeavesNothingBeside) {
     ASSERT_TRUE(replace_atomically(target, "{\"version\":2}").ok());
     EXPECT_EQ(get(target), "{\"version\":2}");
     EXPECT_EQ(entries(), 1u);
+}
+
+// Writers killed at random moments: the target always holds one version whole.
+// The next process's first replacement removes the temporaries they left;
+// the named temporary is simply overwritten by the next write.
+TEST_F(FilesTest, KilledWritersLeaveTheOldOrTheNewFile) {
+    const std::vector<std::string> versions = {std::string(200000, 'a'), std::string(150000, 'b') + "\n"};
+    const auto unique = dir / "timetable-widget-v1.json";
+    const auto named = dir / "zoom";
+    for (const bool named_temporary : {false, true}) {
+        const fs::path target = named_temporary ? named : unique;
+        put(target, versions[0]);
+        const auto outcome = pb::testing::kill_during_writes(
+            40,
+            [&](int i) {
+                if (named_temporary)
+                    (void)replace_via(target, dir / "zoom.tmp", versions[static_cast<std::size_t>(i)]);
+                else
+                    (void)replace_atomically(target, versions[static_cast<std::size_t>(i)]);
+            },
+            [&] { return pb::testing::torn(pb::testing::read_whole(target), versions); });
+        EXPECT_EQ(outcome.torn, 0) << target << ": " << outcome.torn_example;
+    }
+    ASSERT_TRUE(replace_atomically(unique, "new").ok());
+    ASSERT_TRUE(replace_via(named, dir / "zoom.tmp", "new").ok());
+    EXPECT_EQ(get(unique), "new");
+    EXPECT_EQ(entries(), 2u) << "temporaries left: " << pb::testing::entries_containing(dir, ".tmp").size();
+}
+
+// A temporary of a process that still runs may yet be renamed: it stays.
+TEST_F(FilesTest, TemporariesOfLiveWritersStay) {
+    const auto target = dir / "suite.json";
+    const auto live = dir / (".suite.json.tmp-" + std::to_string(::getppid()) + "-0");
+    const auto dead = dir / ".suite.json.tmp-999999999-0";
+    const auto other = dir / ".other.json.tmp-999999999-0";
+    for (const auto& p : {live, dead, other}) put(p, "x");
+    ASSERT_TRUE(replace_atomically(target, "v").ok());
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(FilesTest, CreateDirectories) {

@@ -20,19 +20,13 @@
 #include "macnative/overlay/blob_machine.hpp"
 #include "macnative/overlay/blob_panel.hpp"
 #include "macnative/overlay/confetti.hpp"
+#include "macnative/overlay/pb_mac_notch.h"
 #include "macnative/overlay/snapshot_model.hpp"
 #include "platform/appkit/screens.hpp"
 #include "platform/appkit/srgb_color.hpp"
 #include "platform/appkit/windows.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/ui/text_measurer.hpp"
-
-extern "C" {
-#ifndef PB_JSON_CALLBACK_DEFINED
-#define PB_JSON_CALLBACK_DEFINED
-typedef void (*PBJsonCallback)(const char* json);
-#endif
-}
 
 namespace pb::macnative {
 

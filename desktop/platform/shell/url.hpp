@@ -1,8 +1,9 @@
 #pragma once
-// URLs as the shell's webviews see them: parsed on Boost.URL and normalised
-// the way a browser's URL parser hands them out (scheme and domain host in
-// lower case, default ports dropped, an empty http(s) path becomes "/", dot
-// segments removed; the path is never percent-decoded).
+// URLs as the shell's webviews see them: parsed and serialised by the WHATWG
+// URL Standard, as a browser's URL parser hands them out (scheme and domain
+// host in lower case, IPv4 and IPv6 hosts canonical, default ports dropped,
+// an empty special path becomes "/", dot segments removed, the path never
+// percent-decoded).
 
 #include <optional>
 #include <string>
@@ -13,8 +14,10 @@
 namespace pb::shell {
 
 struct ParsedUrl {
-    std::string scheme;               // without the colon
-    std::optional<std::string> host;  // domain, IPv4, or IPv6 in brackets
+    std::string scheme;  // without the colon
+    std::string username;
+    std::string password;
+    std::optional<std::string> host;  // domain, IPv4, IPv6 in brackets, or opaque; "" for an empty host
     std::optional<std::string> port;  // digits, absent when default or not given
     std::string path;
     std::optional<std::string> query;     // without "?"

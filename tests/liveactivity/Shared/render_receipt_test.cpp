@@ -4,6 +4,7 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/test_storage.hpp"
+#include "support/kill_during_write.hpp"
 
 namespace pb::liveactivity {
 namespace {
@@ -132,6 +133,24 @@ TEST(RenderReceipt, TimesBeyondInt64Saturate) {
     TestStorage negative;
     Snapshot::noteRender(kTimetable, true, -1.0009, negative);
     EXPECT_EQ(Snapshot::loadRenderReceipt(negative)->atMs, -1000);
+}
+
+// Requests of two kinds in turn write the receipt each time; a request killed
+// at any moment leaves each container's receipt old or new, whole.
+TEST(RenderReceipt, AKilledRequestLeavesTheOldOrTheNewReceipt) {
+    TestStorage storage;
+    Snapshot::noteRender(kTimetable, true, T, storage);
+    const std::string first = receiptIn(storage, kTeam).value_or("");
+    Snapshot::noteRender(kTodayNote, false, T, storage);
+    const std::vector<std::string> versions = {first, receiptIn(storage, kTeam).value_or("")};
+    ASSERT_NE(versions[0], versions[1]);
+    const auto outcome = pb::testing::kill_during_writes(
+        40, [&](int i) { Snapshot::noteRender(i == 0 ? kTimetable : kTodayNote, i == 0, T, storage); },
+        [&]() -> std::optional<std::string> {
+            if (auto t = pb::testing::torn(receiptIn(storage, kTeam), versions)) return t;
+            return pb::testing::torn(receiptIn(storage, kPlain), versions);
+        });
+    EXPECT_EQ(outcome.torn, 0) << outcome.torn_example;
 }
 
 }  // namespace

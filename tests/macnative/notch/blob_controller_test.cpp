@@ -148,6 +148,28 @@ TEST_F(ControllerTest, TheTabEmergesFromOutsideTheEdgeAndFadesIn) {
     EXPECT_EQ(controller->shownPhase(), PBBlobPhase::peeking);
 }
 
+TEST_F(ControllerTest, ARedrawMidEmergeFollowsFromTheFrameOfThatMoment) {
+    start();
+    windows.move_pointer({2, 437.5});
+    queue.advance(0.05);
+    lines.clear();
+    // Same screen and edge, but the tab is not at its place yet: a follow
+    // animation takes the frame over; the alpha keeps fading in.
+    controller->setAttention(PBHandoffAttention::none());
+    EXPECT_TRUE(hasLine(R"({"panel":1,"op":"animate","duration":0.12,"timing":"ease_out","x":-6.0,"y":397.5,)"
+                        R"("width":30.0,"height":80.0,"display":true})"));
+    EXPECT_FALSE(hasLine("set_alpha"));
+    queue.advance(0.12);
+    EXPECT_EQ(tab().frame(), kResting);
+    EXPECT_LT(tab().alpha(), 1);
+    queue.advance(0.05);
+    EXPECT_EQ(tab().alpha(), 1);
+    // At its place, a redraw starts nothing.
+    lines.clear();
+    controller->setAttention(PBHandoffAttention::none());
+    EXPECT_FALSE(hasLine("animate"));
+}
+
 TEST_F(ControllerTest, PointerWithinReachChangesNothingAndLeavingRetractsAfterTheDelay) {
     start();
     tabOut();

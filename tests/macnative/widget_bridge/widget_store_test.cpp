@@ -13,6 +13,7 @@
 #include "platform/foundation/temp_dir.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/foundation/widget_reload.hpp"
+#include "support/kill_during_write.hpp"
 
 namespace pb::widget_bridge {
 namespace {
@@ -299,6 +300,31 @@ TEST(WidgetStoreNormalForm, IgnoresGeneratedAtOrderSpacingAndNumberSpelling) {
     }
     EXPECT_EQ(normalFormWithoutGeneratedAt("[1]"), std::nullopt);
     EXPECT_EQ(normalFormWithoutGeneratedAt("{"), std::nullopt);
+}
+
+// A store killed at any moment leaves each container's file, and each group's
+// defaults value, old or new and whole.
+TEST_F(WidgetStoreTest, AKilledStoreLeavesTheOldOrTheNewSnapshot) {
+    const auto snapshot = [](char fill) {
+        return R"({"version":1,"generatedAtMs":1000,"dayKey":"2026-09-10","blocks":[{"id":")" +
+               std::string(30000, fill) + R"(","startMinute":540}],"deepLink":"plumeboard://calendar"})";
+    };
+    const std::vector<std::string> sent = {snapshot('a'), snapshot('b')};
+    std::vector<std::string> versions;
+    for (const auto& text : sent) {
+        ASSERT_TRUE(store(text).ok);
+        versions.push_back(file_text(id::team_app_group_id).value_or(""));
+    }
+    const auto outcome = pb::testing::kill_during_writes(
+        40, [&](int i) { (void)pb_widget_store_snapshot(sent[static_cast<std::size_t>(i)].c_str()); },
+        [&]() -> std::optional<std::string> {
+            for (std::string_view group : {id::team_app_group_id, id::app_group_id}) {
+                if (auto t = pb::testing::torn(file_text(group), versions)) return "file: " + *t;
+                if (auto t = pb::testing::torn(defaults_text(group), versions)) return "defaults: " + *t;
+            }
+            return std::nullopt;
+        });
+    EXPECT_EQ(outcome.torn, 0) << outcome.torn_example;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "platform/foundation/temp_dir.hpp"
+#include "support/kill_during_write.hpp"
 
 namespace pb::foundation {
 namespace {
@@ -179,6 +180,30 @@ TEST_F(UserDefaultsTest, ConcurrentWritersThroughSeparateInstancesLoseNothing) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path() / "defaults"))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// A writer killed at any moment leaves the suite file old or new, whole; the
+// next process's first write clears the temporaries it left.
+TEST_F(UserDefaultsTest, AKilledWriterLeavesTheOldOrTheNewSuiteFile) {
+    const std::vector<std::string> values = {std::string(120000, 'a'), std::string(90000, 'b')};
+    std::vector<std::string> versions;
+    for (const auto& v : values) {
+        ASSERT_TRUE(defaults.suite("group.a")->set_string("pb.timetableWidget.v1", v).ok());
+        versions.push_back(file_text("group.a"));
+    }
+    const auto outcome = pb::testing::kill_during_writes(
+        40,
+        [&](int i) {
+            (void)defaults.suite("group.a")->set_string("pb.timetableWidget.v1",
+                                                        values[static_cast<std::size_t>(i)]);
+        },
+        [&] { return pb::testing::torn(file_text("group.a"), versions); });
+    EXPECT_EQ(outcome.torn, 0) << outcome.torn_example;
+
+    DiskUserDefaults next_start{tmp.path() / "defaults", "app.test"};
+    ASSERT_TRUE(next_start.suite("group.a")->set_string("k", "v").ok());
+    EXPECT_EQ(pb::testing::entries_containing(defaults.suite_file("group.a").parent_path(), ".tmp-"),
+              std::vector<std::string>{});
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ TEST(AccessTable, DecidesByWindowAndOrigin) {
 
     EXPECT_TRUE(t.check("local_only", "main", "main", "https://plumeboard.app/x"));
     EXPECT_TRUE(t.check("local_only", "main", "main", "pbapp://localhost/"));
-    EXPECT_TRUE(t.check("local_only", "main", "main", "PBAPP://LocalHost/x"));
+    EXPECT_TRUE(t.check("local_only", "main", "main", "PBAPP://localhost/x"));
+    // The asset scheme is not special: its host keeps its case, so this is another host.
+    EXPECT_FALSE(t.check("local_only", "main", "main", "pbapp://LocalHost/x"));
     EXPECT_FALSE(t.check("local_only", "main", "main", "pbapp://elsewhere/"));
     EXPECT_FALSE(t.check("local_only", "main", "main", "https://plumeboard.app@evil.example/"));
     EXPECT_FALSE(t.check("local_only", "main", "main", "http://plumeboard.app/"));

@@ -267,8 +267,18 @@ TEST_F(HeadlessTest, OpenerHonoursTheUrlScope) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.value, "Not allowed to open url http://example.org/");
     EXPECT_FALSE(open("tel:123").ok);
-    EXPECT_EQ(backend.records(), (std::vector<std::string>{R"({"open":"https://example.org/a"})",
-                                                           R"({"open":"mailto:a@b.c"})"}));
+    // A port with letters fails the URL, so no scope allows it; it never names another host.
+    EXPECT_EQ(open("https://bank:ing.example/").value, "Not allowed to open url https://bank:ing.example/");
+    EXPECT_FALSE(open("https://plumeboard.app:x/p/y").ok);
+    EXPECT_FALSE(open("https://example.org:443abc/").ok);
+    EXPECT_FALSE(open("https://example.org:99999/").ok);
+    // The scope is checked on, and the browser given, the URL as the parser serialises it.
+    EXPECT_TRUE(open(" https://[0:0::1]:443/").ok);
+    EXPECT_TRUE(open("https://0x7f.1/a/../b").ok);
+    EXPECT_FALSE(open("http://0x7f.1/").ok);
+    EXPECT_EQ(backend.records(), (std::vector<std::string>{
+                                     R"({"open":"https://example.org/a"})", R"({"open":"mailto:a@b.c"})",
+                                     R"({"open":"https://[::1]/"})", R"({"open":"https://127.0.0.1/b"})"}));
 }
 
 TEST(InvokeResolver, SettlesExactlyOnceAcrossCopies) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/shell/url.hpp"
 
 namespace pb::shell {
@@ -33,6 +35,25 @@ TEST(ParseUrl, NormalisesLikeABrowser) {
         {"https://plumeboard.app/%70/x", "https://plumeboard.app/%70/x", "https", "plumeboard.app", "/%70/x"},
         {"https://plumeboard.app/a..b/.x", "https://plumeboard.app/a..b/.x", "https", "plumeboard.app",
          "/a..b/.x"},
+        // Outer spaces and controls go, tabs and newlines anywhere inside too.
+        {"  https://plumeboard.app/a\n", "https://plumeboard.app/a", "https", "plumeboard.app", "/a"},
+        {"https://plume\tboard.app/a\tb", "https://plumeboard.app/ab", "https", "plumeboard.app", "/ab"},
+        // Hosts of other schemes are opaque: their case stays.
+        {"plumeboard://Note?id=a", "plumeboard://Note?id=a", "plumeboard", "Note", ""},
+        // IP addresses in their one canonical form.
+        {"https://[0:0::1]/", "https://[::1]/", "https", "[::1]", "/"},
+        {"http://[1:0:0:2::3:0]/", "http://[1::2:0:0:3:0]/", "http", "[1::2:0:0:3:0]", "/"},
+        {"http://0x7f.1/", "http://127.0.0.1/", "http", "127.0.0.1", "/"},
+        {"http://2130706433/", "http://127.0.0.1/", "http", "127.0.0.1", "/"},
+        {"http://0177.0.0.01./", "http://127.0.0.1/", "http", "127.0.0.1", "/"},
+        // A domain in Unicode becomes its ASCII form.
+        {"https://\xED\x95\x9C\xEA\xB8\x80.example/", "https://xn--bj0bj06e.example/", "https",
+         "xn--bj0bj06e.example", "/"},
+        // Without a host, removing dot segments must not make one.
+        {"a:/.//h/p", "a:/.//h/p", "a", nullptr, "//h/p"},
+        {"plumeboard:/.//note?id=y", "plumeboard:/.//note?id=y", "plumeboard", nullptr, "//note"},
+        {"ftp://x.example:21/", "ftp://x.example/", "ftp", "x.example", "/"},
+        {"file:///etc/passwd", "file:///etc/passwd", "file", "", "/etc/passwd"},
     };
     for (const auto& r : rows) {
         auto u = parse_url(r.in);
@@ -48,7 +69,13 @@ TEST(ParseUrl, NormalisesLikeABrowser) {
 }
 
 TEST(ParseUrl, RefusesWhatIsNoAbsoluteUrl) {
-    for (const char* bad : {"", "relative/path", "https://", "://x", "https://exa mple.org/"})
+    for (const char* bad :
+         {"", "relative/path", "https://", "://x", "https://exa mple.org/",
+          // A port with letters is no port, and never part of the host or path.
+          "https://bank:ing.example/", "https://plumeboard.app:x/p/y", "plumeboard://no:te?id=x",
+          "https://x.example:443abc/", "https://x.example:99999/", "https://x.example:65536/", "http://[::1/",
+          "http://[::1:]/", "http://1.2.3.4.5/", "http://256.0.0.1/", "http://0x100000000/", "https://a%2Fb/",
+          "https://a%00b/", "https://xn--a/", "https://user@/", "plumeboard://a b/"})
         EXPECT_FALSE(parse_url(bad).ok()) << bad;
 }
 
@@ -57,6 +84,22 @@ TEST(ResolveUrl, JoinsRelativeReferences) {
     ASSERT_TRUE(base.ok());
     EXPECT_EQ(resolve_url(*base, "x/y.html")->serialized, "https://plumeboard.app/x/y.html");
     EXPECT_EQ(resolve_url(*base, "?widget=calendar")->serialized, "https://plumeboard.app/?widget=calendar");
+    const std::pair<const char*, const char*> rows[] = {
+        {"//other.example/x", "https://other.example/x"},
+        {"../../a/./b", "https://plumeboard.app/a/b"},
+        {"\\\\other.example\\x", "https://other.example/x"},
+        {"https:x", "https://plumeboard.app/x"},
+        {"#f", "https://plumeboard.app/#f"},
+        {"plumeboard://note?id=a", "plumeboard://note?id=a"},
+    };
+    for (const auto& [reference, want] : rows) {
+        auto u = resolve_url(*base, reference);
+        ASSERT_TRUE(u.ok()) << reference;
+        EXPECT_EQ(u->serialized, want) << reference;
+    }
+    EXPECT_FALSE(resolve_url(*base, "https://a:b/").ok());
+    EXPECT_FALSE(resolve_url(*parse_url("mailto:a@b.c"), "x").ok())
+        << "no relative URL against an opaque path";
 }
 
 }  // namespace

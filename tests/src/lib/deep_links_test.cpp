@@ -30,6 +30,8 @@ TEST(DeepLink, AcceptanceRule) {
         {"plumeboard://note?id=a\xc2\xa0", true},       // U+00A0
         {"plumeboard://note?title=\xed\x95\x9c\xea\xb8\x80", true},
         {"https://plumeboard.app/", false},
+        // How the parser serialises plumeboard:/.//note: a path, no host.
+        {"plumeboard:/.//note?id=y", false},
     };
     for (const auto& r : rows) EXPECT_EQ(is_app_deep_link(r.text), r.ok) << r.text;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/shell/headless/headless_menu.hpp"
 #include "shell_fixture.hpp"
 #include "src/lib/navigation_guard.hpp"
@@ -65,6 +67,20 @@ TEST_F(ShellTest, NavigationGuardDecisionTable) {
         {"PBAPP://localhost/x", true, false},
         // What the parser cannot read is refused.
         {"https://exa mple.org/", false, false},
+        // A port with letters fails the URL: it is never glued onto the host or the path.
+        {"https://bank:ing.example/", false, false},
+        {"https://plumeboard.app:x/p/y", false, false},
+        {"https://plumeboard.app:443abc/", false, false},
+        {"https://plumeboard.app:99999/", false, false},
+        // Outer spaces, inner tabs and newlines, backslashes and dot segments are read as a browser does.
+        {"  https://plumeboard.app/notes", true, false},
+        {"https://plume\tboard.app/no\ntes", true, false},
+        {"https://plumeboard.app\\p\\x", false, true},
+        {"https://plumeboard.app/%2e%2E/p/x", false, true},
+        {"https://PLUMEBOARD.app./", false, true},
+        // Without a host, removing dot segments makes none.
+        {"plumeboard:/.//note?id=y", false, false},
+        {"a:/.//h/p", false, false},
     };
     for (const auto& r : rows) {
         backend.clear_records();
@@ -72,9 +88,18 @@ TEST_F(ShellTest, NavigationGuardDecisionTable) {
         const auto rec = backend.records();
         EXPECT_EQ(!rec.empty() && rec.front().rfind("{\"open\":", 0) == 0, r.opened) << r.url;
     }
-    backend.clear_records();
-    EXPECT_FALSE(app.navigate("main", "HTTP://Plumeboard.App/a/./b?Q#F"));
-    EXPECT_EQ(backend.records(), (std::vector<std::string>{R"({"open":"http://plumeboard.app/a/b?Q#F"})"}));
+    // Outside links are opened as the parser serialises them.
+    const std::pair<const char*, const char*> opened[] = {
+        {"HTTP://Plumeboard.App/a/./b?Q#F", R"({"open":"http://plumeboard.app/a/b?Q#F"})"},
+        {"https://[0:0::1]/", R"({"open":"https://[::1]/"})"},
+        {"http://0x7f.1/", R"({"open":"http://127.0.0.1/"})"},
+        {" https://example.org\\a b?q r#f g\t", R"({"open":"https://example.org/a%20b?q%20r#f%20g"})"},
+    };
+    for (const auto& [url, record] : opened) {
+        backend.clear_records();
+        EXPECT_FALSE(app.navigate("main", url));
+        EXPECT_EQ(backend.records(), (std::vector<std::string>{record})) << url;
+    }
     // The desktop calendar window is guarded alike.
     ASSERT_TRUE(handle()
                     .create_window([] {

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,30 @@ Status unpack_package(const Bytes& package, const fs::path& into) {
     return {};
 }
 
+namespace {
+
+// Removes the staging folders ".<name>.update-<pid>-…" of installs whose
+// process no longer runs.
+void remove_stale_staging(const fs::path& parent, const std::string& name) {
+    const std::string prefix = "." + name + ".update-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(parent, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) != 0) continue;
+        const std::string rest = file.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9) continue;
+        if (rest.find_first_not_of("0123456789") < dash) continue;
+        const long pid = std::stol(rest.substr(0, dash));
+        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(entry.path(), ignored);
+    }
+}
+
+}  // namespace
+
 Status install_package(const Bytes& package, const InstallTarget& target) {
     std::error_code ec;
     const fs::path name = target.app_dir.filename();
@@ -205,7 +230,11 @@ Status install_package(const Bytes& package, const InstallTarget& target) {
     if (had_app && !fs::is_directory(app, ec))
         return Err{"The installed app is not a directory: " + app.string()};
 
-    std::string pattern = (parent / ("." + name.string() + ".update-XXXXXX")).string();
+    // Staging folders carry the installing process's id, so that those of an
+    // install that was killed can be told from one that still runs.
+    remove_stale_staging(parent, name.string());
+    std::string pattern =
+        (parent / ("." + name.string() + ".update-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         if (not_writable(error))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 
 #include "platform/shell/updater/support/package_builder.hpp"
+#include "support/kill_during_write.hpp"
 
 namespace pb::shell::updater {
 namespace {
@@ -205,6 +207,40 @@ TEST_F(PackageInstall, SaysWhenTheLocationIsNotWritable) {
         },
         ::testing::ExitedWithCode(0), "The installed location .*locked is not writable");
     fs::permissions(locked, fs::perms::owner_all);
+}
+
+// The app folder as a reader sees it: every file's path and bytes.
+std::string app_state(const fs::path& app) {
+    std::error_code ec;
+    if (!fs::is_directory(app, ec)) return "<no app>";
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(app, ec))
+        if (e.is_regular_file())
+            files.push_back(fs::relative(e.path(), app).string() + "=" + slurp(e.path()));
+    std::sort(files.begin(), files.end());
+    std::string out;
+    for (const auto& f : files) out += f + "\n";
+    return out;
+}
+
+// An install killed at any moment leaves the old app or the new one whole;
+// the next install removes the staging folders that killed installs left.
+TEST_F(PackageInstall, AKilledInstallLeavesTheOldOrTheNewApp) {
+    const InstallTarget target{root / "Plumeboard", "plumeboard-desktop"};
+    const std::vector<Bytes> packages = {make_tar_gz(sample_app("1.4.43")),
+                                         make_tar_gz(sample_app("1.4.44"))};
+    std::vector<std::string> versions;
+    for (const auto& p : packages) {
+        ASSERT_TRUE(install_package(p, target).ok());
+        versions.push_back(app_state(target.app_dir));
+    }
+    const auto outcome = pb::testing::kill_during_writes(
+        40, [&](int i) { (void)install_package(packages[static_cast<std::size_t>(i)], target); },
+        [&] { return pb::testing::torn(app_state(target.app_dir), versions); });
+    EXPECT_EQ(outcome.torn, 0) << outcome.torn_example;
+
+    ASSERT_TRUE(install_package(packages[0], target).ok());
+    EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});
 }
 
 }  // namespace
