@@ -150,14 +150,6 @@ widgetkit::StaticConfiguration PlumeboardCalendarWidget::body() const {
         kSystemFamilies);
 }
 
-widgetkit::StaticConfiguration PlumeboardTodayNoteWidget::body() const {
-    return configuration(
-        PlumeboardWidgetSnapshot::TodayNote::widgetKind, "summary",
-        {"오늘 노트", "Today's note", "오늘 날짜 노트에 적은 항목을 그대로 봐요. 누르면 노트가 열려요.",
-         "Your daily note's items, as written. Tap to open the note."},
-        kSystemFamilies);
-}
-
 widgetkit::StaticConfiguration PlumeboardAgendaWidget::body() const {
     return configuration(PlumeboardWidgetSnapshot::Agenda::widgetKind, "summary",
                          {"한눈에 보기", "At a glance", "달력과 오늘·내일 일정을 한 칸에",

@@ -71,11 +71,6 @@ public:
     widgetkit::StaticConfiguration body() const override;
 };
 
-class PlumeboardTodayNoteWidget final : public widgetkit::Widget {
-public:
-    widgetkit::StaticConfiguration body() const override;
-};
-
 class PlumeboardAgendaWidget final : public widgetkit::Widget {
 public:
     widgetkit::StaticConfiguration body() const override;

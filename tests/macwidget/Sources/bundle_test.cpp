@@ -6,6 +6,7 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Widget/todaynote_widget.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
 #include "macwidget/Sources/placeholder_widgets.hpp"
@@ -130,11 +131,11 @@ TEST_F(BundleTest, TimelineOfAStoredSnapshot) {
     auto timeline = todayNote.provider().timeline({});
     ASSERT_TRUE(timeline.ok());
     const auto& entry = timeline->entries.at(0);
-    EXPECT_EQ(entry.content, "summary");
-    auto value = std::any_cast<PlaceholderEntry>(entry.value);
-    EXPECT_EQ(value.locale, TimetableLocale::en);
-    ASSERT_TRUE(value.snapshot);
-    EXPECT_EQ(value.snapshot->generatedAtMs, 1789000000000);
+    // A version-1 snapshot without a note section: the missing-note view.
+    EXPECT_EQ(entry.content, "noNote");
+    auto value = std::any_cast<liveactivity::TodayNoteWidgetEntry>(entry.value);
+    EXPECT_EQ(value.content,
+              liveactivity::TodayNoteWidgetContent::noNote(TimetableLocale::en, "2026-09-10", false));
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(kNoon + 1800));
     EXPECT_NE(receipt(app_identity::app_group_id)->find(R"("loaded":true)"), std::string::npos);
     EXPECT_EQ(configuration(0).provider().timeline({})->entries.at(0).content, "day");
