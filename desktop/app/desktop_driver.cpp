@@ -10,9 +10,11 @@
 
 #include "core/async.hpp"
 #include "core/diagnostics.hpp"
+#include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
+#include "platform/appkit/headless/headless_layers.hpp"
 #include "platform/appkit/headless/headless_screens.hpp"
 #include "platform/appkit/headless/headless_windows.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
@@ -20,6 +22,9 @@
 #include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "platform/ui/dump.hpp"
+#include "platform/ui/hosting_view.hpp"
+#include "platform/ui/render.hpp"
 #include "src/lib/startup.hpp"
 
 namespace pb::app {
@@ -114,6 +119,7 @@ std::uint32_t saturated_uint32(double v) {
 struct NativeInput {
     appkit::headless::HeadlessScreens& screens;
     appkit::headless::HeadlessWindows& windows;
+    appkit::headless::HeadlessReduceMotion& reduce_motion;
 };
 
 // The screen the driver starts with.
@@ -299,6 +305,11 @@ private:
             }
             return bad(line, "unknown context-menu answer");
         }
+        if (auto on = member(o, "reduce-motion")) {
+            if (!on->is_bool()) return bad(line, "reduce-motion needs true or false");
+            return m_native.reduce_motion.set(on->get_bool().value_unsafe());
+        }
+        if (auto panel = num(o, "draw")) return handle_draw(o, *panel, line);
         if (auto what = str(o, "inspect")) {
             if (*what != "panels") return bad(line, "unknown inspect target");
             return inspect_panels();
@@ -377,6 +388,31 @@ private:
         if (release) {
             move_pointer(*p);
             m_native.windows.release(*p);
+        }
+    }
+
+    // {"draw":2,"out":"summary.png","dump":"summary.json","scheme":"dark"}:
+    // the window's view tree laid out at its size, painted at 2x.
+    void handle_draw(const json::Element& o, double panel, const std::string& line) {
+        const appkit::WindowRef window = m_native.windows.window(static_cast<int>(panel));
+        const auto* hosting =
+            window ? dynamic_cast<const ui::HostingView*>(window->content_view().get()) : nullptr;
+        if (hosting == nullptr) return bad(line, "no view tree in that panel");
+        const auto out = str(o, "out");
+        if (!out || out->empty()) return bad(line, "draw needs out");
+        ui::Environment env;
+        const std::string scheme = str(o, "scheme").value_or("light");
+        if (scheme == "dark")
+            env.color_scheme = ui::ColorScheme::dark;
+        else if (scheme != "light")
+            return bad(line, "unknown scheme");
+        const appkit::Rect frame = window->frame();
+        auto drawn =
+            ui::render_to_png(hosting->root(), {frame.width, frame.height}, env, *out, ui::PaintOptions{});
+        if (!drawn.ok()) return bad(line, drawn.error());
+        if (const auto dump = str(o, "dump")) {
+            const Status written = files::replace_atomically(*dump, ui::dump_json(drawn->root));
+            if (!written.ok()) bad(line, written.error());
         }
     }
 
@@ -547,13 +583,19 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
     appkit::install_screen_system(*screens);
     appkit::install_window_system(*windows);
     windows->set_sink([](const std::string& line) { backend->record(line); });
+    static auto* layers = new appkit::headless::HeadlessLayers();
+    static auto* reduce_motion = new appkit::headless::HeadlessReduceMotion();
+    appkit::install_layer_system(*layers);
+    appkit::install_reduce_motion_setting(*reduce_motion);
+    layers->set_sink([](const std::string& line) { backend->record(line); });
 
-    Driver driver(in, *backend, *location, NativeInput{*screens, *windows});
+    Driver driver(in, *backend, *location, NativeInput{*screens, *windows, *reduce_motion});
     backend->set_driver([&driver](HeadlessApp& app) { return driver.step(app); });
     const int code = run(*backend, env);
     // Nothing more is written once the exit line is out.
     notifications->on_post({});
     windows->set_sink({});
+    layers->set_sink({});
     backend->set_sink({});
     backend->set_driver({});
     return code;

@@ -20,8 +20,8 @@ namespace pb::macnative {
 struct PBBlobRowView {
     PBTaskItem item;
     ui::Color accent;
-    std::function<void()> onOpen;
-    std::function<void()> onToggle;
+    std::function<void()> onOpen = nullptr;
+    std::function<void()> onToggle = nullptr;
 
     ui::View body() const;
 };
@@ -31,11 +31,11 @@ struct PBBlobExpandedView {
     PBCompactProgress progress;
     ui::Color accent;
     PBHandoffAttention attention;
-    std::function<void()> onOpenHandoffs;
-    std::function<void(const PBTaskItem&)> onOpenItem;
-    std::function<void(const PBTaskItem&)> onToggleItem;
-    std::function<void()> onOpenToday;
-    std::function<void()> onCollapse;
+    std::function<void()> onOpenHandoffs = nullptr;
+    std::function<void(const PBTaskItem&)> onOpenItem = nullptr;
+    std::function<void(const PBTaskItem&)> onToggleItem = nullptr;
+    std::function<void()> onOpenToday = nullptr;
+    std::function<void()> onCollapse = nullptr;
 
     ui::View body() const;
 };

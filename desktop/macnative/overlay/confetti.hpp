@@ -3,15 +3,18 @@
 // click-through window holding a particle emitter that stops emitting after a
 // fraction of a second and is ordered out once the particles have fallen.
 // Nothing is shown while the reduce-motion setting is on. Every step runs on
-// the main queue.
+// the main queue; the window and layer systems installed in the process
+// draw it, and without them a burst shows nothing.
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/appkit/emitter_layer.hpp"
 #include "platform/appkit/geometry.hpp"
 #include "platform/appkit/srgb_color.hpp"
+#include "platform/appkit/windows.hpp"
 
 namespace pb::macnative {
 
@@ -35,8 +38,14 @@ public:
     // The burst's colour, then five fixed colours.
     static std::vector<appkit::SrgbColor> palette(const appkit::SrgbColor& color);
 
+    // One cell per particle image that could be made, the bar first.
+    std::vector<appkit::EmitterCell> cells(const appkit::SrgbColor& color, float birthRate, double velocity,
+                                           double scale);
+
     // The confetti windows on screen now.
     std::size_t windowCount() const;
+    // Each window stays here from its burst until it is ordered out.
+    const std::vector<appkit::WindowRef>& windows() const;
 
 private:
     struct State;

@@ -230,9 +230,10 @@ TEST_F(ControllerTest, SummaryOpensBesideTheTabAndClosesOnAClickElsewhere) {
     EXPECT_EQ(summary().alpha(), 1);
     EXPECT_TRUE(hasLine(R"({"panel":2,"op":"set_content"})"));
     EXPECT_EQ(lines.back(), R"({"panel":2,"op":"order_front"})");
-    // Clicks inside either panel leave it open.
-    windows.press({100, 437.5}, MouseButton::left);
-    windows.release({100, 437.5});
+    // Clicks inside either panel leave it open (here the header beside the
+    // date, where no button is).
+    windows.press({132, 528.5}, MouseButton::left);
+    windows.release({132, 528.5});
     EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
     lines.clear();
     windows.press({700, 437.5}, MouseButton::left);
