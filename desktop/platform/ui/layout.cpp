@@ -28,7 +28,8 @@
 // Deliberate simplifications: layoutPriority is not offered; rotations do
 // not turn hit areas and clips cut them to their bounding rectangle; a ZStack
 // or HStack reports the smallest first and the largest last baseline of its
-// children; the root is centred in the size it is laid out in.
+// children that carry a text baseline (its bottom edge when none does); the
+// root is centred in the size it is laid out in.
 
 #include "platform/ui/layout.hpp"
 
@@ -144,6 +145,10 @@ struct Measured {
     Size size;
     double first_baseline = 0;
     double last_baseline = 0;
+    // Whether each baseline comes from a text or symbol inside, rather than
+    // being a bottom edge (shapes, colours, empty stacks).
+    bool first_from_text = false;
+    bool last_from_text = false;
     std::shared_ptr<const TextInfo> text;
 };
 
@@ -310,6 +315,7 @@ Measured Engine::compute_text(const std::string& text, Ctx c, ProposedSize p) {
     m.size = info->metrics.size;
     m.first_baseline = info->metrics.first_baseline;
     m.last_baseline = info->metrics.last_baseline;
+    m.first_from_text = m.last_from_text = true;
     m.text = std::move(info);
     return m;
 }
@@ -320,7 +326,25 @@ Measured Engine::compute_symbol(const std::string& name, Ctx c) {
     Measured m;
     m.size = {font.size * 0.9 * symbol_aspect(name), fm.ascent + fm.descent};
     m.first_baseline = m.last_baseline = fm.ascent;
+    m.first_from_text = m.last_from_text = true;
     return m;
+}
+
+// The baselines a ZStack or HStack reports: the smallest first and the
+// largest last baseline of the children that carry a text baseline, so a
+// shape beside or under a text does not pull the baseline to its bottom;
+// the container's bottom edge when no child carries one.
+void report_text_baselines(const std::vector<Point>& offsets, const std::vector<Measured>& sizes,
+                           Measured& out) {
+    double first = infinity, last = -infinity;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i].first_from_text) first = std::min(first, offsets[i].y + sizes[i].first_baseline);
+        if (sizes[i].last_from_text) last = std::max(last, offsets[i].y + sizes[i].last_baseline);
+    }
+    out.first_from_text = !std::isinf(first);
+    out.last_from_text = !std::isinf(last);
+    out.first_baseline = out.first_from_text ? first : out.size.height;
+    out.last_baseline = out.last_from_text ? last : out.size.height;
 }
 
 // A container's children: the views of groups (ForEach) count one by one,
@@ -449,16 +473,12 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
     if (count == 0) {
         a.measured.first_baseline = a.measured.last_baseline = 0;
     } else if (horizontal) {
-        double first = infinity, last = -infinity;
-        for (std::size_t i = 0; i < count; ++i) {
-            first = std::min(first, a.offsets[i].y + sizes[i].first_baseline);
-            last = std::max(last, a.offsets[i].y + sizes[i].last_baseline);
-        }
-        a.measured.first_baseline = first;
-        a.measured.last_baseline = last;
+        report_text_baselines(a.offsets, sizes, a.measured);
     } else {
         a.measured.first_baseline = a.offsets.front().y + sizes.front().first_baseline;
         a.measured.last_baseline = a.offsets.back().y + sizes.back().last_baseline;
+        a.measured.first_from_text = sizes.front().first_from_text;
+        a.measured.last_from_text = sizes.back().last_from_text;
     }
     return a;
 }
@@ -475,14 +495,11 @@ Arrangement Engine::arrange_zstack(const Node& n, Alignment al, Ctx c, ProposedS
         total.height = std::max(total.height, sizes.back().size.height);
     }
     a.measured.size = total;
-    double first = infinity, last = -infinity;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        a.offsets.push_back(align_in(total, sizes[i].size, al));
-        first = std::min(first, a.offsets[i].y + sizes[i].first_baseline);
-        last = std::max(last, a.offsets[i].y + sizes[i].last_baseline);
-    }
-    a.measured.first_baseline = sizes.empty() ? 0 : first;
-    a.measured.last_baseline = sizes.empty() ? 0 : last;
+    for (std::size_t i = 0; i < sizes.size(); ++i) a.offsets.push_back(align_in(total, sizes[i].size, al));
+    if (sizes.empty())
+        a.measured.first_baseline = a.measured.last_baseline = 0;
+    else
+        report_text_baselines(a.offsets, sizes, a.measured);
     return a;
 }
 
@@ -583,6 +600,8 @@ Measured Engine::compute(const View& v, Ctx c, ProposedSize p) {
                   std::max(0.0, cm.size.height + in.top + in.bottom)};
         m.first_baseline = cm.first_baseline + in.top;
         m.last_baseline = cm.last_baseline + in.top;
+        m.first_from_text = cm.first_from_text;
+        m.last_from_text = cm.last_from_text;
         return m;
     }
     if (const auto* f = n.as<node::Frame>()) {
@@ -592,6 +611,8 @@ Measured Engine::compute(const View& v, Ctx c, ProposedSize p) {
         m.size = size;
         m.first_baseline = off.y + cm.first_baseline;
         m.last_baseline = off.y + cm.last_baseline;
+        m.first_from_text = cm.first_from_text;
+        m.last_from_text = cm.last_from_text;
         return m;
     }
     if (const auto* fs = n.as<node::FixedSize>()) {

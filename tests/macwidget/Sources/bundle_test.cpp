@@ -6,9 +6,11 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
-#include "macwidget/Sources/placeholder_widgets.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::macwidget {
@@ -115,7 +117,8 @@ TEST_F(BundleTest, TimelineWithoutASnapshotAsksToOpenTheApp) {
     EXPECT_EQ(entry.content, "needsApp");
     EXPECT_EQ(entry.date, kNoon);
     EXPECT_FALSE(entry.redacted);
-    EXPECT_EQ(std::any_cast<PlaceholderEntry>(entry.value).locale, TimetableLocale::en);
+    EXPECT_EQ(std::any_cast<liveactivity::TimetableWidgetEntry>(entry.value).content,
+              liveactivity::TimetableWidgetContent::needsApp(TimetableLocale::en));
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(kNoon + 900));
     const std::string expectedReceipt =
         R"({"kind":"app.plumeboard.desktop.widget.timetable","at":1789009200000,"loaded":false})";
@@ -130,11 +133,11 @@ TEST_F(BundleTest, TimelineOfAStoredSnapshot) {
     auto timeline = todayNote.provider().timeline({});
     ASSERT_TRUE(timeline.ok());
     const auto& entry = timeline->entries.at(0);
-    EXPECT_EQ(entry.content, "summary");
-    auto value = std::any_cast<PlaceholderEntry>(entry.value);
-    EXPECT_EQ(value.locale, TimetableLocale::en);
-    ASSERT_TRUE(value.snapshot);
-    EXPECT_EQ(value.snapshot->generatedAtMs, 1789000000000);
+    // A version-1 snapshot without a note section: the missing-note view.
+    EXPECT_EQ(entry.content, "noNote");
+    auto value = std::any_cast<liveactivity::TodayNoteWidgetEntry>(entry.value);
+    EXPECT_EQ(value.content,
+              liveactivity::TodayNoteWidgetContent::noNote(TimetableLocale::en, "2026-09-10", false));
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(kNoon + 1800));
     EXPECT_NE(receipt(app_identity::app_group_id)->find(R"("loaded":true)"), std::string::npos);
     EXPECT_EQ(configuration(0).provider().timeline({})->entries.at(0).content, "day");
@@ -143,8 +146,13 @@ TEST_F(BundleTest, TimelineOfAStoredSnapshot) {
 TEST_F(BundleTest, ReloadIsCappedByTheNextLocalMidnight) {
     constexpr double tenToMidnight = 1789052400.0 - 600;  // 2026-09-10 23:50 in Seoul
     home.install(tenToMidnight, kKorean);
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000));
+    // The dashboard needs its section to show a summary rather than ask for the app.
+    std::string text = snapshotText(1, 1789000000000);
+    text.insert(text.size() - 1, R"(,"dashboard":{})");
+    storeFile(app_identity::team_app_group_id, text);
     auto timeline = configuration(1).provider().timeline({});
+    ASSERT_EQ(timeline->entries.size(), 1u);
+    EXPECT_EQ(timeline->entries[0].content, "summary");
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(1789052400.0));
 }
@@ -156,7 +164,8 @@ TEST_F(BundleTest, AnotherVersionLoadsButShowsNeedsApp) {
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->entries.at(0).content, "needsApp");
     // The stored tag still decides the needs-app language.
-    EXPECT_EQ(std::any_cast<PlaceholderEntry>(timeline->entries[0].value).locale, TimetableLocale::ko);
+    EXPECT_EQ(std::any_cast<liveactivity::CalendarWidgetEntry>(timeline->entries[0].value).content.locale(),
+              TimetableLocale::ko);
     EXPECT_NE(receipt(app_identity::team_app_group_id)->find(R"("loaded":true)"), std::string::npos);
 }
 
@@ -172,7 +181,8 @@ TEST_F(BundleTest, PlaceholderAndGallerySnapshots) {
     EXPECT_EQ(gallery->content, "sample");
     EXPECT_FALSE(gallery->redacted);
     auto current = agenda.provider().snapshot({WidgetFamily::system_medium, {364, 170}, false});
-    EXPECT_EQ(current->content, "summary");
+    // The stored snapshot has no agenda section, so the agenda asks for the app.
+    EXPECT_EQ(current->content, "needsApp");
     // Only the timeline request leaves a receipt.
     EXPECT_FALSE(receipt(app_identity::team_app_group_id));
 }

@@ -204,6 +204,21 @@ const FrameCase kFrameCases[] = {
      T("abcd").background(Color::black()).overlay(Circle().frame(4, 4), Alignment::top_trailing),
      {20, 10},
      {{0, 0, 20, 10}, {0, 0, 20, 10}, {0, 0, 20, 10}, {16, 0, 4, 4}}},
+    // A ring (a circle) under its count, beside a larger text, on the last
+    // baseline: only the count carries the ZStack's baseline (8 + 8 = 16,
+    // as the big text's), so the ring hangs below it instead of standing on
+    // it with its bottom edge.
+    {"zstack of a circle and a text on a last-baseline row",
+     HStack({.alignment = VerticalAlignment::last_text_baseline, .spacing = 0},
+            {T("ab", 20), ZStack({Circle(), T("c")}).frame(26, 26)}),
+     {46, 26},
+     {{0, 0, 46, 26}, {0, 0, 20, 20}, {20, 0, 26, 26}, {30.5, 8, 5, 10}}},
+    // Without a text inside, the ZStack's bottom edge is its baseline.
+    {"zstack of shapes only on a last-baseline row",
+     HStack({.alignment = VerticalAlignment::last_text_baseline, .spacing = 0},
+            {T("ab", 20), ZStack({Circle()}).frame(10, 10)}),
+     {30, 20},
+     {{0, 0, 30, 20}, {0, 0, 20, 20}, {20, 6, 10, 10}}},
     {"zstack aligns its layers",
      ZStack(Alignment::bottom_leading, {Rectangle().frame(30, 20), T("a")}),
      {30, 20},
