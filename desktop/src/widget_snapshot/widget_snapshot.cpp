@@ -97,7 +97,8 @@ Result<std::string> stored_snapshot_text(const json::Element& snapshot) {
         return Err{"snapshot.deepLink must be a bounded plumeboard:// URL"};
     }
 
-    // Parsed strings are valid UTF-8 and numbers are finite, so writing back
+    // Parsed strings are valid UTF-8 and every parsed number has a text
+    // (one beyond the double range is written as 1e400), so writing back
     // cannot fail.
     std::string text = json::write_sorted(snapshot);
     if (text.size() > kMaxStoredBytes) return Err{"snapshot exceeds the 64 KB native limit"};

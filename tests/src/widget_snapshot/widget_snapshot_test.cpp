@@ -176,6 +176,26 @@ TEST_F(WithFakeStore, StoredTextIsCompactWithKeysSortedAtEveryLevel) {
     EXPECT_EQ(to_json(*answer), "{\"ok\":true,\"bytes\":" + std::to_string(expected.size()) + "}");
 }
 
+// Numbers beyond the reader's ranges pass the host: an integer beyond 64 bits
+// is stored as its double, one beyond the double range as 1e400, so the widget
+// reads each as the mismatch it was.
+TEST_F(WithFakeStore, NumbersBeyondTheRangesAreStored) {
+    auto answer = set_snapshot(
+        R"({"version":1,"deepLink":"plumeboard://x","dayKey":"2026-09-10","blocks":[],)"
+        R"("dashboard":{"completed":18446744073709551616,"rate":-1e400,"total":-9223372036854775809},"x":1e400})");
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    ASSERT_EQ(fake().received.size(), 1u);
+    EXPECT_EQ(
+        fake().received[0],
+        R"({"blocks":[],"dashboard":{"completed":1.8446744073709552e19,"rate":-1e400,)"
+        R"("total":-9.223372036854778e18},"dayKey":"2026-09-10","deepLink":"plumeboard://x","version":1,)"
+        R"("x":1e400})");
+    // The version must still be the integer 1.
+    EXPECT_FALSE(set_snapshot(R"({"version":18446744073709551616,"deepLink":"plumeboard://x",)"
+                              R"("dayKey":"2026-09-10","blocks":[]})")
+                     .ok());
+}
+
 // A valid snapshot whose stored text is exactly `size` bytes.
 std::string snapshot_of_size(std::size_t size) {
     const std::string head = R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://x","pad":")";
