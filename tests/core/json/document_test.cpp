@@ -183,8 +183,12 @@ TEST(Document, WideNumbersDoNotMendMalformedText) {
             EXPECT_EQ(doc.error(), c.error) << c.text;
         }
     }
-    const std::string deep = std::string(kMaxDepth, '[') + "1e400" + std::string(kMaxDepth, ']');
-    EXPECT_FALSE(Document::parse(deep).ok());
+    // Too deep with the widened number too (the scalar counts as a level).
+    auto deep = Document::parse(std::string(kMaxDepth, '[') + "1e400" + std::string(kMaxDepth, ']'));
+    auto plain = Document::parse(std::string(kMaxDepth, '[') + "1" + std::string(kMaxDepth, ']'));
+    ASSERT_FALSE(deep.ok());
+    ASSERT_FALSE(plain.ok());
+    EXPECT_EQ(deep.error(), plain.error());
 }
 
 TEST(Document, CapsNestingDepth) {
