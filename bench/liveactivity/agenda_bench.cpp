@@ -25,11 +25,16 @@ ui::Environment largeFamily() {
     return environment;
 }
 
-void BM_AgendaLargeLayoutAndPaint(benchmark::State& state) {
-    ui::PangoMeasurer measurer;
+// The entry view of the Korean sample summary.
+ui::View sampleView() {
     AgendaWidgetEntry entry{0, AgendaWidgetContent::summaryOf(AgendaSampleData::summary(TimetableLocale::ko)),
                             false};
-    const ui::View view = liveactivity::AgendaWidgetEntryView(entry);
+    return liveactivity::AgendaWidgetEntryView(entry);
+}
+
+void BM_AgendaLargeLayoutAndPaint(benchmark::State& state) {
+    ui::PangoMeasurer measurer;
+    const ui::View view = sampleView();
     const ui::Environment environment = largeFamily();
     for (auto _ : state) {
         ui::LayoutResult r = ui::layout(view, kLarge, environment, measurer);
@@ -41,9 +46,7 @@ BENCHMARK(BM_AgendaLargeLayoutAndPaint)->Unit(benchmark::kMillisecond);
 
 void BM_AgendaLargeLayoutOnly(benchmark::State& state) {
     ui::PangoMeasurer measurer;
-    AgendaWidgetEntry entry{0, AgendaWidgetContent::summaryOf(AgendaSampleData::summary(TimetableLocale::ko)),
-                            false};
-    const ui::View view = liveactivity::AgendaWidgetEntryView(entry);
+    const ui::View view = sampleView();
     const ui::Environment environment = largeFamily();
     for (auto _ : state) {
         ui::LayoutResult r = ui::layout(view, kLarge, environment, measurer);

@@ -11,42 +11,22 @@
 #include <vector>
 
 #include "app/driver_run.hpp"
+#include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
 #include "platform/foundation/app_identity.hpp"
 
 namespace pb {
 namespace {
 
+using testing::all;
+using testing::between;
+using testing::call;
 using testing::DriverRun;
+using testing::has;
+using testing::index_of;
+using testing::mark;
 using testing::run_driver;
-
-std::string call(int id, const std::string& command, const std::string& args,
-                 const std::string& window = "main") {
-    return "{\"id\":" + std::to_string(id) + ",\"call\":" + json::string_literal(command) +
-           ",\"args\":" + args + ",\"window\":\"" + window + "\",\"webview\":\"" + window + "\"}";
-}
-
-// A marker in the output: the answer line of a quick call.
-std::string mark(int id) {
-    return call(id, "get_app_zoom", "{}");
-}
-
-std::string task_json(int n) {
-    const std::string id = std::to_string(n);
-    return R"({"noteId":"n)" + id + R"(","taskId":"t)" + id + R"(","text":"할 일 )" + id +
-           R"(","noteTitle":"노트","state":"todo","statusLabel":"할 일"})";
-}
-
-std::string snapshot_json(int tasks, int generation = 1) {
-    std::string list;
-    for (int i = 1; i <= tasks; ++i) list += (i > 1 ? "," : "") + task_json(i);
-    return R"({"version":1,"sessionNonce":"s-1","generation":)" + std::to_string(generation) +
-           R"(,"asOf":1765843200000,"dayKey":"2026-12-16","dateLabel":"12월 16일","accentColor":"#336699",)"
-           R"("counts":{"todo":)" +
-           std::to_string(tasks) +
-           R"(,"inProgress":0,"retrying":0,"completed":0,"ended":0},"activeTasks":[)" + list +
-           R"(],"completedTasks":[]})";
-}
+using testing::snapshot_json;
 
 // A session and a snapshot (todo 2 unless told otherwise), then `lines`.
 std::vector<std::string> session(std::vector<std::string> lines, int tasks = 2) {
@@ -64,41 +44,6 @@ std::vector<std::string> tab_out(std::vector<std::string> lines) {
     std::vector<std::string> in = {kTabOutPointer, kWait03};
     in.insert(in.end(), lines.begin(), lines.end());
     return session(in);
-}
-
-// The output lines after the answer of call `from` and before that of `to`.
-std::vector<std::string> between(const DriverRun& r, int from, int to) {
-    const std::string a = "{\"id\":" + std::to_string(from) + ",";
-    const std::string b = "{\"id\":" + std::to_string(to) + ",";
-    std::vector<std::string> out;
-    bool in = false;
-    for (const auto& l : r.lines) {
-        if (l.rfind(a, 0) == 0) {
-            in = true;
-            continue;
-        }
-        if (l.rfind(b, 0) == 0) break;
-        if (in) out.push_back(l);
-    }
-    return out;
-}
-
-bool has(const std::vector<std::string>& lines, const std::string& needle) {
-    for (const auto& l : lines)
-        if (l.find(needle) != std::string::npos) return true;
-    return false;
-}
-
-std::ptrdiff_t index_of(const std::vector<std::string>& lines, const std::string& needle) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].find(needle) != std::string::npos) return static_cast<std::ptrdiff_t>(i);
-    return -1;
-}
-
-std::string all(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
 }
 
 TEST(OverlayE2E, StartupCreatesBothPanelsHidden) {

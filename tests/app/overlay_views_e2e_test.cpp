@@ -13,37 +13,29 @@
 #include <vector>
 
 #include "app/driver_run.hpp"
+#include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
 
 namespace pb {
 namespace {
 
+using testing::all;
+using testing::between;
+using testing::call;
+using testing::count;
 using testing::DriverRun;
+using testing::mark;
 using testing::run_driver;
+using testing::snapshot_json;
 
-std::string call(int id, const std::string& command, const std::string& args) {
-    return "{\"id\":" + std::to_string(id) + ",\"call\":" + json::string_literal(command) +
-           ",\"args\":" + args + ",\"window\":\"main\",\"webview\":\"main\"}";
-}
-
-// A marker in the output: the answer line of a quick call.
-std::string mark(int id) {
-    return call(id, "get_app_zoom", "{}");
-}
-
-const std::string kSnapshot =
-    R"({"version":1,"sessionNonce":"s-1","generation":1,"asOf":1765843200000,"dayKey":"2026-12-16",)"
-    R"("dateLabel":"12월 16일","accentColor":"#336699",)"
-    R"("counts":{"todo":2,"inProgress":0,"retrying":0,"completed":0,"ended":0},"activeTasks":[)"
-    R"({"noteId":"n1","taskId":"t1","text":"할 일 1","noteTitle":"노트","state":"todo","statusLabel":"할 일"},)"
-    R"({"noteId":"n2","taskId":"t2","text":"할 일 2","noteTitle":"노트","state":"todo","statusLabel":"할 일"}],)"
-    R"("completedTasks":[]})";
+// The page's script lines, which the overlay's checks leave out.
+const std::string kEval = "\"eval\"";
 
 // A session, the snapshot, the summary opened from the tray, then `lines`.
 std::vector<std::string> summaryOpen(std::vector<std::string> lines, std::vector<std::string> before = {}) {
     std::vector<std::string> in = std::move(before);
     in.push_back(call(901, "mac_notch_begin_session", R"({"sessionNonce":"s-1"})"));
-    in.push_back(call(902, "mac_notch_set_snapshot", "{\"snapshot\":" + kSnapshot + "}"));
+    in.push_back(call(902, "mac_notch_set_snapshot", "{\"snapshot\":" + snapshot_json(2) + "}"));
     in.push_back(R"({"tray":"tray_notch"})");
     in.push_back(R"({"wait":0.5})");
     in.insert(in.end(), lines.begin(), lines.end());
@@ -66,34 +58,6 @@ const std::string kFirstMark = clickAt(21, 58);
 const std::string kSecondTitle = clickAt(55, 105);
 const std::string kFooter = clickAt(60, 207);
 const std::string kClose = clickAt(318, 20);
-
-std::vector<std::string> between(const DriverRun& r, int from, int to) {
-    const std::string a = "{\"id\":" + std::to_string(from) + ",";
-    const std::string b = "{\"id\":" + std::to_string(to) + ",";
-    std::vector<std::string> out;
-    bool in = false;
-    for (const auto& l : r.lines) {
-        if (l.rfind(a, 0) == 0) {
-            in = true;
-            continue;
-        }
-        if (l.rfind(b, 0) == 0) break;
-        if (in && l.find("\"eval\"") == std::string::npos) out.push_back(l);
-    }
-    return out;
-}
-
-std::size_t count(const std::vector<std::string>& lines, const std::string& needle) {
-    std::size_t n = 0;
-    for (const auto& l : lines) n += l.find(needle) != std::string::npos ? 1 : 0;
-    return n;
-}
-
-std::string all(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -156,7 +120,7 @@ TEST(OverlayViewsE2E, TickingOffATaskBurstsConfettiAtThePointer) {
         run_driver(summaryOpen({mark(1), kFirstMark, R"({"inspect":"panels"})", mark(2), R"({"wait":0.1})",
                                 mark(3), kFirstMark, mark(4), R"({"wait":1.4})", mark(5)}),
                    "overlay-confetti");
-    const auto click = between(r, 1, 2);
+    const auto click = between(r, 1, 2, kEval);
     EXPECT_EQ(count(click, R"({"panel":3,"op":"create","title":"","style":0,"level":27,"behaviour":329,)"
                            R"("opaque":false,"shadow":false,"ignores_mouse":true})"),
               1u)
@@ -198,16 +162,16 @@ TEST(OverlayViewsE2E, TickingOffATaskBurstsConfettiAtThePointer) {
     EXPECT_EQ(count(click, R"({"window":"main")"), 0u);
     EXPECT_EQ(count(click, R"({"panel":2,"op":"order_out"})"), 0u);
 
-    EXPECT_EQ(between(r, 2, 3),
+    EXPECT_EQ(between(r, 2, 3, kEval),
               (std::vector<std::string>{R"({"panel":3,"op":"set_birth_rate","rate":0.0})"}));
 
     // The confetti window takes no clicks: the second reaches the mark and
     // bursts again, but the host already holds that completion.
-    const auto second = between(r, 3, 4);
+    const auto second = between(r, 3, 4, kEval);
     EXPECT_EQ(count(second, R"({"panel":4,"op":"create")"), 1u) << all(second);
     EXPECT_EQ(count(second, R"("pb-mac-notch-action")"), 0u) << all(second);
 
-    const auto later = between(r, 4, 5);
+    const auto later = between(r, 4, 5, kEval);
     EXPECT_EQ(count(later, R"({"panel":3,"op":"order_out"})"), 1u) << all(later);
     EXPECT_EQ(count(later, R"({"panel":4,"op":"order_out"})"), 1u) << all(later);
     EXPECT_EQ(count(later, R"({"panel":2,"op":"order_out"})"), 0u) << all(later);
@@ -215,7 +179,7 @@ TEST(OverlayViewsE2E, TickingOffATaskBurstsConfettiAtThePointer) {
 
 TEST(OverlayViewsE2E, ARowsTitleOpensItsTaskAndCollapses) {
     const DriverRun r = run_driver(summaryOpen({mark(1), kSecondTitle, mark(2)}), "overlay-open-row");
-    const auto out = between(r, 1, 2);
+    const auto out = between(r, 1, 2, kEval);
     EXPECT_EQ(count(out, R"({"window":"main","op":"show"})"), 1u) << all(out);
     EXPECT_EQ(count(out, R"("action":"open","noteId":"n2","taskId":"t2"})"), 1u) << all(out);
     EXPECT_EQ(count(out, R"("action":"complete")"), 0u);
@@ -233,15 +197,15 @@ TEST(OverlayViewsE2E, FooterCardAndCloseButton) {
                                 mark(3), kClose, mark(4), attention, R"({"tray":"tray_notch"})",
                                 R"({"wait":0.5})", mark(5), card, mark(6)}),
                    "overlay-footer-card-close");
-    const auto footer = between(r, 1, 2);
+    const auto footer = between(r, 1, 2, kEval);
     EXPECT_EQ(count(footer, R"("action":"show"})"), 1u) << all(footer);
     EXPECT_EQ(count(footer, R"({"panel":2,"op":"order_out"})"), 1u);
 
-    const auto close = between(r, 3, 4);
+    const auto close = between(r, 3, 4, kEval);
     EXPECT_EQ(count(close, R"("pb-mac-notch-action")"), 0u) << all(close);
     EXPECT_EQ(count(close, R"({"panel":2,"op":"order_out"})"), 1u) << all(close);
 
-    const auto cardClick = between(r, 5, 6);
+    const auto cardClick = between(r, 5, 6, kEval);
     EXPECT_EQ(count(cardClick, R"("action":"show"})"), 1u) << all(cardClick);
     EXPECT_EQ(count(cardClick, R"({"panel":2,"op":"order_out"})"), 1u);
 }
@@ -250,7 +214,7 @@ TEST(OverlayViewsE2E, ReduceMotionCompletesWithoutConfetti) {
     const DriverRun r = run_driver(
         summaryOpen({mark(1), kFirstMark, mark(2), R"({"wait":2})", mark(3)}, {R"({"reduce-motion":true})"}),
         "overlay-reduce-motion");
-    const auto out = between(r, 1, 3);
+    const auto out = between(r, 1, 3, kEval);
     EXPECT_EQ(count(out, R"("action":"complete","noteId":"n1","taskId":"t1"})"), 1u) << all(out);
     EXPECT_EQ(count(out, R"({"panel":3,)"), 0u) << all(out);
     EXPECT_TRUE(r.err.find("reduce-motion") == std::string::npos) << r.err;

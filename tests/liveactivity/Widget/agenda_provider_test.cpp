@@ -7,6 +7,7 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/provider_fixture.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::liveactivity {
@@ -35,36 +36,7 @@ std::string snapshotJSON(const std::string& locale, bool withAgenda, int version
     return s + "}";
 }
 
-class AgendaProviderTest : public ::testing::Test {
-protected:
-    void store(const std::string& text) {
-        auto dir = home.group(app_identity::team_app_group_id);
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json", text).ok());
-    }
-    std::optional<std::string> receipt() {
-        auto bytes = files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
-        if (!bytes.ok()) return std::nullopt;
-        return *bytes;
-    }
-    widgetkit::Timeline<AgendaWidgetEntry> timeline() {
-        std::vector<widgetkit::Timeline<AgendaWidgetEntry>> answers;
-        provider.getTimeline(
-            {}, [&](widgetkit::Timeline<AgendaWidgetEntry> t) { answers.push_back(std::move(t)); });
-        EXPECT_EQ(answers.size(), 1u);
-        return answers.at(0);
-    }
-    AgendaWidgetEntry snapshot(bool preview) {
-        std::vector<AgendaWidgetEntry> answers;
-        provider.getSnapshot({widgetkit::WidgetFamily::system_medium, {364, 170}, preview},
-                             [&](AgendaWidgetEntry e) { answers.push_back(std::move(e)); });
-        EXPECT_EQ(answers.size(), 1u);
-        return answers.at(0);
-    }
-
-    TempHome home;
-    AgendaTimelineProvider provider;
-};
+using AgendaProviderTest = testing::ProviderFixture<AgendaTimelineProvider>;
 
 TEST_F(AgendaProviderTest, TimelineOfAStoredAgenda) {
     home.install(kTen, kFrench);
@@ -100,17 +72,12 @@ TEST_F(AgendaProviderTest, ReloadDates) {
         TempHome fresh;
         fresh.install(c.now, kEnglish);
         if (c.stored) {
-            auto dir = fresh.group(app_identity::team_app_group_id);
-            std::filesystem::create_directories(dir);
-            ASSERT_TRUE(
-                files::replace_atomically(dir / "timetable-widget-v1.json", snapshotJSON("ko", true)).ok());
+            testing::storeSnapshot(fresh, snapshotJSON("ko", true));
         }
         AgendaTimelineProvider p;
-        std::vector<widgetkit::Timeline<AgendaWidgetEntry>> answers;
-        p.getTimeline({}, [&](auto t) { answers.push_back(std::move(t)); });
-        ASSERT_EQ(answers.size(), 1u) << c.name;
-        EXPECT_EQ(answers[0].entries.at(0).contentCase(), c.content) << c.name;
-        EXPECT_EQ(answers[0].policy, TimelineReloadPolicy::after(c.reload)) << c.name;
+        auto t = testing::timelineOf(p);
+        EXPECT_EQ(t.entries.at(0).contentCase(), c.content) << c.name;
+        EXPECT_EQ(t.policy, TimelineReloadPolicy::after(c.reload)) << c.name;
     }
 }
 
@@ -131,19 +98,15 @@ TEST_F(AgendaProviderTest, UnusableSnapshotsAskForTheApp) {
         TempHome fresh;
         fresh.install(kTen, kFrench);
         if (c.stored) {
-            auto dir = fresh.group(app_identity::team_app_group_id);
-            std::filesystem::create_directories(dir);
-            ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json", *c.stored).ok());
+            testing::storeSnapshot(fresh, *c.stored);
         }
         AgendaTimelineProvider p;
-        std::vector<widgetkit::Timeline<AgendaWidgetEntry>> answers;
-        p.getTimeline({}, [&](auto t) { answers.push_back(std::move(t)); });
-        ASSERT_EQ(answers.size(), 1u);
-        const auto& entry = answers[0].entries.at(0);
+        auto t = testing::timelineOf(p);
+        const auto& entry = t.entries.at(0);
         EXPECT_EQ(entry.content, AgendaWidgetContent::needsApp(c.locale)) << c.name;
-        EXPECT_EQ(answers[0].policy, TimelineReloadPolicy::after(kTen + 900)) << c.name;
-        auto bytes = files::read_file(fresh.group(app_identity::team_app_group_id) / "widget-render-v1.json");
-        ASSERT_TRUE(bytes.ok()) << c.name;
+        EXPECT_EQ(t.policy, TimelineReloadPolicy::after(kTen + 900)) << c.name;
+        auto bytes = testing::readReceipt(fresh);
+        ASSERT_TRUE(bytes) << c.name;
         EXPECT_NE(bytes->find(c.loaded ? R"("loaded":true)" : R"("loaded":false)"), std::string::npos)
             << c.name << ": " << *bytes;
     }

@@ -10,6 +10,7 @@
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaViews.hpp"
+#include "liveactivity/Widget/host_layout.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"
@@ -522,14 +523,7 @@ protected:
 
     LayoutResult layEntry(const AgendaWidgetEntry& entry, WidgetFamily family,
                           ui::ColorScheme scheme = ui::ColorScheme::light) {
-        auto configuration = PlumeboardAgendaWidget().body();
-        widgetkit::HostEntry host;
-        host.date = entry.date;
-        host.redacted = entry.redacted;
-        host.content = entry.contentCase();
-        host.value = entry;
-        ui::FixedAdvanceMeasurer measurer;
-        return widgetkit::WidgetHost::layout_entry(configuration, host, family, scheme, measurer);
+        return testing::hostLayout<PlumeboardAgendaWidget>(entry, family, scheme);
     }
     static AgendaWidgetEntry summaryEntry(TimetableLocale locale = en) {
         return {1790125200.0, AgendaWidgetContent::summaryOf(AgendaSampleData::summary(locale)), false};

@@ -7,6 +7,7 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/provider_fixture.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::liveactivity {
@@ -37,36 +38,7 @@ std::string snapshotJSON(const std::string& locale, bool withCalendar, int versi
     return s + "}";
 }
 
-class CalendarProviderTest : public ::testing::Test {
-protected:
-    void store(const std::string& text) {
-        auto dir = home.group(app_identity::team_app_group_id);
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json", text).ok());
-    }
-    std::optional<std::string> receipt() {
-        auto bytes = files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
-        if (!bytes.ok()) return std::nullopt;
-        return *bytes;
-    }
-    widgetkit::Timeline<CalendarWidgetEntry> timeline() {
-        std::vector<widgetkit::Timeline<CalendarWidgetEntry>> answers;
-        provider.getTimeline(
-            {}, [&](widgetkit::Timeline<CalendarWidgetEntry> t) { answers.push_back(std::move(t)); });
-        EXPECT_EQ(answers.size(), 1u);
-        return answers.at(0);
-    }
-    CalendarWidgetEntry snapshot(bool preview) {
-        std::vector<CalendarWidgetEntry> answers;
-        provider.getSnapshot({widgetkit::WidgetFamily::system_medium, {364, 170}, preview},
-                             [&](CalendarWidgetEntry e) { answers.push_back(std::move(e)); });
-        EXPECT_EQ(answers.size(), 1u);
-        return answers.at(0);
-    }
-
-    TempHome home;
-    CalendarTimelineProvider provider;
-};
+using CalendarProviderTest = testing::ProviderFixture<CalendarTimelineProvider>;
 
 TEST_F(CalendarProviderTest, TimelineOfAStoredMonth) {
     home.install(kTen, kFrench);
@@ -104,19 +76,13 @@ TEST_F(CalendarProviderTest, ReloadTimes) {
         TempHome fresh;
         fresh.install(c.now, kEnglish);
         if (c.stored) {
-            auto dir = fresh.group(app_identity::team_app_group_id);
-            std::filesystem::create_directories(dir);
-            ASSERT_TRUE(
-                files::replace_atomically(dir / "timetable-widget-v1.json", snapshotJSON("ko", true)).ok());
+            testing::storeSnapshot(fresh, snapshotJSON("ko", true));
         }
         CalendarTimelineProvider own;
-        std::vector<widgetkit::Timeline<CalendarWidgetEntry>> answers;
-        own.getTimeline({},
-                        [&](widgetkit::Timeline<CalendarWidgetEntry> t) { answers.push_back(std::move(t)); });
-        ASSERT_EQ(answers.size(), 1u);
-        ASSERT_EQ(answers[0].entries.size(), 1u);
-        EXPECT_EQ(answers[0].entries[0].contentCase(), c.content);
-        EXPECT_EQ(answers[0].policy, TimelineReloadPolicy::after(c.reload));
+        auto t = testing::timelineOf(own);
+        ASSERT_EQ(t.entries.size(), 1u);
+        EXPECT_EQ(t.entries[0].contentCase(), c.content);
+        EXPECT_EQ(t.policy, TimelineReloadPolicy::after(c.reload));
     }
 }
 
@@ -135,23 +101,18 @@ TEST_F(CalendarProviderTest, UnusableSnapshotsAskForTheAppButCountAsLoaded) {
         TempHome fresh;
         fresh.install(kTen, kFrench);
         if (!c.text.empty()) {
-            auto dir = fresh.group(app_identity::team_app_group_id);
-            std::filesystem::create_directories(dir);
-            ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json", c.text).ok());
+            testing::storeSnapshot(fresh, c.text);
         }
         CalendarTimelineProvider own;
-        std::vector<widgetkit::Timeline<CalendarWidgetEntry>> answers;
-        own.getTimeline({},
-                        [&](widgetkit::Timeline<CalendarWidgetEntry> t) { answers.push_back(std::move(t)); });
-        ASSERT_EQ(answers.size(), 1u);
-        const auto& entry = answers[0].entries.at(0);
+        auto t = testing::timelineOf(own);
+        const auto& entry = t.entries.at(0);
         EXPECT_EQ(entry.contentCase(), "needsApp");
         EXPECT_FALSE(entry.content.summary());
         // The stored tag decides the language; without one, French gives ko.
         EXPECT_EQ(entry.content.locale(), c.text.empty() ? TimetableLocale::ko : TimetableLocale::en);
-        EXPECT_EQ(answers[0].policy, TimelineReloadPolicy::after(kTen + 900));
-        auto bytes = files::read_file(fresh.group(app_identity::team_app_group_id) / "widget-render-v1.json");
-        ASSERT_TRUE(bytes.ok());
+        EXPECT_EQ(t.policy, TimelineReloadPolicy::after(kTen + 900));
+        auto bytes = testing::readReceipt(fresh);
+        ASSERT_TRUE(bytes);
         EXPECT_NE(bytes->find(c.receipt), std::string::npos) << *bytes;
     }
 }

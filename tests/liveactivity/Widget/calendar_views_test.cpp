@@ -10,6 +10,7 @@
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarViews.hpp"
+#include "liveactivity/Widget/host_layout.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/text_measurer.hpp"
@@ -491,14 +492,7 @@ TEST(CalendarLargeLayout, ComingUpList) {
 // The entry view through the host, as the widget draws it.
 ui::LayoutResult hostLayout(const CalendarWidgetEntry& entry, ui::WidgetFamily family,
                             ui::ColorScheme scheme = ui::ColorScheme::light) {
-    auto configuration = PlumeboardCalendarWidget().body();
-    widgetkit::HostEntry host;
-    host.date = entry.date;
-    host.redacted = entry.redacted;
-    host.content = entry.contentCase();
-    host.value = entry;
-    ui::FixedAdvanceMeasurer measurer;
-    return widgetkit::WidgetHost::layout_entry(configuration, host, family, scheme, measurer);
+    return testing::hostLayout<PlumeboardCalendarWidget>(entry, family, scheme);
 }
 
 const LayoutNode* gridFrame(const LayoutNode& root) {

@@ -8,6 +8,7 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
+#include "liveactivity/Widget/provider_fixture.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::liveactivity {
@@ -31,33 +32,9 @@ std::string snapshotText(int version, bool withDashboard, const std::string& loc
     return s + "}";
 }
 
-class DashboardProviderTest : public ::testing::Test {
+class DashboardProviderTest : public testing::ProviderFixture<DashboardTimelineProvider> {
 protected:
-    void store(const std::string& text) {
-        auto dir = home.group(app_identity::team_app_group_id);
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json", text).ok());
-    }
-    std::string receipt() {
-        auto bytes = files::read_file(home.group(app_identity::app_group_id) / "widget-render-v1.json");
-        return bytes.ok() ? *bytes : "";
-    }
-    widgetkit::Timeline<DashboardWidgetEntry> timeline() {
-        std::vector<widgetkit::Timeline<DashboardWidgetEntry>> answers;
-        provider.getTimeline({}, [&](widgetkit::Timeline<DashboardWidgetEntry> t) { answers.push_back(t); });
-        EXPECT_EQ(answers.size(), 1u);
-        return answers.at(0);
-    }
-    DashboardWidgetEntry snapshot(bool preview) {
-        std::vector<DashboardWidgetEntry> answers;
-        provider.getSnapshot({widgetkit::WidgetFamily::system_small, {170, 170}, preview},
-                             [&](DashboardWidgetEntry e) { answers.push_back(e); });
-        EXPECT_EQ(answers.size(), 1u);
-        return answers.at(0);
-    }
-
-    TempHome home;
-    DashboardTimelineProvider provider;
+    DashboardProviderTest() { snapshotContext = {widgetkit::WidgetFamily::system_small, {170, 170}}; }
 };
 
 TEST_F(DashboardProviderTest, OneEntryAndTheReloadRule) {
@@ -77,10 +54,7 @@ TEST_F(DashboardProviderTest, OneEntryAndTheReloadRule) {
         TempHome caseHome;
         caseHome.install(c.now, kKorean);
         if (c.stored) {
-            auto dir = caseHome.group(app_identity::team_app_group_id);
-            std::filesystem::create_directories(dir);
-            ASSERT_TRUE(
-                files::replace_atomically(dir / "timetable-widget-v1.json", snapshotText(1, true)).ok());
+            testing::storeSnapshot(caseHome, snapshotText(1, true));
         }
         auto t = timeline();
         ASSERT_EQ(t.entries.size(), 1u);
@@ -101,7 +75,7 @@ TEST_F(DashboardProviderTest, ASummaryOfTheStoredSnapshot) {
     EXPECT_EQ(content.value->locale, TimetableLocale::en);
     EXPECT_EQ(content.value->remaining(), 3);
     EXPECT_FALSE(content.value->stale);
-    EXPECT_EQ(receipt(),
+    EXPECT_EQ(receipt(app_identity::app_group_id),
               R"({"kind":"app.plumeboard.desktop.widget.dashboard","at":1790038800000,"loaded":true})");
 }
 
@@ -115,19 +89,14 @@ TEST_F(DashboardProviderTest, UnusableSnapshotsLoadButAskForTheApp) {
         SCOPED_TRACE(c.what);
         TempHome caseHome;
         caseHome.install(kTen, kEnglish);
-        auto dir = caseHome.group(app_identity::team_app_group_id);
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json",
-                                              snapshotText(c.version, c.withDashboard, "ko"))
-                        .ok());
+        testing::storeSnapshot(caseHome, snapshotText(c.version, c.withDashboard, "ko"));
         auto t = timeline();
         ASSERT_EQ(t.entries.size(), 1u);
         // The stored tag, not the device, chooses the language.
         EXPECT_EQ(t.entries[0].content, DashboardWidgetContent::needsApp(TimetableLocale::ko));
         EXPECT_EQ(t.policy, TimelineReloadPolicy::after(kTen + 900));
-        auto bytes =
-            files::read_file(caseHome.group(app_identity::team_app_group_id) / "widget-render-v1.json");
-        ASSERT_TRUE(bytes.ok());
+        auto bytes = testing::readReceipt(caseHome);
+        ASSERT_TRUE(bytes);
         EXPECT_NE(bytes->find(R"("loaded":true)"), std::string::npos) << *bytes;
     }
 }
@@ -136,7 +105,7 @@ TEST_F(DashboardProviderTest, NoSnapshotSpeaksTheDeviceLanguageAndReceiptSaysNot
     home.install(kTen, kEnglish);
     auto t = timeline();
     EXPECT_EQ(t.entries.at(0).content, DashboardWidgetContent::needsApp(TimetableLocale::en));
-    EXPECT_EQ(receipt(),
+    EXPECT_EQ(receipt(app_identity::app_group_id),
               R"({"kind":"app.plumeboard.desktop.widget.dashboard","at":1790038800000,"loaded":false})");
 }
 
@@ -158,7 +127,7 @@ TEST_F(DashboardProviderTest, PlaceholderAndGalleryShowTheSample) {
     EXPECT_EQ(current.contentCase(), "summary");
     EXPECT_EQ(current.content.value->total, 4);
     // Neither request leaves a receipt.
-    EXPECT_EQ(receipt(), "");
+    EXPECT_FALSE(receipt(app_identity::app_group_id));
 }
 
 }  // namespace

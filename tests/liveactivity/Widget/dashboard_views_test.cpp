@@ -11,6 +11,7 @@
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardViews.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
+#include "liveactivity/Widget/host_layout.hpp"
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/widget_container.hpp"
@@ -39,14 +40,7 @@ ui::LayoutResult lay(const ui::View& view, ui::Size size) {
 // The entry as the host draws it in the family.
 ui::LayoutResult host(const DashboardWidgetEntry& entry, WidgetFamily family,
                       ui::ColorScheme scheme = ui::ColorScheme::light) {
-    auto configuration = PlumeboardDashboardWidget().body();
-    widgetkit::HostEntry hostEntry;
-    hostEntry.date = entry.date;
-    hostEntry.redacted = entry.redacted;
-    hostEntry.content = entry.contentCase();
-    hostEntry.value = entry;
-    ui::FixedAdvanceMeasurer measurer;
-    return widgetkit::WidgetHost::layout_entry(configuration, hostEntry, family, scheme, measurer);
+    return testing::hostLayout<PlumeboardDashboardWidget>(entry, family, scheme);
 }
 
 ui::LayoutResult host(const DashboardWidgetSummary& summary, WidgetFamily family) {

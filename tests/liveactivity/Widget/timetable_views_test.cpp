@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "liveactivity/Widget/host_layout.hpp"
 #include "liveactivity/Widget/timetable_copy.hpp"
 #include "liveactivity/Widget/timetable_views.hpp"
 #include "liveactivity/Widget/timetable_visuals.hpp"
@@ -518,10 +519,7 @@ protected:
     }
 
     static LayoutResult entryLayout(const TimetableWidgetEntry& entry, ui::WidgetFamily family) {
-        ui::FixedAdvanceMeasurer measurer;
-        return widgetkit::WidgetHost::layout_entry(TimetableWidget().body(),
-                                                   widgetkit::detail::host_entry(entry), family,
-                                                   ui::ColorScheme::light, measurer);
+        return testing::hostLayout<TimetableWidget>(entry, family);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "liveactivity/Widget/provider_fixture.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
@@ -149,25 +150,9 @@ TEST(TodayNoteAdapter, StalenessAndLanguage) {
     foundation::install_device_time_zone(std::nullopt);
 }
 
-void store(const TempHome& home, const std::string& text,
-           std::string_view group = app_identity::team_app_group_id) {
-    std::filesystem::create_directories(home.group(group));
-    if (!files::replace_atomically(home.group(group) / "timetable-widget-v1.json", text).ok())
-        throw std::runtime_error("cannot store the snapshot");
-}
-
-std::optional<std::string> receipt(const TempHome& home, std::string_view group) {
-    auto bytes = files::read_file(home.group(group) / "widget-render-v1.json");
-    if (!bytes.ok()) return std::nullopt;
-    return *bytes;
-}
-
-widgetkit::Timeline<TodayNoteWidgetEntry> timelineOf(TodayNoteTimelineProvider& provider) {
-    std::vector<widgetkit::Timeline<TodayNoteWidgetEntry>> answers;
-    provider.getTimeline({}, [&](widgetkit::Timeline<TodayNoteWidgetEntry> t) { answers.push_back(t); });
-    if (answers.size() != 1) throw std::runtime_error("the timeline completion was not called once");
-    return answers.front();
-}
+using testing::readReceipt;
+using testing::storeSnapshot;
+using testing::timelineOf;
 
 std::string receiptText(double now, bool loaded) {
     return R"({"kind":"app.plumeboard.desktop.widget.todaynote","at":)" +
@@ -215,7 +200,7 @@ TEST(TodayNoteProvider, OneEntryItsReloadDateAndTheReceipt) {
         SCOPED_TRACE(c.name);
         TempHome home;
         home.install(c.now, kEnglish, c.zone);
-        if (c.snapshot) store(home, c.snapshot->json());
+        if (c.snapshot) storeSnapshot(home, c.snapshot->json());
         TodayNoteTimelineProvider provider;
         auto timeline = timelineOf(provider);
         ASSERT_EQ(timeline.entries.size(), 1u);
@@ -226,8 +211,8 @@ TEST(TodayNoteProvider, OneEntryItsReloadDateAndTheReceipt) {
         EXPECT_EQ(entry.contentCase(), c.content.caseName());
         EXPECT_EQ(url(entry.content.widgetURL()), c.widgetURL);
         EXPECT_EQ(timeline.policy, widgetkit::TimelineReloadPolicy::after(c.reload));
-        EXPECT_EQ(receipt(home, app_identity::team_app_group_id), receiptText(c.now, c.loaded));
-        EXPECT_EQ(receipt(home, app_identity::app_group_id), receiptText(c.now, c.loaded));
+        EXPECT_EQ(readReceipt(home, app_identity::team_app_group_id), receiptText(c.now, c.loaded));
+        EXPECT_EQ(readReceipt(home, app_identity::app_group_id), receiptText(c.now, c.loaded));
     }
 }
 
@@ -236,7 +221,7 @@ TEST(TodayNoteProvider, PlaceholderAndGallery) {
     home.install(kTen, kKorean);
     // The stored tag decides the sample's language; the gallery shows the
     // sample whatever is stored.
-    store(home, SnapshotText{.locale = "en", .todayNote = std::nullopt}.json());
+    storeSnapshot(home, SnapshotText{.locale = "en", .todayNote = std::nullopt}.json());
     TodayNoteTimelineProvider provider;
     auto placeholder = provider.placeholder({});
     EXPECT_TRUE(placeholder.redacted);
@@ -254,7 +239,7 @@ TEST(TodayNoteProvider, PlaceholderAndGallery) {
     EXPECT_FALSE(answers[1].redacted);
     EXPECT_EQ(answers[1].content, Content::noNote(TimetableLocale::en, "2026-09-22", false));
     // Only the timeline request leaves a receipt.
-    EXPECT_FALSE(receipt(home, app_identity::team_app_group_id));
+    EXPECT_FALSE(readReceipt(home, app_identity::team_app_group_id));
 }
 
 }  // namespace
