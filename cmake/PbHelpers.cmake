@@ -33,12 +33,14 @@ function(pb_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# Adds every listed sub-folder that has a CMakeLists.txt, so folders can land
-# one at a time.
+# Adds every listed sub-folder. A listed folder without a CMakeLists.txt is a
+# configuration error: a typo or a missing folder would otherwise drop its
+# targets, and its tests, in silence.
 function(pb_add_subdirectories)
   foreach(dir ${ARGN})
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "pb_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()

@@ -23,6 +23,7 @@
 #include "platform/shell/headless/headless_updater.hpp"
 #include "src/lib/shell_fixture.hpp"
 #include "src/lib/updater_glue.hpp"
+#include "support/wait.hpp"
 
 namespace pb {
 namespace {
@@ -61,20 +62,13 @@ private:
     shell::headless::HeadlessUpdaterService m_inner;
 };
 
-template <class F>
-bool eventually(F done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 TEST_F(ShellTest, SetupStartsOnePassOnTheUpdaterThreadWithTheBuiltInSettings) {
     auto service = std::make_shared<RecordingUpdaterService>();
     start(config::generate_app_context(), default_setup_steps(service));
-    ASSERT_TRUE(eventually([&] { return service->checks() == 1; })) << "the pass checked for a release";
+    ASSERT_TRUE(
+        testing::Wait("the pass's check for a release").every(std::chrono::milliseconds(2)).until([&] {
+            return service->checks() == 1;
+        }));
     // Give a second, mistaken pass time to show up.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto requests = service->requests();
@@ -167,7 +161,9 @@ TEST(AppUpdaterService, GoesToTheBuiltInEndpoint) {
     ::unsetenv("HTTPS_PROXY");
 
     EXPECT_FALSE(checked.ok()) << "the proxy closes the tunnel, so the check fails";
-    ASSERT_TRUE(eventually([&] { return !proxy.requests().empty(); }));
+    ASSERT_TRUE(testing::Wait("the proxy's first request").every(std::chrono::milliseconds(2)).until([&] {
+        return !proxy.requests().empty();
+    }));
     EXPECT_EQ(proxy.requests().front().rfind("CONNECT " + std::string(config::kWebHost) + ":443 ", 0), 0u)
         << proxy.requests().front();
 }

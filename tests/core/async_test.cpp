@@ -10,19 +10,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/wait.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
 using namespace pb::async;
 
 // Waits (in real time, bounded) until `clock` has `n` waiters.
-bool await_waiters(const ManualWaitClock& clock, std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clock.waiters() < n) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+testing::AssertionResult await_waiters(const ManualWaitClock& clock, std::size_t n) {
+    return pb::testing::wait_until("the clock's waiters", [&] { return clock.waiters() >= n; });
 }
 
 TEST(Channel, ValueSentBeforeTheWaitIsKept) {
@@ -124,12 +121,8 @@ TEST(Runtime, BlockingJobsDoNotQueueBehindEachOther) {
             return Runtime::shared()
                 .run_blocking<bool>([&] {
                     ++started;
-                    const auto deadline = std::chrono::steady_clock::now() + 10s;
-                    while (started.load() < kJobs) {
-                        if (std::chrono::steady_clock::now() > deadline) return false;
-                        std::this_thread::sleep_for(1ms);
-                    }
-                    return true;
+                    return static_cast<bool>(pb::testing::wait_until(
+                        "every job's start", [&] { return started.load() >= kJobs; }));
                 })
                 .value_or(false);
         }));

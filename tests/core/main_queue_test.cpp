@@ -10,23 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
 using pb::ManualMainQueue;
 using pb::RealMainQueue;
-
-// Drives `queue` until `done` holds or a real-time deadline passes.
-template <class Pred>
-bool pump_until(ManualMainQueue& queue, Pred done, std::chrono::seconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        queue.run_pending();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 TEST(ManualMainQueue, PostIsFifoAcrossThreads) {
     ManualMainQueue queue;
@@ -145,7 +135,10 @@ TEST(ManualMainQueue, PostSyncFromAnotherThreadWaitsForTheMainThread) {
         queue.post_sync([&] { ran_on_main = queue.is_main_thread(); });
         returned = true;
     });
-    ASSERT_TRUE(pump_until(queue, [&] { return returned.load(); }));
+    ASSERT_TRUE(
+        pb::testing::Wait("post_sync's return").between_polls([&] { queue.run_pending(); }).until([&] {
+            return returned.load();
+        }));
     other.join();
     EXPECT_TRUE(ran_on_main);
 }
@@ -158,7 +151,8 @@ TEST(ManualMainQueue, DestroyedQueueReleasesSyncWaiters) {
         started = true;
         queue->post_sync([&] { ran = true; });
     });
-    while (queue->pending_count() == 0) std::this_thread::sleep_for(1ms);
+    // Not ASSERT: the reset below is what releases the waiter.
+    EXPECT_TRUE(pb::testing::wait_until("the posted task", [&] { return queue->pending_count() > 0; }));
     queue.reset();
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(ran);

@@ -11,6 +11,7 @@
 #include "macnative/notify/pb_mac_notify.h"
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -46,10 +47,8 @@ protected:
         pb::system::install_notification_center(&center);
     }
     void TearDown() override {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (center.answers_outstanding() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
+        (void)pb::testing::wait_until("the outstanding answers",
+                                      [&] { return center.answers_outstanding() == 0; });
     }
     HeadlessNotificationCenter center;
 };

@@ -9,8 +9,8 @@
 #include "core/files.hpp"
 #include "core/json/writer.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
-#include "macwidget/Sources/widget_process.hpp"
 #include "macwidget/Sources/temp_home.hpp"
+#include "macwidget/Sources/widget_process.hpp"
 #include "platform/ui/color.hpp"
 
 namespace pb::macwidget {

@@ -7,8 +7,8 @@
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "liveactivity/Widget/timetable_copy.hpp"
-#include "macwidget/Sources/widget_process.hpp"
 #include "macwidget/Sources/temp_home.hpp"
+#include "macwidget/Sources/widget_process.hpp"
 #include "platform/ui/layout.hpp"
 
 namespace pb::macwidget {

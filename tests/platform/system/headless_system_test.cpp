@@ -9,6 +9,7 @@
 #include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -72,17 +73,15 @@ TEST(HeadlessNotificationCenter, HeldAndDelayedAnswers) {
     center.script_authorization(false, std::nullopt, 5.0);
     AuthAnswer delayed;
     center.request_authorization(kAuthorizeAlert, delayed.completion());
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clock.waiters() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    // The count below reports a timer that never came.
+    (void)pb::testing::wait_until("the delayed answer's timer", [&] { return clock.waiters() > 0; });
     ASSERT_EQ(clock.waiters(), 1u);
     EXPECT_EQ(delayed.calls, 0);
     clock.advance(5.0);
     ASSERT_TRUE(delayed.wait_calls(1));
     EXPECT_FALSE(delayed.granted);
-    while (center.answers_outstanding() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
+    (void)pb::testing::wait_until("the outstanding answers",
+                                  [&] { return center.answers_outstanding() == 0; });
 }
 
 TEST(HeadlessNotificationCenter, RecordsPostsAndFailures) {

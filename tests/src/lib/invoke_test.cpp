@@ -37,6 +37,7 @@ protected:
     };
     Direct direct(std::string command, shell::InvokeBody body, std::string window = "main") {
         auto result = std::make_shared<std::pair<std::mutex, std::optional<shell::InvokeOutcome>>>();
+        const std::string awaited = "the answer to " + command;
         shell::InvokeRequest req;
         req.command = std::move(command);
         req.body = std::move(body);
@@ -49,17 +50,17 @@ protected:
         shell::AppHandle h = handle();
         const bool handled = invoke_handler(h, req);
         if (!handled) return {false, {}};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
+        const auto answered =
+            testing::Wait(awaited).between_polls([] { testing::test_queue().run_pending(); }).until([&] {
                 std::lock_guard lock(result->first);
-                if (result->second) return {true, *result->second};
-            }
-            testing::test_queue().run_pending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return result->second.has_value();
+            });
+        if (!answered) {
+            ADD_FAILURE() << answered.message();
+            return {true, {false, "<no answer>"}};
         }
-        ADD_FAILURE() << "no answer";
-        return {true, {false, "<no answer>"}};
+        std::lock_guard lock(result->first);
+        return {true, *result->second};
     }
     Direct direct(std::string command, std::string args = "{}", std::string window = "main") {
         return direct(std::move(command), shell::JsonArgs{std::move(args)}, std::move(window));
@@ -287,15 +288,13 @@ TEST_F(InvokeTest, AsyncCommandsAnswerFromTheirTaskAndSyncOnesInline) {
             std::lock_guard lock(seen->first);
             EXPECT_EQ(seen->second.size(), 1u) << r.command << " has answered when the handler returns";
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
+        // The count below reports a missing answer.
+        (void)testing::Wait("the answer to " + r.command)
+            .between_polls([] { testing::test_queue().run_pending(); })
+            .until([&] {
                 std::lock_guard lock(seen->first);
-                if (!seen->second.empty()) break;
-            }
-            testing::test_queue().run_pending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+                return !seen->second.empty();
+            });
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::lock_guard lock(seen->first);
         ASSERT_EQ(seen->second.size(), 1u) << r.command << " answers exactly once";

@@ -21,6 +21,7 @@
 #include "src/lib/deep_links.hpp"
 #include "src/lib/notch_native.hpp"
 #include "src/lib/startup.hpp"
+#include "support/wait.hpp"
 
 namespace pb::testing {
 
@@ -122,21 +123,21 @@ protected:
     // Calls from a page and waits (bounded) for the answer.
     shell::InvokeOutcome call(shell::headless::HeadlessApp& app, shell::headless::HeadlessApp::Call c) {
         auto state = std::make_shared<Outcome>();
+        const std::string awaited = "the answer to " + c.command;
         app.invoke(std::move(c), [state](shell::InvokeOutcome o) {
             std::lock_guard lock(state->mutex);
             state->value = std::move(o);
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->value) return *state->value;
-            }
-            test_queue().run_pending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto answered = Wait(awaited).between_polls([] { test_queue().run_pending(); }).until([&] {
+            std::lock_guard lock(state->mutex);
+            return state->value.has_value();
+        });
+        if (!answered) {
+            ADD_FAILURE() << answered.message();
+            return {false, "<no answer>"};
         }
-        ADD_FAILURE() << "no answer within the deadline";
-        return {false, "<no answer>"};
+        std::lock_guard lock(state->mutex);
+        return *state->value;
     }
 
     std::filesystem::path data_dir;

@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "core/main_queue.hpp"
 #include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/system_services.hpp"
 #include "src/mac_notify/native_request_registry.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -68,25 +68,19 @@ protected:
         return std::async(std::launch::async, [this] { return desktop_location(clock); });
     }
     // Runs the main queue (moving it by `step` each round) until `f` is ready.
-    bool drive(std::future<pb::Result<std::string>>& f, double step = 0.0) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (f.wait_for(1ms) != std::future_status::ready) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (step > 0) {
-                queue.advance(step);
-            } else {
-                queue.run_pending();
-            }
-        }
-        return true;
+    testing::AssertionResult drive(std::future<pb::Result<std::string>>& f, double step = 0.0) {
+        return pb::testing::Wait("the location answer")
+            .between_polls([&] {
+                if (step > 0) {
+                    queue.advance(step);
+                } else {
+                    queue.run_pending();
+                }
+            })
+            .until([&] { return f.wait_for(0s) == std::future_status::ready; });
     }
-    bool await_waiters(std::size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (clock.waiters() < n) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+    testing::AssertionResult await_waiters(std::size_t n) {
+        return pb::testing::wait_until("the clock's waiters", [&] { return clock.waiters() >= n; });
     }
 
     pb::ManualMainQueue queue;

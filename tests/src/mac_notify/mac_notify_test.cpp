@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
 #include "src/mac_notify/native_request_registry.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -20,11 +20,9 @@ class NotifyCommands : public testing::Test {
 protected:
     void SetUp() override { pb::system::install_notification_center(&center); }
     void TearDown() override {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (center.answers_outstanding() > center.held_count() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
+        // Only the held answers may still be out; the check below says what is left.
+        (void)pb::testing::wait_until("the answers not held",
+                                      [&] { return center.answers_outstanding() <= center.held_count(); });
         EXPECT_EQ(NotifyPermissionRegistry.pending_count(), 0u);
     }
     HeadlessNotificationCenter center;
@@ -124,9 +122,7 @@ TEST_F(NotifyCommands, TestNotificationIsPostedWhateverThePermission) {
     pb::async::ManualWaitClock clock;
     center.hold_authorization();
     auto timed_out = std::async(std::launch::async, [&] { send_test_notification(clock); });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clock.waiters() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    (void)pb::testing::wait_until("the permission request's timer", [&] { return clock.waiters() > 0; });
     clock.advance(120.0);
     ASSERT_EQ(timed_out.wait_for(10s), std::future_status::ready);
 

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -17,13 +17,8 @@ using namespace pb::mac_notify;
 using pb::async::ManualWaitClock;
 using pb::async::RecvStatus;
 
-bool await_waiters(const ManualWaitClock& clock, std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clock.waiters() < n) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+testing::AssertionResult await_waiters(const ManualWaitClock& clock, std::size_t n) {
+    return pb::testing::wait_until("the clock's waiters", [&] { return clock.waiters() >= n; });
 }
 
 TEST(NativeRequestRegistry, LimitIsCheckedBeforeTheIdMoves) {
@@ -215,10 +210,7 @@ TEST(NotificationPermissionExchange, AnswersAndTimesOutAfter120Seconds) {
     EXPECT_EQ(NotifyPermissionRegistry.pending_count(), 0u);
     // A late answer finds nobody.
     center.answer_held(true);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (center.answers_outstanding() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
+    (void)pb::testing::wait_until("the late answer", [&] { return center.answers_outstanding() == 0; });
     EXPECT_EQ(center.answers_outstanding(), 0u);
 }
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/wait.hpp"
+
 namespace pb::test {
 
 std::string fixture_path(const std::string& name) {
@@ -58,12 +60,11 @@ HttpsServer::HttpsServer(ServerCert cert) : m_impl(std::make_unique<Impl>()) {
     m_impl->port = m_impl->server->bind_to_any_port("127.0.0.1");
     if (m_impl->port <= 0) throw std::runtime_error("the test server could not bind");
     m_impl->thread = std::thread([impl] { impl->server->listen_after_bind(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!m_impl->server->is_running()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the test server did not start");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const auto started =
+        pb::testing::Wait("the test server's start").every(std::chrono::milliseconds(2)).until([&] {
+            return m_impl->server->is_running();
+        });
+    if (!started) throw std::runtime_error("the test server did not start");
 }
 
 HttpsServer::~HttpsServer() {
