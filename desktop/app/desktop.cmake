@@ -2,5 +2,5 @@ add_executable(plumeboard-desktop
   ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_driver.cpp)
 target_link_libraries(plumeboard-desktop PRIVATE
-  pb_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_core)
+  pb_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_platform_appkit_headless pb_core)
 target_compile_definitions(plumeboard-desktop PRIVATE PB_PRODUCT_VERSION="${PROJECT_VERSION}")

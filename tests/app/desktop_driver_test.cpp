@@ -249,8 +249,10 @@ TEST(DesktopDriver, BadLinesAreReportedAndSkipped) {
             << line << "\n"
             << r.err;
     EXPECT_EQ(answers(r).by_id.at(1), "ok:1.0");
-    // The skipped lines did nothing: only the start-up records, the answer and the exit.
-    EXPECT_EQ(r.lines.size(), 4u);
+    // The skipped lines did nothing: only the start-up records (the main
+    // window, the tray, both overlay panels created and ordered out), the
+    // answer, the exit's clear of the overlay (both ordered out) and the exit.
+    EXPECT_EQ(r.lines.size(), 10u);
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ bool TimetableWidgetCopy::isKorean() {
 }
 
 double nextLocalMidnight(double now) {
-    auto calendar = foundation::GregorianCalendar::device();
+    return nextLocalMidnight(now, foundation::GregorianCalendar::device());
+}
+
+double nextLocalMidnight(double now, const foundation::GregorianCalendar& calendar) {
     auto start = calendar.start_of_day(now);
     std::optional<double> next = start ? calendar.adding_days(*start, 1) : std::nullopt;
     return next.value_or(now + 86400.0);

@@ -4,6 +4,7 @@
 // one-entry timeline.
 
 #include "liveactivity/Shared/timetable_locale.hpp"
+#include "platform/foundation/calendar.hpp"
 
 namespace pb::liveactivity {
 
@@ -18,6 +19,8 @@ TimetableLocale deviceLocale();
 // now's day plus one calendar day (so 23- and 25-hour days land on the real
 // midnight); now + 86400 s when the calendar cannot form it.
 double nextLocalMidnight(double now);
+// The same in the given calendar.
+double nextLocalMidnight(double now, const foundation::GregorianCalendar& calendar);
 
 // When a one-entry timeline asks to be reloaded: the earlier of now + 1800 s
 // and the next local midnight, or now + 900 s while the content asks the user

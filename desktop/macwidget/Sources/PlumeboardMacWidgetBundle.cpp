@@ -1,15 +1,20 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
+#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
+#include "liveactivity/Widget/timetable_widget.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
-#include "macwidget/Sources/placeholder_widgets.hpp"
 
 namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
-        TimetableWidget().body(),          PlumeboardDashboardWidget().body(),
-        PlumeboardCalendarWidget().body(), liveactivity::PlumeboardTodayNoteWidget().body(),
-        PlumeboardAgendaWidget().body(),
+        liveactivity::TimetableWidget().body(),
+        liveactivity::PlumeboardDashboardWidget().body(),
+        liveactivity::PlumeboardCalendarWidget().body(),
+        liveactivity::PlumeboardTodayNoteWidget().body(),
+        liveactivity::PlumeboardAgendaWidget().body(),
     };
 }
 

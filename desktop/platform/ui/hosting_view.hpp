@@ -32,6 +32,7 @@ public:
     void set_root(View root);
     void set_size(Size size);
     Size size() const { return m_size; }
+    const View& root() const { return m_root; }
     // Lays the tree out when something changed since the last call.
     const LayoutResult& layout_result();
 

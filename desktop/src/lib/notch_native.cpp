@@ -1,18 +1,19 @@
 #include "src/lib/notch_native.hpp"
 
 namespace pb {
-namespace {
-
-// FIXME: the native overlay's entry points (pb_mac_notch_set_action_callback,
-// pb_mac_notch_set_anchor_callback, pb_mac_notch_bootstrap, pb_mac_notch_clear,
-// pb_mac_notch_show_summary) do not exist yet; these stand in and do nothing.
-void no_callback(PBJsonCallback) {}
-void nothing() {}
-
-}  // namespace
 
 NotchNative& notch_native() {
-    static auto* table = new NotchNative{&no_callback, &no_callback, &nothing, &nothing, &nothing};
+    static auto* table = new NotchNative{
+        &pb_mac_notch_set_action_callback,
+        &pb_mac_notch_set_anchor_callback,
+        &pb_mac_notch_bootstrap,
+        &pb_mac_notch_update,
+        &pb_mac_notch_set_appearance,
+        &pb_mac_notch_set_attention,
+        &pb_mac_notch_clear,
+        &pb_mac_notch_show_summary,
+        &pb_mac_notch_has_physical_notch,
+    };
     return *table;
 }
 

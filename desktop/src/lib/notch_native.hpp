@@ -3,10 +3,9 @@
 // one table so that tests can watch the calls. The host's own exported
 // callbacks (pb_mac_notch_action, pb_mac_notch_anchor) are declared here too.
 
-extern "C" {
-// One NUL-terminated UTF-8 text, valid only during the call.
-typedef void (*PBJsonCallback)(const char* json);
+#include "macnative/overlay/pb_mac_notch.h"
 
+extern "C" {
 void pb_mac_notch_action(const char* json);
 void pb_mac_notch_anchor(const char* json);
 }
@@ -17,8 +16,12 @@ struct NotchNative {
     void (*set_action_callback)(PBJsonCallback) = nullptr;
     void (*set_anchor_callback)(PBJsonCallback) = nullptr;
     void (*bootstrap)() = nullptr;
+    void (*update)(const char*) = nullptr;
+    void (*set_appearance)(const char*) = nullptr;
+    void (*set_attention)(const char*) = nullptr;
     void (*clear)() = nullptr;
     void (*show_summary)() = nullptr;
+    bool (*has_physical_notch)() = nullptr;
 };
 
 // The table in use; defaults to the native module's entry points.

@@ -6,10 +6,11 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Widget/timetable_model.hpp"
 #include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
-#include "macwidget/Sources/placeholder_widgets.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::macwidget {
@@ -116,7 +117,8 @@ TEST_F(BundleTest, TimelineWithoutASnapshotAsksToOpenTheApp) {
     EXPECT_EQ(entry.content, "needsApp");
     EXPECT_EQ(entry.date, kNoon);
     EXPECT_FALSE(entry.redacted);
-    EXPECT_EQ(std::any_cast<PlaceholderEntry>(entry.value).locale, TimetableLocale::en);
+    EXPECT_EQ(std::any_cast<liveactivity::TimetableWidgetEntry>(entry.value).content,
+              liveactivity::TimetableWidgetContent::needsApp(TimetableLocale::en));
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(kNoon + 900));
     const std::string expectedReceipt =
         R"({"kind":"app.plumeboard.desktop.widget.timetable","at":1789009200000,"loaded":false})";
@@ -144,8 +146,13 @@ TEST_F(BundleTest, TimelineOfAStoredSnapshot) {
 TEST_F(BundleTest, ReloadIsCappedByTheNextLocalMidnight) {
     constexpr double tenToMidnight = 1789052400.0 - 600;  // 2026-09-10 23:50 in Seoul
     home.install(tenToMidnight, kKorean);
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000));
+    // The dashboard needs its section to show a summary rather than ask for the app.
+    std::string text = snapshotText(1, 1789000000000);
+    text.insert(text.size() - 1, R"(,"dashboard":{})");
+    storeFile(app_identity::team_app_group_id, text);
     auto timeline = configuration(1).provider().timeline({});
+    ASSERT_EQ(timeline->entries.size(), 1u);
+    EXPECT_EQ(timeline->entries[0].content, "summary");
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(1789052400.0));
 }
@@ -157,7 +164,8 @@ TEST_F(BundleTest, AnotherVersionLoadsButShowsNeedsApp) {
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->entries.at(0).content, "needsApp");
     // The stored tag still decides the needs-app language.
-    EXPECT_EQ(std::any_cast<PlaceholderEntry>(timeline->entries[0].value).locale, TimetableLocale::ko);
+    EXPECT_EQ(std::any_cast<liveactivity::CalendarWidgetEntry>(timeline->entries[0].value).content.locale(),
+              TimetableLocale::ko);
     EXPECT_NE(receipt(app_identity::team_app_group_id)->find(R"("loaded":true)"), std::string::npos);
 }
 
@@ -173,7 +181,8 @@ TEST_F(BundleTest, PlaceholderAndGallerySnapshots) {
     EXPECT_EQ(gallery->content, "sample");
     EXPECT_FALSE(gallery->redacted);
     auto current = agenda.provider().snapshot({WidgetFamily::system_medium, {364, 170}, false});
-    EXPECT_EQ(current->content, "summary");
+    // The stored snapshot has no agenda section, so the agenda asks for the app.
+    EXPECT_EQ(current->content, "needsApp");
     // Only the timeline request leaves a receipt.
     EXPECT_FALSE(receipt(app_identity::team_app_group_id));
 }

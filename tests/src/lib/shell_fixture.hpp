@@ -42,6 +42,12 @@ inline ManualMainQueue& test_queue() {
     return *q;
 }
 
+// What the recorded notch test answers.
+inline bool& physical_notch() {
+    static bool answer = false;
+    return answer;
+}
+
 // Overlay records that pass strict reading.
 inline constexpr const char* kSnapshotJson =
     R"({"version":1,"sessionNonce":"n-1","generation":1,"asOf":0,"dayKey":"2026-12-16","dateLabel":"12월 16일",)"
@@ -54,19 +60,32 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         calls().clear();
+        physical_notch() = false;
         m_saved = notch_native();
         notch_native() = NotchNative{
-            [](PBJsonCallback cb) {
-                calls().push_back(cb == &pb_mac_notch_action ? "native:set_action_callback"
-                                                             : "native:set_action?");
-            },
-            [](PBJsonCallback cb) {
-                calls().push_back(cb == &pb_mac_notch_anchor ? "native:set_anchor_callback"
-                                                             : "native:set_anchor?");
-            },
-            [] { calls().push_back("native:bootstrap"); },
-            [] { calls().push_back("native:clear"); },
-            [] { calls().push_back("native:show_summary"); },
+            .set_action_callback =
+                [](PBJsonCallback cb) {
+                    calls().push_back(cb == &pb_mac_notch_action ? "native:set_action_callback"
+                                                                 : "native:set_action?");
+                },
+            .set_anchor_callback =
+                [](PBJsonCallback cb) {
+                    calls().push_back(cb == &pb_mac_notch_anchor ? "native:set_anchor_callback"
+                                                                 : "native:set_anchor?");
+                },
+            .bootstrap = [] { calls().push_back("native:bootstrap"); },
+            .update = [](const char* json) { calls().push_back(std::string("native:update ") + json); },
+            .set_appearance =
+                [](const char* json) { calls().push_back(std::string("native:set_appearance ") + json); },
+            .set_attention =
+                [](const char* json) { calls().push_back(std::string("native:set_attention ") + json); },
+            .clear = [] { calls().push_back("native:clear"); },
+            .show_summary = [] { calls().push_back("native:show_summary"); },
+            .has_physical_notch =
+                [] {
+                    calls().push_back("native:has_physical_notch");
+                    return physical_notch();
+                },
         };
         // A fresh app data directory per test, so that files one test writes
         // never reach another, also when tests run in parallel.

@@ -1,0 +1,81 @@
+// The timetable's large layout drawn as the widget host draws it (layout
+// with Pango, paint at 2x, PNG encode) beside a plain cairo fill and PNG
+// encode of a surface of the same size, the floor any widget render pays.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "liveactivity/Widget/timetable_copy.hpp"
+#include "liveactivity/Widget/timetable_views.hpp"
+#include "platform/foundation/calendar.hpp"
+#include "platform/ui/layout.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/pango_measurer.hpp"
+#include "platform/ui/widget_container.hpp"
+
+namespace {
+
+using namespace pb;
+
+constexpr ui::Size kLarge{364, 382};
+constexpr double kScale = 2;
+// 2026-09-10 10:20 in Seoul, with the device in Seoul.
+constexpr double kTenTwenty = 1789003200.0;
+
+std::string scratchPNG(const char* name) {
+    return (std::filesystem::temp_directory_path() /
+            (std::string(name) + "-" + std::to_string(::getpid()) + ".png"))
+        .string();
+}
+
+void BM_TimetableLargeLayoutPaintEncode(benchmark::State& state) {
+    foundation::install_device_time_zone("Asia/Seoul");
+    const liveactivity::TimetableWidgetEntry entry{
+        kTenTwenty,
+        liveactivity::TimetableWidgetContent::ofDay(
+            liveactivity::TimetableSampleData::day(liveactivity::TimetableLocale::ko, false)),
+        false};
+    const ui::View view = ui::widget_container(liveactivity::TimetableWidgetEntryView(entry));
+    ui::Environment environment;
+    environment.widget_family = ui::WidgetFamily::system_large;
+    ui::PangoMeasurer measurer;
+    const std::string path = scratchPNG("pb-timetable-bench");
+    for (auto _ : state) {
+        ui::LayoutResult laidOut = ui::layout(view, kLarge, environment, measurer);
+        auto bitmap = ui::paint(laidOut.draws, laidOut.size, {.scale = kScale, .background = std::nullopt});
+        if (!bitmap.ok() || !ui::write_png(*bitmap, path).ok()) {
+            state.SkipWithError("render failed");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+    foundation::install_device_time_zone(std::nullopt);
+}
+BENCHMARK(BM_TimetableLargeLayoutPaintEncode)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCairoFillAndEncode(benchmark::State& state) {
+    const int width = static_cast<int>(kLarge.width * kScale);
+    const int height = static_cast<int>(kLarge.height * kScale);
+    const std::string path = scratchPNG("pb-cairo-bench");
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.925, 0.925, 0.925);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+        cairo_surface_destroy(surface);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PlainCairoFillAndEncode)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The overlay's drawn content end to end: the draw line's PNG and dump for
+// both panels, clicks on the summary's rows, card, footer and close button,
+// the task-done confetti window and the reduce-motion line. Each case runs
+// fresh after a session and a snapshot of two open tasks.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/driver_run.hpp"
+#include "core/json/writer.hpp"
+
+namespace pb {
+namespace {
+
+using testing::DriverRun;
+using testing::run_driver;
+
+std::string call(int id, const std::string& command, const std::string& args) {
+    return "{\"id\":" + std::to_string(id) + ",\"call\":" + json::string_literal(command) +
+           ",\"args\":" + args + ",\"window\":\"main\",\"webview\":\"main\"}";
+}
+
+// A marker in the output: the answer line of a quick call.
+std::string mark(int id) {
+    return call(id, "get_app_zoom", "{}");
+}
+
+const std::string kSnapshot =
+    R"({"version":1,"sessionNonce":"s-1","generation":1,"asOf":1765843200000,"dayKey":"2026-12-16",)"
+    R"("dateLabel":"12월 16일","accentColor":"#336699",)"
+    R"("counts":{"todo":2,"inProgress":0,"retrying":0,"completed":0,"ended":0},"activeTasks":[)"
+    R"({"noteId":"n1","taskId":"t1","text":"할 일 1","noteTitle":"노트","state":"todo","statusLabel":"할 일"},)"
+    R"({"noteId":"n2","taskId":"t2","text":"할 일 2","noteTitle":"노트","state":"todo","statusLabel":"할 일"}],)"
+    R"("completedTasks":[]})";
+
+// A session, the snapshot, the summary opened from the tray, then `lines`.
+std::vector<std::string> summaryOpen(std::vector<std::string> lines, std::vector<std::string> before = {}) {
+    std::vector<std::string> in = std::move(before);
+    in.push_back(call(901, "mac_notch_begin_session", R"({"sessionNonce":"s-1"})"));
+    in.push_back(call(902, "mac_notch_set_snapshot", "{\"snapshot\":" + kSnapshot + "}"));
+    in.push_back(R"({"tray":"tray_notch"})");
+    in.push_back(R"({"wait":0.5})");
+    in.insert(in.end(), lines.begin(), lines.end());
+    return in;
+}
+
+// The summary's panel is (32, 326.5, 340, 222): a point of its laid-out tree
+// (y down from its top) in global points (y up).
+std::string clickAt(double x, double y) {
+    json::Writer w;
+    w.begin_object().key("click").begin_object().key("x").number(32 + x).key("y").number(326.5 + 222 - y);
+    w.end_object().end_object();
+    return std::move(w).take();
+}
+
+// Centres in the summary as the Pango-measured dump lays it out: the first
+// row's mark (12, 49, 18, 18), the second row's title (38, 97.99, 34.61, ...),
+// the footer's text and the close button (308, 10, 20, 20).
+const std::string kFirstMark = clickAt(21, 58);
+const std::string kSecondTitle = clickAt(55, 105);
+const std::string kFooter = clickAt(60, 207);
+const std::string kClose = clickAt(318, 20);
+
+std::vector<std::string> between(const DriverRun& r, int from, int to) {
+    const std::string a = "{\"id\":" + std::to_string(from) + ",";
+    const std::string b = "{\"id\":" + std::to_string(to) + ",";
+    std::vector<std::string> out;
+    bool in = false;
+    for (const auto& l : r.lines) {
+        if (l.rfind(a, 0) == 0) {
+            in = true;
+            continue;
+        }
+        if (l.rfind(b, 0) == 0) break;
+        if (in && l.find("\"eval\"") == std::string::npos) out.push_back(l);
+    }
+    return out;
+}
+
+std::size_t count(const std::vector<std::string>& lines, const std::string& needle) {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.find(needle) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+std::string all(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Width and height from a PNG's header.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
+    if (png.size() < 24) return {0, 0};
+    const auto be = [&](std::size_t at) {
+        return (std::uint32_t(static_cast<unsigned char>(png[at])) << 24) |
+               (std::uint32_t(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (std::uint32_t(static_cast<unsigned char>(png[at + 2])) << 8) |
+               std::uint32_t(static_cast<unsigned char>(png[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+
+TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / "e2e-overlay-draw-files";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme);
+        const auto p = [&](const std::string& name) { return (dir / (scheme + "-" + name)).string(); };
+        const auto draw = [&](int panel, const std::string& name) {
+            return "{\"draw\":" + std::to_string(panel) +
+                   ",\"out\":" + json::string_literal(p(name + ".png")) +
+                   ",\"dump\":" + json::string_literal(p(name + ".json")) + ",\"scheme\":\"" + scheme + "\"}";
+        };
+        const DriverRun r =
+            run_driver(summaryOpen({draw(1, "tab"), draw(2, "summary"), R"({"draw":7,"out":"x.png"})",
+                                    R"({"draw":2,"out":"x.png","scheme":"sepia"})", mark(1)}),
+                       "overlay-draw-" + scheme);
+        ASSERT_EQ(r.exit_code, 0);
+        EXPECT_EQ(pngSize(readFile(p("tab.png"))), (std::pair<std::uint32_t, std::uint32_t>{60, 160}));
+        const std::string tab = readFile(p("tab.json"));
+        for (const char* text : {R"("text":"0")", R"("text":"%")",
+                                 R"("label":"Plumeboard 오늘 할 일 2개 중 0개 완료, 0퍼센트")"})
+            EXPECT_NE(tab.find(text), std::string::npos) << text;
+
+        EXPECT_EQ(pngSize(readFile(p("summary.png"))), (std::pair<std::uint32_t, std::uint32_t>{680, 444}));
+        const std::string summary = readFile(p("summary.json"));
+        for (const char* text : {R"("text":"12월 16일")", R"("text":"0%")", R"("text":"할 일 1")",
+                                 R"("text":"할 일 2")", R"("text":"오늘 노트 열기")"})
+            EXPECT_NE(summary.find(text), std::string::npos) << text;
+        // The scheme reaches the texts: primary is black in light, white in dark.
+        EXPECT_NE(summary.find(scheme == "light" ? R"("color":"#000000d9")" : R"("color":"#ffffffd9")"),
+                  std::string::npos);
+
+        EXPECT_NE(r.err.find("bad input line: no view tree in that panel: {\"draw\":7"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("bad input line: unknown scheme"), std::string::npos) << r.err;
+    }
+}
+
+TEST(OverlayViewsE2E, TickingOffATaskBurstsConfettiAtThePointer) {
+    const DriverRun r =
+        run_driver(summaryOpen({mark(1), kFirstMark, R"({"inspect":"panels"})", mark(2), R"({"wait":0.1})",
+                                mark(3), kFirstMark, mark(4), R"({"wait":1.4})", mark(5)}),
+                   "overlay-confetti");
+    const auto click = between(r, 1, 2);
+    EXPECT_EQ(count(click, R"({"panel":3,"op":"create","title":"","style":0,"level":27,"behaviour":329,)"
+                           R"("opaque":false,"shadow":false,"ignores_mouse":true})"),
+              1u)
+        << all(click);
+    // At the click (53, 490.5): the window (-37, 380.5, 180, 200).
+    EXPECT_EQ(count(click, R"({"panel":3,"title":"","x":-37.0,"y":380.5,"width":180.0,"height":200.0,)"), 1u)
+        << all(click);
+    std::string emitter;
+    for (const auto& l : click) {
+        if (l.rfind(R"({"panel":3,"op":"add_emitter","shape":"point","x":90.0,"y":110.0,"cells":[)", 0) == 0)
+            emitter = l;
+    }
+    ASSERT_FALSE(emitter.empty()) << all(click);
+    const auto occurrences = [&](const std::string& needle) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = emitter.find(needle, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(occurrences(R"("image":)"), 12u);
+    // Two cells per colour, led by the accent (#336699 lifted to its
+    // contrast), the violet last.
+    const std::size_t open = emitter.find(R"("color":[)");
+    ASSERT_NE(open, std::string::npos);
+    const std::string accent = emitter.substr(open, emitter.find(']', open) + 1 - open);
+    const std::string yellow = R"("color":[0.98,0.75,0.18,1.0])";
+    const std::string violet = R"("color":[0.62,0.48,0.98,1.0])";
+    EXPECT_NE(accent, yellow);
+    EXPECT_EQ(occurrences(accent), 2u) << accent;
+    EXPECT_EQ(occurrences(yellow), 2u);
+    EXPECT_EQ(occurrences(violet), 2u);
+    EXPECT_LT(emitter.find(yellow), emitter.find(violet));
+    EXPECT_EQ(count(click, R"({"panel":3,"op":"order_front_regardless"})"), 1u);
+    EXPECT_EQ(
+        count(click, R"("payload":{"version":1,"sessionNonce":"s-1","generation":1,"action":"complete",)"
+                     R"("noteId":"n1","taskId":"t1"})"),
+        1u)
+        << all(click);
+    // Neither the main window nor the summary moves.
+    EXPECT_EQ(count(click, R"({"window":"main")"), 0u);
+    EXPECT_EQ(count(click, R"({"panel":2,"op":"order_out"})"), 0u);
+
+    EXPECT_EQ(between(r, 2, 3),
+              (std::vector<std::string>{R"({"panel":3,"op":"set_birth_rate","rate":0.0})"}));
+
+    // The confetti window takes no clicks: the second reaches the mark and
+    // bursts again, but the host already holds that completion.
+    const auto second = between(r, 3, 4);
+    EXPECT_EQ(count(second, R"({"panel":4,"op":"create")"), 1u) << all(second);
+    EXPECT_EQ(count(second, R"("pb-mac-notch-action")"), 0u) << all(second);
+
+    const auto later = between(r, 4, 5);
+    EXPECT_EQ(count(later, R"({"panel":3,"op":"order_out"})"), 1u) << all(later);
+    EXPECT_EQ(count(later, R"({"panel":4,"op":"order_out"})"), 1u) << all(later);
+    EXPECT_EQ(count(later, R"({"panel":2,"op":"order_out"})"), 0u) << all(later);
+}
+
+TEST(OverlayViewsE2E, ARowsTitleOpensItsTaskAndCollapses) {
+    const DriverRun r = run_driver(summaryOpen({mark(1), kSecondTitle, mark(2)}), "overlay-open-row");
+    const auto out = between(r, 1, 2);
+    EXPECT_EQ(count(out, R"({"window":"main","op":"show"})"), 1u) << all(out);
+    EXPECT_EQ(count(out, R"("action":"open","noteId":"n2","taskId":"t2"})"), 1u) << all(out);
+    EXPECT_EQ(count(out, R"("action":"complete")"), 0u);
+    EXPECT_EQ(count(out, R"({"panel":2,"op":"order_out"})"), 1u);
+    EXPECT_EQ(count(out, R"({"panel":3,)"), 0u);
+}
+
+TEST(OverlayViewsE2E, FooterCardAndCloseButton) {
+    const std::string attention = call(903, "mac_notch_set_attention",
+                                       R"({"attention":{"count":1,"newestId":"h1","newestTitle":"예산"}})");
+    // The card sits under the 38-point header.
+    const std::string card = clickAt(200, 58);
+    const DriverRun r =
+        run_driver(summaryOpen({mark(1), kFooter, mark(2), R"({"tray":"tray_notch"})", R"({"wait":0.5})",
+                                mark(3), kClose, mark(4), attention, R"({"tray":"tray_notch"})",
+                                R"({"wait":0.5})", mark(5), card, mark(6)}),
+                   "overlay-footer-card-close");
+    const auto footer = between(r, 1, 2);
+    EXPECT_EQ(count(footer, R"("action":"show"})"), 1u) << all(footer);
+    EXPECT_EQ(count(footer, R"({"panel":2,"op":"order_out"})"), 1u);
+
+    const auto close = between(r, 3, 4);
+    EXPECT_EQ(count(close, R"("pb-mac-notch-action")"), 0u) << all(close);
+    EXPECT_EQ(count(close, R"({"panel":2,"op":"order_out"})"), 1u) << all(close);
+
+    const auto cardClick = between(r, 5, 6);
+    EXPECT_EQ(count(cardClick, R"("action":"show"})"), 1u) << all(cardClick);
+    EXPECT_EQ(count(cardClick, R"({"panel":2,"op":"order_out"})"), 1u);
+}
+
+TEST(OverlayViewsE2E, ReduceMotionCompletesWithoutConfetti) {
+    const DriverRun r = run_driver(
+        summaryOpen({mark(1), kFirstMark, mark(2), R"({"wait":2})", mark(3)}, {R"({"reduce-motion":true})"}),
+        "overlay-reduce-motion");
+    const auto out = between(r, 1, 3);
+    EXPECT_EQ(count(out, R"("action":"complete","noteId":"n1","taskId":"t1"})"), 1u) << all(out);
+    EXPECT_EQ(count(out, R"({"panel":3,)"), 0u) << all(out);
+    EXPECT_TRUE(r.err.find("reduce-motion") == std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace pb
