@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/files.hpp"
+#include "core/json/document.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_storage.hpp"
 
@@ -81,6 +82,37 @@ void BM_LoadFourCandidatesAtTheLimit(benchmark::State& state) {
                             static_cast<std::int64_t>(PlumeboardWidgetSnapshot::readLimit));
 }
 BENCHMARK(BM_LoadFourCandidatesAtTheLimit)->Unit(benchmark::kMillisecond);
+
+// The least load() can do: read the two files and the two defaults values and
+// parse all four.
+void BM_ReadAndParseFourCandidates(benchmark::State& state) {
+    BenchStorage storage;
+    long long at = 1789000000000;
+    for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
+        auto dir = *storage.containerDirectory(group);
+        (void)pb::files::replace_atomically(dir / PlumeboardWidgetSnapshot::fileName,
+                                            snapshotOfSize(PlumeboardWidgetSnapshot::readLimit, at++));
+        storage.defaults[std::string(group)] = snapshotOfSize(PlumeboardWidgetSnapshot::readLimit, at++);
+    }
+    for (auto _ : state) {
+        for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
+            auto bytes =
+                pb::files::read_file(*storage.containerDirectory(group) / PlumeboardWidgetSnapshot::fileName,
+                                     PlumeboardWidgetSnapshot::readLimit);
+            if (!bytes.ok()) state.SkipWithError("file unread");
+            auto doc = pb::json::Document::parse(*bytes);
+            benchmark::DoNotOptimize(doc);
+        }
+        for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
+            auto text = storage.defaultsString(group, PlumeboardWidgetSnapshot::defaultsKey);
+            auto doc = pb::json::Document::parse(*text);
+            benchmark::DoNotOptimize(doc);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4 *
+                            static_cast<std::int64_t>(PlumeboardWidgetSnapshot::readLimit));
+}
+BENCHMARK(BM_ReadAndParseFourCandidates)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeOneCopyAtTheLimit(benchmark::State& state) {
     std::string text = snapshotOfSize(PlumeboardWidgetSnapshot::readLimit, 1);

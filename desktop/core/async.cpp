@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <list>
 #include <thread>
@@ -84,6 +85,11 @@ public:
 
     // Jobs posted and not yet finished.
     std::size_t in_hand() const { return m_in_hand.load(); }
+
+    std::size_t threads() {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
 
     // Queues `job`; fails only when no thread exists and none can start.
     Status post(std::function<void()> job) {
@@ -269,6 +275,91 @@ Status Runtime::run_blocking_void(std::function<void()> job) {
     outcome->cv.wait(lock, [&] { return outcome->done; });
     if (outcome->failed) return Err{std::string(kJobFailed) + ": " + outcome->error};
     return ok_status();
+}
+
+Status Runtime::spawn_blocking(std::function<void()> job) {
+    return m_impl->blocking.post(std::move(job));
+}
+
+std::size_t Runtime::blocking_threads() const {
+    return m_impl->blocking.threads();
+}
+
+// ---------------------------------------------------------------------------
+// SerialQueue
+
+struct SerialQueue::State {
+    struct Entry {
+        std::function<void()> job;
+        bool done = false;
+        bool failed = false;
+        std::string error;
+    };
+    mutable std::mutex mutex;
+    std::condition_variable cv;  // an entry is done
+    std::deque<std::shared_ptr<Entry>> queue;
+    bool draining = false;
+
+    // Runs the queue until it is empty; the one job of the pool it holds.
+    void drain() {
+        std::unique_lock lock(mutex);
+        while (!queue.empty()) {
+            auto entry = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            std::string message;
+            bool failed = false;
+            try {
+                entry->job();
+            } catch (...) {
+                failed = true;
+                message = describe(std::current_exception());
+            }
+            entry->job = nullptr;
+            lock.lock();
+            entry->done = true;
+            entry->failed = failed;
+            entry->error = std::move(message);
+            cv.notify_all();
+        }
+        draining = false;
+    }
+};
+
+SerialQueue::SerialQueue() : m_state(std::make_shared<State>()) {}
+SerialQueue::~SerialQueue() = default;
+
+Status SerialQueue::run(std::function<void()> job) {
+    auto entry = std::make_shared<State::Entry>();
+    entry->job = std::move(job);
+    std::unique_lock lock(m_state->mutex);
+    m_state->queue.push_back(entry);
+    if (!m_state->draining) {
+        m_state->draining = true;
+        lock.unlock();
+        // The state outlives the queue object while a drain runs.
+        Status posted = Runtime::shared().spawn_blocking([state = m_state] { state->drain(); });
+        lock.lock();
+        if (!posted.ok()) {
+            // Nothing runs the queue: fail every job still in it.
+            m_state->draining = false;
+            for (auto& waiting : m_state->queue) {
+                waiting->done = true;
+                waiting->failed = true;
+                waiting->error = posted.error();
+            }
+            m_state->queue.clear();
+            m_state->cv.notify_all();
+        }
+    }
+    m_state->cv.wait(lock, [&] { return entry->done; });
+    if (entry->failed) return Err{std::string(kJobFailed) + ": " + entry->error};
+    return ok_status();
+}
+
+std::size_t SerialQueue::waiting() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->queue.size();
 }
 
 // ---------------------------------------------------------------------------

@@ -163,6 +163,13 @@ public:
     // The untyped core of run_blocking.
     Status run_blocking_void(std::function<void()> job);
 
+    // Runs `job` detached on the blocking pool; fails only when no thread of
+    // the pool exists and none can start. `job` must not throw.
+    Status spawn_blocking(std::function<void()> job);
+
+    // How many threads the blocking pool has started (they are never ended).
+    std::size_t blocking_threads() const;
+
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
@@ -180,6 +187,26 @@ Result<T> Runtime::run_blocking(std::function<T()> job) {
     if (!st.ok()) return Err{std::move(st).error()};
     return std::move(*out);
 }
+
+// Jobs run one at a time in the order they were queued, on the blocking
+// pool. A queued job holds no thread while it waits: one job of the pool runs
+// the queue until it is empty.
+class SerialQueue {
+public:
+    SerialQueue();
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    // Queues `job` and waits for it; errors as Runtime::run_blocking_void.
+    Status run(std::function<void()> job);
+    // Jobs queued and not yet started.
+    std::size_t waiting() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
 
 enum class Detach { No, Yes };
 

@@ -124,17 +124,49 @@ void write_normal(json::Writer& out, const json::Element& e, bool top_level) {
     }
 }
 
+std::string normalForm(const json::Element& root) {
+    json::Writer writer;
+    write_normal(writer, root, true);
+    return std::move(writer).take();
+}
+
+// The normal form of the copy last written or read, with the file it came
+// from and that file's identity then; a copy replaced since is read again.
+struct StoredNormal {
+    std::filesystem::path file;
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    std::string normal;
+};
+std::optional<StoredNormal> lastStoredNormal;  // guarded by widgetStoreLock
+
+std::optional<StoredNormal> identify(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto modified = std::filesystem::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) return std::nullopt;
+    return StoredNormal{file, modified, size, {}};
+}
+
 // The first container whose copy reads, parses and normalises decides;
 // without one the content counts as changed.
-bool contentChanged(std::string_view bytes) {
-    auto fresh = normalFormWithoutGeneratedAt(bytes);
-    if (!fresh) return true;
+bool contentChanged(const std::string& fresh) {
     for (const auto& dir : appGroupContainerURLs()) {
-        auto stored = files::read_file(dir / kSnapshotFileName, kMaxStoredCopyBytes);
+        const auto file = dir / kSnapshotFileName;
+        auto seen = identify(file);
+        if (seen && lastStoredNormal && lastStoredNormal->file == file &&
+            lastStoredNormal->modified == seen->modified && lastStoredNormal->size == seen->size)
+            return lastStoredNormal->normal != fresh;
+        auto stored = files::read_file(file, kMaxStoredCopyBytes);
         if (!stored.ok()) continue;
         auto normal = normalFormWithoutGeneratedAt(*stored);
         if (!normal) continue;
-        return *normal != *fresh;
+        if (seen) {
+            seen->normal = *normal;
+            lastStoredNormal = std::move(seen);
+        }
+        return *normal != fresh;
     }
     return true;
 }
@@ -160,15 +192,17 @@ const char* storeSnapshot(const char* json) {
     const std::size_t length = ::strnlen(json, kMaxSnapshotBytes + 1);
     if (length == 0 || length > kMaxSnapshotBytes) return widgetStoreReply(false, "invalid snapshot");
     const std::string_view bytes(json, length);
+    std::string fresh;
     {
         auto doc = json::Document::parse(bytes);
         if (!doc.ok() || !is_valid_snapshot(doc->root())) return widgetStoreReply(false, "invalid snapshot");
+        fresh = normalForm(doc->root());
     }
 
     const auto containers = appGroupContainerURLs();
     if (containers.empty()) return widgetStoreReply(false, "app group container unavailable");
 
-    const bool changed = contentChanged(bytes);
+    const bool changed = contentChanged(fresh);
 
     std::size_t written = 0;
     std::optional<std::string> last_error;
@@ -177,9 +211,14 @@ const char* storeSnapshot(const char* json) {
             last_error = made.error();
             continue;
         }
-        if (auto stored = files::replace_atomically(dir / kSnapshotFileName, bytes); !stored.ok()) {
+        const auto file = dir / kSnapshotFileName;
+        if (auto stored = files::replace_atomically(file, bytes); !stored.ok()) {
             last_error = stored.error();
             continue;
+        }
+        if (written == 0) {
+            lastStoredNormal = identify(file);
+            if (lastStoredNormal) lastStoredNormal->normal = fresh;
         }
         ++written;
     }
@@ -219,9 +258,7 @@ std::vector<std::filesystem::path> appGroupContainerURLs() {
 std::optional<std::string> normalFormWithoutGeneratedAt(std::string_view text) {
     auto doc = json::Document::parse(text);
     if (!doc.ok() || !doc->root().is_object()) return std::nullopt;
-    json::Writer writer;
-    write_normal(writer, doc->root(), true);
-    return std::move(writer).take();
+    return normalForm(doc->root());
 }
 
 }  // namespace pb::widget_bridge

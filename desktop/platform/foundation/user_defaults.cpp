@@ -1,5 +1,10 @@
 #include "platform/foundation/user_defaults.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <system_error>
 #include <unordered_map>
@@ -20,14 +25,45 @@ namespace {
 // Suites hold at most a few snapshots of 64 KiB; anything far larger is not ours.
 constexpr std::size_t kMaxSuiteFileBytes = std::size_t(16) << 20;
 
-// One lock per suite file, shared by every instance in the process; never
-// destroyed, since detached threads may still write at exit.
-std::shared_ptr<std::mutex> lock_for(const std::filesystem::path& file) {
+using Members = std::map<std::string, std::string>;
+
+// What identifies one version of a suite file: every replacement is a new
+// file (a rename), so its inode, size or change time differs.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// nullopt when the file is missing; an error when it cannot be looked at.
+Result<std::optional<FileStamp>> stamp_of(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::optional<FileStamp>();
+        return Err{std::string(std::strerror(errno))};
+    }
+    return std::optional<FileStamp>(FileStamp{st.st_dev, st.st_ino, st.st_size,
+                                              st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                                              st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec});
+}
+
+// One lock per suite file, shared by every instance in the process, and the
+// members last read or written under it with the file's stamp at that time.
+// Never destroyed, since detached threads may still write at exit.
+struct SuiteFile {
+    std::mutex mutex;
+    std::optional<std::pair<FileStamp, Members>> cached;  // guarded by mutex
+};
+
+std::shared_ptr<SuiteFile> suite_file_for(const std::filesystem::path& file) {
     static auto* registry_mutex = new std::mutex;
-    static auto* registry = new std::unordered_map<std::string, std::shared_ptr<std::mutex>>;
+    static auto* registry = new std::unordered_map<std::string, std::shared_ptr<SuiteFile>>;
     std::lock_guard lock(*registry_mutex);
     auto& entry = (*registry)[file.lexically_normal().string()];
-    if (!entry) entry = std::make_shared<std::mutex>();
+    if (!entry) entry = std::make_shared<SuiteFile>();
     return entry;
 }
 
@@ -53,6 +89,18 @@ Result<std::map<std::string, std::string>> read_members(const std::filesystem::p
     return members;
 }
 
+// read_members, but from memory while the file is the one last seen. The
+// stamp is taken before the read, so a file replaced meanwhile is read again
+// next time.
+Result<Members> read_members_cached(SuiteFile& suite, const std::filesystem::path& file) {
+    auto stamp = stamp_of(file);
+    if (stamp.ok() && *stamp && suite.cached && suite.cached->first == **stamp) return suite.cached->second;
+    suite.cached.reset();
+    auto read = read_members(file);
+    if (read.ok() && stamp.ok() && *stamp) suite.cached.emplace(**stamp, *read);
+    return read;
+}
+
 std::string encode_members(const std::map<std::string, std::string>& members) {
     json::Writer writer;
     writer.begin_object();
@@ -67,12 +115,12 @@ public:
               std::shared_ptr<DiskUserDefaults::Failures> failures)
         : m_name(std::move(name)),
           m_file(std::move(file)),
-          m_lock(lock_for(m_file)),
+          m_suite(suite_file_for(m_file)),
           m_failures(std::move(failures)) {}
 
     std::optional<std::string> string(std::string_view key) override {
-        std::lock_guard lock(*m_lock);
-        auto read = read_members(m_file);
+        std::lock_guard lock(m_suite->mutex);
+        auto read = read_members_cached(*m_suite, m_file);
         if (!read.ok()) return std::nullopt;
         const auto& members = *read;
         auto it = members.find(std::string(key));
@@ -101,17 +149,20 @@ private:
     template <class Change>
     Status update(Change&& change) {
         if (writes_fail()) return Err{"user defaults write failed: " + m_name + ": injected failure"};
-        std::lock_guard lock(*m_lock);
-        auto read = read_members(m_file);
+        std::lock_guard lock(m_suite->mutex);
+        auto read = read_members_cached(*m_suite, m_file);
         if (!read.ok()) return Err{"user defaults write failed: " + m_name + ": " + read.error()};
         auto members = std::move(read).value();
         change(members);
         if (auto made = files::create_directories(m_file.parent_path()); !made.ok()) {
             return Err{"user defaults write failed: " + m_name + ": " + made.error()};
         }
+        m_suite->cached.reset();
         if (auto written = files::replace_atomically(m_file, encode_members(members)); !written.ok()) {
             return Err{"user defaults write failed: " + m_name + ": " + written.error()};
         }
+        if (auto stamp = stamp_of(m_file); stamp.ok() && *stamp)
+            m_suite->cached.emplace(**stamp, std::move(members));
         return {};
     }
 
@@ -122,7 +173,7 @@ private:
 
     std::string m_name;
     std::filesystem::path m_file;
-    std::shared_ptr<std::mutex> m_lock;
+    std::shared_ptr<SuiteFile> m_suite;
     std::shared_ptr<DiskUserDefaults::Failures> m_failures;
 };
 

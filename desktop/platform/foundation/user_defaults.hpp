@@ -4,8 +4,9 @@
 //
 // The disk backend keeps one JSON object per suite in
 // <defaults dir>/<suite>.json, keys sorted by bytes, replaced atomically on
-// every change. Every read re-reads the file, so a write made through any
-// instance (or another process) is seen by the next read; writers in this
+// every change. What the file holds is kept in memory once read or written
+// and read again whenever the file on disk changed, so a write made through
+// any instance (or another process) is seen by the next read; writers in this
 // process are serialised by one lock per file path, shared by all instances.
 // A file that is not a JSON object reads as empty and is replaced by the
 // next write: what it held could not be read back anyway. A file that is

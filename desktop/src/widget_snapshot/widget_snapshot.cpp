@@ -23,6 +23,13 @@ NativeSlot& native_slot() {
     return *slot;
 }
 
+// Store writes run one after another on this queue, so a write waiting for
+// the one before it holds no thread of the blocking pool.
+async::SerialQueue& store_queue() {
+    static auto* queue = new async::SerialQueue;  // never destroyed, as the lock
+    return *queue;
+}
+
 NativeWidgetStore native() {
     std::lock_guard lock(native_slot().mutex);
     return native_slot().store;
@@ -74,6 +81,10 @@ std::mutex& widget_bridge_lock() {
     return *lock;
 }
 
+std::size_t widget_store_writes_waiting() {
+    return store_queue().waiting();
+}
+
 void set_native_widget_store(NativeWidgetStore store) {
     std::lock_guard lock(native_slot().mutex);
     native_slot().store.store = store.store ? store.store : &pb_widget_store_snapshot;
@@ -109,10 +120,10 @@ Result<std::string> stored_snapshot_text(const json::Element& snapshot) {
 Result<WidgetStoreAnswer> widget_set_snapshot(const json::Element& snapshot) {
     PB_TRY_ASSIGN(std::string text, stored_snapshot_text(snapshot));
     const std::size_t bytes = text.size();
-    auto outcome = async::Runtime::shared().run_blocking<Status>(
-        [text = std::move(text)] { return store_widget_snapshot_blocking(text); });
+    Status stored = ok_status();
+    auto outcome = store_queue().run([&] { stored = store_widget_snapshot_blocking(text); });
     if (!outcome.ok()) return Err{"widget store task failed: " + outcome.error()};
-    if (!outcome->ok()) return Err{outcome->error()};
+    if (!stored.ok()) return Err{stored.error()};
     return WidgetStoreAnswer{bytes};
 }
 
@@ -122,7 +133,7 @@ Result<WidgetStoreAnswer> widget_set_snapshot(std::string_view snapshot_json) {
 }
 
 Status widget_clear_snapshot() {
-    auto outcome = async::Runtime::shared().run_blocking_void([] { clear_widget_snapshot_blocking(); });
+    auto outcome = store_queue().run([] { clear_widget_snapshot_blocking(); });
     if (!outcome.ok()) return Err{"widget clear task failed: " + outcome.error()};
     return {};
 }

@@ -6,7 +6,8 @@
 // compact JSON with keys sorted by bytes at every level (the text that is
 // measured and stored), and hands it to pb_widget_store_snapshot on the
 // runtime's blocking pool under WidgetBridgeLock, which is always taken
-// before the store's own lock. The store's reply stays the store's: it is
+// before the store's own lock. Stores and clears run one at a time in the
+// order they came, and one waiting for another holds no thread. The store's reply stays the store's: it is
 // read under the lock and never released here.
 
 #include <cstddef>
@@ -49,6 +50,9 @@ void clear_widget_snapshot_blocking();
 
 // WidgetBridgeLock: serialises every call into the native store.
 std::mutex& widget_bridge_lock();
+
+// Stores and clears queued behind the one running (tests watch it).
+std::size_t widget_store_writes_waiting();
 
 // The native entry points the host calls: pb_widget_store_snapshot and
 // pb_widget_clear_snapshot unless tests put stand-ins of the same C shape in

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/test_storage.hpp"
 
@@ -152,6 +156,79 @@ TEST(SnapshotLoading, StoredLocaleTagReadsOversizedFilesWhole) {
     storage.writeSnapshotFile(kPlain, withLocale(5, "ko"));
     EXPECT_EQ(Snapshot::storedLocaleTag(storage), "en");
     EXPECT_EQ(Snapshot::load(storage)->locale, "ko");
+}
+
+// The loader's rule spelled out: decode every candidate, and a later one
+// replaces the best so far only when strictly newer.
+std::optional<Snapshot::Loaded> loadByDecodingAll(const std::array<std::optional<std::string>, 4>& slots) {
+    const std::string sources[] = {"file:" + kTeam, "file:" + kPlain, "defaults:" + kTeam,
+                                   "defaults:" + kPlain};
+    std::optional<Snapshot::Loaded> best;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) continue;
+        auto snapshot = Snapshot::decode(*slots[i]);
+        if (snapshot && (!best || snapshot->generatedAtMs > best->snapshot.generatedAtMs))
+            best = Snapshot::Loaded{std::move(*snapshot), sources[i]};
+    }
+    return best;
+}
+
+// Every placement of these texts in the four candidates (absent included)
+// loads what decoding them all would: above all when the newest copy is
+// broken beyond its generatedAtMs, so the choice must fall back.
+TEST(SnapshotLoading, ChoosingBeforeDecodingLoadsWhatDecodingAllWould) {
+    const std::optional<std::string> texts[] = {
+        std::nullopt,
+        minimalSnapshot(100, R"("locale":"ko")"),
+        minimalSnapshot(100, R"("locale":"en")"),  // the same time: the earlier wins
+        minimalSnapshot(50),
+        // Newest, but broken beyond its time.
+        R"({"version":1,"generatedAtMs":900,"dayKey":"2026-09-10"})",
+        R"({"version":"1","generatedAtMs":800,"dayKey":"2026-09-10","deepLink":"l"})",
+        minimalSnapshot(700, R"("blocks":[{"id":1}],"counts":[],"dayKey":5)"),
+        // Times that do not read: a string, null, and the last of a repeated key.
+        R"({"version":1,"generatedAtMs":"999","dayKey":"d","deepLink":"l"})",
+        R"({"version":1,"generatedAtMs":null,"dayKey":"d","deepLink":"l"})",
+        R"({"version":1,"generatedAtMs":990,"generatedAtMs":"x","dayKey":"d","deepLink":"l"})",
+        R"({"version":1,"generatedAtMs":1,"generatedAtMs":600,"dayKey":"d","deepLink":"l"})",
+        "[1]",
+        "",
+        sized(950, Snapshot::readLimit + 1),
+    };
+    const std::size_t n = std::size(texts);
+    std::size_t fellBack = 0;
+    TestStorage storage;
+    for (std::size_t code = 0; code < n * n * n * n; code += 29) {  // a spread of the placements
+        std::array<std::optional<std::string>, 4> slots;
+        for (std::size_t i = 0, c = code; i < 4; ++i, c /= n) slots[i] = texts[c % n];
+        auto placeFile = [&](const std::string& group, const std::optional<std::string>& text) {
+            if (text) {
+                storage.writeSnapshotFile(group, *text);
+            } else {
+                std::filesystem::remove(storage.dir(group) / std::string(Snapshot::fileName));
+            }
+        };
+        auto placeDefaults = [&](const std::string& group, const std::optional<std::string>& text) {
+            if (text) {
+                storage.setDefaults(group, *text);
+            } else {
+                storage.removeDefaults(group);
+            }
+        };
+        placeFile(kTeam, slots[0]);
+        placeFile(kPlain, slots[1]);
+        placeDefaults(kTeam, slots[2]);
+        placeDefaults(kPlain, slots[3]);
+
+        const auto expected = loadByDecodingAll(slots);
+        const auto loaded = Snapshot::loadWithSource(storage);
+        ASSERT_EQ(loaded.has_value(), expected.has_value()) << "placement " << code;
+        if (!expected) continue;
+        EXPECT_EQ(loaded->source, expected->source) << "placement " << code;
+        EXPECT_EQ(loaded->snapshot, expected->snapshot) << "placement " << code;
+        if (std::find(slots.begin(), slots.end(), texts[4]) != slots.end()) ++fellBack;
+    }
+    EXPECT_GT(fellBack, 0u);  // the table does reach the broken-newest road
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ public:
     void setDefaults(const std::string& group, std::string text) {
         m_defaults[group + "\n" + std::string(PlumeboardWidgetSnapshot::defaultsKey)] = std::move(text);
     }
+    void removeDefaults(const std::string& group) {
+        m_defaults.erase(group + "\n" + std::string(PlumeboardWidgetSnapshot::defaultsKey));
+    }
     std::optional<std::string> readFile(const std::string& group, std::string_view name) const {
         auto bytes = files::read_file(dir(group) / std::string(name));
         if (!bytes.ok()) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +58,30 @@ TEST_F(UserDefaultsTest, AnotherInstanceSeesWritesAtOnce) {
     EXPECT_EQ(b->string("k"), "1");
     ASSERT_TRUE(b->set_string("k", "2").ok());
     EXPECT_EQ(a->string("k"), "2");
+}
+
+// What is kept in memory after a read or a write gives way to whatever
+// replaced the file on disk since, even at the same size, and to its removal.
+TEST_F(UserDefaultsTest, AFileChangedOnDiskIsReadAgain) {
+    auto suite = defaults.suite("group.a");
+    ASSERT_TRUE(suite->set_string("k", "one").ok());
+    ASSERT_EQ(suite->string("k"), "one");
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {R"({"k":"two"})", "two"},  // the same size as the last write
+        {R"({"k":"two","m":"x"})", "two"},
+        {"not json", std::nullopt},
+        {R"({"k":"three"})", "three"},
+    };
+    for (const auto& [text, expected] : cases) {
+        ASSERT_TRUE(files::replace_atomically(defaults.suite_file("group.a"), text).ok());
+        EXPECT_EQ(suite->string("k"), expected) << text;
+    }
+    // A write keeps the members the file on disk holds now.
+    ASSERT_TRUE(files::replace_atomically(defaults.suite_file("group.a"), R"({"k":"3","z":"kept"})").ok());
+    ASSERT_TRUE(suite->set_string("m", "new").ok());
+    EXPECT_EQ(file_text("group.a"), R"({"k":"3","m":"new","z":"kept"})");
+    std::filesystem::remove(defaults.suite_file("group.a"));
+    EXPECT_EQ(suite->string("k"), std::nullopt);
 }
 
 TEST_F(UserDefaultsTest, ValuesThatAreNoTextReadAsNothingAndSurviveWrites) {

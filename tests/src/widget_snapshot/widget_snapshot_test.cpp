@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/async.hpp"
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "platform/foundation/app_groups.hpp"
@@ -268,6 +270,59 @@ TEST_F(WithFakeStore, CallsIntoTheStoreNeverOverlap) {
     EXPECT_FALSE(fake().overlapped.load());
     EXPECT_EQ(fake().received.size(), 30u);
     EXPECT_EQ(fake().clears, 30);
+}
+
+// A store that holds its first call until released.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool open = false;
+    std::atomic<int> calls{0};
+};
+
+Gate& gate() {
+    static Gate* g = new Gate;
+    return *g;
+}
+
+const char* gated_store(const char*) {
+    std::unique_lock lock(gate().mutex);
+    if (gate().calls.fetch_add(1) == 0) {
+        gate().entered = true;
+        gate().cv.notify_all();
+        gate().cv.wait(lock, [] { return gate().open; });
+    }
+    return R"({"ok":true})";
+}
+
+TEST_F(WithFakeStore, WritesQueuedBehindASlowOneHoldNoThread) {
+    set_native_widget_store({&gated_store, &fake_clear});
+    auto& runtime = async::Runtime::shared();
+    std::vector<std::thread> callers;
+    std::atomic<int> failures{0};
+    auto call = [&] {
+        if (!set_snapshot(kValid).ok()) ++failures;
+    };
+    callers.emplace_back(call);
+    {
+        std::unique_lock lock(gate().mutex);
+        gate().cv.wait(lock, [] { return gate().entered; });
+    }
+    // The slow write holds its thread from here on.
+    const std::size_t threads_before = runtime.blocking_threads();
+    for (int i = 0; i < 100; ++i) callers.emplace_back(call);
+    while (widget_store_writes_waiting() < 100) std::this_thread::yield();
+    EXPECT_EQ(runtime.blocking_threads(), threads_before);
+    {
+        std::lock_guard lock(gate().mutex);
+        gate().open = true;
+    }
+    gate().cv.notify_all();
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(gate().calls.load(), 101);
+    EXPECT_EQ(widget_store_writes_waiting(), 0u);
 }
 
 TEST_F(WithFakeStore, AFailedWorkerIsReportedAndLeavesTheLockUsable) {

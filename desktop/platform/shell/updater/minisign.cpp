@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -118,34 +120,102 @@ Result<MinisignSignature> MinisignSignature::from_base64(std::string_view base64
     return parse(*text);
 }
 
+namespace {
+
+constexpr std::string_view kKeyMismatch =
+    "The signature was made with a different key than the configured public key";
+constexpr std::string_view kVerificationFailed = "The signature verification failed";
+
+// The signature over `message` (the hash or the whole file), then the global
+// signature over the signature and the trusted comment.
+Status check_signatures(const MinisignPublicKey& key, const MinisignSignature& signature,
+                        std::span<const std::uint8_t> message) {
+    if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
+                                    key.key.data()) != 0)
+        return Err{std::string(kVerificationFailed)};
+    std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+    global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                          signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                    global_message.size(), key.key.data()) != 0)
+        return Err{std::string(kVerificationFailed)};
+    return {};
+}
+
+}  // namespace
+
 Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
               std::span<const std::uint8_t> data) {
     ensure_sodium();
-    if (key.key_id != signature.key_id)
-        return Err{"The signature was made with a different key than the configured public key"};
-
-    bool good = false;
+    if (key.key_id != signature.key_id) return Err{std::string(kKeyMismatch)};
     if (signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
         std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
         crypto_generichash_state state;
         crypto_generichash_init(&state, nullptr, 0, hash.size());
         crypto_generichash_update(&state, data.data(), data.size());
         crypto_generichash_final(&state, hash.data(), hash.size());
-        good = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
-                                           key.key.data()) == 0;
-    } else {
-        good = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(),
-                                           key.key.data()) == 0;
+        return check_signatures(key, signature, hash);
     }
-    if (!good) return Err{"The signature verification failed"};
+    return check_signatures(key, signature, data);
+}
 
-    std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-    global_message.insert(global_message.end(), signature.trusted_comment.begin(),
-                          signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
-                                    global_message.size(), key.key.data()) != 0)
-        return Err{"The signature verification failed"};
-    return {};
+struct StreamingVerifier::State {
+    MinisignPublicKey key;
+    MinisignSignature signature;
+    crypto_generichash_state hash;
+    std::vector<std::uint8_t> message;  // legacy only
+    bool too_large = false;
+};
+
+StreamingVerifier::StreamingVerifier(MinisignPublicKey key, MinisignSignature signature)
+    : m_state(std::make_unique<State>()) {
+    ensure_sodium();
+    m_state->key = key;
+    m_state->signature = std::move(signature);
+    crypto_generichash_init(&m_state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+StreamingVerifier::~StreamingVerifier() = default;
+
+void StreamingVerifier::update(std::span<const std::uint8_t> piece) {
+    State& s = *m_state;
+    if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
+        crypto_generichash_update(&s.hash, piece.data(), piece.size());
+        return;
+    }
+    if (s.too_large) return;
+    if (piece.size() > kMaxLegacyMessageBytes - s.message.size()) {
+        s.too_large = true;
+        s.message = {};
+        return;
+    }
+    s.message.insert(s.message.end(), piece.begin(), piece.end());
+}
+
+Status StreamingVerifier::finish() {
+    State& s = *m_state;
+    if (s.key.key_id != s.signature.key_id) return Err{std::string(kKeyMismatch)};
+    if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
+        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+        crypto_generichash_final(&s.hash, hash.data(), hash.size());
+        return check_signatures(s.key, s.signature, hash);
+    }
+    if (s.too_large) return Err{"The package is too large for a legacy signature"};
+    return check_signatures(s.key, s.signature, s.message);
+}
+
+Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                   const std::filesystem::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
+    StreamingVerifier verifier(key, signature);
+    std::vector<std::uint8_t> chunk(std::size_t(1) << 16);
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) verifier.update({chunk.data(), got});
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return Err{"cannot read " + path.string()};
+    return verifier.finish();
 }
 
 Status verify_base64(std::string_view public_key_base64, std::string_view signature_base64,

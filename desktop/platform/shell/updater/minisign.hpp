@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +48,31 @@ struct MinisignSignature {
 // Errors: the key mismatch and "The signature verification failed".
 Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
               std::span<const std::uint8_t> data);
+
+// The same check over data that arrives in pieces. A prehashed signature
+// hashes each piece as it comes; the legacy one signs the whole message, so
+// its pieces are kept, up to kMaxLegacyMessageBytes.
+class StreamingVerifier {
+public:
+    static constexpr std::size_t kMaxLegacyMessageBytes = std::size_t(256) << 20;
+
+    StreamingVerifier(MinisignPublicKey key, MinisignSignature signature);
+    ~StreamingVerifier();
+    StreamingVerifier(const StreamingVerifier&) = delete;
+    StreamingVerifier& operator=(const StreamingVerifier&) = delete;
+
+    void update(std::span<const std::uint8_t> piece);
+    // The verdict of verify() over all the pieces; call once.
+    Status finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// verify() over the file at `path`, read in chunks.
+Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                   const std::filesystem::path& path);
 
 // Decodes both Base64 forms and verifies; a malformed key or signature fails
 // with the parser's message.
