@@ -2,11 +2,6 @@
 // text under the defaults key in each group's suite, groups in their fixed
 // order. The newest "generatedAtMs" wins and the earlier candidate wins a tie;
 // nothing else of the snapshot takes part in the choice, and nothing is cached.
-// Each candidate is parsed once and only its "generatedAtMs" read; the rest
-// is decoded for the chosen one alone, and when that fails to decode the
-// choice is made again among the others.
-
-#include <algorithm>
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
@@ -43,25 +38,6 @@ std::optional<std::string> readAtMost(const std::filesystem::path& path, std::si
     return std::move(bytes).value();
 }
 
-// The "generatedAtMs" that decode() would give `bytes`, read without decoding
-// the rest; none where decode() fails for want of it.
-std::optional<std::int64_t> generatedAtMsOf(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > Snapshot::readLimit) return std::nullopt;
-    // One parser per thread, sized for the largest candidate once: a fresh
-    // parser for each of four large copies costs more than parsing them.
-    thread_local simdjson::dom::parser parser;
-    if (parser.capacity() < Snapshot::readLimit &&
-        parser.allocate(Snapshot::readLimit, json::kMaxDepth) != simdjson::SUCCESS)
-        return std::nullopt;
-    json::Element root;
-    if (parser.parse(bytes.data(), bytes.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
-    auto object = json::Keyed::of(root);
-    if (!object) return std::nullopt;
-    auto generatedAtMs = object->require<std::int64_t>("generatedAtMs");
-    if (!generatedAtMs.ok()) return std::nullopt;
-    return *generatedAtMs;
-}
-
 }  // namespace
 
 std::vector<std::filesystem::path> Snapshot::containerFileURLs(const WidgetStorage& storage) {
@@ -79,28 +55,16 @@ std::optional<std::filesystem::path> Snapshot::containerFileURL(const WidgetStor
 }
 
 std::optional<Snapshot::Loaded> Snapshot::loadWithSource(const WidgetStorage& storage) {
-    struct Candidate {
-        std::int64_t generatedAtMs;
-        std::string bytes;
-        std::string source;
-    };
-    std::vector<Candidate> candidates;
+    std::optional<Loaded> best;
     // A file over the limit is never decoded, so it is not read beyond it.
     auto read = [](const std::filesystem::path& path) { return readAtMost(path, readLimit); };
     forEachCandidate(storage, read, [&](std::string_view bytes, std::string source) {
-        if (auto generatedAtMs = generatedAtMsOf(bytes))
-            candidates.push_back({*generatedAtMs, std::string(bytes), std::move(source)});
+        auto snapshot = decode(bytes);
+        if (snapshot && (!best || snapshot->generatedAtMs > best->snapshot.generatedAtMs))
+            best = Loaded{std::move(*snapshot), std::move(source)};
         return false;
     });
-    // Newest first; the stable sort keeps the earlier candidate first on a tie.
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& l, const Candidate& r) {
-        return l.generatedAtMs > r.generatedAtMs;
-    });
-    for (auto& candidate : candidates) {
-        if (auto snapshot = decode(candidate.bytes))
-            return Loaded{std::move(*snapshot), std::move(candidate.source)};
-    }
-    return std::nullopt;
+    return best;
 }
 
 std::optional<Snapshot> Snapshot::load(const WidgetStorage& storage) {

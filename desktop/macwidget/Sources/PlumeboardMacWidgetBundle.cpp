@@ -10,10 +10,8 @@ namespace pb::macwidget {
 
 std::vector<widgetkit::StaticConfiguration> PlumeboardMacWidgetBundle::body() const {
     return {
-        liveactivity::TimetableWidget().body(),
-        liveactivity::PlumeboardDashboardWidget().body(),
-        liveactivity::PlumeboardCalendarWidget().body(),
-        liveactivity::PlumeboardTodayNoteWidget().body(),
+        liveactivity::TimetableWidget().body(),          liveactivity::PlumeboardDashboardWidget().body(),
+        liveactivity::PlumeboardCalendarWidget().body(), liveactivity::PlumeboardTodayNoteWidget().body(),
         liveactivity::PlumeboardAgendaWidget().body(),
     };
 }
