@@ -138,24 +138,24 @@ void PBConfetti::burst(PBConfettiStyle style, appkit::Point point, std::optional
     const std::shared_ptr<appkit::LayerView> view =
         appkit::layer_system().make_layer_view(*window, {0, 0, frame.width, frame.height});
 
-    appkit::EmitterSpec spec;
-    spec.frame = view->frame();
+    appkit::EmitterSpec desc;
+    desc.frame = view->frame();
     if (style == PBConfettiStyle::taskDone) {
-        spec.shape = appkit::EmitterShape::point;
-        spec.position = {point.x - frame.min_x(), point.y - frame.min_y()};
+        desc.shape = appkit::EmitterShape::point;
+        desc.position = {point.x - frame.min_x(), point.y - frame.min_y()};
     } else {
         const appkit::Rect src = rect.value_or(frame);
-        spec.shape = appkit::EmitterShape::line;
-        spec.position = {src.mid_x() - frame.min_x(), src.max_y() - frame.min_y() - 24};
-        spec.size = appkit::Size{src.width * 0.6, 1};
+        desc.shape = appkit::EmitterShape::line;
+        desc.position = {src.mid_x() - frame.min_x(), src.max_y() - frame.min_y() - 24};
+        desc.size = appkit::Size{src.width * 0.6, 1};
     }
     for (const auto& c : palette(color)) {
         for (auto& cell : cells(c, values.birthRate, values.velocity, values.scale))
-            spec.cells.push_back(cell);
+            desc.cells.push_back(cell);
     }
 
     window->set_content_view(view);
-    const appkit::EmitterLayerRef emitter = view->add_emitter(std::move(spec));
+    const appkit::EmitterLayerRef emitter = view->add_emitter(std::move(desc));
     window->order_front_regardless();
     m_state->windows.push_back(window);
 

@@ -19,15 +19,15 @@ struct DaySpec {
     bool holiday = false;
 };
 
-std::vector<AgendaWidgetDay> makeDays(const std::vector<DaySpec>& specs) {
+std::vector<AgendaWidgetDay> makeDays(const std::vector<DaySpec>& plan) {
     std::vector<AgendaWidgetDay> days;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < plan.size(); ++i) {
         AgendaWidgetDay day;
         day.key = "2026-09-" + std::to_string(23 + i);
         day.offset = static_cast<int>(i);
-        day.total = specs[i].total;
-        if (specs[i].holiday) day.holiday = "Chuseok";
-        for (std::int64_t e = 0; e < specs[i].entries; ++e) {
+        day.total = plan[i].total;
+        if (plan[i].holiday) day.holiday = "Chuseok";
+        for (std::int64_t e = 0; e < plan[i].entries; ++e) {
             AgendaWidgetItem item;
             item.id = day.key + "/" + std::to_string(e);
             day.items.push_back(item);

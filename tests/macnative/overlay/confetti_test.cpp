@@ -147,11 +147,11 @@ TEST_P(ConfettiBurst, WindowEmitterAndCells) {
     EXPECT_EQ(layerView(window).frame(), (Rect{0, 0, c.frame.width, c.frame.height}));
     const auto e = emitter(window);
     ASSERT_NE(e, nullptr);
-    const appkit::EmitterSpec& spec = e->spec();
-    EXPECT_EQ(spec.frame, (Rect{0, 0, c.frame.width, c.frame.height}));
-    EXPECT_EQ(spec.shape, c.shape);
-    EXPECT_EQ(spec.position, c.position);
-    EXPECT_EQ(spec.size, c.size);
+    const appkit::EmitterSpec& desc = e->descriptor();
+    EXPECT_EQ(desc.frame, (Rect{0, 0, c.frame.width, c.frame.height}));
+    EXPECT_EQ(desc.shape, c.shape);
+    EXPECT_EQ(desc.position, c.position);
+    EXPECT_EQ(desc.size, c.size);
     EXPECT_EQ(e->birth_rate(), 1.0f);
 
     // Per palette colour the bar, then the oval.
@@ -161,10 +161,10 @@ TEST_P(ConfettiBurst, WindowEmitterAndCells) {
                                             {0.27, 0.62, 0.98, 1},
                                             {0.96, 0.40, 0.53, 1},
                                             {0.62, 0.48, 0.98, 1}};
-    ASSERT_EQ(spec.cells.size(), 12u);
-    for (std::size_t i = 0; i < spec.cells.size(); ++i) {
+    ASSERT_EQ(desc.cells.size(), 12u);
+    for (std::size_t i = 0; i < desc.cells.size(); ++i) {
         SCOPED_TRACE(i);
-        const appkit::EmitterCell& cell = spec.cells[i];
+        const appkit::EmitterCell& cell = desc.cells[i];
         EXPECT_EQ(cell.color, colours[i / 2]);
         ASSERT_NE(cell.contents, nullptr);
         if (i % 2 == 0) {
@@ -190,7 +190,7 @@ TEST_P(ConfettiBurst, WindowEmitterAndCells) {
     }
     // Both images are made once and shared by every cell.
     EXPECT_EQ(layers.bitmaps_made(), 2u);
-    EXPECT_EQ(spec.cells[0].contents, spec.cells[10].contents);
+    EXPECT_EQ(desc.cells[0].contents, desc.cells[10].contents);
 }
 
 std::string burstName(const ::testing::TestParamInfo<BurstCase>& param) {
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, ConfettiBurst, ::testing::ValuesIn(kBurstCases)
 
 TEST_F(ConfettiTest, ExampleValuesOfTheTaskBurst) {
     confetti.burst(PBConfettiStyle::taskDone, {500, 300}, std::nullopt, kAccent);
-    const auto& cell = emitter(confetti.windows().front())->spec().cells.front();
+    const auto& cell = emitter(confetti.windows().front())->descriptor().cells.front();
     EXPECT_DOUBLE_EQ(cell.velocity_range, 67.5);
     EXPECT_DOUBLE_EQ(cell.scale_range, 0.168);
 }
@@ -299,7 +299,7 @@ TEST_F(ConfettiTest, AShapeWhoseImageFailsIsLeftOut) {
         fresh.burst(PBConfettiStyle::taskDone, {500, 300}, std::nullopt, kAccent);
         ASSERT_EQ(fresh.windowCount(), 1u);
         const appkit::WindowRef window = fresh.windows().front();
-        const auto& cells = emitter(window)->spec().cells;
+        const auto& cells = emitter(window)->descriptor().cells;
         ASSERT_EQ(cells.size(), c.cells);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             EXPECT_EQ(cells[i].contents->shape.kind, c.barFails
@@ -323,7 +323,7 @@ TEST_F(ConfettiTest, AFailedImageStaysLeftOutForLaterBursts) {
     confetti.burst(PBConfettiStyle::taskDone, {500, 300}, std::nullopt, kAccent);
     layers.set_bitmap_fails(appkit::FilledShape::Kind::oval, false);
     confetti.burst(PBConfettiStyle::taskDone, {500, 300}, std::nullopt, kAccent);
-    EXPECT_EQ(emitter(confetti.windows()[1])->spec().cells.size(), 6u);
+    EXPECT_EQ(emitter(confetti.windows()[1])->descriptor().cells.size(), 6u);
     EXPECT_EQ(layers.bitmaps_made(), 1u);
 }
 

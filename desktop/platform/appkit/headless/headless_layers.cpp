@@ -62,10 +62,10 @@ void write_cell(json::Writer& w, const EmitterCell& c) {
 
 class HeadlessEmitter final : public EmitterLayer {
 public:
-    HeadlessEmitter(std::shared_ptr<HeadlessLayers::State> state, int window, EmitterSpec spec)
-        : m_state(std::move(state)), m_window(window), m_spec(std::move(spec)) {}
+    HeadlessEmitter(std::shared_ptr<HeadlessLayers::State> state, int window, EmitterSpec desc)
+        : m_state(std::move(state)), m_window(window), m_desc(std::move(desc)) {}
 
-    const EmitterSpec& spec() const override { return m_spec; }
+    const EmitterSpec& descriptor() const override { return m_desc; }
     float birth_rate() const override { return m_rate; }
     void set_birth_rate(float rate) override {
         m_rate = rate;
@@ -79,7 +79,7 @@ public:
 private:
     std::shared_ptr<HeadlessLayers::State> m_state;
     int m_window;
-    EmitterSpec m_spec;
+    EmitterSpec m_desc;
     float m_rate = 1;
 };
 
@@ -90,19 +90,19 @@ public:
 
     Rect frame() const override { return m_frame; }
 
-    EmitterLayerRef add_emitter(EmitterSpec spec) override {
+    EmitterLayerRef add_emitter(EmitterSpec desc) override {
         json::Writer w;
         w.begin_object().key("panel").integer(m_window).key("op").string("add_emitter");
-        w.key("shape").string(spec.shape == EmitterShape::line ? "line" : "point");
-        w.key("x").number(spec.position.x).key("y").number(spec.position.y);
-        if (spec.size) w.key("width").number(spec.size->width).key("height").number(spec.size->height);
+        w.key("shape").string(desc.shape == EmitterShape::line ? "line" : "point");
+        w.key("x").number(desc.position.x).key("y").number(desc.position.y);
+        if (desc.size) w.key("width").number(desc.size->width).key("height").number(desc.size->height);
         w.key("cells").begin_array();
-        for (const auto& cell : spec.cells) write_cell(w, cell);
+        for (const auto& cell : desc.cells) write_cell(w, cell);
         w.end_array();
         w.end_object();
         m_state->record(std::move(w).take());
 
-        auto emitter = std::make_shared<HeadlessEmitter>(m_state, m_window, std::move(spec));
+        auto emitter = std::make_shared<HeadlessEmitter>(m_state, m_window, std::move(desc));
         m_emitters.push_back(emitter);
         return emitter;
     }
