@@ -1,4 +1,5 @@
 #include "core/json/record.hpp"
+#include "support/wide_numbers.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -261,19 +262,7 @@ TEST(RecordReader, RefusesMalformedText) {
 // A number beyond the parser's ranges fails only its member, as that
 // member's type mismatch.
 TEST(RecordReader, NumbersBeyondTheRangesAreMismatches) {
-    struct Number {
-        const char* text;
-        const char* phrase;
-    };
-    const Number numbers[] = {
-        {"18446744073709551616", "floating point `18446744073709552000.0`"},
-        {"-9223372036854775809", "floating point `-9223372036854778000.0`"},
-        {"1e400", "floating point `inf`"},
-        {"-1e400", "floating point `-inf`"},
-        {"1234567890123456789012345678901234567890",
-         "floating point `1234567890123456800000000000000000000000.0`"},
-    };
-    for (const auto& n : numbers) {
+    for (const auto& n : pb::testing::kWideNumbers) {
         const std::string v = n.text;
         const std::string phrase = n.phrase;
         struct Case {

@@ -11,6 +11,7 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/test_storage.hpp"
+#include "support/wide_numbers.hpp"
 
 namespace pb::liveactivity {
 namespace {
@@ -20,19 +21,7 @@ using testing::kPlain;
 using testing::kTeam;
 using testing::TestStorage;
 
-struct Number {
-    const char* text;
-    // The number as a double, none beyond the double range.
-    std::optional<double> value;
-};
-
-const Number kNumbers[] = {
-    {"18446744073709551616", 18446744073709551616.0},
-    {"-9223372036854775809", -9223372036854777856.0},
-    {"1e400", std::nullopt},
-    {"-1e400", std::nullopt},
-    {"1234567890123456789012345678901234567890", 1234567890123456789012345678901234567890.0},
-};
+constexpr const auto& kNumbers = pb::testing::kWideNumbers;
 
 constexpr const char* kBlock =
     R"({"id":"b","noteId":"n","taskId":"t","title":"T","noteTitle":"N","startMinute":540,"endMinute":600,)"

@@ -9,6 +9,7 @@
 #include "shell_fixture.hpp"
 #include "src/lib/invoke.hpp"
 #include "src/lib/managed_state.hpp"
+#include "support/wide_numbers.hpp"
 
 namespace pb {
 namespace {
@@ -162,19 +163,7 @@ TEST_F(InvokeTest, ArgumentsThatReachTheBody) {
 // A number beyond the JSON reader's native ranges fails only its own
 // member, with the decoder's usual mismatch text; elsewhere it changes nothing.
 TEST_F(InvokeTest, NumbersBeyondTheRangesFailOnlyTheirMember) {
-    struct Number {
-        const char* text;
-        const char* phrase;
-    };
-    const Number numbers[] = {
-        {"18446744073709551616", "floating point `18446744073709552000.0`"},
-        {"-9223372036854775809", "floating point `-9223372036854778000.0`"},
-        {"1e400", "floating point `inf`"},
-        {"-1e400", "floating point `-inf`"},
-        {"1234567890123456789012345678901234567890",
-         "floating point `1234567890123456800000000000000000000000.0`"},
-    };
-    for (const auto& n : numbers) {
+    for (const auto& n : pb::testing::kWideNumbers) {
         const std::string v = n.text;
         const std::string phrase = n.phrase;
         const bool infinite = v.find('e') != std::string::npos;

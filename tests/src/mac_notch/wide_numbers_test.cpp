@@ -11,6 +11,7 @@
 #include "macnative/overlay/appearance_model.hpp"
 #include "macnative/overlay/snapshot_model.hpp"
 #include "src/mac_notch/wire.hpp"
+#include "support/wide_numbers.hpp"
 
 namespace pb::mac_notch {
 namespace {
@@ -19,22 +20,7 @@ using macnative::PBBlobAppearance;
 using macnative::PBHandoffAttention;
 using macnative::PBSnapshot;
 
-struct Number {
-    const char* text;
-    const char* phrase;  // as the strict reader names it
-    // The number as a double, none beyond the double range.
-    std::optional<double> value;
-};
-
-const Number kNumbers[] = {
-    {"18446744073709551616", "floating point `18446744073709552000.0`", 18446744073709551616.0},
-    {"-9223372036854775809", "floating point `-9223372036854778000.0`", -9223372036854777856.0},
-    {"1e400", "floating point `inf`", std::nullopt},
-    {"-1e400", "floating point `-inf`", std::nullopt},
-    {"1234567890123456789012345678901234567890",
-     "floating point `1234567890123456800000000000000000000000.0`",
-     1234567890123456789012345678901234567890.0},
-};
+constexpr const auto& kNumbers = pb::testing::kWideNumbers;
 
 // `text` with the first `from` replaced by `to`.
 std::string with(std::string text, const std::string& from, const std::string& to) {

@@ -1,4 +1,5 @@
 #include "platform/shell/updater/manifest.hpp"
+#include "support/wide_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,11 +173,9 @@ TEST(Manifest, ErrorTexts) {
 // holds it: a required or optional text is refused as any other number is,
 // and anywhere else it is ignored.
 TEST(Manifest, NumbersBeyondTheRangesFailOnlyTheirMember) {
-    const char* numbers[] = {"18446744073709551616", "-9223372036854775809", "1e400", "-1e400",
-                             "1234567890123456789012345678901234567890"};
-    for (const char* n : numbers) {
-        SCOPED_TRACE(n);
-        const std::string v = n;
+    for (const auto& n : pb::testing::kWideNumbers) {
+        SCOPED_TRACE(n.text);
+        const std::string v = n.text;
         const struct {
             std::string body;
             const char* error;  // nullptr: an update to 1.4.43
