@@ -1,13 +1,15 @@
-// plumeboard-widgets: the widget extension in this platform's widget host.
-// The host's commands are listed by running it without arguments.
+// plumeboard-widgets: chooses the widget host and runs the widget extension
+// in it. The host's commands are listed by running it without arguments.
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "macwidget/Sources/extension_main.hpp"
+#include "platform/widgetkit/headless/widget_host.hpp"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -19,5 +21,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<std::string> args(argv + 1, argv + argc);
-    return pb::macwidget::extensionMain(args, std::cout, std::cerr);
+    // This platform's widget host is the headless one.
+    auto host = [](std::vector<pb::widgetkit::StaticConfiguration> configurations,
+                   const std::vector<std::string>& host_args, std::ostream& out, std::ostream& err) {
+        return pb::widgetkit::WidgetHost(std::move(configurations)).run(host_args, out, err);
+    };
+    return pb::macwidget::extensionMain(args, std::cout, std::cerr, host);
 }

@@ -23,6 +23,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include "core/boundary.hpp"
 #include "core/diagnostics.hpp"
 
 namespace pb::async {
@@ -60,21 +61,18 @@ std::string os_thread_name(const std::string& name) {
 
 struct ThreadStart {
     std::string name;
+    std::string failure;  // the report's phrase, made before the thread starts
     std::function<void()> body;
 };
 
 extern "C" void* thread_entry(void* arg) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
-    t_thread_name = start->name;
-    // A name that cannot be set leaves the thread running unnamed.
-    (void)::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
-    try {
+    boundary_call(Boundary{"runtime", start->failure}, [&] {
+        t_thread_name = start->name;
+        // A name that cannot be set leaves the thread running unnamed.
+        (void)::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
         start->body();
-    } catch (const std::exception& e) {
-        diag::report("runtime", "thread " + start->name + " failed", e.what());
-    } catch (...) {
-        diag::report("runtime", "thread " + start->name + " failed", "unknown error");
-    }
+    });
     return nullptr;
 }
 
@@ -134,15 +132,7 @@ private:
 
 constexpr std::string_view kJobFailed = "the job ended with a fatal error or was cancelled";
 
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
+constexpr Boundary kTaskBoundary{"runtime", "task failed"};
 
 }  // namespace
 
@@ -229,13 +219,7 @@ Runtime& Runtime::shared() {
 }
 
 void Runtime::spawn(std::function<void()> task) {
-    Status st = m_impl->workers.post([task = std::move(task)] {
-        try {
-            task();
-        } catch (...) {
-            diag::report("runtime", "task failed", describe(std::current_exception()));
-        }
-    });
+    Status st = m_impl->workers.post([task = std::move(task)] { boundary_call(kTaskBoundary, task); });
     if (!st.ok()) diag::report("runtime", "cannot start task", st.error());
 }
 
@@ -259,7 +243,7 @@ Status Runtime::run_blocking_void(std::function<void()> job) {
             job();
         } catch (...) {
             failed = true;
-            error = describe(std::current_exception());
+            error = describe_exception(std::current_exception());
         }
         {
             std::lock_guard lock(outcome->mutex);
@@ -313,7 +297,7 @@ struct SerialQueue::State {
                 entry->job();
             } catch (...) {
                 failed = true;
-                message = describe(std::current_exception());
+                message = describe_exception(std::current_exception());
             }
             entry->job = nullptr;
             lock.lock();
@@ -412,7 +396,8 @@ Result<NamedThread> start_thread(std::string name, std::size_t stack_size, Detac
         }
     }
 
-    auto start = std::make_unique<ThreadStart>(ThreadStart{name, std::move(body)});
+    auto start =
+        std::make_unique<ThreadStart>(ThreadStart{name, "thread " + name + " failed", std::move(body)});
     pthread_t handle{};
     if (int rc = ::pthread_create(&handle, &attr, thread_entry, start.get()); rc != 0) {
         return Err{std::strerror(rc)};

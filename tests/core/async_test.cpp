@@ -198,4 +198,27 @@ TEST(Threads, StackSizeAndDetach) {
     EXPECT_FALSE(refused.error().empty());
 }
 
+// Threads and spawned tasks end at the boundary: whatever they throw becomes
+// one diagnostics line naming the thread or the task, and nothing unwinds.
+TEST(Threads, ThreadAndTaskFailuresAreReportedAtTheirBoundary) {
+    ASSERT_TRUE(pb::testing::wait_until("earlier tasks to finish",
+                                        [] { return Runtime::shared().tasks_in_hand() == 0; }));
+    ::testing::internal::CaptureStderr();
+    auto t = start_thread("pb-thrower", 0, Detach::No, [] { throw std::runtime_error("disk gone"); });
+    ASSERT_TRUE(t.ok());
+    t->join();
+    auto named = start_thread("업데이트스레드입니다", 0, Detach::No, [] { throw 7; });
+    ASSERT_TRUE(named.ok());
+    named->join();
+    Runtime::shared().spawn([] { throw std::logic_error("no such note"); });
+    const bool done = pb::testing::wait_until("the throwing task to end",
+                                              [] { return Runtime::shared().tasks_in_hand() == 0; });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(err,
+              "[runtime] thread pb-thrower failed: disk gone\n"
+              "[runtime] thread 업데이트스레드입니다 failed: unknown error\n"
+              "[runtime] task failed: no such note\n");
+}
+
 }  // namespace

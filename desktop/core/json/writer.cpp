@@ -186,22 +186,22 @@ Writer& Writer::raw(std::string_view json) {
 
 // Recursion is bounded by the parser's depth limit (kMaxDepth for our
 // documents).
-void Writer::write_element(const Element& e, bool sorted) {
+void Writer::write_element(const Element& e, KeyOrder order) {
     switch (e.type()) {
         case ElementType::ARRAY: {
             begin_array();
             const Array items = e.get_array().value_unsafe();
-            for (Element child : items) write_element(child, sorted);
+            for (Element child : items) write_element(child, order);
             end_array();
             return;
         }
         case ElementType::OBJECT: {
             begin_object();
             Object object = e.get_object().value_unsafe();
-            if (!sorted) {
+            if (order == KeyOrder::Document) {
                 for (auto field : object) {
                     key(field.key);
-                    write_element(field.value, sorted);
+                    write_element(field.value, order);
                 }
             } else {
                 std::vector<std::pair<std::string_view, Element>> members;
@@ -213,7 +213,7 @@ void Writer::write_element(const Element& e, bool sorted) {
                     // Of a run of equal keys only the last (in document order) is written.
                     if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
                     key(members[i].first);
-                    write_element(members[i].second, sorted);
+                    write_element(members[i].second, order);
                 }
             }
             end_object();
@@ -249,12 +249,12 @@ void Writer::write_element(const Element& e, bool sorted) {
 }
 
 Writer& Writer::element(const Element& e) {
-    write_element(e, false);
+    write_element(e, KeyOrder::Document);
     return *this;
 }
 
 Writer& Writer::element_sorted(const Element& e) {
-    write_element(e, true);
+    write_element(e, KeyOrder::Sorted);
     return *this;
 }
 

@@ -51,8 +51,10 @@ public:
     std::string take() && { return std::move(m_out); }
 
 private:
+    enum class KeyOrder { Document, Sorted };
+
     void before_value();
-    void write_element(const Element& e, bool sorted);
+    void write_element(const Element& e, KeyOrder order);
 
     std::string m_out;
     // One entry per open container: 'O'/'A' for an object/array whose next

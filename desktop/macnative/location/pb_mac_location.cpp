@@ -1,5 +1,6 @@
 #include "macnative/location/pb_mac_location.h"
 
+#include "core/boundary.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
 #include "core/numbers.hpp"
@@ -13,6 +14,10 @@ constexpr const char* kServicesOff = R"({"error":"services-off"})";
 constexpr const char* kDenied = R"({"error":"denied"})";
 constexpr const char* kFailed = R"({"error":"failed"})";
 constexpr const char* kTimeout = R"({"error":"timeout"})";
+
+constexpr Boundary kRequestBoundary{"macnative", "pb_mac_location_request failed"};
+// The request's start, posted to the main queue by the entry point.
+constexpr Boundary kStartBoundary{"macnative", "location request failed to start"};
 
 bool is_authorized(system::AuthorizationStatus status) {
     return status == system::AuthorizationStatus::AuthorizedAlways ||
@@ -117,29 +122,30 @@ extern "C" void pb_mac_location_request(PBJsonCallback callback) {
             callback(macnative::kFailed);
         }
     };
-    try {
-        if (!has_main_queue()) return;
-        main_queue().post([callback, fail] {
-            std::shared_ptr<macnative::PBLocationRequest> request;
-            try {
-                auto& slot = macnative::activeLocationRequest();
-                if (slot) return;  // the active request's answer reaches every waiter
-                system::LocationService* service = system::location_service();
-                if (!service) {
-                    fail(nullptr);
-                    return;
-                }
-                request =
-                    macnative::PBLocationRequest::create(*service, [callback](const std::string& answer) {
-                        if (callback) callback(answer.c_str());
+    boundary_call(
+        macnative::kRequestBoundary, [&]() noexcept { fail(nullptr); },
+        [&] {
+            if (!has_main_queue()) return;
+            main_queue().post([callback, fail] {
+                std::shared_ptr<macnative::PBLocationRequest> request;
+                boundary_call(
+                    macnative::kStartBoundary, [&]() noexcept { fail(request); },
+                    [&] {
+                        auto& slot = macnative::activeLocationRequest();
+                        if (slot) return;  // the active request's answer reaches every waiter
+                        system::LocationService* service = system::location_service();
+                        if (!service) {
+                            fail(nullptr);
+                            return;
+                        }
+                        request = macnative::PBLocationRequest::create(*service,
+                                                                       [callback](const std::string& answer) {
+                                                                           if (callback)
+                                                                               callback(answer.c_str());
+                                                                       });
+                        slot = request;
+                        request->start();
                     });
-                slot = request;
-                request->start();
-            } catch (...) {
-                fail(request);
-            }
+            });
         });
-    } catch (...) {
-        fail(nullptr);
-    }
 }

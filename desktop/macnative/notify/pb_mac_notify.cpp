@@ -1,5 +1,5 @@
-// Notification entry points. Every entry is noexcept: nothing may unwind
-// into the host across the C boundary.
+// Notification entry points. Nothing may unwind into the host across the C
+// boundary: each entry runs inside boundary_call.
 
 #include "macnative/notify/pb_mac_notify.h"
 
@@ -13,6 +13,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "core/boundary.hpp"
 #include "core/unicode.hpp"
 #include "macnative/notify/notify_delegate.hpp"
 #include "platform/system/system_services.hpp"
@@ -21,6 +22,8 @@ namespace pb::macnative {
 namespace {
 
 constexpr const char* kProductName = "Plumeboard";
+constexpr Boundary kPermissionBoundary{"macnative", "pb_mac_notify_request_permission failed"};
+constexpr Boundary kNotifyBoundary{"macnative", "pb_mac_notify failed"};
 
 std::string read_text(const char* p) {
     return text::decode_lossy(std::string_view(p, std::strlen(p)));
@@ -68,10 +71,15 @@ std::string make_uuid_string() {
 
 extern "C" void pb_mac_notify_request_permission(PBJsonCallback callback) {
     using namespace pb;
-    try {
+    // A centre that throws has not taken the request: answer now rather than
+    // leave the host waiting out its time-out.
+    auto answer_error = [callback]() noexcept {
+        if (callback) callback("error");
+    };
+    boundary_call(macnative::kPermissionBoundary, answer_error, [&] {
         system::NotificationCenter* center = system::notification_center();
         if (!center) {
-            if (callback) callback("error");
+            answer_error();
             return;
         }
         macnative::install_notify_delegate(*center);
@@ -81,16 +89,13 @@ extern "C" void pb_mac_notify_request_permission(PBJsonCallback callback) {
                 const char* answer = error ? "error" : granted ? "granted" : "denied";
                 if (callback) callback(answer);
             });
-    } catch (...) {
-        // A centre that throws has not taken the request: answer now rather
-        // than leave the host waiting out its time-out.
-        if (callback) callback("error");
-    }
+    });
 }
 
+// Posting reports nothing to the host.
 extern "C" void pb_mac_notify(const char* title, const char* body, const char* tag) {
     using namespace pb;
-    try {
+    boundary_call(macnative::kNotifyBoundary, [&] {
         system::NotificationRequest request;
         request.title = title ? macnative::read_text(title) : std::string(macnative::kProductName);
         request.body = body ? macnative::read_text(body) : std::string();
@@ -101,7 +106,5 @@ extern "C" void pb_mac_notify(const char* title, const char* body, const char* t
         if (!center) return;
         macnative::install_notify_delegate(*center);
         center->add(std::move(request), nullptr);
-    } catch (...) {
-        // Posting reports nothing.
-    }
+    });
 }

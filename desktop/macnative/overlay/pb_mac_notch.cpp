@@ -1,5 +1,6 @@
 // The overlay's C entry points: each copies what it needs, queues its work on
 // the main queue in call order and returns; only the notch test waits.
+// Nothing may unwind into the host: each entry runs inside boundary_call.
 
 #include "macnative/overlay/pb_mac_notch.h"
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/boundary.hpp"
 #include "core/main_queue.hpp"
 #include "core/unicode.hpp"
 #include "macnative/overlay/appearance_model.hpp"
@@ -19,15 +21,6 @@ namespace {
 
 constexpr std::size_t kSnapshotLimit = 16384;
 constexpr std::size_t kSettingsLimit = 1024;
-
-// Nothing may unwind into the host.
-template <class F>
-void entry(F&& body) noexcept {
-    try {
-        std::forward<F>(body)();
-    } catch (...) {
-    }
-}
 
 template <class F>
 void postToController(F work) {
@@ -67,20 +60,23 @@ bool notchTest() {
 using pb::macnative::PlumeboardBlobController;
 
 extern "C" void pb_mac_notch_set_action_callback(PBJsonCallback callback) {
-    pb::macnative::entry([&] { pb::macnative::setActionCallback(callback); });
+    pb::boundary_call({"macnative", "pb_mac_notch_set_action_callback failed"},
+                      [&] { pb::macnative::setActionCallback(callback); });
 }
 
 extern "C" void pb_mac_notch_set_anchor_callback(PBJsonCallback callback) {
-    pb::macnative::entry([&] { pb::macnative::setAnchorCallback(callback); });
+    pb::boundary_call({"macnative", "pb_mac_notch_set_anchor_callback failed"},
+                      [&] { pb::macnative::setAnchorCallback(callback); });
 }
 
 extern "C" void pb_mac_notch_bootstrap(void) {
-    pb::macnative::entry(
-        [] { pb::macnative::postToController([](PlumeboardBlobController& c) { c.bootstrap(); }); });
+    pb::boundary_call({"macnative", "pb_mac_notch_bootstrap failed"}, [] {
+        pb::macnative::postToController([](PlumeboardBlobController& c) { c.bootstrap(); });
+    });
 }
 
 extern "C" void pb_mac_notch_update(const char* json) {
-    pb::macnative::entry([&] {
+    pb::boundary_call({"macnative", "pb_mac_notch_update failed"}, [&] {
         pb::macnative::postText(json, pb::macnative::kSnapshotLimit,
                                 [](PlumeboardBlobController& c, const std::string& text) {
                                     auto snapshot = pb::macnative::PBSnapshot::decode(text);
@@ -91,7 +87,7 @@ extern "C" void pb_mac_notch_update(const char* json) {
 }
 
 extern "C" void pb_mac_notch_set_appearance(const char* json) {
-    pb::macnative::entry([&] {
+    pb::boundary_call({"macnative", "pb_mac_notch_set_appearance failed"}, [&] {
         pb::macnative::postText(json, pb::macnative::kSettingsLimit,
                                 [](PlumeboardBlobController& c, const std::string& text) {
                                     auto appearance = pb::macnative::PBBlobAppearance::decode(text);
@@ -101,7 +97,7 @@ extern "C" void pb_mac_notch_set_appearance(const char* json) {
 }
 
 extern "C" void pb_mac_notch_set_attention(const char* json) {
-    pb::macnative::entry([&] {
+    pb::boundary_call({"macnative", "pb_mac_notch_set_attention failed"}, [&] {
         pb::macnative::postText(json, pb::macnative::kSettingsLimit,
                                 [](PlumeboardBlobController& c, const std::string& text) {
                                     auto attention = pb::macnative::PBHandoffAttention::decode(text);
@@ -111,24 +107,24 @@ extern "C" void pb_mac_notch_set_attention(const char* json) {
 }
 
 extern "C" void pb_mac_notch_clear(void) {
-    pb::macnative::entry(
-        [] { pb::macnative::postToController([](PlumeboardBlobController& c) { c.clear(); }); });
+    pb::boundary_call({"macnative", "pb_mac_notch_clear failed"}, [] {
+        pb::macnative::postToController([](PlumeboardBlobController& c) { c.clear(); });
+    });
 }
 
 extern "C" void pb_mac_notch_show_summary(void) {
-    pb::macnative::entry(
-        [] { pb::macnative::postToController([](PlumeboardBlobController& c) { c.showSummary(); }); });
+    pb::boundary_call({"macnative", "pb_mac_notch_show_summary failed"}, [] {
+        pb::macnative::postToController([](PlumeboardBlobController& c) { c.showSummary(); });
+    });
 }
 
 extern "C" bool pb_mac_notch_has_physical_notch(void) {
-    bool answer = false;
-    pb::macnative::entry([&] {
-        if (!pb::has_main_queue()) return;
+    return pb::boundary_call({"macnative", "pb_mac_notch_has_physical_notch failed"}, false, [] {
+        if (!pb::has_main_queue()) return false;
         pb::MainQueue& queue = pb::main_queue();
-        if (queue.is_main_thread())
-            answer = pb::macnative::notchTest();
-        else
-            queue.post_sync([&] { answer = pb::macnative::notchTest(); });
+        if (queue.is_main_thread()) return pb::macnative::notchTest();
+        bool answer = false;
+        queue.post_sync([&] { answer = pb::macnative::notchTest(); });
+        return answer;
     });
-    return answer;
 }

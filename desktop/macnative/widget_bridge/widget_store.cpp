@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/boundary.hpp"
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
@@ -29,6 +30,10 @@ namespace {
 constexpr std::size_t kMaxStoredCopyBytes = std::size_t(1) << 20;
 // Doubles up to 2^53 in magnitude are exact integers when they have no fraction.
 constexpr double kMaxExactInteger = 9007199254740992.0;
+
+constexpr Boundary kStoreBoundary{"macnative", "pb_widget_store_snapshot failed"};
+constexpr Boundary kReplyBoundary{"macnative", "pb_widget_store_snapshot could not build its failure reply"};
+constexpr Boundary kClearBoundary{"macnative", "pb_widget_clear_snapshot failed"};
 
 // Never destroyed: the reply slot and the lock live for the whole process.
 std::mutex& widgetStoreLock() {
@@ -266,24 +271,18 @@ std::optional<std::string> normalFormWithoutGeneratedAt(std::string_view text) {
 extern "C" const char* pb_widget_store_snapshot(const char* json) {
     using namespace pb::widget_bridge;
     std::lock_guard lock(widgetStoreLock());
-    try {
-        return storeSnapshot(json);
-    } catch (...) {
-        // Allocation failures and the like end as a failure without a message.
-        try {
-            return widgetStoreReply(false, std::nullopt);
-        } catch (...) {
-            return nullptr;
-        }
-    }
+    // Allocation failures and the like end as a failure without a message,
+    // or with no reply at all when even that cannot be built.
+    auto failure_reply = []() noexcept {
+        return pb::boundary_call(kReplyBoundary, static_cast<const char*>(nullptr),
+                                 [] { return widgetStoreReply(false, std::nullopt); });
+    };
+    return pb::boundary_call(kStoreBoundary, failure_reply, [&] { return storeSnapshot(json); });
 }
 
+// Clearing reports nothing to the host.
 extern "C" void pb_widget_clear_snapshot(void) {
     using namespace pb::widget_bridge;
     std::lock_guard lock(widgetStoreLock());
-    try {
-        clearSnapshot();
-    } catch (...) {
-        // Clearing reports nothing.
-    }
+    pb::boundary_call(kClearBoundary, [] { clearSnapshot(); });
 }

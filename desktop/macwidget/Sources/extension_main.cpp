@@ -9,7 +9,6 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_scaffolding.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
 
 namespace pb::macwidget {
 
@@ -39,7 +38,8 @@ std::string snapshotReport(double now) {
     return std::move(w).take();
 }
 
-int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const WidgetHostRun& host) {
     if (!args.empty() && args[0] == "snapshot") {
         double now = liveactivity::currentDate();
         if (args.size() == 3 && args[1] == "--now") {
@@ -58,8 +58,7 @@ int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::
         out << snapshotReport(now) << "\n";
         return 0;
     }
-    widgetkit::WidgetHost host(PlumeboardMacWidgetBundle().body());
-    return host.run(args, out, err);
+    return host(PlumeboardMacWidgetBundle().body(), args, out, err);
 }
 
 }  // namespace pb::macwidget

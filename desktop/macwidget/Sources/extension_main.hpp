@@ -1,16 +1,27 @@
 #pragma once
-// The extension's entry: runs the widget bundle in this platform's widget
-// host. Besides the host's commands it answers `snapshot [--now T]`: what
-// snapshot loading finds, as one JSON object.
+// The extension's entry: runs the widget bundle in the widget host that the
+// executable chose. Besides the host's commands it answers `snapshot [--now
+// T]`: what snapshot loading finds, as one JSON object.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "platform/widgetkit/widget_configuration.hpp"
+
 namespace pb::macwidget {
 
-// `args` without the program name; the exit code is returned.
-int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Runs one of the host's command lines for the bundle's configurations and
+// returns the exit code.
+using WidgetHostRun =
+    std::function<int(std::vector<widgetkit::StaticConfiguration> configurations,
+                      const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
+
+// `args` without the program name; the exit code is returned. Every command
+// but `snapshot` goes to `host`.
+int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const WidgetHostRun& host);
 
 // The snapshot command's report at `now`: {"snapshot":null} when nothing
 // loads, else {"snapshot":{"source","version","generatedAtMs","dayKey",

@@ -15,6 +15,9 @@ namespace pb::shell {
 
 enum class MenuEntryKind { Item, Check, Separator, Submenu };
 
+// Whether a menu entry can be chosen.
+enum class EntryState { Enabled, Disabled };
+
 class MenuEntry {
 public:
     virtual ~MenuEntry() = default;
@@ -59,7 +62,7 @@ public:
     virtual Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) = 0;
     virtual Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) = 0;
     virtual Result<std::shared_ptr<MenuEntry>> separator() = 0;
-    virtual Result<std::shared_ptr<Submenu>> submenu(const std::string& title, bool enabled) = 0;
+    virtual Result<std::shared_ptr<Submenu>> submenu(const std::string& title, EntryState state) = 0;
     // Installs `menu` as the application menu, releasing the one it replaces.
     virtual Status set_app_menu(std::shared_ptr<Menu> menu) = 0;
 };

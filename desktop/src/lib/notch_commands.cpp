@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/boundary.hpp"
 #include "src/lib/commands.hpp"
 #include "src/lib/managed_state.hpp"
 #include "src/lib/notch_native.hpp"
@@ -98,7 +99,7 @@ Answer mac_notch_set_attention(shell::Window&, const Attention& attention) {
 // Every report that fails a check is dropped without a trace.
 extern "C" void pb_mac_notch_action(const char* json) {
     using namespace pb::mac_notch;
-    try {
+    pb::boundary_call({"plumeboard", "pb_mac_notch_action failed"}, [&] {
         auto action = read_action_text(json);
         if (!action) return;
         const auto app = pb::shared_app_handle().get();
@@ -123,18 +124,16 @@ extern "C" void pb_mac_notch_action(const char* json) {
         if (action->action == NativeActionKind::Open || action->action == NativeActionKind::Show)
             pb::restore_main_window(*app);
         (void)app->emit_to("main", "pb-mac-notch-action", native_action_to_json(*action));
-    } catch (...) {
-    }
+    });
 }
 
 extern "C" void pb_mac_notch_anchor(const char* json) {
     using namespace pb::mac_notch;
-    try {
+    pb::boundary_call({"plumeboard", "pb_mac_notch_anchor failed"}, [&] {
         auto drop = read_anchor_text(json);
         if (!drop) return;
         const auto app = pb::shared_app_handle().get();
         if (!app) return;
         (void)app->emit_to("main", "pb-mac-notch-anchor", anchor_drop_to_json(*drop));
-    } catch (...) {
-    }
+    });
 }

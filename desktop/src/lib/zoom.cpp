@@ -162,7 +162,7 @@ Result<std::shared_ptr<shell::Menu>> add_view_menu_items(const shell::AppHandle&
         for (const auto& item : view_items) PB_TRY(view->append(item));
     } else {
         PB_TRY(listed);
-        PB_TRY_ASSIGN(auto created, menus.submenu("View", true));
+        PB_TRY_ASSIGN(auto created, menus.submenu("View", shell::EntryState::Enabled));
         for (const auto& item : view_items) PB_TRY(created->append(item));
         PB_TRY(menu->append(created));
     }

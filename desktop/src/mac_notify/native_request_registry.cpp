@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/boundary.hpp"
 #include "core/unicode.hpp"
 #include "macnative/location/pb_mac_location.h"
 #include "macnative/notify/pb_mac_notify.h"
@@ -71,6 +72,8 @@ NativeRequestRegistry& LocationRegistry = *new NativeRequestRegistry();
 
 namespace {
 
+constexpr Boundary kReplyBoundary{"plumeboard", "native reply could not be delivered"};
+
 std::optional<std::string> wait_reply(ReplyChannel::Receiver& receiver, double seconds,
                                       async::WaitClock& clock) {
     auto got = receiver.receive_for(seconds, clock);
@@ -78,16 +81,15 @@ std::optional<std::string> wait_reply(ReplyChannel::Receiver& receiver, double s
     return std::nullopt;
 }
 
-// Runs on the native side's thread; nothing may unwind into it.
+// Runs on the native side's thread; nothing may unwind into it. On a
+// failure (out of memory) the waiters run into their time-out.
 void deliver_from_native(NativeRequestRegistry& registry, const char* json) noexcept {
     if (!json) return;
-    try {
+    boundary_call(kReplyBoundary, [&] {
         std::string_view text(json, std::strlen(json));
         if (!text::is_valid_utf8(text)) return;
         deliver_native_reply(registry, std::string(text));
-    } catch (...) {
-        // Out of memory: the waiters run into their time-out.
-    }
+    });
 }
 
 }  // namespace

@@ -225,8 +225,13 @@ TEST(NativeLocationWithFailingPlatform, AnswersFailedAndFreesTheSlot) {
         SCOPED_TRACE(on_create);
         service.throw_on_create = on_create;
         g_answers.clear();
+        ::testing::internal::CaptureStderr();
         pb_mac_location_request(&record_answer);
         queue.run_pending();
+        // The failure is on record, under the step that failed.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("[macnative] location request failed to start: ") +
+                      (on_create ? "no manager\n" : "location daemon gone\n"));
         EXPECT_EQ(g_answers, (std::vector<std::string>{R"({"error":"failed"})"}));
         EXPECT_EQ(activeLocationRequest(), nullptr);
     }

@@ -165,7 +165,10 @@ TEST(NativeNotifyWithFailingCentre, AnswersErrorInsteadOfNothing) {
         std::lock_guard lock(g_answers.mutex);
         g_answers.texts.clear();
     }
+    ::testing::internal::CaptureStderr();
     pb_mac_notify_request_permission(&record_answer);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[macnative] pb_mac_notify_request_permission failed: centre gone\n");
     pb::system::install_notification_center(nullptr);
     std::lock_guard lock(g_answers.mutex);
     EXPECT_EQ(g_answers.texts, (std::vector<std::string>{"error"}));

@@ -302,10 +302,11 @@ public:
         return std::shared_ptr<MenuEntry>(std::make_shared<HeadlessMenuNode>(
             MenuNodeData{MenuEntryKind::Separator, "", "", true, {}, false}, fail_check()));
     }
-    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, bool enabled) override {
+    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, EntryState state) override {
         PB_TRY(fail_check()("menu.submenu"));
         return std::shared_ptr<Submenu>(std::make_shared<HeadlessMenuNode>(
-            MenuNodeData{MenuEntryKind::Submenu, "", title, enabled, {}, false}, fail_check()));
+            MenuNodeData{MenuEntryKind::Submenu, "", title, state == EntryState::Enabled, {}, false},
+            fail_check()));
     }
     Status set_app_menu(std::shared_ptr<Menu> menu) override {
         PB_TRY(fail_check()("menu.set_app_menu"));
