@@ -5,7 +5,9 @@
 // the hit regions of buttons, gestures and links (for hit_test.hpp).
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,17 +19,25 @@
 
 namespace pb::ui {
 
-// An attribute of a laid-out view as dumps print it. Texts from the view
-// (strings, labels, URLs, symbol names) are `quoted` in the text dump;
-// numbers, colours and keywords are not.
+// How the text dump prints an attribute's value: texts from the view
+// (strings, labels, URLs, symbol names) quoted; numbers, colours and keywords
+// bare (quoted all the same when they hold a space).
+enum class Quoting { bare, quoted };
+
+// An attribute of a laid-out view as dumps print it.
 struct LayoutAttribute {
     std::string name;
     std::string value;
     bool quoted = false;
 };
 
-// One laid-out view: its kind, its frame in absolute points and the
-// attributes dumps print, in a fixed order. Kinds and their attributes:
+struct Node;
+struct TextLayout;
+
+// One laid-out view: its kind, its frame in absolute points, and what its
+// attributes are read from (dump.cpp): the view's node, the environment it was
+// laid out in and what measuring found. Kinds and their attributes, in the
+// order dumps print them:
 //   Text            text font color [lineLimit scale truncated tracking
 //                   strikethrough alignment privacySensitive redacted]
 //   Image           name font color [unknown redacted]   (symbols)
@@ -48,12 +58,20 @@ struct LayoutAttribute {
 struct LayoutNode {
     std::string kind;
     Rect frame;
-    std::vector<LayoutAttribute> attributes;
+    std::shared_ptr<const Node> source;  // the view's node; none for the root
+    std::shared_ptr<const Environment> environment;
+    std::shared_ptr<const TextLayout> text;  // a Text's fitted run
+    double content_height = 0;               // a ScrollView's content
+    // A tree read back from a dump has no node; its attributes are given
+    // here. Layout gives none.
+    std::vector<LayoutAttribute> given_attributes;
     std::vector<LayoutNode> children;
 
-    void add(std::string name, std::string value, bool quoted = false) {
-        attributes.push_back({std::move(name), std::move(value), quoted});
+    void add(std::string name, std::string value, Quoting quoting = Quoting::bare) {
+        given_attributes.push_back({std::move(name), std::move(value), quoting == Quoting::quoted});
     }
+    // The attributes derived from the node, then the given ones.
+    std::vector<LayoutAttribute> attributes() const;
     // The attribute's value (unquoted), or an empty text.
     std::string attribute(std::string_view name) const;
     // Every node of the subtree (this one first) whose kind is `kind`, in

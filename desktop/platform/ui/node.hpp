@@ -2,9 +2,11 @@
 // The nodes behind View values. Only the view layer's own sources read these;
 // product code builds views through view.hpp.
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -135,6 +137,22 @@ using NodePayload =
                  node::FixedSize, node::Offset, node::Layer, node::Clip, node::ShadowNode, node::Opacity,
                  node::Rotation, node::Env, node::ContentShape, node::Tap, node::Drag, node::WidgetUrl,
                  node::Accessibility, node::ContainerBackground, node::ButtonNode, node::LinkNode>;
+
+// Lets one overload of a visitor over NodePayload serve a list of node kinds
+// that share a rule, without a catch-all that would let a new kind through
+// unnoticed: every kind is named somewhere, or std::visit does not compile.
+template <class T, class... Kinds>
+concept OneOf = (std::same_as<T, Kinds> || ...);
+
+template <class Visitor, class Payload>
+inline constexpr bool visits_every_kind = false;
+template <class Visitor, class... Kinds>
+inline constexpr bool visits_every_kind<Visitor, std::variant<Kinds...>> =
+    (std::is_invocable_v<Visitor, const Kinds&> && ...);
+// Whether `Visitor` has an overload for every node kind; visitors assert it
+// so that a kind added without its rule fails with their own message.
+template <class Visitor>
+concept VisitsEveryNodeKind = visits_every_kind<Visitor, NodePayload>;
 
 struct Node {
     NodePayload payload;

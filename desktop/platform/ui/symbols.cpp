@@ -11,6 +11,11 @@ namespace pb::ui {
 
 namespace {
 
+// Whether a polyline returns to its first point.
+enum class Outline { open, closed };
+// Whether an arc starts a new subpath or joins the path with a line.
+enum class ArcStart { new_subpath, continue_path };
+
 struct Glyph {
     Rect box;
     double sw;  // stroke width
@@ -20,13 +25,16 @@ struct Glyph {
     double len(double u) const { return u * std::min(box.width, box.height); }
 
     void stroke(Path p, LineCap cap = LineCap::round) {
-        parts.push_back({std::move(p), false, sw, cap, false});
+        parts.push_back({.path = std::move(p), .filled = false, .line_width = sw, .cap = cap});
     }
-    void fill(Path p) { parts.push_back({std::move(p), true, 0, LineCap::round, false}); }
-    void knockout_stroke(Path p) { parts.push_back({std::move(p), false, sw, LineCap::round, true}); }
-    void knockout_fill(Path p) { parts.push_back({std::move(p), true, 0, LineCap::round, true}); }
+    void fill(Path p) { parts.push_back({.path = std::move(p), .filled = true}); }
+    void knockout_stroke(Path p) {
+        parts.push_back({.path = std::move(p), .filled = false, .line_width = sw, .knockout = true});
+    }
+    void knockout_fill(Path p) { parts.push_back({.path = std::move(p), .filled = true, .knockout = true}); }
 
-    Path polyline(std::initializer_list<std::pair<double, double>> pts, bool closed = false) const {
+    Path polyline(std::initializer_list<std::pair<double, double>> pts,
+                  Outline outline = Outline::open) const {
         Path p;
         bool first = true;
         for (const auto& [x, y] : pts) {
@@ -36,19 +44,19 @@ struct Glyph {
                 p.line_to(at(x, y));
             first = false;
         }
-        if (closed) p.close();
+        if (outline == Outline::closed) p.close();
         return p;
     }
 
     // An arc around unit centre (ux, uy) with unit radius r from angle a0 to
     // a1 (radians, y down so growing angles turn clockwise).
-    void arc(Path& p, double ux, double uy, double r, double a0, double a1, bool move) const {
+    void arc(Path& p, double ux, double uy, double r, double a0, double a1, ArcStart start) const {
         const Point c = at(ux, uy);
         const double rad = len(r);
         const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(a1 - a0) / (M_PI / 2))));
         const double step = (a1 - a0) / steps;
         const double k = 4.0 / 3.0 * std::tan(step / 4);
-        if (move)
+        if (start == ArcStart::new_subpath)
             p.move_to({c.x + rad * std::cos(a0), c.y + rad * std::sin(a0)});
         else
             p.line_to({c.x + rad * std::cos(a0), c.y + rad * std::sin(a0)});
@@ -63,7 +71,7 @@ struct Glyph {
 
     Path circle(double ux, double uy, double r) const {
         Path p;
-        arc(p, ux, uy, r, 0, 2 * M_PI, true);
+        arc(p, ux, uy, r, 0, 2 * M_PI, ArcStart::new_subpath);
         p.close();
         return p;
     }
@@ -157,13 +165,15 @@ std::vector<SymbolPart> symbol_parts(std::string_view name, const Rect& box, Fon
         g.stroke(g.polyline({{0.3, 0.52}, {0.7, 0.52}}));
         g.stroke(g.polyline({{0.3, 0.7}, {0.55, 0.7}}));
     } else if (name == "doc.text") {
-        g.stroke(g.polyline({{0.15, 0.05}, {0.6, 0.05}, {0.85, 0.3}, {0.85, 0.95}, {0.15, 0.95}}, true));
+        g.stroke(g.polyline({{0.15, 0.05}, {0.6, 0.05}, {0.85, 0.3}, {0.85, 0.95}, {0.15, 0.95}},
+                            Outline::closed));
         g.stroke(g.polyline({{0.6, 0.05}, {0.6, 0.3}, {0.85, 0.3}}));
         g.stroke(g.polyline({{0.32, 0.5}, {0.68, 0.5}}));
         g.stroke(g.polyline({{0.32, 0.68}, {0.68, 0.68}}));
     } else if (name == "tray") {
-        g.stroke(g.polyline(
-            {{0.08, 0.55}, {0.2, 0.15}, {0.8, 0.15}, {0.92, 0.55}, {0.92, 0.88}, {0.08, 0.88}}, true));
+        g.stroke(
+            g.polyline({{0.08, 0.55}, {0.2, 0.15}, {0.8, 0.15}, {0.92, 0.55}, {0.92, 0.88}, {0.08, 0.88}},
+                       Outline::closed));
         g.stroke(
             g.polyline({{0.08, 0.55}, {0.32, 0.55}, {0.38, 0.68}, {0.62, 0.68}, {0.68, 0.55}, {0.92, 0.55}}));
     } else if (name == "circle") {
@@ -174,7 +184,7 @@ std::vector<SymbolPart> symbol_parts(std::string_view name, const Rect& box, Fon
     } else if (name == "circle.lefthalf.filled") {
         g.stroke(g.circle(0.5, 0.5, 0.44));
         Path half;
-        g.arc(half, 0.5, 0.5, 0.44, M_PI / 2, 3 * M_PI / 2, true);
+        g.arc(half, 0.5, 0.5, 0.44, M_PI / 2, 3 * M_PI / 2, ArcStart::new_subpath);
         half.close();
         g.fill(std::move(half));
     } else if (name == "calendar") {
@@ -205,7 +215,7 @@ std::vector<SymbolPart> symbol_parts(std::string_view name, const Rect& box, Fon
         }
     } else if (name == "exclamationmark.arrow.circlepath") {
         Path arc;
-        g.arc(arc, 0.5, 0.5, 0.4, -M_PI / 2 + 0.5, 3 * M_PI / 2 - 0.2, true);
+        g.arc(arc, 0.5, 0.5, 0.4, -M_PI / 2 + 0.5, 3 * M_PI / 2 - 0.2, ArcStart::new_subpath);
         g.stroke(std::move(arc));
         // The arrow head at the arc's end, near twelve o'clock.
         g.stroke(g.polyline({{0.3, 0.04}, {0.44, 0.11}, {0.36, 0.25}}));

@@ -82,21 +82,22 @@ View View::frame(const FrameSpec& given) const {
     // minimum length as not given (only a maximum may be infinite); a
     // minimum above the maximum is lowered to it.
     FrameSpec desc = given;
-    auto clean = [](std::optional<double>& v, bool may_be_infinite) {
+    enum class Infinity { allowed, dropped };
+    auto clean = [](std::optional<double>& v, Infinity rule) {
         if (!v) return;
-        if (std::isnan(*v) || (std::isinf(*v) && (!may_be_infinite || *v < 0)))
+        if (std::isnan(*v) || (std::isinf(*v) && (rule == Infinity::dropped || *v < 0)))
             v.reset();
         else if (*v < 0)
             v = 0.0;
     };
-    clean(desc.width, false);
-    clean(desc.height, false);
-    clean(desc.min_width, false);
-    clean(desc.ideal_width, false);
-    clean(desc.max_width, true);
-    clean(desc.min_height, false);
-    clean(desc.ideal_height, false);
-    clean(desc.max_height, true);
+    clean(desc.width, Infinity::dropped);
+    clean(desc.height, Infinity::dropped);
+    clean(desc.min_width, Infinity::dropped);
+    clean(desc.ideal_width, Infinity::dropped);
+    clean(desc.max_width, Infinity::allowed);
+    clean(desc.min_height, Infinity::dropped);
+    clean(desc.ideal_height, Infinity::dropped);
+    clean(desc.max_height, Infinity::allowed);
     if (desc.min_width && desc.max_width && *desc.min_width > *desc.max_width)
         desc.min_width = desc.max_width;
     if (desc.min_height && desc.max_height && *desc.min_height > *desc.max_height)

@@ -63,5 +63,32 @@ TEST(Golden, JsonDumpCarriesTheSameTree) {
     EXPECT_NE(dump(r).find("text=\"9월 \\\"23\\\"\""), std::string::npos);
 }
 
+// The laid-out tree holds what its dump reads, so a result dumps the same
+// after the views it came from are gone, those built by readers during
+// layout included.
+TEST(Golden, DumpOutlivesTheViewsItWasLaidOutFrom) {
+    FixedAdvanceMeasurer m;
+    LayoutResult r;
+    std::string while_alive;
+    {
+        const View v = VStack({
+            GeometryReader([](const GeometryProxy& g) {
+                return Text("폭 " + std::to_string(static_cast<int>(g.size.width))).frame({.height = 20});
+            }),
+            EnvironmentReader([](const Environment&) {
+                return Capsule().fill(Color::orange()).frame(10, 4).accessibility_label("badge");
+            }),
+            Text("plain").strikethrough().foreground_style(Color::secondary()),
+        });
+        r = layout(v, {120, 80}, Environment{}, m);
+        while_alive = dump(r);
+    }
+    EXPECT_NE(while_alive.find("text=\"폭 120\""), std::string::npos) << while_alive;
+    EXPECT_EQ(dump(r), while_alive);
+    const LayoutResult copy = r;
+    r = LayoutResult{};
+    EXPECT_EQ(dump(copy), while_alive);
+}
+
 }  // namespace
 }  // namespace pb::ui

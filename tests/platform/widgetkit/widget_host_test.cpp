@@ -133,7 +133,7 @@ TEST_F(WidgetHostTest, LayoutOfAnEntryAndItsJson) {
     ui::LayoutNode node;
     node.kind = "Text";
     node.frame = {1, 2, 3.5, 4};
-    node.add("text", "say \"a\"", true);
+    node.add("text", "say \"a\"", ui::Quoting::quoted);
     EXPECT_EQ(layout_json(node),
               R"({"kind":"Text","frame":[1.0,2.0,3.5,4.0],"attributes":{"text":"say \"a\""},"children":[]})");
 }

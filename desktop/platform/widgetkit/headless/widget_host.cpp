@@ -96,7 +96,7 @@ void write_layout(json::Writer& w, const ui::LayoutNode& node) {
     w.number(node.frame.x).number(node.frame.y).number(node.frame.width).number(node.frame.height);
     w.end_array();
     w.key("attributes").begin_object();
-    for (const auto& attribute : node.attributes) w.key(attribute.name).string(attribute.value);
+    for (const auto& attribute : node.attributes()) w.key(attribute.name).string(attribute.value);
     w.end_object();
     w.key("children").begin_array();
     for (const auto& child : node.children) write_layout(w, child);
