@@ -1,3 +1,5 @@
+// The checked half of windows: argument checks and the listeners.
+
 #include "platform/shell/window.hpp"
 
 #include <cmath>

@@ -2,7 +2,8 @@
 // The headless shell backend: windows, webviews, menus, tray, dialogs and the
 // opener kept as recorded state, with failure injection and settable
 // monitors and pointer. It drives a ManualMainQueue, so waits run on virtual
-// time.
+// time. Calls, navigation and the lifecycle go through the shell runtime
+// (platform/shell/runtime/); this backend only supplies its hooks.
 //
 // Everything observable is written as one JSON line per record (the desktop
 // driver's output format) to an optional sink and kept for tests:
@@ -21,7 +22,6 @@
 // "tray.create", "emit", "eval", "opener.open", "app_data_dir" and
 // "plugin.<name>.setup".
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +57,8 @@ public:
     void fail(const std::string& op);
     void heal(const std::string& op);
     bool failing(const std::string& op) const;
+    // Ok, or the injected failure of `op`: "headless: <op> failed".
+    Status check(const std::string& op) const;
 
     // Displays (the first is the primary) and the pointer.
     void set_monitors(std::vector<Monitor> monitors);

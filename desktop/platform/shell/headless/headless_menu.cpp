@@ -1,3 +1,6 @@
+// Headless menu nodes: recorded entries and menus whose reads and changes
+// can be made to fail.
+
 #include "platform/shell/headless/headless_menu.hpp"
 
 namespace pb::shell::headless {

@@ -1,3 +1,5 @@
+// The headless updater service: every check answers "no newer release".
+
 #include "platform/shell/headless/headless_updater.hpp"
 
 namespace pb::shell::headless {

@@ -6,10 +6,15 @@
 #include "platform/shell/runtime/runtime.hpp"
 
 namespace pb::shell {
+namespace {
 
+// The framework's own operations are keyed "plugin.op"; the program's
+// commands carry no dot.
 bool is_framework_command(std::string_view key) {
     return key.find('.') != std::string_view::npos;
 }
+
+}  // namespace
 
 void Runtime::invoke(IncomingCall call, InvokeResolver resolver) {
     auto entries =

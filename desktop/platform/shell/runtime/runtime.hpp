@@ -78,7 +78,6 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     AppHandle handle() const { return AppHandle(m_core); }
-    AppCore& core() const { return *m_core; }
     const AppBuilder& builder() const { return m_builder; }
 
     // Runs every plugin's setup in order; the first failure is returned as
@@ -125,9 +124,5 @@ private:
     std::atomic<long> m_next_listener{1};
     bool m_finished = false;
 };
-
-// Whether `key` names one of the framework's own operations ("plugin.op")
-// rather than a command of the program.
-bool is_framework_command(std::string_view key);
 
 }  // namespace pb::shell
