@@ -11,6 +11,7 @@
 #include "core/json/document.hpp"
 #include "core/json/lenient.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Shared/snapshot_decode.hpp"
 
 namespace pb::liveactivity {
 namespace {
@@ -22,7 +23,7 @@ using Snapshot = PlumeboardWidgetSnapshot;
 Result<Keyed> keyed(const Element& e) {
     auto k = Keyed::of(e);
     if (!k) return Err{"not an object"};
-    return *k;
+    return std::move(*k);
 }
 
 // ---- day records ------------------------------------------------------------
@@ -237,12 +238,28 @@ Result<Snapshot> readRoot(const Element& e) {
 
 }  // namespace
 
+namespace snapshot_decode {
+
+std::optional<std::int64_t> generatedAtMs(const Element& root) {
+    auto k = Keyed::of(root);
+    if (!k) return std::nullopt;
+    auto at = k->require<std::int64_t>("generatedAtMs");
+    if (!at.ok()) return std::nullopt;
+    return *at;
+}
+
+std::optional<PlumeboardWidgetSnapshot> fromRoot(const Element& root) {
+    auto snapshot = readRoot(root);
+    if (!snapshot.ok()) return std::nullopt;
+    return std::move(snapshot).value();
+}
+
+}  // namespace snapshot_decode
+
 std::optional<PlumeboardWidgetSnapshot> PlumeboardWidgetSnapshot::fromJSON(std::string_view json) {
     auto document = json::Document::parse(json);
     if (!document.ok()) return std::nullopt;
-    auto snapshot = readRoot(document->root());
-    if (!snapshot.ok()) return std::nullopt;
-    return std::move(snapshot).value();
+    return snapshot_decode::fromRoot(document->root());
 }
 
 std::optional<PlumeboardWidgetSnapshot> PlumeboardWidgetSnapshot::decode(std::string_view bytes) {
