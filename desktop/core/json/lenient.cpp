@@ -38,7 +38,7 @@ std::optional<double> any_number(const Element& e) {
     }
 }
 
-Keyed::Keyed(Object object) : m_object(object) {
+Keyed::Keyed(Passkey, Object object) : m_object(object) {
     const std::size_t count = object.size();
     if (count > kInlineFields) m_spilled.reserve(count);
     for (auto field : object) {
@@ -52,8 +52,9 @@ Keyed::Keyed(Object object) : m_object(object) {
 }
 
 std::optional<Keyed> Keyed::of(const Element& e) {
-    if (!e.is_object()) return std::nullopt;
-    return Keyed(e.get_object().value_unsafe());
+    std::optional<Keyed> keyed;
+    if (e.is_object()) keyed.emplace(Passkey{}, e.get_object().value_unsafe());
+    return keyed;
 }
 
 std::optional<Element> Keyed::find(std::string_view key) const {

@@ -57,9 +57,17 @@ std::optional<T> scalar(const Element& e) {
 }
 
 class Keyed {
+    // Only of() builds a view.
+    class Passkey {
+        friend class Keyed;
+        Passkey() = default;
+    };
+
 public:
-    // The keyed view of `e`; none when `e` is not an object.
+    // The keyed view of `e`; none when `e` is not an object. The view holds
+    // its members inline, so it is built in place rather than moved about.
     static std::optional<Keyed> of(const Element& e);
+    Keyed(Passkey, Object object);
 
     // The member's value (the last one when the key repeats); none when missing.
     std::optional<Element> find(std::string_view key) const;
@@ -134,8 +142,6 @@ private:
     // Objects of a record rarely have more members than this; larger ones
     // spill to the heap.
     static constexpr std::size_t kInlineFields = 16;
-
-    explicit Keyed(Object object);
 
     template <class T>
     static Result<T> scalar_result(const Element& e) {
