@@ -9,14 +9,68 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "core/json/number_text.hpp"
 #include "core/json/wide_numbers.hpp"
 
 namespace pb::json {
+namespace {
+
+// A parser's buffers cost about 15 bytes per byte of its capacity; allocating
+// them anew for every document cost more than parsing it. Idle parsers wait
+// here for the next document, a few of them and none holding more than a
+// large document needs, so what stays allocated is bounded.
+class ParserPool {
+public:
+    static constexpr std::size_t kMaxIdle = 2;
+    static constexpr std::size_t kMaxIdleCapacity = std::size_t{256} * 1024 + simdjson::SIMDJSON_PADDING;
+
+    ParserPool() { m_idle.reserve(kMaxIdle); }
+
+    std::unique_ptr<simdjson::dom::parser> take() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                auto parser = std::move(m_idle.back());
+                m_idle.pop_back();
+                return parser;
+            }
+        }
+        return std::make_unique<simdjson::dom::parser>();
+    }
+
+    void give_back(std::unique_ptr<simdjson::dom::parser> parser) noexcept {
+        if (parser->capacity() > kMaxIdleCapacity) return;
+        std::lock_guard lock(m_mutex);
+        // The reserved room makes this push allocate nothing.
+        if (m_idle.size() < kMaxIdle) m_idle.push_back(std::move(parser));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<simdjson::dom::parser>> m_idle;
+};
+
+// Never destroyed: documents may still go after static destructors ran.
+ParserPool& parser_pool() {
+    static auto* pool = new ParserPool;
+    return *pool;
+}
+
+}  // namespace
+
+void Document::ParserReturn::operator()(simdjson::dom::parser* parser) const noexcept {
+    parser_pool().give_back(std::unique_ptr<simdjson::dom::parser>(parser));
+}
 
 simdjson::error_code Document::parse_into(const char* data, std::size_t size, bool padded) {
-    if (auto err = m_parser->allocate(size, kMaxDepth); err != simdjson::SUCCESS) return err;
+    // A parser from the pool keeps its buffers; it grows them by itself when
+    // a document needs more, keeping the depth bound.
+    if (m_parser->capacity() == 0 || m_parser->max_depth() != kMaxDepth) {
+        if (auto err = m_parser->allocate(size, kMaxDepth); err != simdjson::SUCCESS) return err;
+    }
     auto parsed = m_parser->parse(data, size, !padded);
     if (parsed.error() != simdjson::SUCCESS) return parsed.error();
     m_root = parsed.value_unsafe();
@@ -25,7 +79,7 @@ simdjson::error_code Document::parse_into(const char* data, std::size_t size, bo
 
 Result<Document> Document::parse_padded(const char* data, std::size_t size, bool padded) {
     Document doc;
-    doc.m_parser = std::make_unique<simdjson::dom::parser>();
+    doc.m_parser.reset(parser_pool().take().release());
     auto err = doc.parse_into(data, size, padded);
     // The grammar allows numbers that simdjson refuses; such a document is
     // read again with those numbers widened (core/json/wide_numbers.hpp).

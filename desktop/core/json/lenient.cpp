@@ -38,17 +38,32 @@ std::optional<double> any_number(const Element& e) {
     }
 }
 
+Keyed::Keyed(Passkey, Object object) : m_object(object) {
+    const std::size_t count = object.size();
+    if (count > kInlineFields) m_spilled.reserve(count);
+    for (auto field : object) {
+        if (count > kInlineFields) {
+            m_spilled.push_back({field.key, field.value});
+        } else if (m_size < kInlineFields) {
+            m_inline[m_size++] = {field.key, field.value};
+        }
+    }
+    if (count > kInlineFields) m_size = m_spilled.size();
+}
+
 std::optional<Keyed> Keyed::of(const Element& e) {
-    if (!e.is_object()) return std::nullopt;
-    return Keyed(e.get_object().value_unsafe());
+    std::optional<Keyed> keyed;
+    if (e.is_object()) keyed.emplace(Passkey{}, e.get_object().value_unsafe());
+    return keyed;
 }
 
 std::optional<Element> Keyed::find(std::string_view key) const {
-    std::optional<Element> found;
-    for (auto field : m_object) {
-        if (field.key == key) found = field.value;
+    const Field* fields = m_spilled.empty() ? m_inline.data() : m_spilled.data();
+    // From the end, so that a repeated key gives its last value.
+    for (std::size_t i = m_size; i-- > 0;) {
+        if (detail::same_key(fields[i].key, key)) return fields[i].value;
     }
-    return found;
+    return std::nullopt;
 }
 
 }  // namespace pb::json

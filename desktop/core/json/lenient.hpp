@@ -18,6 +18,9 @@
 // as a dictionary built from the document would. The failure texts are for tests and logs; callers treat
 // every failure alike.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,9 +57,17 @@ std::optional<T> scalar(const Element& e) {
 }
 
 class Keyed {
+    // Only of() builds a view.
+    class Passkey {
+        friend class Keyed;
+        Passkey() = default;
+    };
+
 public:
-    // The keyed view of `e`; none when `e` is not an object.
+    // The keyed view of `e`; none when `e` is not an object. The view holds
+    // its members inline, so it is built in place rather than moved about.
     static std::optional<Keyed> of(const Element& e);
+    Keyed(Passkey, Object object);
 
     // The member's value (the last one when the key repeats); none when missing.
     std::optional<Element> find(std::string_view key) const;
@@ -113,6 +124,7 @@ public:
         const std::optional<Element> value = find(key);
         if (!value || !value->is_array()) return out;
         const Array items = value->get_array().value_unsafe();
+        out.reserve(std::min(items.size(), kMaxReservedBytes / sizeof(typename decltype(out)::value_type)));
         for (Element item : items) {
             auto decoded = decode(item);
             if (decoded.ok()) out.push_back(std::move(decoded).value());
@@ -123,7 +135,13 @@ public:
     Object object() const { return m_object; }
 
 private:
-    explicit Keyed(Object object) : m_object(object) {}
+    struct Field {
+        std::string_view key;
+        Element value;
+    };
+    // Objects of a record rarely have more members than this; larger ones
+    // spill to the heap.
+    static constexpr std::size_t kInlineFields = 16;
 
     template <class T>
     static Result<T> scalar_result(const Element& e) {
@@ -132,7 +150,12 @@ private:
         return std::move(*v);
     }
 
+    // The members, read off the document once: every find scans these
+    // instead of walking the document again.
     Object m_object;
+    std::array<Field, kInlineFields> m_inline;
+    std::vector<Field> m_spilled;
+    std::size_t m_size = 0;
 };
 
 }  // namespace pb::json

@@ -61,7 +61,7 @@ std::string invalid_length_error(std::size_t length, std::string_view expected) 
 
 Status read_string(const Element& e, std::string& out) {
     if (!e.is_string()) return Err{invalid_type_error(e, "a string")};
-    out = std::string(e.get_string().value_unsafe());
+    out.assign(e.get_string().value_unsafe());
     return {};
 }
 

@@ -146,11 +146,9 @@ Status decode(const Element& e, T& out) {
         if (!e.is_array()) return Err{invalid_type_error(e, "a sequence")};
         out.clear();
         const Array items = e.get_array().value_unsafe();
-        for (Element item : items) {
-            typename T::value_type value{};
-            PB_TRY(decode(item, value));
-            out.push_back(std::move(value));
-        }
+        out.reserve(std::min(items.size(), kMaxReservedBytes / sizeof(typename T::value_type)));
+        // Each element is read in place: no value is built to be moved.
+        for (Element item : items) PB_TRY(decode(item, out.emplace_back()));
         return {};
     } else if constexpr (std::is_enum_v<T>) {
         PB_TRY_ASSIGN(const std::size_t index, read_variant(e, json_variants(T{})));
@@ -288,10 +286,17 @@ Status read_record(const Element& e, const Record<T>& record, T& out) {
     assert(members.size() <= 64);
     if (e.is_object()) {
         std::uint64_t seen = 0;
+        // Keys mostly come in declared order, so the member after the last
+        // one matched is tried first; only a key out of that order scans.
+        std::size_t next = 0;
         const Object object = e.get_object().value_unsafe();
         for (auto field : object) {
-            std::size_t index = 0;
-            while (index < members.size() && members[index].key != field.key) ++index;
+            std::size_t index = next;
+            if (index >= members.size() || !detail::same_key(members[index].key, field.key)) {
+                index = 0;
+                while (index < members.size() && !detail::same_key(members[index].key, field.key)) ++index;
+            }
+            next = index + 1;
             if (index == members.size()) {
                 if (record.unknown_keys == UnknownKeys::Ignore) continue;
                 const auto keys = detail::member_keys(record);

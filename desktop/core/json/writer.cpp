@@ -4,6 +4,8 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,19 @@ void append_integer(std::string& out, Int v) {
     out.append(buf, end);
 }
 
+// Whether any of the eight bytes at `p` needs escaping: a control byte, a
+// quote or a backslash. A borrow can mark a byte above one that matches, never
+// a word in which none does, so a clear word holds only plain bytes.
+bool has_escaped_byte(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;
+    return (control | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\'))) != 0;
+}
+
 }  // namespace
 
 void append_string_literal(std::string& out, std::string_view s) {
@@ -28,6 +43,9 @@ void append_string_literal(std::string& out, std::string_view s) {
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Plain text is passed over eight bytes at a time.
+        while (i + 8 <= s.size() && !has_escaped_byte(s.data() + i)) i += 8;
+        if (i == s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s, run, i - run);

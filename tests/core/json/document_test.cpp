@@ -198,6 +198,33 @@ TEST(Document, CapsNestingDepth) {
     EXPECT_FALSE(Document::parse(deep).ok());
 }
 
+// Parsers are handed from one document to the next: a live document keeps
+// its own, and one that held a large or refused text leaves no trace in the
+// next (the depth bound included).
+TEST(Document, ParsersPassFromDocumentToDocument) {
+    std::string large = "[";
+    for (int i = 0; i < 20000; ++i) large += "\"text " + std::to_string(i) + "\",";
+    large += "0]";
+    for (int round = 0; round < 3; ++round) {
+        auto first = Document::parse(R"({"k":"first"})");
+        ASSERT_TRUE(first.ok());
+        {
+            auto big = Document::parse(large);
+            ASSERT_TRUE(big.ok());
+            EXPECT_EQ(big->root().at(19999).get_string().value(), "text 19999");
+        }
+        EXPECT_FALSE(Document::parse("[1,").ok());
+        EXPECT_FALSE(Document::parse(std::string(kMaxDepth + 1, '[') + std::string(kMaxDepth + 1, ']')).ok());
+        auto wide = Document::parse("[1e400]");
+        ASSERT_TRUE(wide.ok());
+        auto second = Document::parse(R"({"k":"second"})");
+        ASSERT_TRUE(second.ok());
+        EXPECT_EQ(first->root()["k"].get_string().value(), "first");
+        EXPECT_EQ(second->root()["k"].get_string().value(), "second");
+        EXPECT_TRUE(wide->root().at(0).is_double());
+    }
+}
+
 TEST(Document, ParseOwnedAndSurroundingWhitespace) {
     std::string text = " \n{\"k\":\"v\"}\t\r\n";
     text.shrink_to_fit();

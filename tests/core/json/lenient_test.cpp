@@ -150,6 +150,30 @@ TEST(Lenient, KeyedPresenceRules) {
     EXPECT_FALSE(Keyed::of(array->root()).has_value());
 }
 
+// Small objects and objects with more members than are held inline: every
+// key is found wherever it stands, a repeated key gives its last value and a
+// key that is only a prefix or of the same length is not taken for another.
+TEST(Lenient, KeyedFindsEveryMemberOfSmallAndLargeObjects) {
+    for (std::size_t size : {1u, 3u, 15u, 16u, 17u, 40u}) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < size; ++i)
+            text += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"key0\":-1,\"twelve_bytes\":12}";
+        auto doc = Document::parse(text);
+        ASSERT_TRUE(doc.ok()) << text;
+        auto keyed = Keyed::of(doc->root());
+        ASSERT_TRUE(keyed.has_value());
+        EXPECT_EQ(keyed->try_if_present<std::int64_t>("key0"), -1) << size;
+        for (std::size_t i = 1; i < size; ++i)
+            EXPECT_EQ(keyed->try_if_present<std::int64_t>("key" + std::to_string(i)),
+                      static_cast<std::int64_t>(i))
+                << size;
+        EXPECT_EQ(keyed->try_if_present<std::int64_t>("twelve_bytes"), 12) << size;
+        for (std::string_view absent : {"key", "key00", "twelve_byteZ", "Twelve_bytes", "", "k"})
+            EXPECT_FALSE(keyed->find(absent).has_value()) << size << " " << absent;
+    }
+}
+
 TEST(Lenient, LossyArraysSkipBadElements) {
     auto doc = Document::parse(R"({
         "pairs":[{"id":"a","done":true},null,5,{"id":"b"},{"id":"c","done":1},{"id":"d","done":false}],

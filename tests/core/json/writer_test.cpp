@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -74,6 +75,47 @@ TEST(StringLiteral, EscapesOnlyQuoteBackslashAndControls) {
         {"</script>", R"("</script>")"},
     };
     for (const auto& c : cases) EXPECT_EQ(string_literal(c.input), c.literal) << c.literal;
+}
+
+// Plain text is passed over a word at a time: every byte that needs escaping,
+// and the plain bytes next to those values, at every offset of a text longer
+// than two words, must come out as escaping byte by byte would write them.
+TEST(StringLiteral, EscapesAtEveryOffsetOfLongText) {
+    auto one_by_one = [](const std::string& s) {
+        std::string out = "\"";
+        for (char byte : s) {
+            const auto c = static_cast<unsigned char>(byte);
+            static constexpr const char* kNamed[] = {"\\b", "\\t", "\\n", nullptr, "\\f", "\\r"};
+            if (c == '"') {
+                out += "\\\"";
+            } else if (c == '\\') {
+                out += "\\\\";
+            } else if (c >= 0x08 && c <= 0x0d && kNamed[c - 0x08]) {
+                out += kNamed[c - 0x08];
+            } else if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += byte;
+            }
+        }
+        return out + "\"";
+    };
+    const unsigned char bytes[] = {0x00, 0x01, 0x08, 0x09, 0x0a, 0x0c, 0x0d, 0x1f, '"',  '\\',
+                                   0x20, 0x21, 0x23, 0x5b, 0x5d, 0x7f, 0x80, 0xa2, 0xdc, 0xff};
+    for (unsigned char b : bytes) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string text = "0123456789abcdefghij";
+            text[at] = static_cast<char>(b);
+            EXPECT_EQ(string_literal(text), one_by_one(text)) << "byte " << int{b} << " at " << at;
+            // Two in one word, and the text cut short of a whole word.
+            text[(at + 3) % 20] = static_cast<char>(b);
+            EXPECT_EQ(string_literal(text), one_by_one(text)) << "byte " << int{b} << " at " << at;
+            const std::string cut = text.substr(0, 13);
+            EXPECT_EQ(string_literal(cut), one_by_one(cut)) << "byte " << int{b} << " at " << at;
+        }
+    }
 }
 
 TEST(Writer, MembersInCallOrder) {
