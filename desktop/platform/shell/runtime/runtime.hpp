@@ -78,6 +78,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     AppHandle handle() const { return AppHandle(m_core); }
+    AppCore& core() const { return *m_core; }
     const AppBuilder& builder() const { return m_builder; }
 
     // Runs every plugin's setup in order; the first failure is returned as
