@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/diagnostics.hpp"
+#include "platform/shell/gtk/gtk_guard.hpp"
 
 namespace pb::shell::gtk {
 
@@ -30,17 +30,6 @@ struct GtkWebviewWindow::Widgets {
 };
 
 namespace {
-
-template <class F>
-void guarded(const char* what, F&& f) noexcept {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        diag::report("gtk", what, e.what());
-    } catch (...) {
-        diag::report("gtk", what, "unknown exception");
-    }
-}
 
 std::int32_t to_physical(double logical, int scale) {
     const double v = std::trunc(logical * scale);
