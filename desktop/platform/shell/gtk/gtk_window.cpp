@@ -149,6 +149,14 @@ struct WindowSignals {
         guarded("web-content hook failed", [&] { self->m_host.web_content_terminated(*self); });
     }
 
+    static void title_changed(WebKitWebView* view, GParamSpec*, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        guarded("page title hook failed", [&] {
+            const char* title = webkit_web_view_get_title(view);
+            self->m_host.page_title(*self, title ? title : "");
+        });
+    }
+
     static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
         bool prevented = false;
@@ -229,7 +237,8 @@ GtkWebviewWindow::~GtkWebviewWindow() {
     }
 }
 
-std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, WebKitWebContext* context,
+std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, GtkApplication* app,
+                                                           WebKitWebContext* context,
                                                            const WindowOptions& o) {
     std::shared_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(host, o.label));
     auto& w = *self->m_widgets;
@@ -254,8 +263,14 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Web
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(WindowSignals::decide_policy), self.get());
     g_signal_connect(w.view, "load-changed", G_CALLBACK(WindowSignals::load_changed), self.get());
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(WindowSignals::terminated), self.get());
+    g_signal_connect(w.view, "notify::title", G_CALLBACK(WindowSignals::title_changed), self.get());
 
-    w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (app) {
+        w.window = gtk_application_window_new(app);
+        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(w.window), is_main_label(o.label));
+    } else {
+        w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    }
     GtkWindow* win = GTK_WINDOW(w.window);
     gtk_window_set_title(win, o.title.c_str());
     const LogicalSize size = o.inner_size.value_or(LogicalSize{800, 600});

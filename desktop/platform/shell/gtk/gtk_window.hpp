@@ -16,6 +16,7 @@
 
 #include "core/main_queue.hpp"
 #include "platform/shell/gtk/gtk_bridge.hpp"
+#include "platform/shell/gtk/gtk_types.hpp"
 #include "platform/shell/window.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -36,6 +37,7 @@ public:
     virtual bool navigation(GtkWebviewWindow& window, const std::string& url) = 0;
     virtual void page_load(GtkWebviewWindow& window, const PageLoad& load) = 0;
     virtual void web_content_terminated(GtkWebviewWindow& window) = 0;
+    virtual void page_title(GtkWebviewWindow& window, const std::string& title) = 0;
     // A window event (close request, move, resize, focus); a close request
     // that is not prevented destroys the window.
     virtual void window_event(GtkWebviewWindow& window, WindowEvent& event) = 0;
@@ -46,9 +48,10 @@ public:
 
 class GtkWebviewWindow final : public Window, public std::enable_shared_from_this<GtkWebviewWindow> {
 public:
-    // Call create() on the GTK thread.
-    static std::shared_ptr<GtkWebviewWindow> create(WindowHost& host, WebKitWebContext* context,
-                                                    const WindowOptions& options);
+    // Call create() on the GTK thread. With an application the window is
+    // one of its windows; the window "main" shows the application's menu bar.
+    static std::shared_ptr<GtkWebviewWindow> create(WindowHost& host, GtkApplication* app,
+                                                    WebKitWebContext* context, const WindowOptions& options);
     ~GtkWebviewWindow() override;
 
     const std::string& label() const override { return m_label; }
