@@ -135,7 +135,8 @@ std::optional<std::string> GtkNotificationCenter::Impl::show(const NotificationR
     notify_notification_set_hint_string(n, kIdentifierHint, request.identifier.c_str());
     if (request.default_sound) notify_notification_set_hint_string(n, "sound-name", "message-new-instant");
     notify_notification_clear_actions(n);
-    notify_notification_add_action(n, "default", "", on_default_action,
+    // Servers do not show the default action; libnotify still wants a label.
+    notify_notification_add_action(n, "default", app_name.c_str(), on_default_action,
                                    new ActionData{this, request.identifier},
                                    [](gpointer data) { delete static_cast<ActionData*>(data); });
 
@@ -192,7 +193,9 @@ GtkNotificationCenter::GtkNotificationCenter(std::string app_name) : m_impl(std:
 
 GtkNotificationCenter::~GtkNotificationCenter() {
     uninstall(this);
-    g_main_loop_quit(m_impl->loop);
+    // Through the loop's own queue: a quit before the loop runs would be lost.
+    GMainLoop* loop = m_impl->loop;
+    m_impl->post([loop] { g_main_loop_quit(loop); });
     m_impl->thread.join();
     g_main_loop_unref(m_impl->loop);
     g_main_context_unref(m_impl->context);
