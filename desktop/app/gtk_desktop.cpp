@@ -17,8 +17,19 @@
 namespace pb::app {
 namespace {
 
-// The title the demo page sets once every call has answered.
-constexpr std::string_view kDemoReadyTitle = "Plumeboard demo: ready";
+// How often the page is asked whether every call has answered.
+constexpr double kReadyPollSeconds = 0.1;
+
+// Asks the demo page until it reports "ready" on its <html> element.
+void poll_demo_ready(shell::gtk::GtkApp& app, std::function<void()> done) {
+    auto main = app.webview_window("main");
+    if (!main) return;
+    main->call_async(
+        "return document.documentElement.dataset.state || '';", [&app, done](Result<std::string> state) {
+            if (state.ok() && *state == "\"ready\"") return done();
+            main_queue().post_after(kReadyPollSeconds, [&app, done] { poll_demo_ready(app, done); });
+        });
+}
 
 }  // namespace
 
@@ -54,16 +65,12 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     if (options.demo_page) o.main_page = config::demo_page_url();
     o.launcher = options.launcher;
     o.web_sandbox = options.web_sandbox;
-    if (options.demo_page && options.on_demo_ready)
-        o.on_page_title = [done = options.on_demo_ready, fired = false](const std::string& label,
-                                                                        const std::string& title) mutable {
-            if (fired || !shell::is_main_label(label) || title != kDemoReadyTitle) return;
-            fired = true;
-            done();
-        };
-    o.on_started = [started = options.on_started](shell::gtk::GtkApp& app) {
+    o.on_started = [started = options.on_started,
+                    ready = options.demo_page ? options.on_demo_ready
+                                              : std::function<void()>{}](shell::gtk::GtkApp& app) {
         running = &app;
         if (started) started(app);
+        if (ready) poll_demo_ready(app, ready);
     };
     shell::gtk::GtkBackend backend(*queue, std::move(o));
 

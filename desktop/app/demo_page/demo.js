@@ -1,6 +1,6 @@
 // The demo page: calls a handful of the program's commands through the
-// shell's bridge (window.__PB__), shows each answer, and reports "ready" in
-// the document title and the <html> element once every call has answered.
+// shell's bridge (window.__PB__), shows each answer, and reports "ready" on
+// the <html> element (data-state) once every call has answered.
 (function () {
   "use strict";
   var bridge = window.__PB__;

@@ -51,7 +51,8 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) noexcept {
 const EmbeddedAsset* find_asset(AssetList assets, std::string_view scheme, const ParsedUrl& url) {
     if (url.scheme != scheme || !url.host || *url.host != "localhost" || url.port || !url.username.empty())
         return nullptr;
-    const std::string_view path = url.path.empty() || url.path == "/" ? "/index.html" : url.path;
+    std::string_view path = url.path;
+    if (path.empty() || path == "/") path = "/index.html";
     for (const auto& a : assets)
         if (a.path == path) return &a;
     return nullptr;

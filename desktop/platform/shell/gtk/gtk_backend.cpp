@@ -78,9 +78,6 @@ struct GtkApp::Impl : WindowHost {
         AppHandle h = handle();
         builder.web_content_terminated(h, window);
     }
-    void page_title(GtkWebviewWindow& window, const std::string& title) override {
-        if (options.on_page_title) options.on_page_title(window.label(), title);
-    }
     void window_event(GtkWebviewWindow& window, WindowEvent& event) override {
         AppHandle h = handle();
         if (builder.window_event) builder.window_event(h, window, event);
@@ -445,6 +442,10 @@ std::shared_ptr<GtkWebviewWindow> GtkApp::webview_window(const std::string& labe
     return m_impl->core->find(label);
 }
 
+GtkApplication* GtkApp::gtk_application() const {
+    return m_impl->application;
+}
+
 bool GtkApp::was_remote() const {
     return m_impl->remote;
 }
@@ -490,6 +491,9 @@ int GtkApp::run(RunEventHandler on_run_event) {
     }
     for (const auto& w : impl.core->take_windows()) (void)w->destroy();
     impl.core->detach();
+    // Script results still on their way reach their callbacks (as errors).
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
     return code;
 }
 

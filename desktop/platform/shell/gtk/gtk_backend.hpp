@@ -39,8 +39,6 @@ struct GtkBackendOptions {
     // Whether WebKit's web-process sandbox is on. Off only where the
     // sandbox cannot start (a container run as root, the test sessions).
     bool web_sandbox = true;
-    // The page's title in each webview, as it changes (GTK thread).
-    std::function<void(const std::string& label, const std::string& title)> on_page_title;
     // Called on the GTK thread after Ready, with the running application
     // (tests and tools drive it from there).
     std::function<void(GtkApp&)> on_started;
@@ -77,6 +75,8 @@ public:
     const AppBuilder& builder() const;
     // The webview window of `label`, for tests and tools.
     std::shared_ptr<GtkWebviewWindow> webview_window(const std::string& label) const;
+    // The GtkApplication while run() runs (its actions are the menu's).
+    GtkApplication* gtk_application() const;
     // Whether this process is the second launch that handed over.
     bool was_remote() const;
 

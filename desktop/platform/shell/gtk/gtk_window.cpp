@@ -74,6 +74,14 @@ std::string json_of(JSCValue* value) {
     return out;
 }
 
+// The script context replies are made in: the first message's, kept for the
+// life of the process, so the virtual machine behind the messages is never
+// torn down and rebuilt between calls.
+JSCContext* reply_context(JSCValue* message) {
+    static JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    return context;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -89,7 +97,7 @@ struct WindowSignals {
                 webkit_script_message_reply_return_error_message(reply, call.error().c_str());
                 return;
             }
-            JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+            JSCContext* context = reply_context(value);
             webkit_script_message_reply_ref(reply);
             MainQueue* queue = &self->m_host.queue();
             auto deliver = [context, reply](const InvokeOutcome& outcome) {
@@ -98,7 +106,6 @@ struct WindowSignals {
                 webkit_script_message_reply_return_value(reply, answer);
                 g_object_unref(answer);
                 webkit_script_message_reply_unref(reply);
-                g_object_unref(context);
             };
             self->m_host.page_call(*self, std::move(*call), [queue, deliver](InvokeOutcome outcome) {
                 // The reply object belongs to the GTK thread.
@@ -147,14 +154,6 @@ struct WindowSignals {
     static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
         guarded("web-content hook failed", [&] { self->m_host.web_content_terminated(*self); });
-    }
-
-    static void title_changed(WebKitWebView* view, GParamSpec*, gpointer data) noexcept {
-        auto* self = static_cast<GtkWebviewWindow*>(data);
-        guarded("page title hook failed", [&] {
-            const char* title = webkit_web_view_get_title(view);
-            self->m_host.page_title(*self, title ? title : "");
-        });
     }
 
     static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
@@ -263,7 +262,6 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(WindowSignals::decide_policy), self.get());
     g_signal_connect(w.view, "load-changed", G_CALLBACK(WindowSignals::load_changed), self.get());
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(WindowSignals::terminated), self.get());
-    g_signal_connect(w.view, "notify::title", G_CALLBACK(WindowSignals::title_changed), self.get());
 
     if (app) {
         w.window = gtk_application_window_new(app);
@@ -572,11 +570,11 @@ Status GtkWebviewWindow::emit(const std::string& event, const std::string& paylo
     });
 }
 
-void GtkWebviewWindow::evaluate(const std::string& script, std::function<void(Result<std::string>)> done) {
+void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Result<std::string>)> done) {
     auto* callback = new std::function<void(Result<std::string>)>(std::move(done));
     Status st = on_gtk([&](Widgets& w) -> Status {
-        webkit_web_view_evaluate_javascript(
-            w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        webkit_web_view_call_async_javascript_function(
+            w.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<std::function<void(Result<std::string>)>> cb(
                     static_cast<std::function<void(Result<std::string>)>*>(data));

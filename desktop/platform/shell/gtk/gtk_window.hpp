@@ -37,7 +37,6 @@ public:
     virtual bool navigation(GtkWebviewWindow& window, const std::string& url) = 0;
     virtual void page_load(GtkWebviewWindow& window, const PageLoad& load) = 0;
     virtual void web_content_terminated(GtkWebviewWindow& window) = 0;
-    virtual void page_title(GtkWebviewWindow& window, const std::string& title) = 0;
     // A window event (close request, move, resize, focus); a close request
     // that is not prevented destroys the window.
     virtual void window_event(GtkWebviewWindow& window, WindowEvent& event) = 0;
@@ -93,9 +92,10 @@ public:
 
     // Hands an event to the page's listeners (through the bridge's world).
     Status emit(const std::string& event, const std::string& payload_json);
-    // Evaluates `script` in the page's world and hands its result as JSON
-    // text (or the error) to `done`, on the GTK thread. For tests and tools.
-    void evaluate(const std::string& script, std::function<void(Result<std::string>)> done);
+    // Runs `body` as an async function in the page's world of the top frame
+    // and hands what it returns (awaited) as JSON text, or its error, to
+    // `done` on the GTK thread. For tests and tools.
+    void call_async(const std::string& body, std::function<void(Result<std::string>)> done);
     // The webview's zoom level, for tests.
     double zoom_level() const;
 
