@@ -1,7 +1,8 @@
-// The application's life on GTK: GApplication's startup signal (primary
-// instance only) creates the configured windows, runs setup and delivers
-// Ready; "open" carries URLs (also those of a second launch), "activate" of a
-// second launch without URLs is a reopen. Exit is delivered after the loop.
+// The application's life on GTK: registration on the session bus decides
+// whether this is the primary instance; there the shell runtime creates the
+// windows, runs setup and delivers Ready, then GApplication's loop runs:
+// "open" carries URLs (also those of a second launch), "activate" of a second
+// launch without URLs is a reopen. The runtime delivers Exit after the loop.
 
 #include "platform/shell/gtk/gtk_backend.hpp"
 
@@ -20,71 +21,75 @@
 #include "platform/shell/gtk/gtk_guard.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_tray.hpp"
+#include "platform/shell/runtime/runtime.hpp"
+#include "platform/system/notification_center.hpp"
+#include "platform/system/system_services.hpp"
 
 namespace pb::shell::gtk {
 namespace {
 
 constexpr int kStartFailure = 101;
+// Iterations that flush the loop's pending work without waiting.
+constexpr int kFlushIterations = 1000;
 
-bool is_framework_command(std::string_view key) {
-    return key.find('.') != std::string_view::npos;
+void flush_main_context() {
+    for (int i = 0; i < kFlushIterations && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
 }
 
 }  // namespace
 
 class GtkCore;
 
-struct GtkApp::Impl : WindowHost {
+struct GtkApp::Impl : WindowHost, RuntimeHost {
     Impl(GtkApp& a, GtkMainQueue& q, GtkBackendOptions o, AppBuilder b, AppContext c);
-
-    GtkApp& app;
     ~Impl() override;
 
+    GtkApp& app;
     GtkMainQueue& gtk_queue;
     GtkBackendOptions options;
-    AppBuilder builder;
     std::shared_ptr<GtkCore> core;
-    RunEventHandler on_run_event;
+    std::unique_ptr<Runtime> runtime;
     GtkApplication* application = nullptr;
     WebKitWebContext* web_context = nullptr;
+    std::vector<char*> argv;
+    std::vector<std::string> args;
     bool started = false;
     bool remote = false;
     bool first_activation_seen = false;
-    std::atomic<long> next_listener{1};
 
     AppHandle handle();
-    void deliver(const RunEvent& e) {
-        if (!on_run_event) return;
-        AppHandle h = handle();
-        on_run_event(h, e);
-    }
-    Status start();
+    void startup();
     void reopen();
-    void invoke(GtkWebviewWindow& window, BridgeCall call, InvokeResolver resolver);
 
     // WindowHost
     void page_call(GtkWebviewWindow& window, BridgeCall call,
                    std::function<void(InvokeOutcome)> reply) override {
-        invoke(window, std::move(call), InvokeResolver(std::move(reply)));
+        runtime->invoke(IncomingCall{std::move(call.command), std::move(call.body), window.label(),
+                                     window.label(), std::move(call.page_url)},
+                        InvokeResolver(std::move(reply)));
     }
-    bool navigation(GtkWebviewWindow& window, const std::string& url) override;
+    bool navigation(GtkWebviewWindow& window, const std::string& url) override {
+        return runtime->navigate(window, url).has_value();
+    }
     void page_load(GtkWebviewWindow& window, const PageLoad& load) override {
-        if (!builder.page_load) return;
-        AppHandle h = handle();
-        builder.page_load(h, window, load);
+        runtime->page_load(window, load);
     }
     void web_content_terminated(GtkWebviewWindow& window) override {
-        if (!builder.web_content_terminated) return;
-        AppHandle h = handle();
-        builder.web_content_terminated(h, window);
+        runtime->web_content_terminated(window);
     }
+    void close_requested(GtkWebviewWindow& window) override { runtime->close_requested(window); }
     void window_event(GtkWebviewWindow& window, WindowEvent& event) override {
-        AppHandle h = handle();
-        if (builder.window_event) builder.window_event(h, window, event);
-        for (const auto& l : window.listeners()) l(window, event);
+        runtime->window_event(window, event);
     }
     void window_destroyed(GtkWebviewWindow& window) override;
     MainQueue& queue() override { return gtk_queue.queue(); }
+
+    // RuntimeHost
+    void run_loop() override;
+    void run_pending() override { flush_main_context(); }
+    void post_notification(const NotificationRequest& request) override;
+    void run_ended(int code) override;
 };
 
 // The backend's side of the running application.
@@ -100,7 +105,9 @@ public:
     // Called once the GtkApplication exists (startup), on the GTK thread.
     void attach(GtkApplication* application) {
         m_menus_live = std::make_unique<GtkMenuFactory>(application, m_context.product_name,
-                                                        [this](const std::string& id) { menu_item(id); });
+                                                        [this](const std::string& id) {
+                                                            if (m_app.runtime) m_app.runtime->menu_event(id);
+                                                        });
         m_tray = std::make_unique<GtkTrayHost>();
     }
     void detach() { m_tray.reset(); }
@@ -201,29 +208,15 @@ public:
         return layout.data_dir();
     }
 
-    void request_exit(int code) override {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_exit) return;
-            m_exit = code;
-        }
+protected:
+    void request_exit_impl(int) override {
         GtkApp::Impl* app = &m_app;
         m_app.queue().post([app] {
             if (app->application) g_application_quit(G_APPLICATION(app->application));
         });
     }
-    std::optional<int> exit_code() const {
-        std::lock_guard lock(m_mutex);
-        return m_exit;
-    }
 
 private:
-    void menu_item(const std::string& id) {
-        if (!m_app.builder.menu_event) return;
-        AppHandle h(shared_from_this());
-        m_app.builder.menu_event(h, id);
-    }
-
     GtkApp::Impl& m_app;
     AppContext m_context;
     GtkMenuFactory m_menus;  // before startup: records only
@@ -233,7 +226,6 @@ private:
     GtkOpener m_opener;
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<GtkWebviewWindow>> m_windows;
-    std::optional<int> m_exit;
 };
 
 Result<RgbaImage> GtkCore::decode_image(const std::vector<unsigned char>& bytes) {
@@ -271,8 +263,12 @@ Result<RgbaImage> GtkCore::decode_image(const std::vector<unsigned char>& bytes)
 // ---------------------------------------------------------------------------
 
 GtkApp::Impl::Impl(GtkApp& a, GtkMainQueue& q, GtkBackendOptions o, AppBuilder b, AppContext c)
-    : app(a), gtk_queue(q), options(std::move(o)), builder(std::move(b)) {
+    : app(a), gtk_queue(q), options(std::move(o)) {
+    if (options.main_page)
+        for (auto& wc : c.windows)
+            if (is_main_label(wc.options.label)) wc.options.url = *options.main_page;
     core = std::make_shared<GtkCore>(*this, std::move(c));
+    runtime = std::make_unique<Runtime>(*this, core, std::move(b));
 }
 
 GtkApp::Impl::~Impl() {
@@ -288,53 +284,17 @@ void GtkApp::Impl::reopen() {
     bool visible = false;
     for (const auto& w : core->windows())
         if (auto v = w->is_visible(); v.ok() && *v) visible = true;
-    deliver(ReopenEvent{visible});
+    runtime->run_event(ReopenEvent{visible});
 }
 
 void GtkApp::Impl::window_destroyed(GtkWebviewWindow& window) {
     core->remove(window);
 }
 
-bool GtkApp::Impl::navigation(GtkWebviewWindow& window, const std::string& url) {
-    auto parsed = parse_url(url);
-    if (!parsed.ok()) return false;
-    AppHandle h = handle();
-    for (const auto& p : builder.plugins)
-        if (p.on_navigation && !p.on_navigation(h, window, *parsed)) return false;
-    return true;
-}
-
-void GtkApp::Impl::invoke(GtkWebviewWindow& window, BridgeCall call, InvokeResolver resolver) {
-    const std::string label = window.label();
-    auto entries = core->context().access.check(call.command, label, label, call.page_url);
-    if (!entries) {
-        resolver.reject(not_allowed_text(call.command));
-        return;
-    }
-    if (is_framework_command(call.command)) {
-        if (call.command == "event.listen") {
-            resolver.resolve(std::to_string(next_listener.fetch_add(1)));
-        } else if (call.command == "event.unlisten") {
-            resolver.resolve("null");
-        } else {
-            resolver.reject(not_found_text(call.command));
-        }
-        return;
-    }
-    InvokeRequest req{call.command,  std::move(call.body), label,   label,
-                      call.page_url, std::move(*entries),  resolver};
-    bool handled = false;
-    try {
-        AppHandle h = handle();
-        handled = builder.invoke && builder.invoke(h, req);
-    } catch (const std::exception& e) {
-        resolver.reject(e.what());
-        return;
-    }
-    if (!handled) resolver.reject(not_found_text(req.command));
-}
-
-Status GtkApp::Impl::start() {
+// On the primary instance GApplication's startup (at registration) gets the
+// web context, the asset scheme, menus and the tray ready; the runtime then
+// creates the windows.
+void GtkApp::Impl::startup() {
     web_context = webkit_web_context_new();
     if (!options.web_sandbox) {
         // Only before the first web process starts.
@@ -343,22 +303,35 @@ Status GtkApp::Impl::start() {
     const std::string& scheme = core->context().access.local.asset_scheme;
     if (!scheme.empty()) register_asset_scheme(web_context, scheme, options.assets);
     core->attach(application);
+}
 
-    for (const auto& wc : core->context().windows) {
-        if (!wc.create_at_start) continue;
-        WindowOptions o = wc.options;
-        if (is_main_label(o.label) && options.main_page) o.url = *options.main_page;
-        auto w = core->create_window(o);
-        if (!w.ok()) return Err{"error while creating window `" + o.label + "`: " + w.error()};
-    }
-    if (builder.setup_hook) {
-        AppHandle h = handle();
-        Status st = builder.setup_hook(h);
-        if (!st.ok()) return Err{"error while running the setup hook: " + st.error()};
-    }
+void GtkApp::Impl::run_loop() {
     started = true;
-    deliver(ReadyEvent{});
-    return {};
+    if (options.on_started) options.on_started(app);
+    if (core->exit_code()) return;
+    g_application_run(G_APPLICATION(application), static_cast<int>(args.size()), argv.data());
+}
+
+void GtkApp::Impl::post_notification(const NotificationRequest& request) {
+    system::NotificationCenter* center = system::notification_center();
+    if (!center) return;
+    system::NotificationRequest r;
+    r.identifier = request.id;
+    r.title = request.title;
+    r.body = request.body;
+    center->add(std::move(r), [](std::optional<std::string> error) {
+        if (error) diag::report("gtk", "notification failed", *error);
+    });
+}
+
+void GtkApp::Impl::run_ended(int) {
+    // What the exit queued runs before the windows go; work that keeps
+    // re-posting itself cannot hold the exit up.
+    flush_main_context();
+    for (const auto& w : core->take_windows()) (void)w->destroy();
+    core->detach();
+    // Script results still on their way reach their callbacks (as errors).
+    flush_main_context();
 }
 
 // ---------------------------------------------------------------------------
@@ -370,25 +343,14 @@ struct Signals {
         auto* impl = static_cast<GtkApp::Impl*>(data);
         // The program stays resident with every window hidden.
         g_application_hold(app);
-        guarded("start-up failed", [&] {
-            Status st = impl->start();
-            if (!st.ok()) {
-                diag::write_line(st.error());
-                impl->core->request_exit(kStartFailure);
-                return;
-            }
-            impl->started = true;
-            if (impl->options.on_started) impl->options.on_started(impl->app);
-        });
+        guarded("start-up failed", [&] { impl->startup(); });
     }
 
     static void activate(GApplication*, gpointer data) noexcept {
         auto* impl = static_cast<GtkApp::Impl*>(data);
         guarded("reopen failed", [&] {
             // The first activation is the launch itself.
-            if (impl->remote) return;
-            if (!impl->started) return;
-            if (std::exchange(impl->first_activation_seen, true) == false) return;
+            if (!impl->started || !std::exchange(impl->first_activation_seen, true)) return;
             impl->reopen();
         });
     }
@@ -397,6 +359,7 @@ struct Signals {
         auto* impl = static_cast<GtkApp::Impl*>(data);
         guarded("opened URLs failed", [&] {
             impl->first_activation_seen = true;
+            if (!impl->started) return;
             OpenedUrlsEvent e;
             for (gint i = 0; i < n_files; ++i) {
                 char* uri = g_file_get_uri(files[i]);
@@ -407,7 +370,7 @@ struct Signals {
                 }
                 g_free(uri);
             }
-            impl->deliver(e);
+            impl->runtime->run_event(e);
         });
     }
 };
@@ -435,11 +398,15 @@ void GtkApp::reopen() {
 }
 
 const AppBuilder& GtkApp::builder() const {
-    return m_impl->builder;
+    return m_impl->runtime->builder();
 }
 
 std::shared_ptr<GtkWebviewWindow> GtkApp::webview_window(const std::string& label) const {
     return m_impl->core->find(label);
+}
+
+Status GtkApp::setup_plugins() {
+    return m_impl->runtime->setup_plugins();
 }
 
 GtkApplication* GtkApp::gtk_application() const {
@@ -452,12 +419,11 @@ bool GtkApp::was_remote() const {
 
 int GtkApp::run(RunEventHandler on_run_event) {
     Impl& impl = *m_impl;
-    impl.on_run_event = std::move(on_run_event);
     const std::string id =
         impl.options.application_id.empty() ? impl.core->context().identifier : impl.options.application_id;
+    const std::string& product = impl.core->context().product_name;
     if (!g_application_id_is_valid(id.c_str())) {
-        diag::write_line("error while running " + impl.core->context().product_name +
-                         ": invalid application id `" + id + "`");
+        diag::write_line("error while running " + product + ": invalid application id `" + id + "`");
         return kStartFailure;
     }
     impl.application = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN);
@@ -465,36 +431,24 @@ int GtkApp::run(RunEventHandler on_run_event) {
     g_signal_connect(impl.application, "activate", G_CALLBACK(Signals::activate), &impl);
     g_signal_connect(impl.application, "open", G_CALLBACK(Signals::open), &impl);
 
+    impl.args = impl.options.args;
+    if (impl.args.empty()) impl.args.push_back(product);
+    for (auto& a : impl.args) impl.argv.push_back(a.data());
+    impl.argv.push_back(nullptr);
+
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(impl.application), nullptr, &error)) {
-        diag::write_line("error while running " + impl.core->context().product_name + ": " +
+        diag::write_line("error while running " + product + ": " +
                          (error ? error->message : "the application did not register"));
         if (error) g_error_free(error);
         return kStartFailure;
     }
     impl.remote = g_application_get_is_remote(G_APPLICATION(impl.application)) != FALSE;
-
-    std::vector<char*> argv;
-    std::vector<std::string> args = impl.options.args;
-    if (args.empty()) args.push_back(impl.core->context().product_name);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int status =
-        g_application_run(G_APPLICATION(impl.application), static_cast<int>(args.size()), argv.data());
-    if (impl.remote) return status;
-
-    const int code = impl.core->exit_code().value_or(status);
-    if (impl.started) impl.deliver(ExitEvent{code});
-    // What the exit queued runs before the windows go; work that keeps
-    // re-posting itself cannot hold the exit up.
-    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
-    for (const auto& w : impl.core->take_windows()) (void)w->destroy();
-    impl.core->detach();
-    // Script results still on their way reach their callbacks (as errors).
-    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
-    return code;
+    // A second launch hands its URLs (or a reopen) to the running instance.
+    if (impl.remote)
+        return g_application_run(G_APPLICATION(impl.application), static_cast<int>(impl.args.size()),
+                                 impl.argv.data());
+    return impl.runtime->run(std::move(on_run_event));
 }
 
 // ---------------------------------------------------------------------------
@@ -506,12 +460,7 @@ GtkBackend::~GtkBackend() = default;
 
 Result<std::unique_ptr<App>> GtkBackend::build(AppBuilder builder, AppContext context) {
     auto app = std::make_unique<GtkApp>(m_queue, m_options, std::move(builder), std::move(context));
-    AppHandle handle = app->handle();
-    for (const auto& p : app->builder().plugins)
-        if (p.setup) {
-            Status st = p.setup(handle);
-            if (!st.ok()) return Err{"plugin " + p.name + " failed to set up: " + st.error()};
-        }
+    PB_TRY(app->setup_plugins());
     return std::unique_ptr<App>(std::move(app));
 }
 

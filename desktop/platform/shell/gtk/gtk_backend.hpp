@@ -73,6 +73,8 @@ public:
     void reopen();
 
     const AppBuilder& builder() const;
+    // Runs every plugin's setup (the build does).
+    Status setup_plugins();
     // The webview window of `label`, for tests and tools.
     std::shared_ptr<GtkWebviewWindow> webview_window(const std::string& label) const;
     // The GtkApplication while run() runs (its actions are the menu's).

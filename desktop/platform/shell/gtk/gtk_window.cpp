@@ -158,13 +158,12 @@ struct WindowSignals {
 
     static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
-        bool prevented = false;
+        // The host decides; GTK never destroys the window on its own.
         guarded("close request failed", [&] {
-            WindowEvent e(WindowEventKind::CloseRequested);
-            self->m_host.window_event(*self, e);
-            prevented = e.close_prevented();
+            auto keep = self->shared_from_this();
+            self->m_host.close_requested(*self);
         });
-        return prevented ? TRUE : FALSE;
+        return TRUE;
     }
 
     static void destroyed(GtkWidget*, gpointer data) noexcept {
@@ -173,8 +172,6 @@ struct WindowSignals {
         self->m_widgets->destroyed = true;
         guarded("window destroyed hook failed", [&] {
             auto keep = self->shared_from_this();
-            WindowEvent e(WindowEventKind::Destroyed);
-            self->m_host.window_event(*self, e);
             self->m_host.window_destroyed(*self);
         });
     }
@@ -220,7 +217,7 @@ struct WindowSignals {
 // ---------------------------------------------------------------------------
 
 GtkWebviewWindow::GtkWebviewWindow(WindowHost& host, std::string label)
-    : m_host(host), m_label(std::move(label)), m_widgets(std::make_unique<Widgets>()) {}
+    : Window(std::move(label)), m_host(host), m_widgets(std::make_unique<Widgets>()) {}
 
 GtkWebviewWindow::~GtkWebviewWindow() {
     auto& w = *m_widgets;
@@ -316,7 +313,7 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
 }
 
 Status GtkWebviewWindow::on_gtk(const std::function<Status(Widgets&)>& fn) const {
-    Status out = Err{"the window `" + m_label + "` is destroyed"};
+    Status out = Err{"the window `" + label() + "` is destroyed"};
     auto run = [&] {
         guarded("window operation failed", [&] {
             if (!m_widgets->destroyed) out = fn(*m_widgets);
@@ -337,39 +334,39 @@ Result<T> GtkWebviewWindow::query(const std::function<Result<T>(Widgets&)>& fn) 
         return {};
     });
     if (!st.ok()) return Err{st.error()};
-    if (!out) return Err{"the window `" + m_label + "` is destroyed"};
+    if (!out) return Err{"the window `" + label() + "` is destroyed"};
     return std::move(*out);
 }
 
-Status GtkWebviewWindow::show() {
+Status GtkWebviewWindow::show_impl() {
     return on_gtk([](Widgets& w) -> Status {
         gtk_widget_show(w.window);
         return {};
     });
 }
 
-Status GtkWebviewWindow::hide() {
+Status GtkWebviewWindow::hide_impl() {
     return on_gtk([](Widgets& w) -> Status {
         gtk_widget_hide(w.window);
         return {};
     });
 }
 
-Status GtkWebviewWindow::unminimize() {
+Status GtkWebviewWindow::unminimize_impl() {
     return on_gtk([](Widgets& w) -> Status {
         gtk_window_deiconify(GTK_WINDOW(w.window));
         return {};
     });
 }
 
-Status GtkWebviewWindow::set_focus() {
+Status GtkWebviewWindow::set_focus_impl() {
     return on_gtk([](Widgets& w) -> Status {
         if (gtk_widget_get_visible(w.window)) gtk_window_present(GTK_WINDOW(w.window));
         return {};
     });
 }
 
-Status GtkWebviewWindow::destroy() {
+Status GtkWebviewWindow::destroy_impl() {
     auto keep = shared_from_this();
     return on_gtk([](Widgets& w) -> Status {
         // The destroy signal reports the window gone.
@@ -378,7 +375,7 @@ Status GtkWebviewWindow::destroy() {
     });
 }
 
-Status GtkWebviewWindow::center() {
+Status GtkWebviewWindow::center_impl() {
     return on_gtk([](Widgets& w) -> Status {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkWindow* gdk = gtk_widget_get_window(w.window);
@@ -397,14 +394,14 @@ Status GtkWebviewWindow::center() {
     });
 }
 
-Status GtkWebviewWindow::set_always_below(bool below) {
+Status GtkWebviewWindow::set_always_below_impl(bool below) {
     return on_gtk([below](Widgets& w) -> Status {
         gtk_window_set_keep_below(GTK_WINDOW(w.window), below);
         return {};
     });
 }
 
-Status GtkWebviewWindow::set_inner_size(PhysicalSize size) {
+Status GtkWebviewWindow::set_inner_size_impl(PhysicalSize size) {
     return on_gtk([size](Widgets& w) -> Status {
         const int scale = scale_of(w.window);
         gtk_window_resize(GTK_WINDOW(w.window), std::max(1, to_logical(size.width, scale)),
@@ -413,7 +410,7 @@ Status GtkWebviewWindow::set_inner_size(PhysicalSize size) {
     });
 }
 
-Status GtkWebviewWindow::set_outer_position(PhysicalPosition position) {
+Status GtkWebviewWindow::set_outer_position_impl(PhysicalPosition position) {
     return on_gtk([position](Widgets& w) -> Status {
         const int scale = scale_of(w.window);
         gtk_window_move(GTK_WINDOW(w.window), to_logical(position.x, scale), to_logical(position.y, scale));
@@ -421,7 +418,7 @@ Status GtkWebviewWindow::set_outer_position(PhysicalPosition position) {
     });
 }
 
-Status GtkWebviewWindow::start_dragging() {
+Status GtkWebviewWindow::start_dragging_impl() {
     return on_gtk([](Widgets& w) -> Status {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
@@ -432,7 +429,7 @@ Status GtkWebviewWindow::start_dragging() {
     });
 }
 
-Result<PhysicalSize> GtkWebviewWindow::inner_size() const {
+Result<PhysicalSize> GtkWebviewWindow::inner_size_impl() const {
     return query<PhysicalSize>([](Widgets& w) -> Result<PhysicalSize> {
         int width = 0, height = 0;
         gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
@@ -441,7 +438,7 @@ Result<PhysicalSize> GtkWebviewWindow::inner_size() const {
     });
 }
 
-Result<PhysicalPosition> GtkWebviewWindow::inner_position() const {
+Result<PhysicalPosition> GtkWebviewWindow::inner_position_impl() const {
     return query<PhysicalPosition>([](Widgets& w) -> Result<PhysicalPosition> {
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         int x = 0, y = 0;
@@ -454,7 +451,7 @@ Result<PhysicalPosition> GtkWebviewWindow::inner_position() const {
     });
 }
 
-Result<PhysicalPosition> GtkWebviewWindow::outer_position() const {
+Result<PhysicalPosition> GtkWebviewWindow::outer_position_impl() const {
     return query<PhysicalPosition>([](Widgets& w) -> Result<PhysicalPosition> {
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         int x = 0, y = 0;
@@ -471,7 +468,7 @@ Result<PhysicalPosition> GtkWebviewWindow::outer_position() const {
     });
 }
 
-Result<PhysicalSize> GtkWebviewWindow::outer_size() const {
+Result<PhysicalSize> GtkWebviewWindow::outer_size_impl() const {
     return query<PhysicalSize>([](Widgets& w) -> Result<PhysicalSize> {
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         int width = 0, height = 0;
@@ -488,12 +485,12 @@ Result<PhysicalSize> GtkWebviewWindow::outer_size() const {
     });
 }
 
-Result<double> GtkWebviewWindow::scale_factor() const {
+Result<double> GtkWebviewWindow::scale_factor_impl() const {
     return query<double>(
         [](Widgets& w) -> Result<double> { return static_cast<double>(scale_of(w.window)); });
 }
 
-Result<std::optional<Monitor>> GtkWebviewWindow::current_monitor() const {
+Result<std::optional<Monitor>> GtkWebviewWindow::current_monitor_impl() const {
     return query<std::optional<Monitor>>([](Widgets& w) -> Result<std::optional<Monitor>> {
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         if (!gdk) return std::optional<Monitor>{};
@@ -503,7 +500,7 @@ Result<std::optional<Monitor>> GtkWebviewWindow::current_monitor() const {
     });
 }
 
-Result<std::optional<Monitor>> GtkWebviewWindow::primary_monitor() const {
+Result<std::optional<Monitor>> GtkWebviewWindow::primary_monitor_impl() const {
     return query<std::optional<Monitor>>([](Widgets& w) -> Result<std::optional<Monitor>> {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkMonitor* m = gdk_display_get_primary_monitor(display);
@@ -513,7 +510,7 @@ Result<std::optional<Monitor>> GtkWebviewWindow::primary_monitor() const {
     });
 }
 
-Result<std::vector<Monitor>> GtkWebviewWindow::available_monitors() const {
+Result<std::vector<Monitor>> GtkWebviewWindow::available_monitors_impl() const {
     return query<std::vector<Monitor>>([](Widgets& w) -> Result<std::vector<Monitor>> {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         std::vector<Monitor> out;
@@ -523,7 +520,7 @@ Result<std::vector<Monitor>> GtkWebviewWindow::available_monitors() const {
     });
 }
 
-Result<CursorPosition> GtkWebviewWindow::cursor_position() const {
+Result<CursorPosition> GtkWebviewWindow::cursor_position_impl() const {
     return query<CursorPosition>([](Widgets& w) -> Result<CursorPosition> {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkSeat* seat = gdk_display_get_default_seat(display);
@@ -536,24 +533,24 @@ Result<CursorPosition> GtkWebviewWindow::cursor_position() const {
     });
 }
 
-Result<bool> GtkWebviewWindow::is_visible() const {
+Result<bool> GtkWebviewWindow::is_visible_impl() const {
     return query<bool>([](Widgets& w) -> Result<bool> { return gtk_widget_get_visible(w.window) != FALSE; });
 }
 
-Result<bool> GtkWebviewWindow::is_minimized() const {
+Result<bool> GtkWebviewWindow::is_minimized_impl() const {
     return query<bool>([](Widgets& w) -> Result<bool> { return w.minimized; });
 }
 
-Result<bool> GtkWebviewWindow::is_focused() const {
+Result<bool> GtkWebviewWindow::is_focused_impl() const {
     return query<bool>(
         [](Widgets& w) -> Result<bool> { return gtk_window_is_active(GTK_WINDOW(w.window)) != FALSE; });
 }
 
-Result<std::string> GtkWebviewWindow::title() const {
+Result<std::string> GtkWebviewWindow::title_impl() const {
     return query<std::string>([](Widgets& w) -> Result<std::string> { return w.title; });
 }
 
-Status GtkWebviewWindow::eval(const std::string& script) {
+Status GtkWebviewWindow::eval_impl(const std::string& script) {
     return on_gtk([&script](Widgets& w) -> Status {
         webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -601,15 +598,14 @@ void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Re
     }
 }
 
-Status GtkWebviewWindow::reload() {
+Status GtkWebviewWindow::reload_impl() {
     return on_gtk([](Widgets& w) -> Status {
         webkit_web_view_reload(w.view);
         return {};
     });
 }
 
-Status GtkWebviewWindow::set_zoom(double factor) {
-    if (!std::isfinite(factor) || factor <= 0) return Err{"invalid zoom factor"};
+Status GtkWebviewWindow::set_zoom_impl(double factor) {
     return on_gtk([factor](Widgets& w) -> Status {
         webkit_web_view_set_zoom_level(w.view, factor);
         return {};
@@ -622,21 +618,11 @@ double GtkWebviewWindow::zoom_level() const {
     return z.ok() ? *z : 0.0;
 }
 
-Result<std::string> GtkWebviewWindow::url() const {
+Result<std::string> GtkWebviewWindow::url_impl() const {
     return query<std::string>([](Widgets& w) -> Result<std::string> {
         const char* uri = webkit_web_view_get_uri(w.view);
         return std::string(uri ? uri : "");
     });
-}
-
-void GtkWebviewWindow::on_event(std::function<void(Window&, WindowEvent&)> listener) {
-    std::lock_guard lock(m_mutex);
-    m_listeners.push_back(std::move(listener));
-}
-
-std::vector<std::function<void(Window&, WindowEvent&)>> GtkWebviewWindow::listeners() const {
-    std::lock_guard lock(m_mutex);
-    return m_listeners;
 }
 
 }  // namespace pb::shell::gtk

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,10 @@ public:
     virtual bool navigation(GtkWebviewWindow& window, const std::string& url) = 0;
     virtual void page_load(GtkWebviewWindow& window, const PageLoad& load) = 0;
     virtual void web_content_terminated(GtkWebviewWindow& window) = 0;
-    // A window event (close request, move, resize, focus); a close request
-    // that is not prevented destroys the window.
+    // The window system asks to close the window (it stays unless the
+    // host destroys it).
+    virtual void close_requested(GtkWebviewWindow& window) = 0;
+    // A move, resize or focus change.
     virtual void window_event(GtkWebviewWindow& window, WindowEvent& event) = 0;
     // The window is gone (destroyed by the program or the window system).
     virtual void window_destroyed(GtkWebviewWindow& window) = 0;
@@ -53,43 +54,6 @@ public:
                                                     WebKitWebContext* context, const WindowOptions& options);
     ~GtkWebviewWindow() override;
 
-    const std::string& label() const override { return m_label; }
-
-    Status show() override;
-    Status hide() override;
-    Status unminimize() override;
-    Status set_focus() override;
-    Status destroy() override;
-    Status center() override;
-    Status set_always_below(bool below) override;
-    Status set_inner_size(PhysicalSize size) override;
-    Status set_outer_position(PhysicalPosition position) override;
-    Status start_dragging() override;
-
-    Result<PhysicalSize> inner_size() const override;
-    Result<PhysicalPosition> inner_position() const override;
-    Result<PhysicalPosition> outer_position() const override;
-    Result<PhysicalSize> outer_size() const override;
-    Result<double> scale_factor() const override;
-    Result<std::optional<Monitor>> current_monitor() const override;
-    Result<std::optional<Monitor>> primary_monitor() const override;
-    Result<std::vector<Monitor>> available_monitors() const override;
-    Result<CursorPosition> cursor_position() const override;
-
-    Result<bool> is_visible() const override;
-    Result<bool> is_minimized() const override;
-    Result<bool> is_focused() const override;
-    Result<std::string> title() const override;
-
-    // Runs in the page's own world of the top frame.
-    Status eval(const std::string& script) override;
-    Status reload() override;
-    Status set_zoom(double factor) override;
-    Result<std::string> url() const override;
-
-    void on_event(std::function<void(Window&, WindowEvent&)> listener) override;
-    std::vector<std::function<void(Window&, WindowEvent&)>> listeners() const;
-
     // Hands an event to the page's listeners (through the bridge's world).
     Status emit(const std::string& event, const std::string& payload_json);
     // Runs `body` as an async function in the page's world of the top frame
@@ -102,6 +66,39 @@ public:
     struct Widgets;
     friend struct WindowSignals;
 
+protected:
+    Status show_impl() override;
+    Status hide_impl() override;
+    Status unminimize_impl() override;
+    Status set_focus_impl() override;
+    Status destroy_impl() override;
+    Status center_impl() override;
+    Status set_always_below_impl(bool below) override;
+    Status set_inner_size_impl(PhysicalSize size) override;
+    Status set_outer_position_impl(PhysicalPosition position) override;
+    Status start_dragging_impl() override;
+
+    Result<PhysicalSize> inner_size_impl() const override;
+    Result<PhysicalPosition> inner_position_impl() const override;
+    Result<PhysicalPosition> outer_position_impl() const override;
+    Result<PhysicalSize> outer_size_impl() const override;
+    Result<double> scale_factor_impl() const override;
+    Result<std::optional<Monitor>> current_monitor_impl() const override;
+    Result<std::optional<Monitor>> primary_monitor_impl() const override;
+    Result<std::vector<Monitor>> available_monitors_impl() const override;
+    Result<CursorPosition> cursor_position_impl() const override;
+
+    Result<bool> is_visible_impl() const override;
+    Result<bool> is_minimized_impl() const override;
+    Result<bool> is_focused_impl() const override;
+    Result<std::string> title_impl() const override;
+
+    // Scripts run in the page's own world of the top frame.
+    Status eval_impl(const std::string& script) override;
+    Status reload_impl() override;
+    Status set_zoom_impl(double factor) override;
+    Result<std::string> url_impl() const override;
+
 private:
     GtkWebviewWindow(WindowHost& host, std::string label);
 
@@ -112,10 +109,7 @@ private:
     Result<T> query(const std::function<Result<T>(Widgets&)>& fn) const;
 
     WindowHost& m_host;
-    const std::string m_label;
     std::unique_ptr<Widgets> m_widgets;  // touched on the GTK thread only
-    mutable std::mutex m_mutex;
-    std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
 };
 
 }  // namespace pb::shell::gtk
