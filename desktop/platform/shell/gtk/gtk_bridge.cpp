@@ -100,9 +100,11 @@ Result<BridgeCall> decode_bridge_message(std::string_view text) {
     call.from_top_frame =
         !top.error() && top.value_unsafe().is_bool() && top.value_unsafe().get_bool().value_unsafe();
     if (auto bytes = root["bytes"]; !bytes.error()) {
-        if (!bytes.value_unsafe().is_array()) return Err{"bridge bytes are not a list"};
+        const json::Element list = bytes.value_unsafe();
+        if (!list.is_array()) return Err{"bridge bytes are not a list"};
+        const json::Array items = list.get_array().value_unsafe();
         RawBytes raw;
-        for (auto b : bytes.value_unsafe().get_array().value_unsafe()) {
+        for (auto b : items) {
             if (!b.is_int64() && !b.is_uint64()) return Err{"bridge bytes hold a non-byte"};
             const std::int64_t v = b.is_int64() ? b.get_int64().value_unsafe() : -1;
             if (v < 0 || v > 255) return Err{"bridge bytes hold a non-byte"};
