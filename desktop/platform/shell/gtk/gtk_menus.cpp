@@ -115,6 +115,7 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
     std::string out;
     std::string_view rest =
         split == std::string_view::npos ? std::string_view{} : accelerator.substr(0, split);
+    if (split != std::string_view::npos && rest.empty()) return bad();
     while (!rest.empty()) {
         const std::size_t plus = rest.find('+');
         const std::string_view name = rest.substr(0, plus);
@@ -125,12 +126,8 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
         if (plus != std::string_view::npos && rest.empty()) return bad();
     }
     auto name = gdk_key(key);
-    if (!name) return bad();
+    if (!name || gdk_keyval_from_name(name->c_str()) == GDK_KEY_VoidSymbol) return bad();
     out += *name;
-    guint parsed_key = 0;
-    GdkModifierType mods{};
-    gtk_accelerator_parse(out.c_str(), &parsed_key, &mods);
-    if (parsed_key == 0) return bad();
     return out;
 }
 
@@ -320,6 +317,8 @@ struct GtkMenuFactory::Impl {
     std::vector<std::shared_ptr<CheckBinding>> checks;
     GSimpleActionGroup* detached_actions = nullptr;  // when there is no application
     std::size_t next_action = 0;
+    std::shared_ptr<Menu> waiting;  // set before the application registered
+    gulong startup_handler = 0;
 
     ~Impl() { clear(); }
 
@@ -346,6 +345,23 @@ struct GtkMenuFactory::Impl {
     }
 
     void install(const std::shared_ptr<Menu>& menu) {
+        // GTK takes a menu bar only from a registered application; one set
+        // earlier waits for the application's start-up.
+        if (app && !g_application_get_is_registered(G_APPLICATION(app))) {
+            waiting = menu;
+            if (!startup_handler)
+                startup_handler =
+                    g_signal_connect_after(app, "startup", G_CALLBACK(+[](GApplication*, gpointer data) {
+                                               guarded("menu bar at start-up", [&] {
+                                                   auto* self = static_cast<Impl*>(data);
+                                                   if (auto m = std::exchange(self->waiting, nullptr))
+                                                       self->install(m);
+                                               });
+                                           }),
+                                           this);
+            return;
+        }
+        waiting = nullptr;
         if (app) gtk_application_set_menubar(app, nullptr);
         clear();
         model = g_menu_new();
@@ -439,6 +455,8 @@ GtkMenuFactory::GtkMenuFactory(GtkApplication* app, std::string product, MenuIte
 }
 
 GtkMenuFactory::~GtkMenuFactory() {
+    if (m_impl->app && m_impl->startup_handler)
+        g_signal_handler_disconnect(m_impl->app, m_impl->startup_handler);
     if (m_impl->app) gtk_application_set_menubar(m_impl->app, nullptr);
     m_impl->clear();
     if (m_impl->app) g_object_unref(m_impl->app);
