@@ -1,6 +1,12 @@
+# The headless driver's input lines, decoded apart from playing them, so the
+# decoder can be tested and fuzzed on its own.
+pb_library(pb_headless_driver_lines
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/driver_lines.cpp
+  PUBLIC_LIBS pb_platform_shell_headless pb_platform_appkit_headless pb_platform_system pb_core)
+
 add_executable(plumeboard-desktop
   ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_driver.cpp)
 target_link_libraries(plumeboard-desktop PRIVATE
-  pb_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_platform_appkit_headless pb_core)
+  pb_headless_driver_lines pb_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_platform_appkit_headless pb_core)
 target_compile_definitions(plumeboard-desktop PRIVATE PB_PRODUCT_VERSION="${PROJECT_VERSION}")

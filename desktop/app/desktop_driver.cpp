@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 
+#include "app/driver_lines.hpp"
 #include "core/async.hpp"
 #include "core/diagnostics.hpp"
 #include "core/files.hpp"
@@ -40,67 +42,6 @@ constexpr auto kSettleQuiet = std::chrono::milliseconds(50);
 // At most this much virtual time passes while settling (covers the native
 // requests' own time-outs).
 constexpr double kSettleVirtualLimit = 130.0;
-
-std::optional<std::string> str(const json::Element& obj, const char* key) {
-    auto v = obj[key];
-    if (v.error() || !v.value_unsafe().is_string()) return std::nullopt;
-    return std::string(std::string_view(v.value_unsafe().get_string().value_unsafe()));
-}
-
-std::optional<json::Element> member(const json::Element& obj, const char* key) {
-    auto v = obj[key];
-    if (v.error()) return std::nullopt;
-    return v.value_unsafe();
-}
-
-std::optional<double> num(const json::Element& obj, const char* key) {
-    auto v = member(obj, key);
-    if (!v) return std::nullopt;
-    if (v->is_double()) return v->get_double().value_unsafe();
-    if (v->is_int64()) return static_cast<double>(v->get_int64().value_unsafe());
-    if (v->is_uint64()) return static_cast<double>(v->get_uint64().value_unsafe());
-    return std::nullopt;
-}
-
-std::int32_t int32_of(const json::Element& obj, const char* key) {
-    auto v = num(obj, key);
-    if (!v || !(*v == *v)) return 0;
-    if (*v < -2147483648.0) return INT32_MIN;
-    if (*v > 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(*v);
-}
-
-std::uint32_t uint32_of(const json::Element& obj, const char* key) {
-    auto v = num(obj, key);
-    if (!v || !(*v > 0)) return 0;
-    if (*v > 4294967295.0) return UINT32_MAX;
-    return static_cast<std::uint32_t>(*v);
-}
-
-std::optional<appkit::Point> point_of(const json::Element& v) {
-    if (!v.is_object()) return std::nullopt;
-    auto x = num(v, "x");
-    auto y = num(v, "y");
-    if (!x || !y) return std::nullopt;
-    return appkit::Point{*x, *y};
-}
-
-std::optional<appkit::Rect> rect_of(const json::Element& v) {
-    if (!v.is_object()) return std::nullopt;
-    auto x = num(v, "x");
-    auto y = num(v, "y");
-    auto w = num(v, "width");
-    auto h = num(v, "height");
-    if (!x || !y || !w || !h) return std::nullopt;
-    return appkit::Rect{*x, *y, *w, *h};
-}
-
-std::optional<appkit::MouseButton> button_of(const std::string& name) {
-    if (name == "left") return appkit::MouseButton::left;
-    if (name == "right") return appkit::MouseButton::right;
-    if (name == "middle") return appkit::MouseButton::other;
-    return std::nullopt;
-}
 
 std::int32_t saturated_int32(double v) {
     if (!(v == v)) return 0;
@@ -212,112 +153,97 @@ private:
     }
 
     void handle(HeadlessApp& app, const std::string& line) {
-        auto doc = json::Document::parse(line);
-        if (!doc.ok()) return bad(line, doc.error());
-        const json::Element o = doc->root();
-        if (!o.is_object()) return bad(line, "not an object");
-
-        if (auto call = str(o, "call")) return handle_call(app, o, *call);
-        if (auto url = str(o, "navigate")) {
-            const bool allowed = app.navigate(str(o, "webview").value_or("main"), *url);
-            return m_backend.record(allowed ? R"({"navigation":"allow"})" : R"({"navigation":"refuse"})");
-        }
-        if (auto run = str(o, "run")) return handle_run(app, o, *run);
-        if (auto id = str(o, "menu")) return app.menu_event(*id);
-        if (auto id = str(o, "tray")) {
-            if (!app.tray_menu_event(*id)) bad(line, "no tray icon");
-            return;
-        }
-        if (auto button = str(o, "tray-icon")) return handle_tray_icon(app, o, *button, line);
-        if (auto reply = str(o, "dialog")) {
-            using shell::headless::DialogReply;
-            DialogReply r;
-            if (*reply == "accept")
-                r = DialogReply::Accept;
-            else if (*reply == "decline")
-                r = DialogReply::Decline;
-            else if (*reply == "close")
-                r = DialogReply::Close;
-            else
-                return bad(line, "unknown dialog answer");
-            if (!app.answer_dialog(r)) bad(line, "no dialog is open");
-            return;
-        }
-        if (auto seconds = num(o, "wait")) return app.wait(*seconds);
-        if (auto phase = str(o, "page-load")) {
-            // A misspelt phase must not pass for a commit, which clears the overlay.
-            shell::PageLoadPhase p;
-            if (*phase == "started")
-                p = shell::PageLoadPhase::Started;
-            else if (*phase == "finished")
-                p = shell::PageLoadPhase::Finished;
-            else
-                return bad(line, "unknown page-load phase");
-            return app.page_load(str(o, "webview").value_or("main"), str(o, "url").value_or(""), p);
-        }
-        if (auto label = str(o, "web-content-terminated")) return app.web_content_terminated(*label);
-        if (auto label = str(o, "close")) return app.request_close(*label);
-        if (auto label = str(o, "move")) return app.move_window(*label, {int32_of(o, "x"), int32_of(o, "y")});
-        if (auto monitors = member(o, "monitors"); monitors && monitors->is_array()) {
-            std::vector<shell::Monitor> list;
-            const json::Array arr = monitors->get_array().value_unsafe();
-            for (auto m : arr) {
-                if (!m.is_object()) continue;
-                shell::Monitor mon;
-                mon.name = str(m, "name").value_or("");
-                mon.position = {int32_of(m, "x"), int32_of(m, "y")};
-                mon.size = {uint32_of(m, "width"), uint32_of(m, "height")};
-                mon.scale_factor = num(m, "scale").value_or(1.0);
-                list.push_back(std::move(mon));
-            }
-            return m_backend.set_monitors(std::move(list));
-        }
-        if (auto cursor = member(o, "cursor")) {
-            if (cursor->is_null()) return m_backend.set_cursor(std::nullopt);
-            return m_backend.set_cursor(
-                shell::CursorPosition{num(*cursor, "x").value_or(0), num(*cursor, "y").value_or(0)});
-        }
-        if (auto loc = member(o, "location")) return handle_location(line, *loc);
-        if (auto list = member(o, "screens")) return handle_screens(o, *list, line);
-        if (auto p = member(o, "pointer")) {
-            auto at = point_of(*p);
-            if (!at) return bad(line, "pointer needs x and y");
-            return move_pointer(*at);
-        }
-        if (auto p = member(o, "press")) return handle_press(o, *p, line, true, false);
-        if (auto p = member(o, "click")) return handle_press(o, *p, line, true, true);
-        if (auto p = member(o, "release")) return handle_press(o, *p, line, false, true);
-        if (auto key = str(o, "key")) {
-            if (*key != "escape") return bad(line, "unknown key");
-            const auto panel = num(o, "panel");
-            if (!panel || !m_native.windows.escape(static_cast<int>(*panel))) bad(line, "no such panel");
-            return;
-        }
-        if (auto menu = str(o, "context-menu")) {
-            if (*menu == "choose") {
-                if (!m_native.windows.choose_menu_item(str(o, "title").value_or("")))
-                    bad(line, "no open context menu with that enabled item");
-                return;
-            }
-            if (*menu == "close") {
-                if (!m_native.windows.close_menu()) bad(line, "no open context menu");
-                return;
-            }
-            return bad(line, "unknown context-menu answer");
-        }
-        if (auto on = member(o, "reduce-motion")) {
-            if (!on->is_bool()) return bad(line, "reduce-motion needs true or false");
-            return m_native.reduce_motion.set(on->get_bool().value_unsafe());
-        }
-        if (auto panel = num(o, "draw")) return handle_draw(o, *panel, line);
-        if (auto what = str(o, "inspect")) {
-            if (*what != "panels") return bad(line, "unknown inspect target");
-            return inspect_panels();
-        }
-        if (auto op = str(o, "fail")) return m_backend.fail(*op);
-        if (auto op = str(o, "heal")) return m_backend.heal(*op);
-        bad(line, "unknown line");
+        auto decoded = driver::decode_line(line);
+        if (!decoded.ok()) return bad(line, decoded.error());
+        std::visit([&](auto& l) { play(app, l, line); }, *decoded);
     }
+
+    void play(HeadlessApp& app, driver::CallLine& l, const std::string&) { call(app, std::move(l)); }
+    void play(HeadlessApp& app, const driver::NavigateLine& l, const std::string&) {
+        const bool allowed = app.navigate(l.webview, l.url);
+        m_backend.record(allowed ? R"({"navigation":"allow"})" : R"({"navigation":"refuse"})");
+    }
+    void play(HeadlessApp& app, driver::OpenedUrlsLine& l, const std::string&) {
+        app.run_event(shell::OpenedUrlsEvent{std::move(l.urls)});
+    }
+    void play(HeadlessApp& app, const driver::ReopenLine& l, const std::string&) {
+        app.run_event(shell::ReopenEvent{l.visible});
+    }
+    void play(HeadlessApp& app, const driver::ExitLine&, const std::string&) { app.handle().exit(0); }
+    void play(HeadlessApp&, const driver::UnknownRunLine& l, const std::string&) {
+        diag::report("headless", "bad input line", "unknown run event: " + l.name);
+    }
+    void play(HeadlessApp& app, const driver::MenuLine& l, const std::string&) { app.menu_event(l.id); }
+    void play(HeadlessApp& app, const driver::TrayLine& l, const std::string& line) {
+        if (!app.tray_menu_event(l.id)) bad(line, "no tray icon");
+    }
+    void play(HeadlessApp& app, const driver::TrayIconLine& l, const std::string& line) {
+        if (!app.tray_icon_event(l.event)) bad(line, "no tray icon");
+    }
+    void play(HeadlessApp& app, const driver::DialogLine& l, const std::string& line) {
+        if (!app.answer_dialog(l.reply)) bad(line, "no dialog is open");
+    }
+    void play(HeadlessApp& app, const driver::WaitLine& l, const std::string&) { app.wait(l.seconds); }
+    void play(HeadlessApp& app, const driver::PageLoadLine& l, const std::string&) {
+        app.page_load(l.webview, l.url, l.phase);
+    }
+    void play(HeadlessApp& app, const driver::WebContentTerminatedLine& l, const std::string&) {
+        app.web_content_terminated(l.webview);
+    }
+    void play(HeadlessApp& app, const driver::CloseLine& l, const std::string&) {
+        app.request_close(l.window);
+    }
+    void play(HeadlessApp& app, const driver::MoveLine& l, const std::string&) {
+        app.move_window(l.window, l.position);
+    }
+    void play(HeadlessApp&, driver::MonitorsLine& l, const std::string&) {
+        m_backend.set_monitors(std::move(l.monitors));
+    }
+    void play(HeadlessApp&, const driver::CursorLine& l, const std::string&) {
+        m_backend.set_cursor(l.cursor);
+    }
+    void play(HeadlessApp&, const driver::LocationLine& l, const std::string&) {
+        system::LocationScript script = m_location.script();
+        if (l.fix) {
+            script.outcome = system::LocationScript::Outcome::Locations;
+            script.locations = {*l.fix};
+        } else {
+            script.outcome = system::LocationScript::Outcome::Never;
+        }
+        m_location.set_script(std::move(script));
+    }
+    void play(HeadlessApp&, driver::ScreensLine& l, const std::string&) {
+        set_screens(std::move(l.screens), l.main);
+    }
+    void play(HeadlessApp&, const driver::PointerLine& l, const std::string&) { move_pointer(l.at); }
+    void play(HeadlessApp&, const driver::PressLine& l, const std::string&) {
+        if (l.press) {
+            move_pointer(l.at);
+            m_native.windows.press(l.at, l.button, l.modifier_flags);
+        }
+        if (l.release) {
+            move_pointer(l.at);
+            m_native.windows.release(l.at);
+        }
+    }
+    void play(HeadlessApp&, const driver::EscapeKeyLine& l, const std::string& line) {
+        if (!l.panel || !m_native.windows.escape(*l.panel)) bad(line, "no such panel");
+    }
+    void play(HeadlessApp&, const driver::ContextMenuLine& l, const std::string& line) {
+        if (l.answer == driver::ContextMenuLine::Answer::Choose) {
+            if (!m_native.windows.choose_menu_item(l.title))
+                bad(line, "no open context menu with that enabled item");
+        } else if (!m_native.windows.close_menu()) {
+            bad(line, "no open context menu");
+        }
+    }
+    void play(HeadlessApp&, const driver::ReduceMotionLine& l, const std::string&) {
+        m_native.reduce_motion.set(l.on);
+    }
+    void play(HeadlessApp&, const driver::DrawLine& l, const std::string& line) { draw(l, line); }
+    void play(HeadlessApp&, const driver::InspectPanelsLine&, const std::string&) { inspect_panels(); }
+    void play(HeadlessApp&, const driver::FailLine& l, const std::string&) { m_backend.fail(l.op); }
+    void play(HeadlessApp&, const driver::HealLine& l, const std::string&) { m_backend.heal(l.op); }
 
     void move_pointer(appkit::Point to) {
         m_native.windows.move_pointer(to);
@@ -333,85 +259,25 @@ private:
         m_native.screens.set_screens(std::move(screens));
     }
 
-    // {"screens":[{"name":…,"x":…,"y":…,"width":…,"height":…,"visible":{…},
-    // "scale":2,"builtin":true,"safe-top":0,"aux-left":{…},"aux-right":null}],"main":0}
-    void handle_screens(const json::Element& o, const json::Element& list, const std::string& line) {
-        if (!list.is_array()) return bad(line, "screens needs a list");
-        std::vector<appkit::headless::ScriptedScreen> screens;
-        std::uint32_t display = 1;
-        const json::Array arr = list.get_array().value_unsafe();
-        for (auto e : arr) {
-            auto frame = rect_of(e);
-            if (!frame) return bad(line, "a screen needs x, y, width and height");
-            appkit::headless::ScriptedScreen s;
-            s.frame = *frame;
-            s.visible_frame = *frame;
-            if (auto v = member(e, "visible"); v && !v->is_null()) {
-                auto visible = rect_of(*v);
-                if (!visible) return bad(line, "visible needs x, y, width and height");
-                s.visible_frame = *visible;
-            }
-            s.backing_scale = num(e, "scale").value_or(1.0);
-            s.name = str(e, "name").value_or("");
-            if (auto b = member(e, "builtin"); b && b->is_bool()) s.builtin = b->get_bool().value_unsafe();
-            s.safe_area.top = num(e, "safe-top").value_or(0.0);
-            for (const auto& [key, slot] : {std::pair{"aux-left", &s.auxiliary_top_left},
-                                            std::pair{"aux-right", &s.auxiliary_top_right}}) {
-                auto v = member(e, key);
-                if (!v || v->is_null()) continue;
-                auto area = rect_of(*v);
-                if (!area) return bad(line, std::string(key) + " needs x, y, width and height");
-                *slot = *area;
-            }
-            s.device_description = {{std::string(appkit::kScreenNumberKey), appkit::DeviceValue{display++}}};
-            screens.push_back(std::move(s));
-        }
-        std::optional<std::size_t> main;
-        if (auto m = num(o, "main"); m && *m >= 0) main = static_cast<std::size_t>(*m);
-        set_screens(std::move(screens), main);
-    }
-
-    // Press, click and release; the pointer moves there first.
-    void handle_press(const json::Element& o, const json::Element& at, const std::string& line, bool press,
-                      bool release) {
-        auto p = point_of(at);
-        if (!p) return bad(line, "a pointer position needs x and y");
-        if (press) {
-            auto button = button_of(str(o, "button").value_or("left"));
-            if (!button) return bad(line, "unknown mouse button");
-            std::uint64_t flags = 0;
-            if (auto c = member(o, "control"); c && c->is_bool() && c->get_bool().value_unsafe())
-                flags |= appkit::kModifierFlagControl;
-            move_pointer(*p);
-            m_native.windows.press(*p, *button, flags);
-        }
-        if (release) {
-            move_pointer(*p);
-            m_native.windows.release(*p);
-        }
-    }
-
     // {"draw":2,"out":"summary.png","dump":"summary.json","scheme":"dark"}:
     // the window's view tree laid out at its size, painted at 2x.
-    void handle_draw(const json::Element& o, double panel, const std::string& line) {
-        const appkit::WindowRef window = m_native.windows.window(static_cast<int>(panel));
+    void draw(const driver::DrawLine& l, const std::string& line) {
+        const appkit::WindowRef window = l.panel ? m_native.windows.window(*l.panel) : nullptr;
         const auto* hosting =
             window ? dynamic_cast<const ui::HostingView*>(window->content_view().get()) : nullptr;
         if (hosting == nullptr) return bad(line, "no view tree in that panel");
-        const auto out = str(o, "out");
-        if (!out || out->empty()) return bad(line, "draw needs out");
+        if (!l.out || l.out->empty()) return bad(line, "draw needs out");
         ui::Environment env;
-        const std::string scheme = str(o, "scheme").value_or("light");
-        if (scheme == "dark")
+        if (l.scheme == "dark")
             env.color_scheme = ui::ColorScheme::dark;
-        else if (scheme != "light")
+        else if (l.scheme != "light")
             return bad(line, "unknown scheme");
         const appkit::Rect frame = window->frame();
         auto drawn =
-            ui::render_to_png(hosting->root(), {frame.width, frame.height}, env, *out, ui::PaintOptions{});
+            ui::render_to_png(hosting->root(), {frame.width, frame.height}, env, *l.out, ui::PaintOptions{});
         if (!drawn.ok()) return bad(line, drawn.error());
-        if (const auto dump = str(o, "dump")) {
-            const Status written = files::replace_atomically(*dump, ui::dump_json(drawn->root));
+        if (l.dump) {
+            const Status written = files::replace_atomically(*l.dump, ui::dump_json(drawn->root));
             if (!written.ok()) bad(line, written.error());
         }
     }
@@ -431,17 +297,14 @@ private:
         m_backend.record(std::move(w).take());
     }
 
-    void handle_call(HeadlessApp& app, const json::Element& o, const std::string& command) {
+    void call(HeadlessApp& app, driver::CallLine l) {
         HeadlessApp::Call call;
-        call.command = command;
-        call.window = str(o, "window").value_or("main");
-        call.webview = str(o, "webview").value_or(call.window);
-        call.url = str(o, "url").value_or("");
-        if (auto bytes = member(o, "bytes"); bytes && bytes->is_bool() && bytes->get_bool().value_unsafe())
-            call.body = shell::RawBytes{};
-        else if (auto args = member(o, "args"))
-            call.body = shell::JsonArgs{json::write_compact(*args)};
-        const std::string id = member(o, "id") ? json::write_compact(*member(o, "id")) : std::string("null");
+        call.command = std::move(l.command);
+        call.body = std::move(l.body);
+        call.window = std::move(l.window);
+        call.webview = std::move(l.webview);
+        call.url = std::move(l.url);
+        const std::string id = std::move(l.id_json);
         HeadlessBackend& backend = m_backend;
         m_in_flight->fetch_add(1);
         // The answer may come from another thread after the driver is gone.
@@ -453,79 +316,6 @@ private:
             backend.record(std::move(out));
             in_flight->fetch_sub(1);
         });
-    }
-
-    // {"location":{"lat":…,"lon":…}}: the fix that location requests get;
-    // {"location":null}: requests get no answer from the location services.
-    void handle_location(const std::string& line, const json::Element& value) {
-        system::LocationScript script = m_location.script();
-        if (value.is_null()) {
-            script.outcome = system::LocationScript::Outcome::Never;
-        } else {
-            auto lat = value.is_object() ? num(value, "lat") : std::nullopt;
-            auto lon = value.is_object() ? num(value, "lon") : std::nullopt;
-            if (!lat || !lon) return bad(line, "location needs lat and lon");
-            script.outcome = system::LocationScript::Outcome::Locations;
-            script.locations = {system::Coordinate{*lat, *lon}};
-        }
-        m_location.set_script(std::move(script));
-    }
-
-    void handle_run(HeadlessApp& app, const json::Element& o, const std::string& run) {
-        if (run == "opened-urls") {
-            shell::OpenedUrlsEvent e;
-            if (auto urls = member(o, "urls"); urls && urls->is_array()) {
-                const json::Array arr = urls->get_array().value_unsafe();
-                for (auto u : arr) {
-                    if (!u.is_string()) continue;
-                    // The platform delivers only URLs it could parse, serialised.
-                    auto parsed = shell::parse_url(std::string_view(u.get_string().value_unsafe()));
-                    if (parsed.ok()) e.urls.push_back(parsed->serialized);
-                }
-            }
-            return app.run_event(e);
-        }
-        if (run == "reopen") {
-            bool visible = false;
-            if (auto v = member(o, "visible"); v && v->is_bool()) visible = v->get_bool().value_unsafe();
-            return app.run_event(shell::ReopenEvent{visible});
-        }
-        if (run == "exit") return app.handle().exit(0);
-        diag::report("headless", "bad input line", "unknown run event: " + run);
-    }
-
-    void handle_tray_icon(HeadlessApp& app, const json::Element& o, const std::string& button,
-                          const std::string& line) {
-        shell::TrayIconEvent e;
-        const std::string kind = str(o, "kind").value_or("click");
-        if (kind == "click")
-            e.kind = shell::TrayIconEventKind::Click;
-        else if (kind == "double-click")
-            e.kind = shell::TrayIconEventKind::DoubleClick;
-        else if (kind == "enter")
-            e.kind = shell::TrayIconEventKind::Enter;
-        else if (kind == "move")
-            e.kind = shell::TrayIconEventKind::Move;
-        else if (kind == "leave")
-            e.kind = shell::TrayIconEventKind::Leave;
-        else
-            return bad(line, "unknown tray icon event kind");
-        if (button == "left")
-            e.button = shell::MouseButton::Left;
-        else if (button == "right")
-            e.button = shell::MouseButton::Right;
-        else if (button == "middle")
-            e.button = shell::MouseButton::Middle;
-        else
-            return bad(line, "unknown mouse button");
-        const std::string state = str(o, "state").value_or("down");
-        if (state == "down")
-            e.button_state = shell::MouseButtonState::Down;
-        else if (state == "up")
-            e.button_state = shell::MouseButtonState::Up;
-        else
-            return bad(line, "unknown mouse button state");
-        if (!app.tray_icon_event(e)) bad(line, "no tray icon");
     }
 
     std::istream& m_in;

@@ -4,8 +4,9 @@
 // application handle through which windows, managed state, events, menus, the
 // tray, dialogs, the URL opener and the app data directory are reached.
 //
-// A backend (headless today, GTK later) implements AppCore and App; nothing
-// outside desktop/app names a backend.
+// A backend (headless today, GTK later) implements AppCore and App on top of
+// the shell runtime (platform/shell/runtime/); nothing outside desktop/app
+// names a backend.
 
 #include <filesystem>
 #include <functional>
@@ -109,13 +110,32 @@ public:
     // The per-user application data directory (not created here).
     virtual Result<std::filesystem::path> app_data_dir() = 0;
 
-    // Asks the event loop to end with `code`.
-    virtual void request_exit(int code) = 0;
+    // Asks the event loop to end with `code`; the first request's code is
+    // the one kept. The backend is then told, to wake its loop.
+    void request_exit(int code) {
+        {
+            std::lock_guard lock(m_exit_mutex);
+            if (m_exit) return;
+            m_exit = code;
+        }
+        request_exit_impl(code);
+    }
+    // The code of the first exit request, if any.
+    std::optional<int> exit_code() const {
+        std::lock_guard lock(m_exit_mutex);
+        return m_exit;
+    }
 
     StateRegistry& state() { return m_state; }
 
+protected:
+    // Called once, after the first exit request, from the requesting thread.
+    virtual void request_exit_impl(int code) = 0;
+
 private:
     StateRegistry m_state;
+    mutable std::mutex m_exit_mutex;
+    std::optional<int> m_exit;
 };
 
 class WeakAppHandle;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,50 +95,99 @@ struct PageLoad {
     PageLoadPhase phase = PageLoadPhase::Started;
 };
 
+// A window and its webview. The public methods are the one place where
+// arguments are checked, so every backend answers bad input alike; each then
+// hands over to the backend's protected `*_impl` hook. The label and the
+// window's own event listeners are kept here too.
 class Window {
 public:
+    explicit Window(std::string label) : m_label(std::move(label)) {}
     virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
-    virtual const std::string& label() const = 0;
+    const std::string& label() const { return m_label; }
 
     // Window operations.
-    virtual Status show() = 0;
-    virtual Status hide() = 0;
-    virtual Status unminimize() = 0;
-    virtual Status set_focus() = 0;
-    virtual Status destroy() = 0;
-    virtual Status center() = 0;
-    virtual Status set_always_below(bool below) = 0;
-    virtual Status set_inner_size(PhysicalSize size) = 0;
-    virtual Status set_outer_position(PhysicalPosition position) = 0;
-    virtual Status start_dragging() = 0;
+    Status show() { return show_impl(); }
+    Status hide() { return hide_impl(); }
+    Status unminimize() { return unminimize_impl(); }
+    Status set_focus() { return set_focus_impl(); }
+    Status destroy() { return destroy_impl(); }
+    Status center() { return center_impl(); }
+    Status set_always_below(bool below) { return set_always_below_impl(below); }
+    Status set_inner_size(PhysicalSize size) { return set_inner_size_impl(size); }
+    Status set_outer_position(PhysicalPosition position) { return set_outer_position_impl(position); }
+    Status start_dragging() { return start_dragging_impl(); }
 
     // Geometry queries, physical pixels.
-    virtual Result<PhysicalSize> inner_size() const = 0;
-    virtual Result<PhysicalPosition> inner_position() const = 0;
-    virtual Result<PhysicalPosition> outer_position() const = 0;
-    virtual Result<PhysicalSize> outer_size() const = 0;
-    virtual Result<double> scale_factor() const = 0;
-    virtual Result<std::optional<Monitor>> current_monitor() const = 0;
-    virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
-    virtual Result<std::vector<Monitor>> available_monitors() const = 0;
-    virtual Result<CursorPosition> cursor_position() const = 0;
+    Result<PhysicalSize> inner_size() const { return inner_size_impl(); }
+    Result<PhysicalPosition> inner_position() const { return inner_position_impl(); }
+    Result<PhysicalPosition> outer_position() const { return outer_position_impl(); }
+    Result<PhysicalSize> outer_size() const { return outer_size_impl(); }
+    Result<double> scale_factor() const { return scale_factor_impl(); }
+    Result<std::optional<Monitor>> current_monitor() const { return current_monitor_impl(); }
+    Result<std::optional<Monitor>> primary_monitor() const { return primary_monitor_impl(); }
+    Result<std::vector<Monitor>> available_monitors() const { return available_monitors_impl(); }
+    Result<CursorPosition> cursor_position() const { return cursor_position_impl(); }
 
     // State queries.
-    virtual Result<bool> is_visible() const = 0;
-    virtual Result<bool> is_minimized() const = 0;
-    virtual Result<bool> is_focused() const = 0;
-    virtual Result<std::string> title() const = 0;
+    Result<bool> is_visible() const { return is_visible_impl(); }
+    Result<bool> is_minimized() const { return is_minimized_impl(); }
+    Result<bool> is_focused() const { return is_focused_impl(); }
+    Result<std::string> title() const { return title_impl(); }
 
     // Webview operations. eval() only queues the script: no result comes back.
-    virtual Status eval(const std::string& script) = 0;
-    virtual Status reload() = 0;
-    virtual Status set_zoom(double factor) = 0;
-    virtual Result<std::string> url() const = 0;
+    Status eval(const std::string& script) { return eval_impl(script); }
+    Status reload() { return reload_impl(); }
+    // A factor that is not a finite number above 0 is refused before the
+    // backend sees it: no webview has a meaning for it.
+    Status set_zoom(double factor);
+    Result<std::string> url() const { return url_impl(); }
 
     // A listener for this window's own events, called after the app-wide
     // window-event hook.
-    virtual void on_event(std::function<void(Window&, WindowEvent&)> listener) = 0;
+    void on_event(std::function<void(Window&, WindowEvent&)> listener);
+    // Runs this window's listeners in the order they were added; the shell
+    // runtime calls it while delivering an event.
+    void notify_listeners(WindowEvent& event);
+
+protected:
+    virtual Status show_impl() = 0;
+    virtual Status hide_impl() = 0;
+    virtual Status unminimize_impl() = 0;
+    virtual Status set_focus_impl() = 0;
+    virtual Status destroy_impl() = 0;
+    virtual Status center_impl() = 0;
+    virtual Status set_always_below_impl(bool below) = 0;
+    virtual Status set_inner_size_impl(PhysicalSize size) = 0;
+    virtual Status set_outer_position_impl(PhysicalPosition position) = 0;
+    virtual Status start_dragging_impl() = 0;
+
+    virtual Result<PhysicalSize> inner_size_impl() const = 0;
+    virtual Result<PhysicalPosition> inner_position_impl() const = 0;
+    virtual Result<PhysicalPosition> outer_position_impl() const = 0;
+    virtual Result<PhysicalSize> outer_size_impl() const = 0;
+    virtual Result<double> scale_factor_impl() const = 0;
+    virtual Result<std::optional<Monitor>> current_monitor_impl() const = 0;
+    virtual Result<std::optional<Monitor>> primary_monitor_impl() const = 0;
+    virtual Result<std::vector<Monitor>> available_monitors_impl() const = 0;
+    virtual Result<CursorPosition> cursor_position_impl() const = 0;
+
+    virtual Result<bool> is_visible_impl() const = 0;
+    virtual Result<bool> is_minimized_impl() const = 0;
+    virtual Result<bool> is_focused_impl() const = 0;
+    virtual Result<std::string> title_impl() const = 0;
+
+    virtual Status eval_impl(const std::string& script) = 0;
+    virtual Status reload_impl() = 0;
+    virtual Status set_zoom_impl(double factor) = 0;
+    virtual Result<std::string> url_impl() const = 0;
+
+private:
+    const std::string m_label;
+    std::mutex m_listeners_mutex;
+    std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
 };
 
 // A label is the main one when it is exactly "main", byte for byte.

@@ -34,49 +34,53 @@ public:
     std::set<std::string> failing;
     std::vector<std::string> ops;
 
-    const std::string& label() const override { return m_label; }
-    Status show() override { return op("show"); }
-    Status hide() override { return op("hide"); }
-    Status unminimize() override { return op("unminimize"); }
-    Status set_focus() override { return op("set_focus"); }
-    Status destroy() override { return op("destroy"); }
-    Status center() override { return op("center"); }
-    Status set_always_below(bool) override { return op("set_always_below"); }
-    Status set_inner_size(PhysicalSize s) override {
+    ScriptedWindow() : Window("main") {}
+
+    Status show_impl() override { return op("show"); }
+    Status hide_impl() override { return op("hide"); }
+    Status unminimize_impl() override { return op("unminimize"); }
+    Status set_focus_impl() override { return op("set_focus"); }
+    Status destroy_impl() override { return op("destroy"); }
+    Status center_impl() override { return op("center"); }
+    Status set_always_below_impl(bool) override { return op("set_always_below"); }
+    Status set_inner_size_impl(PhysicalSize s) override {
         return op("size " + std::to_string(s.width) + "x" + std::to_string(s.height));
     }
-    Status set_outer_position(PhysicalPosition p) override {
+    Status set_outer_position_impl(PhysicalPosition p) override {
         return op("move " + std::to_string(p.x) + "," + std::to_string(p.y));
     }
-    Status start_dragging() override { return op("start_dragging"); }
+    Status start_dragging_impl() override { return op("start_dragging"); }
 
-    Result<PhysicalSize> inner_size() const override { return query("inner_size", inner); }
-    Result<PhysicalPosition> inner_position() const override { return query("inner_position", position); }
-    Result<PhysicalPosition> outer_position() const override { return query("outer_position", position); }
-    Result<PhysicalSize> outer_size() const override { return query("outer_size", outer); }
-    Result<double> scale_factor() const override { return query("scale_factor", scale); }
-    Result<std::optional<Monitor>> current_monitor() const override {
+    Result<PhysicalSize> inner_size_impl() const override { return query("inner_size", inner); }
+    Result<PhysicalPosition> inner_position_impl() const override {
+        return query("inner_position", position);
+    }
+    Result<PhysicalPosition> outer_position_impl() const override {
+        return query("outer_position", position);
+    }
+    Result<PhysicalSize> outer_size_impl() const override { return query("outer_size", outer); }
+    Result<double> scale_factor_impl() const override { return query("scale_factor", scale); }
+    Result<std::optional<Monitor>> current_monitor_impl() const override {
         return query("current_monitor", current);
     }
-    Result<std::optional<Monitor>> primary_monitor() const override {
+    Result<std::optional<Monitor>> primary_monitor_impl() const override {
         return query("primary_monitor",
                      monitors.empty() ? std::optional<Monitor>{} : std::optional<Monitor>{monitors.front()});
     }
-    Result<std::vector<Monitor>> available_monitors() const override {
+    Result<std::vector<Monitor>> available_monitors_impl() const override {
         return query("available_monitors", monitors);
     }
-    Result<shell::CursorPosition> cursor_position() const override {
+    Result<shell::CursorPosition> cursor_position_impl() const override {
         return query("cursor_position", cursor);
     }
-    Result<bool> is_visible() const override { return true; }
-    Result<bool> is_minimized() const override { return false; }
-    Result<bool> is_focused() const override { return true; }
-    Result<std::string> title() const override { return std::string("t"); }
-    Status eval(const std::string&) override { return op("eval"); }
-    Status reload() override { return op("reload"); }
-    Status set_zoom(double) override { return op("set_zoom"); }
-    Result<std::string> url() const override { return std::string(); }
-    void on_event(std::function<void(Window&, shell::WindowEvent&)>) override {}
+    Result<bool> is_visible_impl() const override { return true; }
+    Result<bool> is_minimized_impl() const override { return false; }
+    Result<bool> is_focused_impl() const override { return true; }
+    Result<std::string> title_impl() const override { return std::string("t"); }
+    Status eval_impl(const std::string&) override { return op("eval"); }
+    Status reload_impl() override { return op("reload"); }
+    Status set_zoom_impl(double) override { return op("set_zoom"); }
+    Result<std::string> url_impl() const override { return std::string(); }
 
 private:
     Status op(const std::string& what) {
@@ -89,7 +93,6 @@ private:
         if (failing.count(name)) return Err{name + " failed"};
         return value;
     }
-    std::string m_label = "main";
 };
 
 TEST(PhysicalLength, TruncatesAndClamps) {

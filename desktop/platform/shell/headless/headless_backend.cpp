@@ -5,15 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <thread>
 
 #include "core/async.hpp"
-#include "core/diagnostics.hpp"
-#include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "platform/foundation/storage_layout.hpp"
 #include "platform/shell/headless/headless_menu.hpp"
+#include "platform/shell/runtime/runtime.hpp"
 
 namespace pb::shell::headless {
 namespace {
@@ -27,31 +25,6 @@ std::uint32_t physical(double logical, double scale) {
     if (!(v >= 0)) return 0;
     if (v >= 4294967295.0) return 4294967295u;
     return static_cast<std::uint32_t>(v);
-}
-
-std::string monitor_json(const Monitor& m) {
-    json::Writer w;
-    w.begin_object()
-        .key("name")
-        .string(m.name)
-        .key("position")
-        .begin_object()
-        .key("x")
-        .integer(m.position.x)
-        .key("y")
-        .integer(m.position.y)
-        .end_object()
-        .key("size")
-        .begin_object()
-        .key("width")
-        .unsigned_integer(m.size.width)
-        .key("height")
-        .unsigned_integer(m.size.height)
-        .end_object()
-        .key("scaleFactor")
-        .number(m.scale_factor)
-        .end_object();
-    return std::move(w).take();
 }
 
 // Positions come from outside (the driver's monitors and moves), so sums
@@ -77,25 +50,23 @@ class HeadlessWindow final : public Window {
 public:
     HeadlessWindow(HeadlessBackend& backend, std::weak_ptr<HeadlessCore> core, const WindowOptions& options);
 
-    const std::string& label() const override { return m_label; }
-
-    Status show() override {
+    Status show_impl() override {
         return op("show", [&] { m_visible = true; });
     }
-    Status hide() override {
+    Status hide_impl() override {
         return op("hide", [&] { m_visible = false; });
     }
-    Status unminimize() override {
+    Status unminimize_impl() override {
         return op("unminimize", [&] { m_minimized = false; });
     }
-    Status set_focus() override {
+    Status set_focus_impl() override {
         return op("set_focus", [&] {
             if (m_visible && !m_minimized) m_focused = true;
         });
     }
-    Status destroy() override;
-    Status center() override;
-    Status set_always_below(bool below) override {
+    Status destroy_impl() override;
+    Status center_impl() override;
+    Status set_always_below_impl(bool below) override {
         PB_TRY(check("set_always_below"));
         {
             std::lock_guard lock(m_mutex);
@@ -104,8 +75,8 @@ public:
         record_op("set_always_below", [&](json::Writer& w) { w.key("below").boolean(below); });
         return {};
     }
-    Status set_inner_size(PhysicalSize size) override;
-    Status set_outer_position(PhysicalPosition position) override {
+    Status set_inner_size_impl(PhysicalSize size) override;
+    Status set_outer_position_impl(PhysicalPosition position) override {
         PB_TRY(check("set_outer_position"));
         {
             std::lock_guard lock(m_mutex);
@@ -115,85 +86,85 @@ public:
                   [&](json::Writer& w) { w.key("x").integer(position.x).key("y").integer(position.y); });
         return {};
     }
-    Status start_dragging() override {
+    Status start_dragging_impl() override {
         return op("start_dragging", [] {});
     }
 
-    Result<PhysicalSize> inner_size() const override {
+    Result<PhysicalSize> inner_size_impl() const override {
         PB_TRY(check("inner_size"));
         std::lock_guard lock(m_mutex);
         return m_inner;
     }
-    Result<PhysicalPosition> inner_position() const override {
+    Result<PhysicalPosition> inner_position_impl() const override {
         PB_TRY(check("inner_position"));
         std::lock_guard lock(m_mutex);
         return PhysicalPosition{m_position.x, offset(m_position.y, title_bar())};
     }
-    Result<PhysicalPosition> outer_position() const override {
+    Result<PhysicalPosition> outer_position_impl() const override {
         PB_TRY(check("outer_position"));
         std::lock_guard lock(m_mutex);
         return m_position;
     }
-    Result<PhysicalSize> outer_size() const override {
+    Result<PhysicalSize> outer_size_impl() const override {
         PB_TRY(check("outer_size"));
         std::lock_guard lock(m_mutex);
         return outer();
     }
-    Result<double> scale_factor() const override {
+    Result<double> scale_factor_impl() const override {
         PB_TRY(check("scale_factor"));
         std::lock_guard lock(m_mutex);
         return m_scale;
     }
-    Result<std::optional<Monitor>> current_monitor() const override;
-    Result<std::optional<Monitor>> primary_monitor() const override {
+    Result<std::optional<Monitor>> current_monitor_impl() const override;
+    Result<std::optional<Monitor>> primary_monitor_impl() const override {
         PB_TRY(check("primary_monitor"));
         auto ms = m_backend.monitors();
         if (ms.empty()) return std::optional<Monitor>{};
         return std::optional<Monitor>{ms.front()};
     }
-    Result<std::vector<Monitor>> available_monitors() const override {
+    Result<std::vector<Monitor>> available_monitors_impl() const override {
         PB_TRY(check("available_monitors"));
         return m_backend.monitors();
     }
-    Result<CursorPosition> cursor_position() const override {
+    Result<CursorPosition> cursor_position_impl() const override {
         PB_TRY(check("cursor_position"));
         auto c = m_backend.cursor();
         if (!c) return Err{"headless: no pointer"};
         return *c;
     }
-    Result<bool> is_visible() const override {
+    Result<bool> is_visible_impl() const override {
         PB_TRY(check("is_visible"));
         std::lock_guard lock(m_mutex);
         return m_visible;
     }
-    Result<bool> is_minimized() const override {
+    Result<bool> is_minimized_impl() const override {
         PB_TRY(check("is_minimized"));
         std::lock_guard lock(m_mutex);
         return m_minimized;
     }
-    Result<bool> is_focused() const override {
+    Result<bool> is_focused_impl() const override {
         PB_TRY(check("is_focused"));
         std::lock_guard lock(m_mutex);
         return m_focused;
     }
-    Result<std::string> title() const override {
+    Result<std::string> title_impl() const override {
         PB_TRY(check("title"));
         std::lock_guard lock(m_mutex);
         return m_title;
     }
 
-    Status eval(const std::string& script) override {
+    Status eval_impl(const std::string& script) override {
         PB_TRY(check("eval"));
         if (m_backend.failing("eval")) return failed("eval");
         json::Writer w;
-        w.begin_object().key("eval").string(script).key("webview").string(m_label).end_object();
+        w.begin_object().key("eval").string(script).key("webview").string(label()).end_object();
         m_backend.record(std::move(w).take());
         return {};
     }
-    Status reload() override {
+    Status reload_impl() override {
         return op("reload", [] {});
     }
-    Status set_zoom(double factor) override {
+    Status set_zoom_impl(double factor) override {
         PB_TRY(check("set_zoom"));
         {
             std::lock_guard lock(m_mutex);
@@ -202,22 +173,13 @@ public:
         record_op("set_zoom", [&](json::Writer& w) { w.key("zoom").number(factor); });
         return {};
     }
-    Result<std::string> url() const override {
+    Result<std::string> url_impl() const override {
         PB_TRY(check("url"));
         std::lock_guard lock(m_mutex);
         return m_url;
     }
 
-    void on_event(std::function<void(Window&, WindowEvent&)> listener) override {
-        std::lock_guard lock(m_mutex);
-        m_listeners.push_back(std::move(listener));
-    }
-
     // Backend-side helpers.
-    std::vector<std::function<void(Window&, WindowEvent&)>> listeners() const {
-        std::lock_guard lock(m_mutex);
-        return m_listeners;
-    }
     void moved_by_user(PhysicalPosition p) {
         std::lock_guard lock(m_mutex);
         m_position = p;
@@ -232,13 +194,13 @@ public:
     }
     Status check(const std::string& name) const {
         if (m_backend.failing("window." + name)) return failed("window." + name);
-        if (m_backend.failing("window." + m_label + "." + name))
-            return failed("window." + m_label + "." + name);
+        if (m_backend.failing("window." + label() + "." + name))
+            return failed("window." + label() + "." + name);
         return {};
     }
     void record_op(const std::string& name, const std::function<void(json::Writer&)>& extra = {}) const {
         json::Writer w;
-        w.begin_object().key("window").string(m_label).key("op").string(name);
+        w.begin_object().key("window").string(label()).key("op").string(name);
         if (extra) extra(w);
         w.end_object();
         m_backend.record(std::move(w).take());
@@ -263,7 +225,6 @@ private:
 
     HeadlessBackend& m_backend;
     std::weak_ptr<HeadlessCore> m_core;
-    const std::string m_label;
     mutable std::mutex m_mutex;
     std::string m_title;
     std::string m_url;
@@ -277,7 +238,6 @@ private:
     bool m_focused = false;
     bool m_always_below = false;
     double m_zoom = 1.0;
-    std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
 };
 
 class HeadlessMenuFactory final : public MenuFactory {
@@ -550,14 +510,9 @@ public:
         return layout.data_dir();
     }
 
-    void request_exit(int code) override {
-        std::lock_guard lock(m_mutex);
-        if (!m_exit) m_exit = code;
-    }
-    std::optional<int> exit() const {
-        std::lock_guard lock(m_mutex);
-        return m_exit;
-    }
+protected:
+    // The headless loop looks for the exit request after every step.
+    void request_exit_impl(int) override {}
 
 private:
     HeadlessBackend& m_backend;
@@ -568,12 +523,11 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<HeadlessWindow>> m_windows;
     std::vector<TrayIconSpec> m_trays;
-    std::optional<int> m_exit;
 };
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, std::weak_ptr<HeadlessCore> core,
                                const WindowOptions& o)
-    : m_backend(backend), m_core(std::move(core)), m_label(o.label) {
+    : Window(o.label), m_backend(backend), m_core(std::move(core)) {
     const auto monitors = backend.monitors();
     const Monitor primary = monitors.empty() ? Monitor{"", {0, 0}, {1920, 1080}, 1.0} : monitors.front();
     m_scale = primary.scale_factor > 0 ? primary.scale_factor : 1.0;
@@ -601,14 +555,14 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, std::weak_ptr<HeadlessC
     }
 }
 
-Status HeadlessWindow::destroy() {
+Status HeadlessWindow::destroy_impl() {
     PB_TRY(check("destroy"));
     record_op("destroy");
-    if (auto core = m_core.lock()) core->remove(m_label);
+    if (auto core = m_core.lock()) core->remove(label());
     return {};
 }
 
-Status HeadlessWindow::set_inner_size(PhysicalSize size) {
+Status HeadlessWindow::set_inner_size_impl(PhysicalSize size) {
     PB_TRY(check("set_inner_size"));
     {
         std::lock_guard lock(m_mutex);
@@ -620,7 +574,7 @@ Status HeadlessWindow::set_inner_size(PhysicalSize size) {
     return {};
 }
 
-Result<std::optional<Monitor>> HeadlessWindow::current_monitor() const {
+Result<std::optional<Monitor>> HeadlessWindow::current_monitor_impl() const {
     PB_TRY(check("current_monitor"));
     PhysicalPosition p;
     PhysicalSize s;
@@ -635,7 +589,7 @@ Result<std::optional<Monitor>> HeadlessWindow::current_monitor() const {
     return std::optional<Monitor>{};
 }
 
-Status HeadlessWindow::center() {
+Status HeadlessWindow::center_impl() {
     PB_TRY(check("center"));
     auto mon = current_monitor();
     std::optional<Monitor> target = mon.ok() ? *mon : std::nullopt;
@@ -652,7 +606,7 @@ Status HeadlessWindow::center() {
     json::Writer w;
     w.begin_object()
         .key("window")
-        .string(m_label)
+        .string(label())
         .key("op")
         .string("center")
         .key("x")
@@ -662,10 +616,6 @@ Status HeadlessWindow::center() {
         .end_object();
     m_backend.record(std::move(w).take());
     return {};
-}
-
-bool is_framework_command(std::string_view key) {
-    return key.find('.') != std::string_view::npos;
 }
 
 }  // namespace
@@ -682,12 +632,7 @@ Result<std::unique_ptr<App>> HeadlessBackend::build(AppBuilder builder, AppConte
     for (const auto& p : builder.plugins)
         if (failing("plugin." + p.name + ".setup")) return Err{"plugin " + p.name + " failed to set up"};
     auto app = std::make_unique<HeadlessApp>(*this, std::move(builder), std::move(context));
-    AppHandle handle = app->handle();
-    for (const auto& p : app->builder().plugins)
-        if (p.setup) {
-            Status st = p.setup(handle);
-            if (!st.ok()) return Err{"plugin " + p.name + " failed to set up: " + st.error()};
-        }
+    PB_TRY(app->runtime().setup_plugins());
     return std::unique_ptr<App>(std::move(app));
 }
 
@@ -760,235 +705,64 @@ void HeadlessBackend::set_driver(std::function<bool(HeadlessApp&)> step) {
 
 // ---------------------------------------------------------------------------
 
-struct HeadlessApp::Impl {
-    Impl(HeadlessBackend& b, AppBuilder bl, AppContext ctx)
-        : backend(b), builder(std::move(bl)), core(std::make_shared<HeadlessCore>(b, std::move(ctx))) {}
+// The headless side of the runtime: the driver's step loop on the manual
+// main queue, notifications and the end of the run as records.
+struct HeadlessApp::Impl final : RuntimeHost {
+    Impl(HeadlessApp& a, HeadlessBackend& b, AppBuilder builder, AppContext ctx)
+        : app(a),
+          backend(b),
+          core(std::make_shared<HeadlessCore>(b, std::move(ctx))),
+          runtime(*this, core, std::move(builder)) {}
 
-    HeadlessBackend& backend;
-    AppBuilder builder;
-    std::shared_ptr<HeadlessCore> core;
-    RunEventHandler on_run_event;
-    std::atomic<int> outstanding{0};
-    std::atomic<long> next_listener{1};
-    bool finished = false;
-
-    AppHandle handle() { return AppHandle(core); }
-    void deliver(const RunEvent& e) {
-        if (!on_run_event) return;
-        AppHandle h = handle();
-        on_run_event(h, e);
-    }
-    void window_event(HeadlessWindow& w, WindowEvent& e) {
-        AppHandle h = handle();
-        if (builder.window_event) builder.window_event(h, w, e);
-        for (const auto& l : w.listeners()) l(w, e);
-    }
-    void framework_call(const std::string& key, const HeadlessApp::Call& call,
-                        const std::vector<AccessEntry>& acl, InvokeResolver resolver);
-};
-
-void HeadlessApp::Impl::framework_call(const std::string& key, const HeadlessApp::Call& call,
-                                       const std::vector<AccessEntry>& acl, InvokeResolver resolver) {
-    const auto* json_args = std::get_if<JsonArgs>(&call.body);
-    auto doc = json::Document::parse(json_args ? json_args->json : std::string("{}"));
-    auto arg_string = [&](const char* name) -> std::optional<std::string> {
-        if (!doc.ok() || !doc->root().is_object()) return std::nullopt;
-        auto v = doc->root()[name];
-        if (v.error() || !v.value_unsafe().is_string()) return std::nullopt;
-        return std::string(std::string_view(v.value_unsafe().get_string().value_unsafe()));
-    };
-
-    if (key == "event.listen") {
-        resolver.resolve(std::to_string(next_listener.fetch_add(1)));
-        return;
-    }
-    if (key == "event.unlisten") {
-        resolver.resolve("null");
-        return;
-    }
-    if (key == "opener.open_url") {
-        auto url = arg_string("url");
-        if (!url) {
-            resolver.reject(
-                "invalid args `url` for command `open_url`: command open_url missing required key url");
-            return;
+    void run_loop() override {
+        backend.queue().run_pending();
+        const auto& step = backend.driver();
+        while (!core->exit_code()) {
+            if (!step || !step(app)) break;
+            backend.queue().run_pending();
         }
-        bool allowed = false;
-        auto parsed = parse_url(*url);
-        for (const auto& e : acl)
-            if (e.scope)
-                if (const UrlScope* s = core->context().access.scope(*e.scope))
-                    allowed = allowed || (parsed.ok() && s->allows(parsed->serialized));
-        if (!allowed) {
-            resolver.reject("Not allowed to open url " + *url);
-            return;
-        }
-        Status st = core->opener().open_url(parsed->serialized);
-        if (st.ok())
-            resolver.resolve("null");
-        else
-            resolver.reject(st.error());
-        return;
     }
-    if (key == "notification.is_permission_granted") {
-        resolver.resolve("true");
-        return;
-    }
-    if (key == "notification.request_permission" || key == "notification.permission_state" ||
-        key == "notification.check_permissions") {
-        resolver.resolve("\"granted\"");
-        return;
-    }
-    if (key == "notification.notify" || key == "notification.show") {
+    void run_pending() override { backend.queue().run_pending(); }
+    void post_notification(const NotificationRequest& n) override {
         json::Writer w;
         w.begin_object().key("notification").begin_object();
-        w.key("id").string(arg_string("id").value_or(""));
-        w.key("title").string(arg_string("title").value_or(""));
-        w.key("body").string(arg_string("body").value_or(""));
+        w.key("id").string(n.id).key("title").string(n.title).key("body").string(n.body);
         w.end_object().end_object();
         backend.record(std::move(w).take());
-        resolver.resolve("null");
-        return;
     }
+    void run_ended(int code) override { backend.record("{\"exit\":" + std::to_string(code) + "}"); }
 
-    auto window = core->find(call.window);
-    if (key == "window.list") {
-        json::Writer w;
-        w.begin_array();
-        for (const auto& win : core->windows()) w.string(win->label());
-        w.end_array();
-        resolver.resolve(std::move(w).take());
-        return;
-    }
-    if (key.rfind("window.", 0) == 0 && !window) {
-        resolver.reject("window not found");
-        return;
-    }
-    auto answer = [&](auto result, auto write) {
-        if (!result.ok()) {
-            resolver.reject(result.error());
-            return;
-        }
-        json::Writer w;
-        write(w, *result);
-        resolver.resolve(std::move(w).take());
-    };
-    auto size = [](json::Writer& w, const PhysicalSize& s) {
-        w.begin_object()
-            .key("width")
-            .unsigned_integer(s.width)
-            .key("height")
-            .unsigned_integer(s.height)
-            .end_object();
-    };
-    auto pos = [](json::Writer& w, const PhysicalPosition& p) {
-        w.begin_object().key("x").integer(p.x).key("y").integer(p.y).end_object();
-    };
-    auto flag = [](json::Writer& w, bool b) { w.boolean(b); };
-    auto monitor = [](json::Writer& w, const std::optional<Monitor>& m) {
-        if (m)
-            w.raw(monitor_json(*m));
-        else
-            w.null();
-    };
-    if (key == "window.start_dragging") {
-        Status st = window->start_dragging();
-        if (st.ok())
-            resolver.resolve("null");
-        else
-            resolver.reject(st.error());
-    } else if (key == "window.inner_size") {
-        answer(window->inner_size(), size);
-    } else if (key == "window.outer_size") {
-        answer(window->outer_size(), size);
-    } else if (key == "window.inner_position") {
-        answer(window->inner_position(), pos);
-    } else if (key == "window.outer_position") {
-        answer(window->outer_position(), pos);
-    } else if (key == "window.scale_factor") {
-        answer(window->scale_factor(), [](json::Writer& w, double d) { w.number(d); });
-    } else if (key == "window.is_visible") {
-        answer(window->is_visible(), flag);
-    } else if (key == "window.is_minimized") {
-        answer(window->is_minimized(), flag);
-    } else if (key == "window.is_focused") {
-        answer(window->is_focused(), flag);
-    } else if (key == "window.title") {
-        answer(window->title(), [](json::Writer& w, const std::string& s) { w.string(s); });
-    } else if (key == "window.current_monitor") {
-        answer(window->current_monitor(), monitor);
-    } else if (key == "window.primary_monitor") {
-        answer(window->primary_monitor(), monitor);
-    } else if (key == "window.available_monitors") {
-        answer(window->available_monitors(), [](json::Writer& w, const std::vector<Monitor>& ms) {
-            w.begin_array();
-            for (const auto& m : ms) w.raw(monitor_json(m));
-            w.end_array();
-        });
-    } else if (key == "window.cursor_position") {
-        answer(window->cursor_position(), [](json::Writer& w, const CursorPosition& c) {
-            w.begin_object().key("x").number(c.x).key("y").number(c.y).end_object();
-        });
-    } else {
-        // Granted, but not offered by this stand-in.
-        resolver.reject(not_found_text(key));
-    }
-}
+    HeadlessApp& app;
+    HeadlessBackend& backend;
+    std::shared_ptr<HeadlessCore> core;
+    Runtime runtime;
+    std::atomic<int> outstanding{0};
+};
 
 HeadlessApp::HeadlessApp(HeadlessBackend& backend, AppBuilder builder, AppContext context)
-    : m_impl(std::make_shared<Impl>(backend, std::move(builder), std::move(context))) {}
+    : m_impl(std::make_shared<Impl>(*this, backend, std::move(builder), std::move(context))) {}
 HeadlessApp::~HeadlessApp() = default;
 
 AppHandle HeadlessApp::handle() {
-    return m_impl->handle();
+    return m_impl->runtime.handle();
 }
 const AppBuilder& HeadlessApp::builder() const {
-    return m_impl->builder;
+    return m_impl->runtime.builder();
+}
+Runtime& HeadlessApp::runtime() {
+    return m_impl->runtime;
 }
 
 Status HeadlessApp::start(RunEventHandler on_run_event) {
-    m_impl->on_run_event = std::move(on_run_event);
-    for (const auto& wc : m_impl->core->context().windows) {
-        if (!wc.create_at_start) continue;
-        auto w = m_impl->core->create_window(wc.options);
-        if (!w.ok()) return Err{"error while creating window `" + wc.options.label + "`: " + w.error()};
-    }
-    if (m_impl->builder.setup_hook) {
-        AppHandle h = handle();
-        Status st = m_impl->builder.setup_hook(h);
-        if (!st.ok()) return Err{"error while running the setup hook: " + st.error()};
-    }
-    m_impl->deliver(ReadyEvent{});
-    return {};
+    return m_impl->runtime.start(std::move(on_run_event));
 }
 
 int HeadlessApp::finish() {
-    if (m_impl->finished) return exit_code();
-    m_impl->finished = true;
-    const int code = exit_code();
-    m_impl->deliver(ExitEvent{code});
-    m_impl->backend.queue().run_pending();
-    m_impl->backend.record("{\"exit\":" + std::to_string(code) + "}");
-    return code;
+    return m_impl->runtime.finish();
 }
 
 int HeadlessApp::run(RunEventHandler on_run_event) {
-    Status st = start(std::move(on_run_event));
-    if (!st.ok()) {
-        diag::write_line(st.error());
-        m_impl->core->request_exit(101);
-        m_impl->finished = true;
-        m_impl->backend.record("{\"exit\":101}");
-        return 101;
-    }
-    m_impl->backend.queue().run_pending();
-    const auto& step = m_impl->backend.driver();
-    while (!exit_requested()) {
-        if (!step || !step(*this)) break;
-        m_impl->backend.queue().run_pending();
-    }
-    if (!exit_requested()) m_impl->core->request_exit(0);
-    return finish();
+    return m_impl->runtime.run(std::move(on_run_event));
 }
 
 void HeadlessApp::invoke(Call call, std::function<void(InvokeOutcome)> on_done) {
@@ -999,64 +773,33 @@ void HeadlessApp::invoke(Call call, std::function<void(InvokeOutcome)> on_done) 
         impl->outstanding.fetch_sub(1);
     });
     if (call.url.empty()) call.url = impl->core->context().frontend_url.serialized;
-
-    auto entries = impl->core->context().access.check(call.command, call.window, call.webview, call.url);
-    if (!entries) {
-        resolver.reject(not_allowed_text(call.command));
-        return;
-    }
-    if (is_framework_command(call.command)) {
-        impl->framework_call(call.command, call, *entries, resolver);
-        return;
-    }
-    InvokeRequest req{call.command, std::move(call.body), call.window, call.webview,
-                      call.url,     std::move(*entries),  resolver};
-    bool handled = false;
-    try {
-        AppHandle h = handle();
-        handled = impl->builder.invoke && impl->builder.invoke(h, req);
-    } catch (const std::exception& e) {
-        resolver.reject(e.what());
-        return;
-    }
-    if (!handled) resolver.reject(not_found_text(req.command));
+    impl->runtime.invoke(IncomingCall{std::move(call.command), std::move(call.body), std::move(call.window),
+                                      std::move(call.webview), std::move(call.url)},
+                         std::move(resolver));
 }
 
 bool HeadlessApp::navigate(const std::string& webview, const std::string& url) {
     auto w = m_impl->core->find(webview);
-    auto parsed = parse_url(url);
-    if (!w || !parsed.ok()) return false;
-    AppHandle h = handle();
-    for (const auto& p : m_impl->builder.plugins)
-        if (p.on_navigation && !p.on_navigation(h, *w, *parsed)) return false;
-    w->set_url(parsed->serialized);
+    if (!w) return false;
+    auto allowed = m_impl->runtime.navigate(*w, url);
+    if (!allowed) return false;
+    w->set_url(allowed->serialized);
     return true;
 }
 
 void HeadlessApp::page_load(const std::string& webview, const std::string& url, PageLoadPhase phase) {
     auto w = m_impl->core->find(webview);
-    if (!w || !m_impl->builder.page_load) return;
+    if (!w) return;
     if (phase == PageLoadPhase::Started) w->set_url(url);
-    AppHandle h = handle();
-    m_impl->builder.page_load(h, *w, PageLoad{url, phase});
+    m_impl->runtime.page_load(*w, PageLoad{url, phase});
 }
 
 void HeadlessApp::web_content_terminated(const std::string& webview) {
-    auto w = m_impl->core->find(webview);
-    if (!w || !m_impl->builder.web_content_terminated) return;
-    AppHandle h = handle();
-    m_impl->builder.web_content_terminated(h, *w);
+    if (auto w = m_impl->core->find(webview)) m_impl->runtime.web_content_terminated(*w);
 }
 
 void HeadlessApp::request_close(const std::string& window) {
-    auto w = m_impl->core->find(window);
-    if (!w) return;
-    WindowEvent e(WindowEventKind::CloseRequested);
-    m_impl->window_event(*w, e);
-    if (e.close_prevented()) return;
-    (void)w->destroy();
-    WindowEvent destroyed(WindowEventKind::Destroyed);
-    m_impl->window_event(*w, destroyed);
+    if (auto w = m_impl->core->find(window)) m_impl->runtime.close_requested(*w);
 }
 
 void HeadlessApp::move_window(const std::string& window, PhysicalPosition position) {
@@ -1064,13 +807,11 @@ void HeadlessApp::move_window(const std::string& window, PhysicalPosition positi
     if (!w) return;
     w->moved_by_user(position);
     WindowEvent e = WindowEvent::moved(position);
-    m_impl->window_event(*w, e);
+    m_impl->runtime.window_event(*w, e);
 }
 
 void HeadlessApp::menu_event(const std::string& id) {
-    if (!m_impl->builder.menu_event) return;
-    AppHandle h = handle();
-    m_impl->builder.menu_event(h, id);
+    m_impl->runtime.menu_event(id);
 }
 
 bool HeadlessApp::tray_menu_event(const std::string& id, const std::string& tray_id) {
@@ -1095,7 +836,7 @@ bool HeadlessApp::tray_icon_event(TrayIconEvent event) {
 }
 
 void HeadlessApp::run_event(const RunEvent& event) {
-    m_impl->deliver(event);
+    m_impl->runtime.run_event(event);
 }
 
 bool HeadlessApp::answer_dialog(DialogReply reply) {
@@ -1139,10 +880,10 @@ void HeadlessApp::wait(double seconds) {
 }
 
 bool HeadlessApp::exit_requested() const {
-    return m_impl->core->exit().has_value();
+    return m_impl->core->exit_code().has_value();
 }
 int HeadlessApp::exit_code() const {
-    return m_impl->core->exit().value_or(0);
+    return m_impl->core->exit_code().value_or(0);
 }
 
 std::shared_ptr<Menu> HeadlessApp::app_menu() const {

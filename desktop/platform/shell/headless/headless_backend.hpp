@@ -33,6 +33,7 @@
 
 #include "core/main_queue.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/runtime/runtime.hpp"
 
 namespace pb::shell::headless {
 
@@ -113,8 +114,7 @@ public:
     // Delivers Exit, records {"exit":code} and returns the code.
     int finish();
 
-    // A page call: access check, then the framework's own operations or the
-    // program's handler. `on_done` receives the outcome exactly once (it may
+    // A page call, handed to the runtime. `on_done` receives the outcome exactly once (it may
     // never be called while an asynchronous command is still running).
     struct Call {
         std::string command;
@@ -152,6 +152,8 @@ public:
     std::shared_ptr<Menu> app_menu() const;
     std::vector<TrayIconSpec> tray_icons() const;
     const AppBuilder& builder() const;
+    // The shared runtime this application runs on.
+    Runtime& runtime();
 
 private:
     struct Impl;

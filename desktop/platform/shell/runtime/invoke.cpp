@@ -1,0 +1,45 @@
+// The invoke pipeline of the shell runtime: who may call, then the
+// framework's own operations or the program's handler.
+
+#include <exception>
+
+#include "platform/shell/runtime/runtime.hpp"
+
+namespace pb::shell {
+
+bool is_framework_command(std::string_view key) {
+    return key.find('.') != std::string_view::npos;
+}
+
+void Runtime::invoke(IncomingCall call, InvokeResolver resolver) {
+    auto entries =
+        m_core->context().access.check(call.command, call.window_label, call.webview_label, call.page_url);
+    if (!entries) {
+        resolver.reject(not_allowed_text(call.command));
+        return;
+    }
+    if (is_framework_command(call.command)) {
+        framework_call(call, *entries, resolver);
+        return;
+    }
+    InvokeRequest req{std::move(call.command),
+                      std::move(call.body),
+                      std::move(call.window_label),
+                      std::move(call.webview_label),
+                      std::move(call.page_url),
+                      std::move(*entries),
+                      resolver};
+    bool handled = false;
+    // The program's handler is outside code: whatever it throws becomes the
+    // call's rejection, so a page never waits on a call that died.
+    try {
+        AppHandle h = handle();
+        handled = m_builder.invoke && m_builder.invoke(h, req);
+    } catch (const std::exception& e) {
+        resolver.reject(e.what());
+        return;
+    }
+    if (!handled) resolver.reject(not_found_text(req.command));
+}
+
+}  // namespace pb::shell

@@ -1,0 +1,114 @@
+// The app lifecycle of the shell runtime: plugin setup, the ready sequence,
+// the run and its end, and the hooks the backend's events reach.
+
+#include "core/diagnostics.hpp"
+#include "platform/shell/runtime/runtime.hpp"
+
+namespace pb::shell {
+
+Runtime::Runtime(RuntimeHost& host, std::shared_ptr<AppCore> core, AppBuilder builder)
+    : m_host(host), m_core(std::move(core)), m_builder(std::move(builder)) {}
+
+Status Runtime::setup_plugins() {
+    AppHandle h = handle();
+    for (const auto& p : m_builder.plugins)
+        if (p.setup) {
+            Status st = p.setup(h);
+            if (!st.ok()) return Err{"plugin " + p.name + " failed to set up: " + st.error()};
+        }
+    return {};
+}
+
+Status Runtime::start(RunEventHandler on_run_event) {
+    m_on_run_event = std::move(on_run_event);
+    for (const auto& wc : m_core->context().windows) {
+        if (!wc.create_at_start) continue;
+        auto w = m_core->create_window(wc.options);
+        if (!w.ok()) return Err{"error while creating window `" + wc.options.label + "`: " + w.error()};
+    }
+    if (m_builder.setup_hook) {
+        AppHandle h = handle();
+        Status st = m_builder.setup_hook(h);
+        if (!st.ok()) return Err{"error while running the setup hook: " + st.error()};
+    }
+    deliver(ReadyEvent{});
+    return {};
+}
+
+int Runtime::finish() {
+    if (m_finished) return m_core->exit_code().value_or(0);
+    m_finished = true;
+    const int code = m_core->exit_code().value_or(0);
+    deliver(ExitEvent{code});
+    m_host.run_pending();
+    m_host.run_ended(code);
+    return code;
+}
+
+int Runtime::run(RunEventHandler on_run_event) {
+    Status st = start(std::move(on_run_event));
+    if (!st.ok()) {
+        diag::write_line(st.error());
+        m_core->request_exit(101);
+        m_finished = true;
+        m_host.run_ended(101);
+        return 101;
+    }
+    m_host.run_loop();
+    if (!m_core->exit_code()) m_core->request_exit(0);
+    return finish();
+}
+
+void Runtime::deliver(const RunEvent& event) {
+    if (!m_on_run_event) return;
+    AppHandle h = handle();
+    m_on_run_event(h, event);
+}
+
+std::optional<ParsedUrl> Runtime::navigate(Window& window, const std::string& url) {
+    auto parsed = parse_url(url);
+    if (!parsed.ok()) return std::nullopt;
+    AppHandle h = handle();
+    for (const auto& p : m_builder.plugins)
+        if (p.on_navigation && !p.on_navigation(h, window, *parsed)) return std::nullopt;
+    return std::move(*parsed);
+}
+
+void Runtime::page_load(Window& window, const PageLoad& load) {
+    if (!m_builder.page_load) return;
+    AppHandle h = handle();
+    m_builder.page_load(h, window, load);
+}
+
+void Runtime::web_content_terminated(Window& window) {
+    if (!m_builder.web_content_terminated) return;
+    AppHandle h = handle();
+    m_builder.web_content_terminated(h, window);
+}
+
+void Runtime::window_event(Window& window, WindowEvent& event) {
+    AppHandle h = handle();
+    if (m_builder.window_event) m_builder.window_event(h, window, event);
+    window.notify_listeners(event);
+}
+
+void Runtime::close_requested(Window& window) {
+    WindowEvent e(WindowEventKind::CloseRequested);
+    window_event(window, e);
+    if (e.close_prevented()) return;
+    (void)window.destroy();
+    WindowEvent destroyed(WindowEventKind::Destroyed);
+    window_event(window, destroyed);
+}
+
+void Runtime::menu_event(const std::string& item_id) {
+    if (!m_builder.menu_event) return;
+    AppHandle h = handle();
+    m_builder.menu_event(h, item_id);
+}
+
+void Runtime::run_event(const RunEvent& event) {
+    deliver(event);
+}
+
+}  // namespace pb::shell
