@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/shell/gtk/gtk_guard.hpp"
+#include "core/boundary.hpp"
 
 namespace pb::shell::gtk {
 
@@ -155,7 +155,7 @@ void on_gtk_thread(std::function<void()> job) {
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-            guarded("menu update", [&] { (*static_cast<std::function<void()>*>(data))(); });
+            boundary_call({"gtk", "menu update"}, [&] { (*static_cast<std::function<void()>*>(data))(); });
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -352,7 +352,7 @@ struct GtkMenuFactory::Impl {
             if (!startup_handler)
                 startup_handler =
                     g_signal_connect_after(app, "startup", G_CALLBACK(+[](GApplication*, gpointer data) {
-                                               guarded("menu bar at start-up", [&] {
+                                               boundary_call({"gtk", "menu bar at start-up"}, [&] {
                                                    auto* self = static_cast<Impl*>(data);
                                                    if (auto m = std::exchange(self->waiting, nullptr))
                                                        self->install(m);
@@ -417,7 +417,7 @@ struct GtkMenuFactory::Impl {
         g_simple_action_set_enabled(action, enabled);
         auto* activation = new Activation{d.id, entry, on_item};
         g_signal_connect_data(action, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer data) {
-                                  guarded("menu item", [&] {
+                                  boundary_call({"gtk", "menu item"}, [&] {
                                       auto* act = static_cast<Activation*>(data);
                                       if (GVariant* state = g_action_get_state(G_ACTION(a))) {
                                           const bool checked = !g_variant_get_boolean(state);
@@ -457,7 +457,8 @@ GtkMenuFactory::GtkMenuFactory(GtkApplication* app, std::string product, MenuIte
 GtkMenuFactory::~GtkMenuFactory() {
     if (m_impl->app && m_impl->startup_handler)
         g_signal_handler_disconnect(m_impl->app, m_impl->startup_handler);
-    if (m_impl->app) gtk_application_set_menubar(m_impl->app, nullptr);
+    if (m_impl->app && g_application_get_is_registered(G_APPLICATION(m_impl->app)))
+        gtk_application_set_menubar(m_impl->app, nullptr);
     m_impl->clear();
     if (m_impl->app) g_object_unref(m_impl->app);
     m_impl->app = nullptr;
@@ -618,7 +619,7 @@ struct GtkMenuView::Impl {
         auto* activation = new Activation{d.id, entry, on_item};
         const gulong handler = g_signal_connect_data(
             item, "activate", G_CALLBACK(+[](GtkMenuItem* widget, gpointer data) {
-                guarded("tray menu item", [&] {
+                boundary_call({"gtk", "tray menu item"}, [&] {
                     auto* act = static_cast<Activation*>(data);
                     // GTK has already moved the mark; the model follows it.
                     if (GTK_IS_CHECK_MENU_ITEM(widget))

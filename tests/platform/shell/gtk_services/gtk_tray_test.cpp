@@ -34,7 +34,9 @@ public:
     DialogService& dialogs() override { std::abort(); }
     Opener& opener() override { std::abort(); }
     Result<std::filesystem::path> app_data_dir() override { return Err{"stub"}; }
-    void request_exit(int) override {}
+
+protected:
+    void request_exit_impl(int) override {}
 
 private:
     AppContext m_context;
