@@ -15,10 +15,10 @@
 #include <map>
 #include <mutex>
 
+#include "core/boundary.hpp"
 #include "core/diagnostics.hpp"
 #include "platform/foundation/storage_layout.hpp"
 #include "platform/shell/gtk/gtk_dialogs.hpp"
-#include "platform/shell/gtk/gtk_guard.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_tray.hpp"
 #include "platform/shell/runtime/runtime.hpp"
@@ -128,7 +128,7 @@ public:
     Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override {
         Result<std::shared_ptr<Window>> out = Err{"the application is not running"};
         auto make = [&] {
-            guarded("window creation failed", [&] {
+            boundary_call({"gtk", "window creation failed"}, [&] {
                 {
                     std::lock_guard lock(m_mutex);
                     for (const auto& existing : m_windows)
@@ -187,7 +187,7 @@ public:
         Status out = Err{"the application is not running"};
         AppHandle app(shared_from_this());
         auto add = [&] {
-            guarded("tray icon failed", [&] {
+            boundary_call({"gtk", "tray icon failed"}, [&] {
                 if (m_tray) out = m_tray->add(std::move(desc), app);
             });
         };
@@ -343,12 +343,12 @@ struct Signals {
         auto* impl = static_cast<GtkApp::Impl*>(data);
         // The program stays resident with every window hidden.
         g_application_hold(app);
-        guarded("start-up failed", [&] { impl->startup(); });
+        boundary_call({"gtk", "start-up failed"}, [&] { impl->startup(); });
     }
 
     static void activate(GApplication*, gpointer data) noexcept {
         auto* impl = static_cast<GtkApp::Impl*>(data);
-        guarded("reopen failed", [&] {
+        boundary_call({"gtk", "reopen failed"}, [&] {
             // The first activation is the launch itself.
             if (!impl->started || !std::exchange(impl->first_activation_seen, true)) return;
             impl->reopen();
@@ -357,7 +357,7 @@ struct Signals {
 
     static void open(GApplication*, GFile** files, gint n_files, const gchar*, gpointer data) noexcept {
         auto* impl = static_cast<GtkApp::Impl*>(data);
-        guarded("opened URLs failed", [&] {
+        boundary_call({"gtk", "opened URLs failed"}, [&] {
             impl->first_activation_seen = true;
             if (!impl->started) return;
             OpenedUrlsEvent e;
@@ -391,7 +391,7 @@ void GtkApp::reopen() {
     std::weak_ptr<Impl> weak = m_impl;
     m_impl->queue().post([weak] {
         if (auto impl = weak.lock())
-            guarded("reopen failed", [&] {
+            boundary_call({"gtk", "reopen failed"}, [&] {
                 if (impl->started) impl->reopen();
             });
     });

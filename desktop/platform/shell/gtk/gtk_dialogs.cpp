@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/shell/gtk/gtk_guard.hpp"
+#include "core/boundary.hpp"
 
 namespace pb::shell::gtk {
 
@@ -48,7 +48,7 @@ struct ShowRequest {
 };
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
-    guarded("dialog response", [&] {
+    boundary_call({"gtk", "dialog response"}, [&] {
         auto* service = static_cast<GtkDialogService::Impl*>(data);
         auto* pending = static_cast<Pending*>(g_object_get_data(G_OBJECT(dialog), "pb-pending"));
         if (!pending || !pending->on_answer) return;
@@ -112,7 +112,7 @@ void GtkDialogService::show(MessageDialogSpec desc, std::function<void(DialogAns
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-            guarded("show dialog", [&] {
+            boundary_call({"gtk", "show dialog"}, [&] {
                 auto* r = static_cast<ShowRequest*>(data);
                 if (auto service = r->service.lock())
                     service->present(std::move(r->desc), std::move(r->on_answer));

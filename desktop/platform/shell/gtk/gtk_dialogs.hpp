@@ -18,7 +18,7 @@ inline constexpr const char* kDefaultButton = "Ok";
 class GtkDialogService final : public DialogService {
 public:
     GtkDialogService();
-    // Closes every open dialog without answering.
+    // Closes every open dialog without answering; on the GTK thread.
     ~GtkDialogService() override;
 
     // Any thread; returns at once. The first button is the default one; the

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/shell/gtk/gtk_guard.hpp"
+#include "core/boundary.hpp"
 
 namespace pb::shell::gtk {
 
@@ -115,6 +115,7 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
     std::string out;
     std::string_view rest =
         split == std::string_view::npos ? std::string_view{} : accelerator.substr(0, split);
+    if (split != std::string_view::npos && rest.empty()) return bad();
     while (!rest.empty()) {
         const std::size_t plus = rest.find('+');
         const std::string_view name = rest.substr(0, plus);
@@ -125,12 +126,8 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
         if (plus != std::string_view::npos && rest.empty()) return bad();
     }
     auto name = gdk_key(key);
-    if (!name) return bad();
+    if (!name || gdk_keyval_from_name(name->c_str()) == GDK_KEY_VoidSymbol) return bad();
     out += *name;
-    guint parsed_key = 0;
-    GdkModifierType mods{};
-    gtk_accelerator_parse(out.c_str(), &parsed_key, &mods);
-    if (parsed_key == 0) return bad();
     return out;
 }
 
@@ -158,7 +155,7 @@ void on_gtk_thread(std::function<void()> job) {
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-            guarded("menu update", [&] { (*static_cast<std::function<void()>*>(data))(); });
+            boundary_call({"gtk", "menu update"}, [&] { (*static_cast<std::function<void()>*>(data))(); });
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -320,6 +317,8 @@ struct GtkMenuFactory::Impl {
     std::vector<std::shared_ptr<CheckBinding>> checks;
     GSimpleActionGroup* detached_actions = nullptr;  // when there is no application
     std::size_t next_action = 0;
+    std::shared_ptr<Menu> waiting;  // set before the application registered
+    gulong startup_handler = 0;
 
     ~Impl() { clear(); }
 
@@ -346,6 +345,23 @@ struct GtkMenuFactory::Impl {
     }
 
     void install(const std::shared_ptr<Menu>& menu) {
+        // GTK takes a menu bar only from a registered application; one set
+        // earlier waits for the application's start-up.
+        if (app && !g_application_get_is_registered(G_APPLICATION(app))) {
+            waiting = menu;
+            if (!startup_handler)
+                startup_handler =
+                    g_signal_connect_after(app, "startup", G_CALLBACK(+[](GApplication*, gpointer data) {
+                                               boundary_call({"gtk", "menu bar at start-up"}, [&] {
+                                                   auto* self = static_cast<Impl*>(data);
+                                                   if (auto m = std::exchange(self->waiting, nullptr))
+                                                       self->install(m);
+                                               });
+                                           }),
+                                           this);
+            return;
+        }
+        waiting = nullptr;
         if (app) gtk_application_set_menubar(app, nullptr);
         clear();
         model = g_menu_new();
@@ -401,7 +417,7 @@ struct GtkMenuFactory::Impl {
         g_simple_action_set_enabled(action, enabled);
         auto* activation = new Activation{d.id, entry, on_item};
         g_signal_connect_data(action, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer data) {
-                                  guarded("menu item", [&] {
+                                  boundary_call({"gtk", "menu item"}, [&] {
                                       auto* act = static_cast<Activation*>(data);
                                       if (GVariant* state = g_action_get_state(G_ACTION(a))) {
                                           const bool checked = !g_variant_get_boolean(state);
@@ -439,7 +455,10 @@ GtkMenuFactory::GtkMenuFactory(GtkApplication* app, std::string product, MenuIte
 }
 
 GtkMenuFactory::~GtkMenuFactory() {
-    if (m_impl->app) gtk_application_set_menubar(m_impl->app, nullptr);
+    if (m_impl->app && m_impl->startup_handler)
+        g_signal_handler_disconnect(m_impl->app, m_impl->startup_handler);
+    if (m_impl->app && g_application_get_is_registered(G_APPLICATION(m_impl->app)))
+        gtk_application_set_menubar(m_impl->app, nullptr);
     m_impl->clear();
     if (m_impl->app) g_object_unref(m_impl->app);
     m_impl->app = nullptr;
@@ -600,7 +619,7 @@ struct GtkMenuView::Impl {
         auto* activation = new Activation{d.id, entry, on_item};
         const gulong handler = g_signal_connect_data(
             item, "activate", G_CALLBACK(+[](GtkMenuItem* widget, gpointer data) {
-                guarded("tray menu item", [&] {
+                boundary_call({"gtk", "tray menu item"}, [&] {
                     auto* act = static_cast<Activation*>(data);
                     // GTK has already moved the mark; the model follows it.
                     if (GTK_IS_CHECK_MENU_ITEM(widget))

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "platform/shell/gtk/gtk_guard.hpp"
+#include "core/boundary.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 
 namespace pb::shell::gtk {
@@ -16,21 +16,13 @@ namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
-// Whether a StatusNotifierWatcher owns its name on the session bus.
-Status watcher_present() {
+// Whether a StatusNotifierWatcher owns its name on `bus`.
+Status watcher_present(GDBusConnection* bus) {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        std::string text =
-            std::string(kTrayUnavailable) + " (" + (error ? error->message : "no session bus") + ")";
-        g_clear_error(&error);
-        return Err{std::move(text)};
-    }
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "NameHasOwner",
                                                   g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
                                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    g_object_unref(bus);
     if (!reply) {
         std::string text =
             std::string(kTrayUnavailable) + " (" + (error ? error->message : "no answer") + ")";
@@ -90,6 +82,10 @@ struct Icon {
 }  // namespace
 
 struct GtkTrayHost::Impl {
+    // The session bus, held for as long as indicators use it: the indicator
+    // fetches the shared connection asynchronously, and a shared connection
+    // whose last reference is dropped meanwhile can reach it half finalised.
+    GDBusConnection* bus = nullptr;
     std::filesystem::path icon_dir;
     bool own_dir = false;
     std::vector<Icon> icons;
@@ -105,6 +101,7 @@ struct GtkTrayHost::Impl {
             std::error_code ec;
             std::filesystem::remove_all(icon_dir, ec);
         }
+        if (bus) g_object_unref(bus);
     }
 };
 
@@ -115,7 +112,17 @@ GtkTrayHost::GtkTrayHost(std::filesystem::path icon_dir) : m_impl(std::make_uniq
 GtkTrayHost::~GtkTrayHost() = default;
 
 Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
-    PB_TRY(watcher_present());
+    if (!m_impl->bus) {
+        GError* error = nullptr;
+        m_impl->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!m_impl->bus) {
+            std::string text =
+                std::string(kTrayUnavailable) + " (" + (error ? error->message : "no session bus") + ")";
+            g_clear_error(&error);
+            return Err{std::move(text)};
+        }
+    }
+    PB_TRY(watcher_present(m_impl->bus));
     for (const auto& icon : m_impl->icons)
         if (icon.id == desc.id) return Err{"tray icon `" + desc.id + "` exists already"};
 

@@ -3,6 +3,10 @@
 // icon, with the icon's menu as a GtkMenu. Without a StatusNotifierWatcher
 // on the session bus nothing would show the icon, so adding one fails
 // instead of succeeding in silence.
+//
+// An indicator reports menu choices only: every click opens its menu, so
+// the icon-event handler, a tooltip and "menu on a left click" have nothing
+// to act on, and a template image shows as it is drawn.
 
 #include <cstddef>
 #include <filesystem>

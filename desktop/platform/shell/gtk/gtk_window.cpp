@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/shell/gtk/gtk_guard.hpp"
+#include "core/boundary.hpp"
 
 namespace pb::shell::gtk {
 
@@ -91,7 +91,7 @@ struct WindowSignals {
     static gboolean script_message(WebKitUserContentManager*, JSCValue* value,
                                    WebKitScriptMessageReply* reply, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
-        guarded("page call failed", [&] {
+        boundary_call({"gtk", "page call failed"}, [&] {
             auto call = decode_bridge_message(json_of(value));
             if (!call.ok()) {
                 webkit_script_message_reply_return_error_message(reply, call.error().c_str());
@@ -125,7 +125,7 @@ struct WindowSignals {
             return FALSE;
         auto* self = static_cast<GtkWebviewWindow*>(data);
         bool allowed = false;
-        guarded("navigation decision failed", [&] {
+        boundary_call({"gtk", "navigation decision failed"}, [&] {
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -143,7 +143,7 @@ struct WindowSignals {
     static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
         if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
         auto* self = static_cast<GtkWebviewWindow*>(data);
-        guarded("page load hook failed", [&] {
+        boundary_call({"gtk", "page load hook failed"}, [&] {
             const char* uri = webkit_web_view_get_uri(view);
             self->m_host.page_load(
                 *self, PageLoad{uri ? uri : "", event == WEBKIT_LOAD_COMMITTED ? PageLoadPhase::Started
@@ -153,13 +153,14 @@ struct WindowSignals {
 
     static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
-        guarded("web-content hook failed", [&] { self->m_host.web_content_terminated(*self); });
+        boundary_call({"gtk", "web-content hook failed"},
+                      [&] { self->m_host.web_content_terminated(*self); });
     }
 
     static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
         // The host decides; GTK never destroys the window on its own.
-        guarded("close request failed", [&] {
+        boundary_call({"gtk", "close request failed"}, [&] {
             auto keep = self->shared_from_this();
             self->m_host.close_requested(*self);
         });
@@ -170,7 +171,7 @@ struct WindowSignals {
         auto* self = static_cast<GtkWebviewWindow*>(data);
         if (self->m_widgets->destroyed) return;
         self->m_widgets->destroyed = true;
-        guarded("window destroyed hook failed", [&] {
+        boundary_call({"gtk", "window destroyed hook failed"}, [&] {
             auto keep = self->shared_from_this();
             self->m_host.window_destroyed(*self);
         });
@@ -178,7 +179,7 @@ struct WindowSignals {
 
     static gboolean configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
-        guarded("window event failed", [&] {
+        boundary_call({"gtk", "window event failed"}, [&] {
             auto& w = *self->m_widgets;
             const int scale = scale_of(widget);
             const std::pair<int, int> pos{event->x, event->y}, size{event->width, event->height};
@@ -206,7 +207,7 @@ struct WindowSignals {
 
     static gboolean focus(GtkWidget*, GdkEventFocus* event, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
-        guarded("window event failed", [&] {
+        boundary_call({"gtk", "window event failed"}, [&] {
             WindowEvent e(event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused);
             self->m_host.window_event(*self, e);
         });
@@ -315,7 +316,7 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
 Status GtkWebviewWindow::on_gtk(const std::function<Status(Widgets&)>& fn) const {
     Status out = Err{"the window `" + label() + "` is destroyed"};
     auto run = [&] {
-        guarded("window operation failed", [&] {
+        boundary_call({"gtk", "window operation failed"}, [&] {
             if (!m_widgets->destroyed) out = fn(*m_widgets);
         });
     };
@@ -578,7 +579,7 @@ void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Re
                 GError* error = nullptr;
                 JSCValue* value =
                     webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                guarded("script result failed", [&] {
+                boundary_call({"gtk", "script result failed"}, [&] {
                     if (!value) {
                         (*cb)(Err{error ? error->message : "the script failed"});
                     } else {

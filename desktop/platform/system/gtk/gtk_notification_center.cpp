@@ -9,26 +9,13 @@
 #include <utility>
 
 #include "core/async.hpp"
+#include "core/boundary.hpp"
 #include "core/diagnostics.hpp"
 #include "platform/system/system_services.hpp"
 
 namespace pb::system::gtk {
 
 namespace {
-
-// GLib calls back into C here; nothing may unwind through it.
-template <class F>
-void guarded(const char* what, F&& body) noexcept {
-    try {
-        std::forward<F>(body)();
-    } catch (const std::exception& e) {
-        try {
-            diag::report("notify", what, e.what());
-        } catch (...) {
-        }
-    } catch (...) {
-    }
-}
 
 // The bus's way of saying that nobody owns (or can be started for) the name.
 bool is_no_server(const GError* error) {
@@ -69,7 +56,8 @@ struct GtkNotificationCenter::Impl {
         g_source_set_callback(
             source,
             [](gpointer data) -> gboolean {
-                guarded("notification job", [&] { (*static_cast<std::function<void()>*>(data))(); });
+                boundary_call({"notify", "notification job"},
+                              [&] { (*static_cast<std::function<void()>*>(data))(); });
                 return G_SOURCE_REMOVE;
             },
             heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -107,14 +95,15 @@ struct ActionData {
 };
 
 void on_default_action(NotifyNotification*, char*, gpointer data) {
-    guarded("notification click", [&] {
+    boundary_call({"notify", "notification click"}, [&] {
         auto* d = static_cast<ActionData*>(data);
         d->impl->clicked(d->identifier);
     });
 }
 
 void on_closed(NotifyNotification* n, gpointer data) {
-    guarded("notification closed", [&] { static_cast<GtkNotificationCenter::Impl*>(data)->forget(n); });
+    boundary_call({"notify", "notification closed"},
+                  [&] { static_cast<GtkNotificationCenter::Impl*>(data)->forget(n); });
 }
 
 }  // namespace

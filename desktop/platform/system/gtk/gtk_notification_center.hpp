@@ -7,7 +7,8 @@
 // A request's identifier travels as the hint "x-plumeboard-identifier"; a
 // second request with the same identifier replaces the notification shown.
 // A click (the server's "default" action) goes to the click handler with the
-// identifier.
+// identifier. The server alone decides how a notification shows, so the
+// delegate is kept for whoever asks but not consulted.
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     ~GtkNotificationCenter() override;
 
     // Granted when a notification server answers on the session bus (the
-    // desktop asks the user nothing); not granted, with kNoServer... as the
+    // desktop asks the user nothing); not granted, with kNoServer as the
     // error, when none does.
     void request_authorization(unsigned options, AuthorizationCompletion completion) override;
     // Completes on the centre's thread: no error once the server took it, else
