@@ -28,8 +28,8 @@ TEST(DemoPage, IsAllowedExactlyAsTheLocalOrigin) {
             EXPECT_EQ(table.check(key, window, window, demo).has_value(), local_entry)
                 << key << " in " << window;
             for (const std::string& other : {std::string(kAssetScheme) + "://other/index.html",
-                                            std::string(kAssetScheme) + "://localhost.evil/index.html",
-                                            std::string(kAssetScheme) + "x://localhost/index.html"})
+                                             std::string(kAssetScheme) + "://localhost.evil/index.html",
+                                             std::string(kAssetScheme) + "x://localhost/index.html"})
                 EXPECT_FALSE(table.check(key, window, window, other).has_value()) << key << " from " << other;
         }
     }
