@@ -1,3 +1,13 @@
+# plumeboard-desktop on the GTK backend (the default) or the headless driver.
+pb_library(pb_app_gtk_desktop
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gtk_desktop.cpp
+  PUBLIC_LIBS pb_platform_shell_gtk
+  PRIVATE_LIBS
+    pb_shell pb_app_demo_page pb_platform_shell_headless_updater pb_platform_system_gtk
+    pb_platform_system_headless pb_platform_appkit_headless pb_core
+)
+target_include_directories(pb_app_gtk_desktop PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
+
 # The headless driver's input lines, decoded apart from playing them, so the
 # decoder can be tested and fuzzed on its own.
 pb_library(pb_headless_driver_lines
@@ -8,5 +18,6 @@ add_executable(plumeboard-desktop
   ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_driver.cpp)
 target_link_libraries(plumeboard-desktop PRIVATE
+  pb_app_gtk_desktop
   pb_headless_driver_lines pb_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_platform_appkit_headless pb_core)
 target_compile_definitions(plumeboard-desktop PRIVATE PB_PRODUCT_VERSION="${PROJECT_VERSION}")

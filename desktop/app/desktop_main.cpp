@@ -1,28 +1,15 @@
 // plumeboard-desktop: chooses the platform backend and starts the program.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "desktop_driver.hpp"
+#include "gtk_desktop.hpp"
 #include "platform/shell/updater/restart.hpp"
-#include "src/lib/startup.hpp"
-#include "src/lib/updater_glue.hpp"
-
-namespace pb::app {
-
-// A desktop run on a windowing backend: the real updater service, whose
-// restart asks the main loop to exit. main() calls this once such a backend
-// exists; the headless driver wires its own stand-ins instead.
-int run_desktop(shell::Backend& backend);
-
-int run_desktop(shell::Backend& backend) {
-    StartupEnvironment env;
-    env.steps = default_setup_steps(make_app_updater_service());
-    return run(backend, env);
-}
-
-}  // namespace pb::app
 
 namespace {
 
@@ -52,6 +39,29 @@ int main(int argc, char** argv) {
         std::cin.tie(nullptr);
         end_process(pb::app::run_headless_driver(std::cin, std::cout));
     }
-    std::fprintf(stderr, "usage: plumeboard-desktop --version | --smoke | --headless\n");
-    return 2;
+    // The desktop on GTK: `--demo-page` opens the embedded demo page; other
+    // arguments are URLs for the running instance (deep links).
+    pb::app::GtkDesktopOptions options;
+    options.args.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--demo-page") == 0) {
+            options.demo_page = true;
+        } else if (argv[i][0] == '-') {
+            std::fprintf(
+                stderr,
+                "usage: plumeboard-desktop [--demo-page] [URL...] | --version | --smoke | --headless\n");
+            return 2;
+        } else {
+            options.args.push_back(argv[i]);
+        }
+    }
+    // WebKit's web-process sandbox cannot start in some containers (run as
+    // root, no user namespaces); the test and demo sessions turn it off.
+    if (const char* sandbox = std::getenv("PB_WEB_SANDBOX"); sandbox && std::strcmp(sandbox, "off") == 0)
+        options.web_sandbox = false;
+    options.on_demo_ready = [] {
+        std::printf("plumeboard-desktop: demo page ready\n");
+        std::fflush(stdout);
+    };
+    end_process(pb::app::run_gtk_desktop(std::move(options)));
 }

@@ -1,0 +1,134 @@
+#include "platform/shell/gtk/gtk_bridge.hpp"
+
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
+
+namespace pb::shell::gtk {
+
+const std::string& page_api_script() {
+    static const auto* script = new std::string(R"JS((function () {
+  "use strict";
+  if (window.__PB__) return;
+  var target = window.top;
+  var nextId = 1;
+  var pending = new Map();
+  var listeners = new Map();
+  window.addEventListener("message", function (e) {
+    var m = e.data;
+    if (!m || typeof m !== "object") return;
+    if (m.__pb === "reply" && e.source === target && pending.has(m.id)) {
+      var p = pending.get(m.id);
+      pending.delete(m.id);
+      if (m.ok) p.resolve(m.value); else p.reject(m.value);
+    } else if (m.__pb === "event" && window === target && e.source === window) {
+      (listeners.get(m.event) || []).slice().forEach(function (fn) {
+        try { fn(m.payload); } catch (err) { console.error(err); }
+      });
+    }
+  });
+  Object.defineProperty(window, "__PB__", { value: Object.freeze({
+    invoke: function (cmd, args) {
+      return new Promise(function (resolve, reject) {
+        var id = nextId++;
+        pending.set(id, { resolve: resolve, reject: reject });
+        target.postMessage({ __pb: "invoke", id: id, cmd: String(cmd), args: args }, "*");
+      });
+    },
+    listen: function (event, fn) {
+      var list = listeners.get(event) || [];
+      list.push(fn);
+      listeners.set(event, list);
+      return function () {
+        var l = listeners.get(event) || [];
+        var i = l.indexOf(fn);
+        if (i >= 0) l.splice(i, 1);
+      };
+    }
+  }) });
+})();)JS");
+    return *script;
+}
+
+const std::string& bridge_script() {
+    static const auto* script = new std::string(R"JS((function () {
+  "use strict";
+  var handler = window.webkit.messageHandlers.pb;
+  function bytesOf(a) {
+    if (a instanceof ArrayBuffer) return Array.from(new Uint8Array(a));
+    if (ArrayBuffer.isView(a)) return Array.from(new Uint8Array(a.buffer, a.byteOffset, a.byteLength));
+    return null;
+  }
+  window.addEventListener("message", function (e) {
+    var m = e.data;
+    var source = e.source;
+    if (!m || typeof m !== "object" || m.__pb !== "invoke" || !source) return;
+    var top = source === window;
+    var msg = { cmd: String(m.cmd), top: top, url: top ? String(window.location.href) : String(e.origin) };
+    var bytes = bytesOf(m.args);
+    if (bytes) msg.bytes = bytes; else msg.args = m.args === undefined ? {} : m.args;
+    function answer(ok, value) {
+      source.postMessage({ __pb: "reply", id: m.id, ok: ok, value: value }, "*");
+    }
+    handler.postMessage(msg).then(function (text) {
+      var r = JSON.parse(text);
+      if ("ok" in r) answer(true, r.ok); else answer(false, r.err);
+    }, function (err) {
+      answer(false, String(err && err.message ? err.message : err));
+    });
+  });
+  window.__pbBridge = {
+    emit: function (event, payload) {
+      window.postMessage({ __pb: "event", event: event, payload: payload }, "*");
+    }
+  };
+})();)JS");
+    return *script;
+}
+
+Result<BridgeCall> decode_bridge_message(std::string_view text) {
+    PB_TRY_ASSIGN(auto doc, json::Document::parse(std::string(text)));
+    const json::Element root = doc.root();
+    if (!root.is_object()) return Err{"bridge message is not an object"};
+    BridgeCall call;
+    auto cmd = root["cmd"];
+    if (cmd.error() || !cmd.value_unsafe().is_string()) return Err{"bridge message without cmd"};
+    call.command = std::string(std::string_view(cmd.value_unsafe().get_string().value_unsafe()));
+    auto url = root["url"];
+    if (url.error() || !url.value_unsafe().is_string()) return Err{"bridge message without url"};
+    call.page_url = std::string(std::string_view(url.value_unsafe().get_string().value_unsafe()));
+    auto top = root["top"];
+    call.from_top_frame =
+        !top.error() && top.value_unsafe().is_bool() && top.value_unsafe().get_bool().value_unsafe();
+    if (auto bytes = root["bytes"]; !bytes.error()) {
+        const json::Element list = bytes.value_unsafe();
+        if (!list.is_array()) return Err{"bridge bytes are not a list"};
+        const json::Array items = list.get_array().value_unsafe();
+        RawBytes raw;
+        for (auto b : items) {
+            if (!b.is_int64() && !b.is_uint64()) return Err{"bridge bytes hold a non-byte"};
+            const std::int64_t v = b.is_int64() ? b.get_int64().value_unsafe() : -1;
+            if (v < 0 || v > 255) return Err{"bridge bytes hold a non-byte"};
+            raw.bytes.push_back(static_cast<unsigned char>(v));
+        }
+        call.body = std::move(raw);
+    } else if (auto args = root["args"]; !args.error()) {
+        call.body = JsonArgs{json::write_compact(args.value_unsafe())};
+    }
+    return call;
+}
+
+std::string encode_reply(const InvokeOutcome& outcome) {
+    if (outcome.ok) return "{\"ok\":" + outcome.value + "}";
+    return "{\"err\":" + json::string_literal(outcome.value) + "}";
+}
+
+std::string emit_script(std::string_view event, std::string_view payload_json) {
+    std::string s = "window.__pbBridge && window.__pbBridge.emit(";
+    s += json::string_literal(event);
+    s += ",";
+    s += payload_json;
+    s += ");";
+    return s;
+}
+
+}  // namespace pb::shell::gtk

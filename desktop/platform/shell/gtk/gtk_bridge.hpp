@@ -1,0 +1,49 @@
+#pragma once
+// The page side of the shell's IPC on WebKitGTK, and the texts that cross it.
+//
+// Two user scripts: the page API (window.__PB__: invoke and listen) in the
+// page's own world of every frame, and the bridge in an isolated world of
+// the top frame only. The page API posts {__pb:"invoke", id, cmd, args} to
+// the top window; the bridge alone can reach the script message handler,
+// and adds the caller's address itself: the top frame's URL for the top
+// frame, the sending frame's origin for any other. A page can therefore not
+// pass a sub-frame off as the top frame, nor name its own address.
+// Replies and events go back as window messages from the bridge.
+
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "platform/shell/ipc.hpp"
+
+namespace pb::shell::gtk {
+
+// The isolated script world of the bridge and the handler it posts to.
+inline constexpr const char* kBridgeWorld = "pb-bridge";
+inline constexpr const char* kBridgeHandler = "pb";
+
+// The page API script (the page's world, every frame, at document start).
+const std::string& page_api_script();
+// The bridge script (the isolated world, top frame, at document start).
+const std::string& bridge_script();
+
+// One call as the bridge hands it over.
+struct BridgeCall {
+    std::string command;
+    InvokeBody body;
+    std::string page_url;
+    bool from_top_frame = false;
+};
+
+// Reads the bridge's message (its JSON text): {"cmd":…, "top":bool,
+// "url":…, "args":… | "bytes":[0-255,…]}.
+Result<BridgeCall> decode_bridge_message(std::string_view json);
+
+// The reply text the bridge reads: {"ok":<answer>} or {"err":"<text>"}.
+std::string encode_reply(const InvokeOutcome& outcome);
+
+// The script, run in the bridge's world, that hands an event to the page's
+// listeners. `payload_json` is one JSON value.
+std::string emit_script(std::string_view event, std::string_view payload_json);
+
+}  // namespace pb::shell::gtk

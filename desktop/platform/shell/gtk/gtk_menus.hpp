@@ -1,0 +1,88 @@
+#pragma once
+// Menus on GTK: the same model as the headless backend's (entries kept in
+// memory, so reading a menu back never touches GTK), converted on the GTK
+// thread into a GMenu with GActions and accelerators for the main window's
+// menu bar, or into a GtkMenu for the tray. A check mark set on the model
+// later follows into every converted view.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/shell/gtk/gtk_types.hpp"
+#include "platform/shell/menu.hpp"
+
+namespace pb::shell::gtk {
+
+// Called on the GTK thread with the id of the chosen item.
+using MenuItemHandler = std::function<void(const std::string& id)>;
+
+// The GTK accelerator string for a framework accelerator ("CmdOrCtrl+Plus"
+// gives "<Primary>plus", "Ctrl+Cmd+F" gives "<Control><Super>f"); an error
+// names the accelerator that GTK cannot express.
+Result<std::string> gtk_accelerator(std::string_view accelerator);
+
+class GtkMenuFactory final : public MenuFactory {
+public:
+    // `app` may be null: set_app_menu then only records the menu and builds
+    // its GMenu without installing it (for tests of the conversion).
+    // `on_item` receives app-menu choices.
+    GtkMenuFactory(GtkApplication* app, std::string product, MenuItemHandler on_item);
+    ~GtkMenuFactory() override;
+
+    // Top-level titles {product, "File", "Edit", "View", "Window", "Help"},
+    // with the headless backend's items in them.
+    Result<std::shared_ptr<Menu>> default_menu() override;
+    Result<std::shared_ptr<Menu>> menu() override;
+    // Fails when the accelerator has no GTK form.
+    Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) override;
+    Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) override;
+    Result<std::shared_ptr<MenuEntry>> separator() override;
+    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, bool enabled) override;
+    // Converts `menu` on the GTK thread (at once when called there) and
+    // installs it as the application's menu bar, with one action per item in
+    // the "app" namespace and the items' accelerators.
+    Status set_app_menu(std::shared_ptr<Menu> menu) override;
+
+    std::shared_ptr<Menu> app_menu() const;
+    // The installed menu bar (GTK thread; owned by the factory; null before
+    // the first set_app_menu has been converted).
+    GMenuModel* menu_bar_model() const;
+    // The detailed action name of an app-menu item ("app.pb-menu-3"), for
+    // tests and for gtk_widget_activate_action; GTK thread.
+    std::optional<std::string> action_name(std::string_view id) const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
+};
+
+// A GtkMenu built from a menu model, for the tray. Build, use and destroy it
+// on the GTK thread.
+class GtkMenuView {
+public:
+    static Result<std::unique_ptr<GtkMenuView>> build(const MenuList& menu, MenuItemHandler on_item);
+    ~GtkMenuView();
+    GtkMenuView(const GtkMenuView&) = delete;
+    GtkMenuView& operator=(const GtkMenuView&) = delete;
+
+    // The GtkMenu; the view holds a reference for its life.
+    GtkWidget* widget() const;
+
+    struct Impl;
+
+private:
+    explicit GtkMenuView(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A readable outline of a converted GtkMenu, as the headless describe_menu
+// writes a model: "View", "  ---", "  reload 새로고침 [<Primary>r]",
+// "  [x] tray_widget 바탕화면 달력 위젯", "  (disabled) id text". GTK thread.
+std::string describe_gtk_menu(GtkWidget* menu);
+
+}  // namespace pb::shell::gtk

@@ -1,0 +1,183 @@
+#include "platform/shell/gtk/gtk_tray.hpp"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "core/boundary.hpp"
+#include "platform/shell/gtk/gtk_menus.hpp"
+
+namespace pb::shell::gtk {
+
+namespace {
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+// Whether a StatusNotifierWatcher owns its name on `bus`.
+Status watcher_present(GDBusConnection* bus) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner",
+                                                  g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (!reply) {
+        std::string text =
+            std::string(kTrayUnavailable) + " (" + (error ? error->message : "no answer") + ")";
+        g_clear_error(&error);
+        return Err{std::move(text)};
+    }
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    if (!owned) return Err{kTrayUnavailable};
+    return {};
+}
+
+// Indicator ids and icon file names: letters, digits, '-' and '_' only.
+std::string safe_name(const std::string& id) {
+    std::string out;
+    for (char c : id)
+        out.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_');
+    return out.empty() ? std::string("tray") : out;
+}
+
+Status write_png(const RgbaImage& image, const std::filesystem::path& path) {
+    const std::uint64_t bytes = std::uint64_t{image.width} * image.height * 4;
+    if (image.width == 0 || image.height == 0) return Err{"tray icon: the image is empty"};
+    if (image.width > 4096 || image.height > 4096 || bytes != image.rgba.size())
+        return Err{"tray icon: the image's pixels do not match its size"};
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        image.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+        static_cast<int>(image.height), static_cast<int>(image.width * 4), nullptr, nullptr);
+    GError* error = nullptr;
+    const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved) {
+        std::string text = std::string("tray icon: cannot write the image: ") + (error ? error->message : "");
+        g_clear_error(&error);
+        return Err{std::move(text)};
+    }
+    return {};
+}
+
+class EmptyMenu final : public Menu {
+public:
+    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override {
+        return std::vector<std::shared_ptr<MenuEntry>>{};
+    }
+    Status append(std::shared_ptr<MenuEntry>) override {
+        return Err{"menu: the empty tray menu takes no entries"};
+    }
+};
+
+struct Icon {
+    std::string id;
+    AppIndicator* indicator = nullptr;
+    std::unique_ptr<GtkMenuView> menu;
+};
+
+}  // namespace
+
+struct GtkTrayHost::Impl {
+    // The session bus, held for as long as indicators use it: the indicator
+    // fetches the shared connection asynchronously, and a shared connection
+    // whose last reference is dropped meanwhile can reach it half finalised.
+    GDBusConnection* bus = nullptr;
+    std::filesystem::path icon_dir;
+    bool own_dir = false;
+    std::vector<Icon> icons;
+    std::size_t next_file = 0;
+
+    ~Impl() {
+        for (auto& icon : icons) {
+            app_indicator_set_status(icon.indicator, APP_INDICATOR_STATUS_PASSIVE);
+            g_object_unref(icon.indicator);
+            icon.menu.reset();
+        }
+        if (own_dir) {
+            std::error_code ec;
+            std::filesystem::remove_all(icon_dir, ec);
+        }
+        if (bus) g_object_unref(bus);
+    }
+};
+
+GtkTrayHost::GtkTrayHost(std::filesystem::path icon_dir) : m_impl(std::make_unique<Impl>()) {
+    m_impl->icon_dir = std::move(icon_dir);
+}
+
+GtkTrayHost::~GtkTrayHost() = default;
+
+Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
+    if (!m_impl->bus) {
+        GError* error = nullptr;
+        m_impl->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!m_impl->bus) {
+            std::string text =
+                std::string(kTrayUnavailable) + " (" + (error ? error->message : "no session bus") + ")";
+            g_clear_error(&error);
+            return Err{std::move(text)};
+        }
+    }
+    PB_TRY(watcher_present(m_impl->bus));
+    for (const auto& icon : m_impl->icons)
+        if (icon.id == desc.id) return Err{"tray icon `" + desc.id + "` exists already"};
+
+    if (m_impl->icon_dir.empty()) {
+        GError* error = nullptr;
+        gchar* dir = g_dir_make_tmp("pb-tray-XXXXXX", &error);
+        if (!dir) {
+            std::string text =
+                std::string("tray icon: no directory for the image: ") + (error ? error->message : "");
+            g_clear_error(&error);
+            return Err{std::move(text)};
+        }
+        m_impl->icon_dir = dir;
+        m_impl->own_dir = true;
+        g_free(dir);
+    }
+    // A fresh file name per icon: the indicator's host may cache by name.
+    const std::string stem = safe_name(desc.id) + "-" + std::to_string(m_impl->next_file++);
+    PB_TRY(write_png(desc.icon, m_impl->icon_dir / (stem + ".png")));
+
+    Icon icon;
+    icon.id = desc.id;
+    WeakAppHandle weak = app.weak();
+    auto on_menu_event = desc.on_menu_event;
+    MenuItemHandler handler = [weak, on_menu_event](const std::string& item_id) {
+        if (!on_menu_event) return;
+        if (auto handle = weak.lock()) on_menu_event(*handle, item_id);
+    };
+    // The indicator shows nothing without a menu, so an icon without one gets
+    // an empty menu.
+    static const EmptyMenu empty;
+    PB_TRY_ASSIGN(icon.menu, GtkMenuView::build(desc.menu ? static_cast<const MenuList&>(*desc.menu) : empty,
+                                                std::move(handler)));
+
+    icon.indicator =
+        app_indicator_new_with_path(safe_name(desc.id).c_str(), stem.c_str(),
+                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS, m_impl->icon_dir.c_str());
+    if (!desc.title.empty()) {
+        app_indicator_set_title(icon.indicator, desc.title.c_str());
+        app_indicator_set_label(icon.indicator, desc.title.c_str(), "");
+    }
+    app_indicator_set_menu(icon.indicator, GTK_MENU(icon.menu->widget()));
+    app_indicator_set_status(icon.indicator, APP_INDICATOR_STATUS_ACTIVE);
+    m_impl->icons.push_back(std::move(icon));
+    return {};
+}
+
+std::size_t GtkTrayHost::size() const {
+    return m_impl->icons.size();
+}
+
+GtkWidget* GtkTrayHost::menu_widget(const std::string& id) const {
+    for (const auto& icon : m_impl->icons)
+        if (icon.id == id) return icon.menu ? icon.menu->widget() : nullptr;
+    return nullptr;
+}
+
+}  // namespace pb::shell::gtk

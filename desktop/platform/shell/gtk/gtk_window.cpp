@@ -1,0 +1,629 @@
+// GTK callbacks enter C++ here; each catches what it calls, so no exception
+// crosses GLib's C frames. Geometry is logical in GTK and physical in the
+// shell: positions and sizes are scaled by the window's scale factor.
+
+#include "platform/shell/gtk/gtk_window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "core/boundary.hpp"
+
+namespace pb::shell::gtk {
+
+struct GtkWebviewWindow::Widgets {
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::string title;
+    bool destroyed = false;
+    bool minimized = false;
+    std::optional<std::pair<int, int>> last_position;
+    std::optional<std::pair<int, int>> last_size;
+};
+
+namespace {
+
+std::int32_t to_physical(double logical, int scale) {
+    const double v = std::trunc(logical * scale);
+    if (!(v == v)) return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+std::uint32_t to_physical_size(double logical, int scale) {
+    const double v = std::trunc(logical * scale);
+    if (!(v > 0)) return 0;
+    return static_cast<std::uint32_t>(std::min(v, 4294967295.0));
+}
+
+int to_logical(double physical, int scale) {
+    const double v = std::round(physical / (scale > 0 ? scale : 1));
+    return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9));
+}
+
+int scale_of(GtkWidget* w) {
+    const int s = gtk_widget_get_scale_factor(w);
+    return s > 0 ? s : 1;
+}
+
+Monitor monitor_of(GdkMonitor* m) {
+    GdkRectangle r{};
+    gdk_monitor_get_geometry(m, &r);
+    const int scale = std::max(1, gdk_monitor_get_scale_factor(m));
+    Monitor out;
+    const char* model = gdk_monitor_get_model(m);
+    out.name = model ? model : "";
+    out.position = {to_physical(r.x, scale), to_physical(r.y, scale)};
+    out.size = {to_physical_size(r.width, scale), to_physical_size(r.height, scale)};
+    out.scale_factor = scale;
+    return out;
+}
+
+std::string json_of(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value)) return "null";
+    char* text = jsc_value_to_json(value, 0);
+    std::string out = text ? text : "null";
+    g_free(text);
+    return out;
+}
+
+// The script context replies are made in: the first message's, kept for the
+// life of the process, so the virtual machine behind the messages is never
+// torn down and rebuilt between calls.
+JSCContext* reply_context(JSCValue* message) {
+    static JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    return context;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Signal handlers: static members reach the private state.
+
+struct WindowSignals {
+    static gboolean script_message(WebKitUserContentManager*, JSCValue* value,
+                                   WebKitScriptMessageReply* reply, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        boundary_call({"gtk", "page call failed"}, [&] {
+            auto call = decode_bridge_message(json_of(value));
+            if (!call.ok()) {
+                webkit_script_message_reply_return_error_message(reply, call.error().c_str());
+                return;
+            }
+            JSCContext* context = reply_context(value);
+            webkit_script_message_reply_ref(reply);
+            MainQueue* queue = &self->m_host.queue();
+            auto deliver = [context, reply](const InvokeOutcome& outcome) {
+                const std::string text = encode_reply(outcome);
+                JSCValue* answer = jsc_value_new_string(context, text.c_str());
+                webkit_script_message_reply_return_value(reply, answer);
+                g_object_unref(answer);
+                webkit_script_message_reply_unref(reply);
+            };
+            self->m_host.page_call(*self, std::move(*call), [queue, deliver](InvokeOutcome outcome) {
+                // The reply object belongs to the GTK thread.
+                if (queue->is_main_thread())
+                    deliver(outcome);
+                else
+                    queue->post([deliver, outcome = std::move(outcome)] { deliver(outcome); });
+            });
+        });
+        return TRUE;
+    }
+
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer data) noexcept {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE;
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        bool allowed = false;
+        boundary_call({"gtk", "navigation decision failed"}, [&] {
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            allowed = self->m_host.navigation(*self, uri ? uri : "");
+        });
+        // This shell opens no second webview: a new-window request that the
+        // chain allows is not followed either.
+        if (!allowed || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
+        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        boundary_call({"gtk", "page load hook failed"}, [&] {
+            const char* uri = webkit_web_view_get_uri(view);
+            self->m_host.page_load(
+                *self, PageLoad{uri ? uri : "", event == WEBKIT_LOAD_COMMITTED ? PageLoadPhase::Started
+                                                                               : PageLoadPhase::Finished});
+        });
+    }
+
+    static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        boundary_call({"gtk", "web-content hook failed"},
+                      [&] { self->m_host.web_content_terminated(*self); });
+    }
+
+    static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        // The host decides; GTK never destroys the window on its own.
+        boundary_call({"gtk", "close request failed"}, [&] {
+            auto keep = self->shared_from_this();
+            self->m_host.close_requested(*self);
+        });
+        return TRUE;
+    }
+
+    static void destroyed(GtkWidget*, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        if (self->m_widgets->destroyed) return;
+        self->m_widgets->destroyed = true;
+        boundary_call({"gtk", "window destroyed hook failed"}, [&] {
+            auto keep = self->shared_from_this();
+            self->m_host.window_destroyed(*self);
+        });
+    }
+
+    static gboolean configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        boundary_call({"gtk", "window event failed"}, [&] {
+            auto& w = *self->m_widgets;
+            const int scale = scale_of(widget);
+            const std::pair<int, int> pos{event->x, event->y}, size{event->width, event->height};
+            if (w.last_position && *w.last_position != pos) {
+                WindowEvent e =
+                    WindowEvent::moved({to_physical(pos.first, scale), to_physical(pos.second, scale)});
+                self->m_host.window_event(*self, e);
+            }
+            if (w.last_size && *w.last_size != size) {
+                WindowEvent e = WindowEvent::resized(
+                    {to_physical_size(size.first, scale), to_physical_size(size.second, scale)});
+                self->m_host.window_event(*self, e);
+            }
+            w.last_position = pos;
+            w.last_size = size;
+        });
+        return FALSE;
+    }
+
+    static gboolean window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        self->m_widgets->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        return FALSE;
+    }
+
+    static gboolean focus(GtkWidget*, GdkEventFocus* event, gpointer data) noexcept {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        boundary_call({"gtk", "window event failed"}, [&] {
+            WindowEvent e(event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused);
+            self->m_host.window_event(*self, e);
+        });
+        return FALSE;
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+GtkWebviewWindow::GtkWebviewWindow(WindowHost& host, std::string label)
+    : Window(std::move(label)), m_host(host), m_widgets(std::make_unique<Widgets>()) {}
+
+GtkWebviewWindow::~GtkWebviewWindow() {
+    auto& w = *m_widgets;
+    if (w.content) {
+        g_signal_handlers_disconnect_by_data(w.content, this);
+        g_object_unref(w.content);
+    }
+    if (w.window && !w.destroyed) {
+        g_signal_handlers_disconnect_by_data(w.window, this);
+        g_signal_handlers_disconnect_by_data(w.view, this);
+        w.destroyed = true;
+        gtk_widget_destroy(w.window);
+    }
+}
+
+std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, GtkApplication* app,
+                                                           WebKitWebContext* context,
+                                                           const WindowOptions& o) {
+    std::shared_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(host, o.label));
+    auto& w = *self->m_widgets;
+    w.title = o.title;
+
+    w.content = webkit_user_content_manager_new();
+    webkit_user_content_manager_add_script(
+        w.content, webkit_user_script_new(page_api_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(
+        w.content, webkit_user_script_new_for_world(
+                       bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
+    g_signal_connect(w.content,
+                     (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                     G_CALLBACK(WindowSignals::script_message), self.get());
+    webkit_user_content_manager_register_script_message_handler_with_reply(w.content, kBridgeHandler,
+                                                                           kBridgeWorld);
+
+    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                          "user-content-manager", w.content, nullptr));
+    g_signal_connect(w.view, "decide-policy", G_CALLBACK(WindowSignals::decide_policy), self.get());
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(WindowSignals::load_changed), self.get());
+    g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(WindowSignals::terminated), self.get());
+
+    if (app) {
+        w.window = gtk_application_window_new(app);
+        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(w.window), is_main_label(o.label));
+    } else {
+        w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    }
+    GtkWindow* win = GTK_WINDOW(w.window);
+    gtk_window_set_title(win, o.title.c_str());
+    const LogicalSize size = o.inner_size.value_or(LogicalSize{800, 600});
+    gtk_window_set_default_size(win, static_cast<int>(size.width), static_cast<int>(size.height));
+    if (o.min_inner_size || o.max_inner_size) {
+        GdkGeometry hints{};
+        int mask = 0;
+        if (o.min_inner_size) {
+            hints.min_width = static_cast<int>(o.min_inner_size->width);
+            hints.min_height = static_cast<int>(o.min_inner_size->height);
+            mask |= GDK_HINT_MIN_SIZE;
+        }
+        if (o.max_inner_size) {
+            hints.max_width = static_cast<int>(o.max_inner_size->width);
+            hints.max_height = static_cast<int>(o.max_inner_size->height);
+            mask |= GDK_HINT_MAX_SIZE;
+        }
+        gtk_window_set_geometry_hints(win, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+    }
+    gtk_window_set_resizable(win, o.resizable);
+    gtk_window_set_decorated(win, o.decorations);
+    gtk_window_set_deletable(win, o.closable);
+    gtk_window_set_keep_above(win, o.always_on_top);
+    gtk_window_set_keep_below(win, o.always_below);
+    gtk_window_set_accept_focus(win, o.focusable);
+    gtk_window_set_focus_on_map(win, o.focused);
+    if (o.visible_on_all_workspaces) gtk_window_stick(win);
+    if (o.position) {
+        const int scale = scale_of(w.window);
+        gtk_window_move(win, to_logical(o.position->x, scale), to_logical(o.position->y, scale));
+    } else if (o.center) {
+        gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    }
+    gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
+    gtk_widget_show(GTK_WIDGET(w.view));
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(WindowSignals::delete_event), self.get());
+    g_signal_connect(w.window, "destroy", G_CALLBACK(WindowSignals::destroyed), self.get());
+    g_signal_connect(w.window, "configure-event", G_CALLBACK(WindowSignals::configure), self.get());
+    g_signal_connect(w.window, "window-state-event", G_CALLBACK(WindowSignals::window_state), self.get());
+    g_signal_connect(w.window, "focus-in-event", G_CALLBACK(WindowSignals::focus), self.get());
+    g_signal_connect(w.window, "focus-out-event", G_CALLBACK(WindowSignals::focus), self.get());
+    if (o.visible) gtk_widget_show(w.window);
+    if (!o.url.empty()) webkit_web_view_load_uri(w.view, o.url.c_str());
+    return self;
+}
+
+Status GtkWebviewWindow::on_gtk(const std::function<Status(Widgets&)>& fn) const {
+    Status out = Err{"the window `" + label() + "` is destroyed"};
+    auto run = [&] {
+        boundary_call({"gtk", "window operation failed"}, [&] {
+            if (!m_widgets->destroyed) out = fn(*m_widgets);
+        });
+    };
+    if (m_host.queue().is_main_thread())
+        run();
+    else
+        m_host.queue().post_sync(run);
+    return out;
+}
+
+template <class T>
+Result<T> GtkWebviewWindow::query(const std::function<Result<T>(Widgets&)>& fn) const {
+    std::optional<Result<T>> out;
+    Status st = on_gtk([&](Widgets& w) -> Status {
+        out.emplace(fn(w));
+        return {};
+    });
+    if (!st.ok()) return Err{st.error()};
+    if (!out) return Err{"the window `" + label() + "` is destroyed"};
+    return std::move(*out);
+}
+
+Status GtkWebviewWindow::show_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        gtk_widget_show(w.window);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::hide_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        gtk_widget_hide(w.window);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::unminimize_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        gtk_window_deiconify(GTK_WINDOW(w.window));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::set_focus_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        if (gtk_widget_get_visible(w.window)) gtk_window_present(GTK_WINDOW(w.window));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::destroy_impl() {
+    auto keep = shared_from_this();
+    return on_gtk([](Widgets& w) -> Status {
+        // The destroy signal reports the window gone.
+        gtk_widget_destroy(w.window);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::center_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        GdkDisplay* display = gtk_widget_get_display(w.window);
+        GdkWindow* gdk = gtk_widget_get_window(w.window);
+        GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor && gdk_display_get_n_monitors(display) > 0)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor) return {};
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+        gtk_window_move(GTK_WINDOW(w.window), area.x + std::max(0, (area.width - width) / 2),
+                        area.y + std::max(0, (area.height - height) / 2));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::set_always_below_impl(bool below) {
+    return on_gtk([below](Widgets& w) -> Status {
+        gtk_window_set_keep_below(GTK_WINDOW(w.window), below);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::set_inner_size_impl(PhysicalSize size) {
+    return on_gtk([size](Widgets& w) -> Status {
+        const int scale = scale_of(w.window);
+        gtk_window_resize(GTK_WINDOW(w.window), std::max(1, to_logical(size.width, scale)),
+                          std::max(1, to_logical(size.height, scale)));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::set_outer_position_impl(PhysicalPosition position) {
+    return on_gtk([position](Widgets& w) -> Status {
+        const int scale = scale_of(w.window);
+        gtk_window_move(GTK_WINDOW(w.window), to_logical(position.x, scale), to_logical(position.y, scale));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::start_dragging_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        GdkDisplay* display = gtk_widget_get_display(w.window);
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        int x = 0, y = 0;
+        if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(GTK_WINDOW(w.window), 1, x, y, GDK_CURRENT_TIME);
+        return {};
+    });
+}
+
+Result<PhysicalSize> GtkWebviewWindow::inner_size_impl() const {
+    return query<PhysicalSize>([](Widgets& w) -> Result<PhysicalSize> {
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+        const int scale = scale_of(w.window);
+        return PhysicalSize{to_physical_size(width, scale), to_physical_size(height, scale)};
+    });
+}
+
+Result<PhysicalPosition> GtkWebviewWindow::inner_position_impl() const {
+    return query<PhysicalPosition>([](Widgets& w) -> Result<PhysicalPosition> {
+        GdkWindow* gdk = gtk_widget_get_window(w.window);
+        int x = 0, y = 0;
+        if (gdk)
+            gdk_window_get_origin(gdk, &x, &y);
+        else
+            gtk_window_get_position(GTK_WINDOW(w.window), &x, &y);
+        const int scale = scale_of(w.window);
+        return PhysicalPosition{to_physical(x, scale), to_physical(y, scale)};
+    });
+}
+
+Result<PhysicalPosition> GtkWebviewWindow::outer_position_impl() const {
+    return query<PhysicalPosition>([](Widgets& w) -> Result<PhysicalPosition> {
+        GdkWindow* gdk = gtk_widget_get_window(w.window);
+        int x = 0, y = 0;
+        if (gdk) {
+            GdkRectangle frame{};
+            gdk_window_get_frame_extents(gdk, &frame);
+            x = frame.x;
+            y = frame.y;
+        } else {
+            gtk_window_get_position(GTK_WINDOW(w.window), &x, &y);
+        }
+        const int scale = scale_of(w.window);
+        return PhysicalPosition{to_physical(x, scale), to_physical(y, scale)};
+    });
+}
+
+Result<PhysicalSize> GtkWebviewWindow::outer_size_impl() const {
+    return query<PhysicalSize>([](Widgets& w) -> Result<PhysicalSize> {
+        GdkWindow* gdk = gtk_widget_get_window(w.window);
+        int width = 0, height = 0;
+        if (gdk) {
+            GdkRectangle frame{};
+            gdk_window_get_frame_extents(gdk, &frame);
+            width = frame.width;
+            height = frame.height;
+        } else {
+            gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+        }
+        const int scale = scale_of(w.window);
+        return PhysicalSize{to_physical_size(width, scale), to_physical_size(height, scale)};
+    });
+}
+
+Result<double> GtkWebviewWindow::scale_factor_impl() const {
+    return query<double>(
+        [](Widgets& w) -> Result<double> { return static_cast<double>(scale_of(w.window)); });
+}
+
+Result<std::optional<Monitor>> GtkWebviewWindow::current_monitor_impl() const {
+    return query<std::optional<Monitor>>([](Widgets& w) -> Result<std::optional<Monitor>> {
+        GdkWindow* gdk = gtk_widget_get_window(w.window);
+        if (!gdk) return std::optional<Monitor>{};
+        GdkMonitor* m = gdk_display_get_monitor_at_window(gtk_widget_get_display(w.window), gdk);
+        if (!m) return std::optional<Monitor>{};
+        return std::optional<Monitor>{monitor_of(m)};
+    });
+}
+
+Result<std::optional<Monitor>> GtkWebviewWindow::primary_monitor_impl() const {
+    return query<std::optional<Monitor>>([](Widgets& w) -> Result<std::optional<Monitor>> {
+        GdkDisplay* display = gtk_widget_get_display(w.window);
+        GdkMonitor* m = gdk_display_get_primary_monitor(display);
+        if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+        if (!m) return std::optional<Monitor>{};
+        return std::optional<Monitor>{monitor_of(m)};
+    });
+}
+
+Result<std::vector<Monitor>> GtkWebviewWindow::available_monitors_impl() const {
+    return query<std::vector<Monitor>>([](Widgets& w) -> Result<std::vector<Monitor>> {
+        GdkDisplay* display = gtk_widget_get_display(w.window);
+        std::vector<Monitor> out;
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+            out.push_back(monitor_of(gdk_display_get_monitor(display, i)));
+        return out;
+    });
+}
+
+Result<CursorPosition> GtkWebviewWindow::cursor_position_impl() const {
+    return query<CursorPosition>([](Widgets& w) -> Result<CursorPosition> {
+        GdkDisplay* display = gtk_widget_get_display(w.window);
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer) return Err{"no pointer"};
+        double x = 0, y = 0;
+        gdk_device_get_position_double(pointer, nullptr, &x, &y);
+        const int scale = scale_of(w.window);
+        return CursorPosition{x * scale, y * scale};
+    });
+}
+
+Result<bool> GtkWebviewWindow::is_visible_impl() const {
+    return query<bool>([](Widgets& w) -> Result<bool> { return gtk_widget_get_visible(w.window) != FALSE; });
+}
+
+Result<bool> GtkWebviewWindow::is_minimized_impl() const {
+    return query<bool>([](Widgets& w) -> Result<bool> { return w.minimized; });
+}
+
+Result<bool> GtkWebviewWindow::is_focused_impl() const {
+    return query<bool>(
+        [](Widgets& w) -> Result<bool> { return gtk_window_is_active(GTK_WINDOW(w.window)) != FALSE; });
+}
+
+Result<std::string> GtkWebviewWindow::title_impl() const {
+    return query<std::string>([](Widgets& w) -> Result<std::string> { return w.title; });
+}
+
+Status GtkWebviewWindow::eval_impl(const std::string& script) {
+    return on_gtk([&script](Widgets& w) -> Status {
+        webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::emit(const std::string& event, const std::string& payload_json) {
+    const std::string script = emit_script(event, payload_json.empty() ? "null" : payload_json);
+    return on_gtk([&script](Widgets& w) -> Status {
+        webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()),
+                                            kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+        return {};
+    });
+}
+
+void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Result<std::string>)> done) {
+    auto* callback = new std::function<void(Result<std::string>)>(std::move(done));
+    Status st = on_gtk([&](Widgets& w) -> Status {
+        webkit_web_view_call_async_javascript_function(
+            w.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::function<void(Result<std::string>)>> cb(
+                    static_cast<std::function<void(Result<std::string>)>*>(data));
+                GError* error = nullptr;
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                boundary_call({"gtk", "script result failed"}, [&] {
+                    if (!value) {
+                        (*cb)(Err{error ? error->message : "the script failed"});
+                    } else {
+                        (*cb)(json_of(value));
+                    }
+                });
+                if (value) g_object_unref(value);
+                if (error) g_error_free(error);
+            },
+            callback);
+        callback = nullptr;
+        return {};
+    });
+    if (callback) {
+        (*callback)(Err{st.ok() ? std::string("the script did not run") : st.error()});
+        delete callback;
+    }
+}
+
+Status GtkWebviewWindow::reload_impl() {
+    return on_gtk([](Widgets& w) -> Status {
+        webkit_web_view_reload(w.view);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::set_zoom_impl(double factor) {
+    return on_gtk([factor](Widgets& w) -> Status {
+        webkit_web_view_set_zoom_level(w.view, factor);
+        return {};
+    });
+}
+
+double GtkWebviewWindow::zoom_level() const {
+    auto z =
+        query<double>([](Widgets& w) -> Result<double> { return webkit_web_view_get_zoom_level(w.view); });
+    return z.ok() ? *z : 0.0;
+}
+
+Result<std::string> GtkWebviewWindow::url_impl() const {
+    return query<std::string>([](Widgets& w) -> Result<std::string> {
+        const char* uri = webkit_web_view_get_uri(w.view);
+        return std::string(uri ? uri : "");
+    });
+}
+
+}  // namespace pb::shell::gtk

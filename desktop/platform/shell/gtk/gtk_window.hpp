@@ -1,0 +1,115 @@
+#pragma once
+// One configured window of the GTK backend: a GtkWindow holding one
+// WebKitWebView, with the bridge scripts in its content manager.
+//
+// Operations may be called from any thread: each runs on the GTK thread
+// (inline there, else through the main queue, waiting for it). What the
+// webview reports (script messages, navigations, page loads, the end of its
+// web process, close requests and moves) goes to the window's host on the
+// GTK thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/main_queue.hpp"
+#include "platform/shell/gtk/gtk_bridge.hpp"
+#include "platform/shell/gtk/gtk_types.hpp"
+#include "platform/shell/window.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace pb::shell::gtk {
+
+class GtkWebviewWindow;
+struct WindowSignals;
+
+// What a window reports, on the GTK thread.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    // A call from the page; `reply` settles it once, from any thread.
+    virtual void page_call(GtkWebviewWindow& window, BridgeCall call,
+                           std::function<void(InvokeOutcome)> reply) = 0;
+    // A navigation the webview is about to make; false refuses it.
+    virtual bool navigation(GtkWebviewWindow& window, const std::string& url) = 0;
+    virtual void page_load(GtkWebviewWindow& window, const PageLoad& load) = 0;
+    virtual void web_content_terminated(GtkWebviewWindow& window) = 0;
+    // The window system asks to close the window (it stays unless the
+    // host destroys it).
+    virtual void close_requested(GtkWebviewWindow& window) = 0;
+    // A move, resize or focus change.
+    virtual void window_event(GtkWebviewWindow& window, WindowEvent& event) = 0;
+    // The window is gone (destroyed by the program or the window system).
+    virtual void window_destroyed(GtkWebviewWindow& window) = 0;
+    virtual MainQueue& queue() = 0;
+};
+
+class GtkWebviewWindow final : public Window, public std::enable_shared_from_this<GtkWebviewWindow> {
+public:
+    // Call create() on the GTK thread. With an application the window is
+    // one of its windows; the window "main" shows the application's menu bar.
+    static std::shared_ptr<GtkWebviewWindow> create(WindowHost& host, GtkApplication* app,
+                                                    WebKitWebContext* context, const WindowOptions& options);
+    ~GtkWebviewWindow() override;
+
+    // Hands an event to the page's listeners (through the bridge's world).
+    Status emit(const std::string& event, const std::string& payload_json);
+    // Runs `body` as an async function in the page's world of the top frame
+    // and hands what it returns (awaited) as JSON text, or its error, to
+    // `done` on the GTK thread. For tests and tools.
+    void call_async(const std::string& body, std::function<void(Result<std::string>)> done);
+    // The webview's zoom level, for tests.
+    double zoom_level() const;
+
+    struct Widgets;
+    friend struct WindowSignals;
+
+protected:
+    Status show_impl() override;
+    Status hide_impl() override;
+    Status unminimize_impl() override;
+    Status set_focus_impl() override;
+    Status destroy_impl() override;
+    Status center_impl() override;
+    Status set_always_below_impl(bool below) override;
+    Status set_inner_size_impl(PhysicalSize size) override;
+    Status set_outer_position_impl(PhysicalPosition position) override;
+    Status start_dragging_impl() override;
+
+    Result<PhysicalSize> inner_size_impl() const override;
+    Result<PhysicalPosition> inner_position_impl() const override;
+    Result<PhysicalPosition> outer_position_impl() const override;
+    Result<PhysicalSize> outer_size_impl() const override;
+    Result<double> scale_factor_impl() const override;
+    Result<std::optional<Monitor>> current_monitor_impl() const override;
+    Result<std::optional<Monitor>> primary_monitor_impl() const override;
+    Result<std::vector<Monitor>> available_monitors_impl() const override;
+    Result<CursorPosition> cursor_position_impl() const override;
+
+    Result<bool> is_visible_impl() const override;
+    Result<bool> is_minimized_impl() const override;
+    Result<bool> is_focused_impl() const override;
+    Result<std::string> title_impl() const override;
+
+    // Scripts run in the page's own world of the top frame.
+    Status eval_impl(const std::string& script) override;
+    Status reload_impl() override;
+    Status set_zoom_impl(double factor) override;
+    Result<std::string> url_impl() const override;
+
+private:
+    GtkWebviewWindow(WindowHost& host, std::string label);
+
+    // Runs `fn` on the GTK thread and returns what it returns; fails when the
+    // window is already gone.
+    Status on_gtk(const std::function<Status(Widgets&)>& fn) const;
+    template <class T>
+    Result<T> query(const std::function<Result<T>(Widgets&)>& fn) const;
+
+    WindowHost& m_host;
+    std::unique_ptr<Widgets> m_widgets;  // touched on the GTK thread only
+};
+
+}  // namespace pb::shell::gtk

@@ -1,0 +1,152 @@
+#include "platform/shell/gtk/gtk_main_queue.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace pb::shell::gtk {
+namespace {
+
+// Runs a GLib main loop on this thread until quit() is called from queued
+// work, or a generous deadline ends it as a failure.
+class LoopFixture : public ::testing::Test {
+protected:
+    void run_loop() {
+        GMainLoop* loop = m_loop;
+        const guint guard = g_timeout_add_seconds(
+            10,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<LoopFixture*>(data);
+                self->m_timed_out = true;
+                g_main_loop_quit(self->m_loop);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        g_main_loop_run(loop);
+        if (!m_timed_out) g_source_remove(guard);
+        ASSERT_FALSE(m_timed_out) << "the loop was not quit by queued work";
+    }
+    void quit() { g_main_loop_quit(m_loop); }
+
+    void TearDown() override { g_main_loop_unref(m_loop); }
+
+    GtkMainQueue m_gtk;
+    MainQueue& m_queue = m_gtk.queue();
+    GMainLoop* m_loop = g_main_loop_new(nullptr, FALSE);
+    bool m_timed_out = false;
+};
+
+TEST_F(LoopFixture, PostedWorkRunsOnTheLoopThreadInOrder) {
+    std::vector<int> order;
+    const auto loop_thread = std::this_thread::get_id();
+    bool on_main = false;
+    m_queue.post([&] { order.push_back(1); });
+    m_queue.post([&] {
+        order.push_back(2);
+        // Work posted while draining runs after what was already queued.
+        m_queue.post([&] {
+            order.push_back(4);
+            on_main = m_queue.is_main_thread() && std::this_thread::get_id() == loop_thread;
+            quit();
+        });
+    });
+    m_queue.post([&] { order.push_back(3); });
+    run_loop();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(on_main);
+}
+
+TEST_F(LoopFixture, PostsFromOtherThreadsWakeABlockedLoopAndKeepEachThreadsOrder) {
+    constexpr int kThreads = 3, kPerThread = 200;
+    std::mutex mutex;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::atomic<int> remaining{kThreads * kPerThread};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            EXPECT_FALSE(m_queue.is_main_thread());
+            for (int i = 0; i < kPerThread; ++i)
+                m_queue.post([&, t, i] {
+                    {
+                        std::lock_guard lock(mutex);
+                        seen[static_cast<std::size_t>(t)].push_back(i);
+                    }
+                    if (remaining.fetch_sub(1) == 1) quit();
+                });
+        });
+    run_loop();
+    for (auto& th : threads) th.join();
+    for (const auto& s : seen) {
+        ASSERT_EQ(s.size(), static_cast<std::size_t>(kPerThread));
+        for (int i = 0; i < kPerThread; ++i) EXPECT_EQ(s[static_cast<std::size_t>(i)], i);
+    }
+}
+
+TEST_F(LoopFixture, PostSyncWaitsForTheLoopFromAWorkerAndRunsInlineOnTheLoop) {
+    bool ran_on_main = false, inline_ran = false, returned_after = false;
+    std::thread worker([&] {
+        m_queue.post_sync([&] {
+            ran_on_main = m_queue.is_main_thread();
+            // On the main thread post_sync does not wait on itself.
+            m_queue.post_sync([&] { inline_ran = true; });
+        });
+        returned_after = ran_on_main && inline_ran;
+        m_queue.post([&] { quit(); });
+    });
+    run_loop();
+    worker.join();
+    EXPECT_TRUE(ran_on_main);
+    EXPECT_TRUE(inline_ran);
+    EXPECT_TRUE(returned_after);
+}
+
+TEST_F(LoopFixture, TimersWakeTheLoopInDueOrderAndCancelledOnesNeverRun) {
+    std::vector<std::string> order;
+    auto cancelled = m_queue.post_after(0.02, [&] { order.push_back("cancelled"); });
+    m_queue.post_after(0.06, [&] {
+        order.push_back("later");
+        quit();
+    });
+    m_queue.post_after(0.03, [&] { order.push_back("sooner"); });
+    m_queue.post_after(0, [&] { order.push_back("now"); });
+    m_queue.post([&] { order.push_back("posted"); });
+    cancelled->cancel();
+    const double start = m_queue.uptime();
+    run_loop();
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "posted", "sooner", "later"}));
+    // A timer never runs before its due time.
+    EXPECT_GE(m_queue.uptime() - start, 0.06);
+}
+
+TEST_F(LoopFixture, WorkThatThrowsDoesNotStopTheQueue) {
+    bool later = false;
+    m_queue.post([] { throw std::runtime_error("boom"); });
+    m_queue.post([&] {
+        later = true;
+        quit();
+    });
+    run_loop();
+    EXPECT_TRUE(later);
+}
+
+TEST(GtkMainQueue, ADestroyedQueueLeavesTheContextAndUninstallsItself) {
+    bool ran = false;
+    {
+        GtkMainQueue gtk;
+        install_main_queue(gtk.queue());
+        ASSERT_TRUE(has_main_queue());
+        gtk.queue().post([&] { ran = true; });
+    }
+    EXPECT_FALSE(has_main_queue());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace pb::shell::gtk

@@ -1,0 +1,285 @@
+#include "platform/shell/gtk/gtk_tray.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/shell/gtk/gtk_menus.hpp"
+#include "platform/shell/gtk_services/gtk_test_support.hpp"
+#include "support/fake_dbus/fake_dbus.hpp"
+
+namespace {
+
+using namespace pb;
+using namespace pb::shell;
+using namespace pb::shell::gtk;
+using pb::testing::FakeStatusNotifierWatcher;
+using pb::testing::GtkTest;
+using pb::testing::run_gtk_until;
+
+// Just enough of an application for a tray to hand its handle to handlers.
+class StubCore final : public AppCore {
+public:
+    const AppContext& context() const override { return m_context; }
+    std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
+    std::vector<std::shared_ptr<Window>> windows() override { return {}; }
+    Result<std::shared_ptr<Window>> create_window(const WindowOptions&) override { return Err{"stub"}; }
+    Status emit_to(std::string_view, const std::string&, const std::string&) override { return {}; }
+    Status emit_all(const std::string&, const std::string&) override { return {}; }
+    MenuFactory& menus() override { return m_menus; }
+    Result<RgbaImage> decode_image(const std::vector<unsigned char>&) override { return Err{"stub"}; }
+    Status add_tray_icon(TrayIconSpec) override { return Err{"stub"}; }
+    DialogService& dialogs() override { std::abort(); }
+    Opener& opener() override { std::abort(); }
+    Result<std::filesystem::path> app_data_dir() override { return Err{"stub"}; }
+
+protected:
+    void request_exit_impl(int) override {}
+
+private:
+    AppContext m_context;
+    GtkMenuFactory m_menus{nullptr, "Plumeboard", {}};
+};
+
+RgbaImage black_glyph(std::uint32_t size) {
+    RgbaImage image{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4, 0)};
+    for (std::size_t i = 3; i < image.rgba.size(); i += 8) image.rgba[i] = 255;
+    return image;
+}
+
+struct TrayFixture : GtkTest {
+    void SetUp() override {
+        GtkTest::SetUp();
+        auto& menus = core->menus();
+        menu = *menus.menu();
+        ASSERT_TRUE(menu->append(*menus.item({"tray_show", "Plumeboard 열기", true, std::nullopt})).ok());
+        ASSERT_TRUE(
+            menu->append(*menus.check_item({"tray_widget", "바탕화면 달력 위젯", true, std::nullopt}, true))
+                .ok());
+        ASSERT_TRUE(menu->append(*menus.separator()).ok());
+        ASSERT_TRUE(menu->append(*menus.item({"tray_quit", "종료", true, std::nullopt})).ok());
+    }
+
+    TrayIconSpec spec(std::string id = "main") {
+        TrayIconSpec desc;
+        desc.id = std::move(id);
+        desc.icon = black_glyph(88);
+        desc.icon_as_template = true;
+        desc.menu = menu;
+        desc.menu_on_left_click = false;
+        desc.on_menu_event = [this](AppHandle& handle, const std::string& item) {
+            chosen.push_back(item);
+            handle_was_ours = &handle.core() == core.get();
+        };
+        return desc;
+    }
+
+    std::shared_ptr<StubCore> core = std::make_shared<StubCore>();
+    AppHandle app{core};
+    std::shared_ptr<Menu> menu;
+    std::vector<std::string> chosen;
+    bool handle_was_ours = false;
+};
+
+TEST_F(TrayFixture, WithoutAWatcherTheTrayIsUnavailableAndSaysSo) {
+    GtkTrayHost tray;
+    auto added = tray.add(spec(), app);
+    ASSERT_FALSE(added.ok());
+    EXPECT_EQ(added.error(), kTrayUnavailable);
+    EXPECT_EQ(tray.size(), 0u);
+}
+
+// Reads, from a thread of its own (the item is served on this test's
+// thread), the registered item's properties and its exported menu layout.
+struct ItemReading {
+    std::string id, status, icon_name, icon_theme_path, menu_path, layout, error;
+};
+
+std::string describe_layout(GVariant* node, int depth) {
+    std::string out;
+    GVariantIter* children = nullptr;
+    gint32 id = 0;
+    GVariant* props = nullptr;
+    g_variant_get(node, "(i@a{sv}av)", &id, &props, &children);
+    if (depth > 0) {
+        out.append(static_cast<std::size_t>(depth - 1) * 2, ' ');
+        const gchar* type = nullptr;
+        const gchar* label = nullptr;
+        const gchar* toggle = nullptr;
+        gint32 state = 0;
+        gboolean enabled = TRUE;
+        if (g_variant_lookup(props, "type", "&s", &type) && std::string(type) == "separator") {
+            out += "---\n";
+        } else {
+            g_variant_lookup(props, "label", "&s", &label);
+            g_variant_lookup(props, "enabled", "b", &enabled);
+            if (g_variant_lookup(props, "toggle-type", "&s", &toggle)) {
+                g_variant_lookup(props, "toggle-state", "i", &state);
+                out += state == 1 ? "[x] " : "[ ] ";
+            }
+            out += std::string(label ? label : "") + (enabled ? "" : " (disabled)") + "\n";
+        }
+    }
+    GVariant* child = nullptr;
+    while (g_variant_iter_next(children, "v", &child)) {
+        out += describe_layout(child, depth + 1);
+        g_variant_unref(child);
+    }
+    g_variant_iter_free(children);
+    g_variant_unref(props);
+    return out;
+}
+
+ItemReading read_item(const std::string& bus_name, const std::string& path) {
+    ItemReading r;
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus =
+        address ? g_dbus_connection_new_for_address_sync(
+                      address,
+                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                      nullptr, nullptr, &error)
+                : nullptr;
+    g_free(address);
+    if (!bus) {
+        r.error = error ? error->message : "no bus";
+        g_clear_error(&error);
+        return r;
+    }
+    auto property = [&](const char* name) -> std::string {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, bus_name.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (!reply) {
+            r.error += std::string(name) + ": " + (error ? error->message : "?") + "; ";
+            g_clear_error(&error);
+            return {};
+        }
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ||
+                                   g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)
+                               ? g_variant_get_string(value, nullptr)
+                               : "";
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        return text;
+    };
+    r.id = property("Id");
+    r.status = property("Status");
+    r.icon_name = property("IconName");
+    r.icon_theme_path = property("IconThemePath");
+    r.menu_path = property("Menu");
+    if (!r.menu_path.empty()) {
+        const gchar* props[] = {nullptr};
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, bus_name.c_str(), r.menu_path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+            g_variant_new("(ii^as)", 0, -1, props), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (reply) {
+            guint32 revision = 0;
+            GVariant* layout = nullptr;
+            g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
+            r.layout = describe_layout(layout, 0);
+            g_variant_unref(layout);
+            g_variant_unref(reply);
+        } else {
+            r.error += std::string("GetLayout: ") + (error ? error->message : "?");
+            g_clear_error(&error);
+        }
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return r;
+}
+
+TEST_F(TrayFixture, TheItemRegistersWithTheWatcherAndExportsTheModelsMenu) {
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.start()) << watcher.error();
+    GtkTrayHost tray;
+    ASSERT_TRUE(tray.add(spec(), app).ok());
+    EXPECT_EQ(tray.size(), 1u);
+
+    ASSERT_TRUE(run_gtk_until("the item's registration", [&] { return !watcher.items().empty(); }));
+    const auto items = watcher.items();
+    ASSERT_EQ(items.size(), 1u);
+    GDBusConnection* ours = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    EXPECT_EQ(items[0].sender, g_dbus_connection_get_unique_name(ours));
+    g_object_unref(ours);
+
+    const std::string path = items[0].service.starts_with("/") ? items[0].service : "/StatusNotifierItem";
+    std::atomic<bool> done = false;
+    ItemReading reading;
+    std::thread reader([&] {
+        reading = read_item(items[0].sender, path);
+        done = true;
+    });
+    EXPECT_TRUE(run_gtk_until("the item's properties", [&] { return done.load(); }));
+    reader.join();
+    EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(reading.id, "main");
+    EXPECT_EQ(reading.status, "Active");
+    EXPECT_EQ(reading.layout, "Plumeboard 열기\n[x] 바탕화면 달력 위젯\n---\n종료\n");
+
+    // The icon is the given image, written where the item says.
+    const std::string file = reading.icon_theme_path + "/" + reading.icon_name + ".png";
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+    ASSERT_NE(pixbuf, nullptr) << file;
+    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 88);
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
+    g_object_unref(pixbuf);
+}
+
+TEST_F(TrayFixture, MenuChoicesReachTheHandlerWithTheApplication) {
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.start()) << watcher.error();
+    GtkTrayHost tray;
+    ASSERT_TRUE(tray.add(spec(), app).ok());
+    GtkWidget* shell = tray.menu_widget("main");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(describe_gtk_menu(shell),
+              "tray_show Plumeboard 열기\n[x] tray_widget 바탕화면 달력 위젯\n---\ntray_quit 종료\n");
+
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(children, 3)));
+    g_list_free(children);
+    EXPECT_EQ(chosen, std::vector<std::string>{"tray_quit"});
+    EXPECT_TRUE(handle_was_ours);
+
+    // Once the application is gone a choice reaches nobody.
+    app = AppHandle();
+    core.reset();
+    chosen.clear();
+    children = gtk_container_get_children(GTK_CONTAINER(shell));
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(children, 0)));
+    g_list_free(children);
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(TrayFixture, BadIconsAndRepeatedIdsAreRefused) {
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.start()) << watcher.error();
+    GtkTrayHost tray;
+
+    auto empty = spec();
+    empty.icon = {};
+    EXPECT_EQ(tray.add(empty, app).error(), "tray icon: the image is empty");
+    auto short_pixels = spec();
+    short_pixels.icon.rgba.pop_back();
+    EXPECT_EQ(tray.add(short_pixels, app).error(), "tray icon: the image's pixels do not match its size");
+    EXPECT_EQ(tray.size(), 0u);
+
+    ASSERT_TRUE(tray.add(spec(), app).ok());
+    EXPECT_EQ(tray.add(spec(), app).error(), "tray icon `main` exists already");
+    // An icon without a menu still gets one (empty), which the indicator needs.
+    auto bare = spec("second");
+    bare.menu = nullptr;
+    ASSERT_TRUE(tray.add(bare, app).ok());
+    EXPECT_EQ(describe_gtk_menu(tray.menu_widget("second")), "");
+    EXPECT_EQ(tray.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// scripts/install-desktop-entry, run as a user would, against a temporary
+// XDG_DATA_HOME; the entry it writes is read back and launched by GIO.
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/wait.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pb::testing::wait_until;
+
+const fs::path kScript = fs::path(PB_TEST_SOURCE_DIR) / ".." / "scripts" / "install-desktop-entry";
+constexpr const char* kEntryName = "app.plumeboard.desktop.desktop";
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_script(const fs::path& p, const std::string& body) {
+    std::ofstream(p, std::ios::binary) << "#!/bin/sh\n" << body;
+    fs::permissions(p, fs::perms::owner_all);
+}
+
+struct InstallFixture : ::testing::Test {
+    void SetUp() override {
+        gchar* dir = g_dir_make_tmp("pb-entry-XXXXXX", nullptr);
+        ASSERT_NE(dir, nullptr);
+        root = dir;
+        g_free(dir);
+        data_home = root / "data";
+        fake_bin = root / "bin";
+        fs::create_directories(fake_bin);
+        // Records how the script registers the scheme.
+        write_script(fake_bin / "xdg-mime", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/xdg-mime.args\"\n");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    struct Run {
+        int status = -1;
+        std::string out, err;
+    };
+    Run install(const std::string& program) {
+        const std::string path =
+            fake_bin.string() + ":" + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin");
+        const std::string script = kScript.string();
+        const std::string data = "XDG_DATA_HOME=" + data_home.string();
+        const std::string home = "HOME=" + root.string();
+        const std::string path_env = "PATH=" + path;
+        const gchar* argv[] = {script.c_str(), program.c_str(), nullptr};
+        const gchar* envp[] = {data.c_str(), home.c_str(), path_env.c_str(), nullptr};
+        Run r;
+        gchar* out = nullptr;
+        gchar* err = nullptr;
+        GError* error = nullptr;
+        if (!g_spawn_sync(root.c_str(), const_cast<gchar**>(argv), const_cast<gchar**>(envp), G_SPAWN_DEFAULT,
+                          nullptr, nullptr, &out, &err, &r.status, &error)) {
+            ADD_FAILURE() << error->message;
+            g_clear_error(&error);
+        }
+        r.out = out ? out : "";
+        r.err = err ? err : "";
+        g_free(out);
+        g_free(err);
+        return r;
+    }
+
+    fs::path root, data_home, fake_bin;
+};
+
+TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {
+    // Every character the Exec quoting must carry, and a space.
+    const fs::path dir = root / "a \"b\" $c `d` e\\f &h 'i' 한글";
+    fs::create_directories(dir);
+    const fs::path program = dir / "plumeboard-desktop";
+    write_script(program, "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
+
+    const Run run = install(program.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path entry = data_home / "applications" / kEntryName;
+    EXPECT_EQ(run.out, entry.string() + "\n");
+    EXPECT_EQ(read_file(fake_bin / "xdg-mime.args"),
+              std::string("default\n") + kEntryName + "\nx-scheme-handler/plumeboard\n");
+
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_NE(info, nullptr) << read_file(entry);
+    const char* const* types = g_app_info_get_supported_types(G_APP_INFO(info));
+    ASSERT_NE(types, nullptr);
+    EXPECT_TRUE(g_strv_contains(types, "x-scheme-handler/plumeboard"));
+    EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(info)), "Plumeboard");
+
+    // Launched by the desktop with a link: the program gets the link as its
+    // one argument, the hostile path intact.
+    const std::string link = "plumeboard://note/42?from=$(id)&x='y'";
+    GList* uris = g_list_append(nullptr, const_cast<char*>(link.c_str()));
+    GError* error = nullptr;
+    const gboolean launched = g_app_info_launch_uris(G_APP_INFO(info), uris, nullptr, &error);
+    g_list_free(uris);
+    ASSERT_TRUE(launched) << (error ? error->message : "");
+    ASSERT_TRUE(wait_until("the program to run",
+                           [&] { return fs::exists(dir / "args") && !read_file(dir / "args").empty(); }));
+    EXPECT_EQ(read_file(dir / "args"), "1\n" + link + "\n");
+    g_object_unref(info);
+}
+
+TEST_F(InstallFixture, ASecondRunReplacesTheEntryAndLeavesNoTemporaryFiles) {
+    const fs::path program = root / "plumeboard-desktop";
+    write_script(program, "exit 0\n");
+    ASSERT_EQ(install(program.string()).status, 0);
+    ASSERT_EQ(install(program.string()).status, 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data_home / "applications"))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{kEntryName});
+    const std::string text = read_file(data_home / "applications" / kEntryName);
+    EXPECT_NE(text.find("\nExec=\"" + program.string() + "\" %u\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=x-scheme-handler/plumeboard;\n"), std::string::npos) << text;
+}
+
+TEST_F(InstallFixture, RefusesWhatIsNotAnExecutableFileAndWritesNothing) {
+    const fs::path plain = root / "not-executable";
+    std::ofstream(plain) << "data";
+    const fs::path with_break = root / "line\nbreak";
+    write_script(with_break, "exit 0\n");
+    // GLib would not launch an entry whose program path holds a %.
+    const fs::path with_percent = root / "100%u";
+    write_script(with_percent, "exit 0\n");
+    for (const std::string& bad : {(root / "missing").string(), plain.string(), root.string(),
+                                   with_break.string(), with_percent.string()}) {
+        const Run run = install(bad);
+        EXPECT_NE(run.status, 0) << bad;
+        EXPECT_NE(run.err.find("install-desktop-entry: "), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(data_home / "applications" / kEntryName));
+    EXPECT_FALSE(fs::exists(fake_bin / "xdg-mime.args"));
+}
+
+}  // namespace

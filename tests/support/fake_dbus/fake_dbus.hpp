@@ -1,0 +1,104 @@
+#pragma once
+// Small D-Bus services for GTK tests, so that nothing depends on a desktop
+// session: a notification server that records what it gets and a
+// StatusNotifierWatcher that records the items registered with it. Each runs
+// on its own thread and GLib main context with its own connection to the
+// session bus (the private one tests/support/gtk_session starts), owns its
+// well-known name from start() until it is destroyed, and answers while the
+// test's own thread is busy or blocked in a synchronous call.
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pb::testing {
+
+struct ServiceAccess;
+
+class FakeBusService {
+public:
+    virtual ~FakeBusService();
+    FakeBusService(const FakeBusService&) = delete;
+    FakeBusService& operator=(const FakeBusService&) = delete;
+
+    // Connects, registers the object and owns the name; false (with the
+    // reason in error()) when any of that fails.
+    bool start();
+    const std::string& error() const;
+    // The service connection's unique name (":1.7"), once started.
+    std::string unique_name() const;
+
+    struct Impl;
+
+protected:
+    friend struct ServiceAccess;
+    FakeBusService(std::string bus_name, std::string object_path, std::string introspection_xml);
+    // Runs on the service's thread; returns the reply body (a tuple, or null
+    // for an empty reply) or sets `error_name`.
+    virtual GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
+                              std::string& error_name) = 0;
+    virtual GVariant* on_get_property(const std::string& name);
+    // Emits a signal of the service's interface to every listener.
+    void emit(const std::string& signal, GVariant* parameters);
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+struct ReceivedNotification {
+    std::uint32_t id = 0;  // the id the server answered
+    std::string app_name;
+    std::uint32_t replaces_id = 0;
+    std::string summary;
+    std::string body;
+    std::vector<std::string> actions;          // key, label, key, label...
+    std::map<std::string, std::string> hints;  // each value printed as GVariant text
+    std::int32_t expire_timeout = -1;
+};
+
+// org.freedesktop.Notifications at /org/freedesktop/Notifications.
+class FakeNotificationServer final : public FakeBusService {
+public:
+    FakeNotificationServer();
+
+    std::vector<ReceivedNotification> received() const;
+    std::vector<std::uint32_t> closed_by_client() const;
+    // The user clicked (action "default") or chose an action.
+    void invoke_action(std::uint32_t id, const std::string& action_key);
+    // reason: 1 expired, 2 dismissed, 3 closed by a call, 4 undefined.
+    void close(std::uint32_t id, std::uint32_t reason = 2);
+
+private:
+    GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
+                      std::string& error_name) override;
+
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+struct RegisteredItem {
+    std::string sender;   // the registering connection's unique name
+    std::string service;  // the argument: a bus name or an object path
+};
+
+// org.kde.StatusNotifierWatcher at /StatusNotifierWatcher, with a host
+// registered, as a desktop panel would be.
+class FakeStatusNotifierWatcher final : public FakeBusService {
+public:
+    FakeStatusNotifierWatcher();
+    std::vector<RegisteredItem> items() const;
+
+private:
+    GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
+                      std::string& error_name) override;
+    GVariant* on_get_property(const std::string& name) override;
+
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace pb::testing
