@@ -77,7 +77,46 @@ struct Icon {
     std::string id;
     AppIndicator* indicator = nullptr;
     std::unique_ptr<GtkMenuView> menu;
+    guint retry = 0;  // the connection check's timeout source
+    int retries_left = 0;
+    std::string indicator_id, icon_name, icon_dir, title;
 };
+
+AppIndicator* make_indicator(const Icon& icon) {
+    AppIndicator* indicator =
+        app_indicator_new_with_path(icon.indicator_id.c_str(), icon.icon_name.c_str(),
+                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon.icon_dir.c_str());
+    if (!icon.title.empty()) {
+        app_indicator_set_title(indicator, icon.title.c_str());
+        app_indicator_set_label(indicator, icon.title.c_str(), "");
+    }
+    app_indicator_set_menu(indicator, GTK_MENU(icon.menu->widget()));
+    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    return indicator;
+}
+
+constexpr guint kConnectCheckMs = 500;
+constexpr int kConnectChecks = 20;
+
+// The indicator learns of the watcher and of its own bus connection by two
+// asynchronous paths; when the watcher's arrival is seen first, it gives up
+// on the watcher for good and the item never registers. An indicator still
+// unconnected at a check is replaced by a fresh one.
+gboolean recheck_connection(gpointer data) {
+    return pb::boundary_call({"gtk", "tray connection check"}, gboolean{G_SOURCE_REMOVE}, [&] {
+        auto* icon = static_cast<Icon*>(data);
+        gboolean connected = FALSE;
+        g_object_get(icon->indicator, "connected", &connected, nullptr);
+        if (connected || --icon->retries_left <= 0) {
+            icon->retry = 0;
+            return gboolean{G_SOURCE_REMOVE};
+        }
+        app_indicator_set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
+        g_object_unref(icon->indicator);
+        icon->indicator = make_indicator(*icon);
+        return gboolean{G_SOURCE_CONTINUE};
+    });
+}
 
 }  // namespace
 
@@ -88,14 +127,15 @@ struct GtkTrayHost::Impl {
     GDBusConnection* bus = nullptr;
     std::filesystem::path icon_dir;
     bool own_dir = false;
-    std::vector<Icon> icons;
+    std::vector<std::unique_ptr<Icon>> icons;
     std::size_t next_file = 0;
 
     ~Impl() {
         for (auto& icon : icons) {
-            app_indicator_set_status(icon.indicator, APP_INDICATOR_STATUS_PASSIVE);
-            g_object_unref(icon.indicator);
-            icon.menu.reset();
+            if (icon->retry) g_source_remove(icon->retry);
+            app_indicator_set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
+            g_object_unref(icon->indicator);
+            icon->menu.reset();
         }
         if (own_dir) {
             std::error_code ec;
@@ -124,7 +164,7 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
     }
     PB_TRY(watcher_present(m_impl->bus));
     for (const auto& icon : m_impl->icons)
-        if (icon.id == desc.id) return Err{"tray icon `" + desc.id + "` exists already"};
+        if (icon->id == desc.id) return Err{"tray icon `" + desc.id + "` exists already"};
 
     if (m_impl->icon_dir.empty()) {
         GError* error = nullptr;
@@ -157,16 +197,15 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
     PB_TRY_ASSIGN(icon.menu, GtkMenuView::build(desc.menu ? static_cast<const MenuList&>(*desc.menu) : empty,
                                                 std::move(handler)));
 
-    icon.indicator =
-        app_indicator_new_with_path(safe_name(desc.id).c_str(), stem.c_str(),
-                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS, m_impl->icon_dir.c_str());
-    if (!desc.title.empty()) {
-        app_indicator_set_title(icon.indicator, desc.title.c_str());
-        app_indicator_set_label(icon.indicator, desc.title.c_str(), "");
-    }
-    app_indicator_set_menu(icon.indicator, GTK_MENU(icon.menu->widget()));
-    app_indicator_set_status(icon.indicator, APP_INDICATOR_STATUS_ACTIVE);
-    m_impl->icons.push_back(std::move(icon));
+    icon.indicator_id = safe_name(desc.id);
+    icon.icon_name = stem;
+    icon.icon_dir = m_impl->icon_dir.string();
+    icon.title = desc.title;
+    icon.indicator = make_indicator(icon);
+    auto held = std::make_unique<Icon>(std::move(icon));
+    held->retries_left = kConnectChecks;
+    held->retry = g_timeout_add(kConnectCheckMs, recheck_connection, held.get());
+    m_impl->icons.push_back(std::move(held));
     return {};
 }
 
@@ -176,7 +215,7 @@ std::size_t GtkTrayHost::size() const {
 
 GtkWidget* GtkTrayHost::menu_widget(const std::string& id) const {
     for (const auto& icon : m_impl->icons)
-        if (icon.id == id) return icon.menu ? icon.menu->widget() : nullptr;
+        if (icon->id == id) return icon->menu ? icon->menu->widget() : nullptr;
     return nullptr;
 }
 
