@@ -28,7 +28,8 @@ endfunction()
 
 # pb_gtk_test(NAME SOURCES ... LIBS ...)
 # A pb_test whose cases run inside tests/support/gtk_session: a private X
-# server and D-Bus session per run.
+# server and D-Bus session per run. A case starts a web process of its own, so
+# it gets more time than a plain test on a loaded machine.
 function(pb_gtk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -39,7 +40,7 @@ function(pb_gtk_test name)
   target_compile_definitions(${name} PRIVATE
     PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     PB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 

@@ -523,9 +523,9 @@ Result<std::shared_ptr<MenuEntry>> GtkMenuFactory::separator() {
         std::make_shared<GtkMenuNode>(NodeData{MenuEntryKind::Separator, "", "", true, {}, false}));
 }
 
-Result<std::shared_ptr<Submenu>> GtkMenuFactory::submenu(const std::string& title, bool enabled) {
-    return std::shared_ptr<Submenu>(
-        std::make_shared<GtkMenuNode>(NodeData{MenuEntryKind::Submenu, "", title, enabled, {}, false}));
+Result<std::shared_ptr<Submenu>> GtkMenuFactory::submenu(const std::string& title, EntryState state) {
+    return std::shared_ptr<Submenu>(std::make_shared<GtkMenuNode>(
+        NodeData{MenuEntryKind::Submenu, "", title, state == EntryState::Enabled, {}, false}));
 }
 
 Status GtkMenuFactory::set_app_menu(std::shared_ptr<Menu> menu) {

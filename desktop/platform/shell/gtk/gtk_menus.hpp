@@ -41,7 +41,7 @@ public:
     Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) override;
     Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) override;
     Result<std::shared_ptr<MenuEntry>> separator() override;
-    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, bool enabled) override;
+    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, EntryState state) override;
     // Converts `menu` on the GTK thread (at once when called there) and
     // installs it as the application's menu bar, with one action per item in
     // the "app" namespace and the items' accelerators.

@@ -142,14 +142,14 @@ struct AppMenuFixture : GtkTest {
 
     std::shared_ptr<Menu> build() {
         auto menu = *menus->menu();
-        auto view = *menus->submenu("보기", true);
+        auto view = *menus->submenu("보기", EntryState::Enabled);
         EXPECT_TRUE(view->append(*menus->item({"zoom_in", "확대", true, "CmdOrCtrl+Plus"})).ok());
         EXPECT_TRUE(view->append(*menus->item({"zoom_out", "축소", true, "CmdOrCtrl+-"})).ok());
         EXPECT_TRUE(view->append(*menus->separator()).ok());
         EXPECT_TRUE(view->append(*menus->item({"reload", "새로_고침", false, "CmdOrCtrl+R"})).ok());
         widget = *menus->check_item({"widget", "위젯", true, std::nullopt}, true);
         EXPECT_TRUE(view->append(widget).ok());
-        auto more = *menus->submenu("더 보기", false);
+        auto more = *menus->submenu("더 보기", EntryState::Disabled);
         EXPECT_TRUE(more->append(*menus->item({"deep", "깊이", true, std::nullopt})).ok());
         EXPECT_TRUE(view->append(more).ok());
         EXPECT_TRUE(menu->append(view).ok());
@@ -232,7 +232,7 @@ TEST_F(AppMenuFixture, ReplacingTheMenuDropsTheOldActionsAndAccelerators) {
     const std::string old_zoom = *menus->action_name("zoom_in");
 
     auto next = *menus->menu();
-    auto file = *menus->submenu("File", true);
+    auto file = *menus->submenu("File", EntryState::Enabled);
     ASSERT_TRUE(file->append(*menus->item({"quit", "종료", true, "CmdOrCtrl+Q"})).ok());
     ASSERT_TRUE(next->append(file).ok());
     ASSERT_TRUE(menus->set_app_menu(next).ok());
@@ -295,7 +295,7 @@ TEST_F(TrayMenuFixture, TheGtkMenuMatchesTheModel) {
 
 TEST_F(TrayMenuFixture, SubmenusDisabledItemsAndAcceleratorsShowInTheGtkMenu) {
     auto root = *menus.menu();
-    auto sub = *menus.submenu("보기", false);
+    auto sub = *menus.submenu("보기", EntryState::Disabled);
     ASSERT_TRUE(sub->append(*menus.item({"reload", "새로_고침", true, "CmdOrCtrl+R"})).ok());
     ASSERT_TRUE(root->append(sub).ok());
     ASSERT_TRUE(root->append(*menus.item({"off", "꺼짐", false, std::nullopt})).ok());
