@@ -4,9 +4,8 @@
 // package, install it) and restarts the application.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,9 +70,15 @@ public:
     // The whole package in memory, read from its file when it has one.
     Result<Bytes> read_all() const {
         if (!in_file()) return m_bytes;
-        std::ifstream in(m_file, std::ios::binary);
-        Bytes out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad() || !in.eof()) return Err{"cannot read " + m_file.string()};
+        std::FILE* in = std::fopen(m_file.c_str(), "rb");
+        if (in == nullptr) return Err{"cannot read " + m_file.string()};
+        Bytes out;
+        std::uint8_t chunk[1 << 16];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out.insert(out.end(), chunk, chunk + got);
+        const bool failed = std::ferror(in) != 0;
+        std::fclose(in);
+        if (failed) return Err{"cannot read " + m_file.string()};
         return out;
     }
 
