@@ -409,6 +409,7 @@ struct SerialQueue::State {
     // start fails every entry still queued.
     void push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Entry> entry,
               const std::shared_ptr<State>& self);
+    void start_drain(std::unique_lock<std::mutex>& lock, const std::shared_ptr<State>& self);
 
     // The queue whose drain runs on this thread.
     static thread_local const State* t_draining;
@@ -419,7 +420,10 @@ thread_local const SerialQueue::State* SerialQueue::State::t_draining = nullptr;
 void SerialQueue::State::push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Entry> entry,
                               const std::shared_ptr<State>& self) {
     queue.push_back(std::move(entry));
-    if (draining) return;
+    if (!draining) start_drain(lock, self);
+}
+
+void SerialQueue::State::start_drain(std::unique_lock<std::mutex>& lock, const std::shared_ptr<State>& self) {
     draining = true;
     lock.unlock();
     // The state outlives the queue object while a drain runs.
@@ -455,9 +459,29 @@ Status SerialQueue::run(std::function<void()> job) {
         }
         return ok_status();
     }
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->draining) {
+        // Nothing runs the queue, so nothing is before this job: the caller,
+        // which would only wait, runs it, saving two thread switches. Jobs
+        // queued meanwhile get a drain of the pool afterwards.
+        m_state->draining = true;
+        lock.unlock();
+        Status result = ok_status();
+        const State* outer = State::t_draining;
+        State::t_draining = m_state.get();
+        try {
+            job();
+        } catch (...) {
+            result = Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
+        }
+        State::t_draining = outer;
+        lock.lock();
+        m_state->draining = false;
+        if (!m_state->queue.empty()) m_state->start_drain(lock, m_state);
+        return result;
+    }
     auto entry = std::make_shared<State::Entry>();
     entry->job = std::move(job);
-    std::unique_lock lock(m_state->mutex);
     m_state->push(lock, entry, m_state);
     PoolWait wait;
     m_state->cv.wait(lock, [&] { return entry->done; });
