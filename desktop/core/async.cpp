@@ -76,10 +76,19 @@ extern "C" void* thread_entry(void* arg) {
     return nullptr;
 }
 
+class ElasticPool;
+// The pool whose thread this is, for telling its blocking waits.
+thread_local ElasticPool* t_pool = nullptr;
+
 class ElasticPool {
 public:
-    ElasticPool(std::string thread_name, std::size_t max_threads)
-        : m_name(std::move(thread_name)), m_max(max_threads), m_guard(m_context.get_executor()) {}
+    // At most `runnable` threads run jobs that are not in a blocking wait;
+    // a job's wait lets another thread start in its place, up to `max_threads`.
+    ElasticPool(std::string thread_name, std::size_t max_threads, std::size_t runnable)
+        : m_name(std::move(thread_name)),
+          m_max(max_threads),
+          m_runnable(runnable),
+          m_guard(m_context.get_executor()) {}
 
     // Jobs posted and not yet finished.
     std::size_t in_hand() const { return m_in_hand.load(); }
@@ -103,14 +112,32 @@ public:
         return ok_status();
     }
 
+    // Brackets a blocking wait of a job on this pool's thread; the wait
+    // counts as no running thread, so a queued job gets one meanwhile.
+    void begin_wait() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_waiting;
+        }
+        (void)ensure_threads();
+    }
+    void end_wait() {
+        std::lock_guard lock(m_mutex);
+        --m_waiting;
+    }
+
 private:
-    // Starts threads until there is one per job in hand (or the cap). The
-    // count is read under the lock, so posts racing each other cannot leave
-    // a job without a thread.
+    // Starts threads until there is one per job in hand, the running ones
+    // (those not in a blocking wait) at most m_runnable, all at most m_max.
+    // The counts are read under the lock, so posts racing each other cannot
+    // leave a job without a thread.
     Status ensure_threads() {
         std::lock_guard lock(m_mutex);
-        while (m_threads < m_in_hand.load() && m_threads < m_max) {
-            auto started = start_thread(m_name, 0, Detach::Yes, [this] { m_context.run(); });
+        while (m_threads < m_in_hand.load() && m_threads - m_waiting < m_runnable && m_threads < m_max) {
+            auto started = start_thread(m_name, 0, Detach::Yes, [this] {
+                t_pool = this;
+                m_context.run();
+            });
             if (!started.ok()) {
                 // Existing threads will get to the job later.
                 if (m_threads > 0) return ok_status();
@@ -123,12 +150,37 @@ private:
 
     std::string m_name;
     std::size_t m_max;
+    std::size_t m_runnable;
     boost::asio::io_context m_context;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_guard;
     std::mutex m_mutex;
     std::size_t m_threads = 0;
+    std::size_t m_waiting = 0;  // guarded by m_mutex
     std::atomic<std::size_t> m_in_hand{0};
 };
+
+// Marks the calling thread's wait when it belongs to a pool.
+class PoolWait {
+public:
+    PoolWait() : m_pool(t_pool) {
+        if (m_pool) m_pool->begin_wait();
+    }
+    ~PoolWait() {
+        if (m_pool) m_pool->end_wait();
+    }
+    PoolWait(const PoolWait&) = delete;
+    PoolWait& operator=(const PoolWait&) = delete;
+
+private:
+    ElasticPool* m_pool;
+};
+
+// Jobs posted to serial queues and not yet finished; they are tasks in hand.
+std::atomic<std::size_t> g_queued_tasks{0};
+
+std::size_t worker_runnable_limit() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
 
 constexpr std::string_view kJobFailed = "the job ended with a fatal error or was cancelled";
 
@@ -205,9 +257,13 @@ std::size_t ManualWaitClock::waiters() const {
 // ---------------------------------------------------------------------------
 // Runtime
 
+// Tasks block only through run_blocking and SerialQueue::run, which let
+// another worker start meanwhile, so the running workers are bounded by the
+// cores and the waiting ones by what waits (native requests are bounded).
+// Blocking jobs wait by design: one thread each.
 struct Runtime::Impl {
-    ElasticPool workers{"pb-worker", 256};
-    ElasticPool blocking{"pb-blocking", 512};
+    ElasticPool workers{"pb-worker", 256, worker_runnable_limit()};
+    ElasticPool blocking{"pb-blocking", 512, 512};
 };
 
 Runtime::Runtime() : m_impl(new Impl()) {}
@@ -224,7 +280,7 @@ void Runtime::spawn(std::function<void()> task) {
 }
 
 std::size_t Runtime::tasks_in_hand() const {
-    return m_impl->workers.in_hand();
+    return m_impl->workers.in_hand() + g_queued_tasks.load();
 }
 
 Status Runtime::run_blocking_void(std::function<void()> job) {
@@ -235,6 +291,17 @@ Status Runtime::run_blocking_void(std::function<void()> job) {
         std::string error;  // empty when the job succeeded
         bool failed = false;
     };
+    if (t_pool == &m_impl->workers) {
+        // A task's own thread would only wait for the job: it runs it, as one
+        // waiting worker, instead of holding a second thread.
+        PoolWait wait;
+        try {
+            job();
+        } catch (...) {
+            return Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
+        }
+        return ok_status();
+    }
     auto outcome = std::make_shared<Outcome>();
     Status posted = m_impl->blocking.post([outcome, &job] {
         std::string error;
@@ -269,6 +336,10 @@ std::size_t Runtime::blocking_threads() const {
     return m_impl->blocking.threads();
 }
 
+std::size_t Runtime::worker_threads() const {
+    return m_impl->workers.threads();
+}
+
 // ---------------------------------------------------------------------------
 // SerialQueue
 
@@ -277,6 +348,7 @@ struct SerialQueue::State {
         std::function<void()> job;
         bool done = false;
         bool failed = false;
+        bool posted = false;  // by post(): nobody waits for it
         std::string error;
     };
     mutable std::mutex mutex;
@@ -286,6 +358,8 @@ struct SerialQueue::State {
 
     // Runs the queue until it is empty; the one job of the pool it holds.
     void drain() {
+        const State* outer = t_draining;
+        t_draining = this;
         std::unique_lock lock(mutex);
         while (!queue.empty()) {
             auto entry = std::move(queue.front());
@@ -300,6 +374,10 @@ struct SerialQueue::State {
                 message = describe_exception(std::current_exception());
             }
             entry->job = nullptr;
+            if (entry->posted) {
+                if (failed) diag::report("runtime", "task failed", message);
+                g_queued_tasks.fetch_sub(1);
+            }
             lock.lock();
             entry->done = true;
             entry->failed = failed;
@@ -307,38 +385,101 @@ struct SerialQueue::State {
             cv.notify_all();
         }
         draining = false;
+        lock.unlock();
+        t_draining = outer;
     }
+
+    // Queues `entry`, starting a drain when none runs. A drain that cannot
+    // start fails every entry still queued.
+    void push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Entry> entry,
+              const std::shared_ptr<State>& self);
+    void start_drain(std::unique_lock<std::mutex>& lock, const std::shared_ptr<State>& self);
+
+    // The queue whose drain runs on this thread.
+    static thread_local const State* t_draining;
 };
+
+thread_local const SerialQueue::State* SerialQueue::State::t_draining = nullptr;
+
+void SerialQueue::State::push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Entry> entry,
+                              const std::shared_ptr<State>& self) {
+    queue.push_back(std::move(entry));
+    if (!draining) start_drain(lock, self);
+}
+
+void SerialQueue::State::start_drain(std::unique_lock<std::mutex>& lock, const std::shared_ptr<State>& self) {
+    draining = true;
+    lock.unlock();
+    // The state outlives the queue object while a drain runs.
+    Status posted = Runtime::shared().spawn_blocking([state = self] { state->drain(); });
+    lock.lock();
+    if (posted.ok()) return;
+    // Nothing runs the queue: fail every job still in it.
+    draining = false;
+    for (auto& waiting : queue) {
+        waiting->done = true;
+        waiting->failed = true;
+        waiting->error = posted.error();
+        if (waiting->posted) {
+            waiting->job = nullptr;
+            diag::report("runtime", "cannot start task", posted.error());
+            g_queued_tasks.fetch_sub(1);
+        }
+    }
+    queue.clear();
+    cv.notify_all();
+}
 
 SerialQueue::SerialQueue() : m_state(std::make_shared<State>()) {}
 SerialQueue::~SerialQueue() = default;
 
 Status SerialQueue::run(std::function<void()> job) {
-    auto entry = std::make_shared<State::Entry>();
-    entry->job = std::move(job);
+    if (State::t_draining == m_state.get()) {
+        // A job of this queue: the jobs before it are done, so it runs now.
+        try {
+            job();
+        } catch (...) {
+            return Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
+        }
+        return ok_status();
+    }
     std::unique_lock lock(m_state->mutex);
-    m_state->queue.push_back(entry);
     if (!m_state->draining) {
+        // Nothing runs the queue, so nothing is before this job: the caller,
+        // which would only wait, runs it, saving two thread switches. Jobs
+        // queued meanwhile get a drain of the pool afterwards.
         m_state->draining = true;
         lock.unlock();
-        // The state outlives the queue object while a drain runs.
-        Status posted = Runtime::shared().spawn_blocking([state = m_state] { state->drain(); });
-        lock.lock();
-        if (!posted.ok()) {
-            // Nothing runs the queue: fail every job still in it.
-            m_state->draining = false;
-            for (auto& waiting : m_state->queue) {
-                waiting->done = true;
-                waiting->failed = true;
-                waiting->error = posted.error();
-            }
-            m_state->queue.clear();
-            m_state->cv.notify_all();
+        Status result = ok_status();
+        const State* outer = State::t_draining;
+        State::t_draining = m_state.get();
+        try {
+            job();
+        } catch (...) {
+            result = Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
         }
+        State::t_draining = outer;
+        lock.lock();
+        m_state->draining = false;
+        if (!m_state->queue.empty()) m_state->start_drain(lock, m_state);
+        return result;
     }
+    auto entry = std::make_shared<State::Entry>();
+    entry->job = std::move(job);
+    m_state->push(lock, entry, m_state);
+    PoolWait wait;
     m_state->cv.wait(lock, [&] { return entry->done; });
     if (entry->failed) return Err{std::string(kJobFailed) + ": " + entry->error};
     return ok_status();
+}
+
+void SerialQueue::post(std::function<void()> job) {
+    auto entry = std::make_shared<State::Entry>();
+    entry->job = std::move(job);
+    entry->posted = true;
+    g_queued_tasks.fetch_add(1);
+    std::unique_lock lock(m_state->mutex);
+    m_state->push(lock, std::move(entry), m_state);
 }
 
 std::size_t SerialQueue::waiting() const {

@@ -151,7 +151,8 @@ public:
     // Runs `task` detached on the worker pool.
     void spawn(std::function<void()> task);
 
-    // How many spawned tasks are queued or running. A driver that must let
+    // How many spawned tasks (and jobs posted to serial queues) are queued
+    // or running. A driver that must let
     // the work it started finish (before its next input, before exit) polls it.
     std::size_t tasks_in_hand() const;
 
@@ -169,6 +170,8 @@ public:
 
     // How many threads the blocking pool has started (they are never ended).
     std::size_t blocking_threads() const;
+    // How many threads the worker pool has started (never ended either).
+    std::size_t worker_threads() const;
 
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -199,7 +202,12 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     // Queues `job` and waits for it; errors as Runtime::run_blocking_void.
+    // Called from a job of this queue, it runs `job` at once.
     Status run(std::function<void()> job);
+    // Queues `job` without waiting for it: a task of the runtime (counted in
+    // Runtime::tasks_in_hand until it ends) that holds no thread while it
+    // waits its turn. A job that throws is reported as a failed task.
+    void post(std::function<void()> job);
     // Jobs queued and not yet started.
     std::size_t waiting() const;
 

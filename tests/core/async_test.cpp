@@ -4,11 +4,15 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "support/wait.hpp"
 
@@ -140,6 +144,112 @@ TEST(Runtime, SpawnRunsDetachedAndSurvivesAThrowingTask) {
     auto f = name.get_future();
     ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(f.get(), "pb-worker");
+}
+
+// A gate that tasks wait at until it opens, counting those that arrived.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    int arrived = 0;
+
+    void pass() {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+    }
+    void wait_for_arrivals(int n) {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return arrived >= n; }));
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+std::size_t cores() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+TEST(Runtime, BusyTasksRunOnAtMostOneWorkerPerCore) {
+    // Tasks busy outside the runtime's waits: the ones beyond the cores
+    // queue for a worker instead of each starting a thread.
+    auto& rt = Runtime::shared();
+    const std::size_t before = rt.worker_threads();
+    Gate gate;
+    std::atomic<int> finished{0};
+    constexpr int kTasks = 100;
+    for (int i = 0; i < kTasks; ++i)
+        rt.spawn([&] {
+            gate.pass();
+            ++finished;
+        });
+    EXPECT_LE(rt.worker_threads(), std::max(before, cores()));
+    gate.wait_for_arrivals(static_cast<int>(std::min<std::size_t>(cores(), kTasks)));
+    gate.release();
+    ASSERT_TRUE(pb::testing::wait_until("every task", [&] { return finished.load() == kTasks; }));
+    ASSERT_TRUE(pb::testing::wait_until("no task in hand", [&] { return rt.tasks_in_hand() == 0; }));
+}
+
+TEST(Runtime, TasksWaitingOnBlockingJobsDoNotHoldBackOthers) {
+    // Each task's blocking job waits until all have started: with the
+    // waiting tasks counted as running, the later ones would never start.
+    constexpr int kTasks = 40;
+    auto& rt = Runtime::shared();
+    std::atomic<int> started{0};
+    std::atomic<int> ok{0};
+    std::atomic<int> done{0};
+    const std::size_t blocking_before = rt.blocking_threads();
+    for (int i = 0; i < kTasks; ++i) {
+        rt.spawn([&] {
+            auto r = rt.run_blocking<bool>([&] {
+                ++started;
+                return static_cast<bool>(
+                    pb::testing::wait_until("every job's start", [&] { return started.load() >= kTasks; }));
+            });
+            if (r.ok() && *r) ++ok;
+            ++done;
+        });
+    }
+    ASSERT_TRUE(pb::testing::wait_until("every task", [&] { return done.load() == kTasks; }));
+    EXPECT_EQ(ok.load(), kTasks);
+    // A task runs its blocking job itself rather than holding a second thread.
+    EXPECT_EQ(rt.blocking_threads(), blocking_before);
+}
+
+TEST(SerialQueue, PostedJobsRunInOrderHoldNoThreadAndCountAsTasks) {
+    auto& rt = Runtime::shared();
+    SerialQueue queue;
+    Gate gate;
+    std::vector<int> order;  // touched by the queue's jobs only
+    queue.post([&] { gate.pass(); });
+    gate.wait_for_arrivals(1);
+    const std::size_t workers = rt.worker_threads();
+    const std::size_t blocking = rt.blocking_threads();
+    constexpr int kJobs = 100;
+    for (int i = 0; i < kJobs; ++i) {
+        queue.post([&, i] {
+            // A job's own run() on its queue runs at once instead of waiting
+            // behind itself.
+            ASSERT_TRUE(queue.run([&] { order.push_back(i); }).ok());
+        });
+    }
+    EXPECT_EQ(queue.waiting(), std::size_t(kJobs));
+    EXPECT_GE(rt.tasks_in_hand(), std::size_t(kJobs));
+    EXPECT_EQ(rt.worker_threads(), workers);
+    EXPECT_EQ(rt.blocking_threads(), blocking);
+    queue.post([] { throw std::runtime_error("a failed posted job is reported, not fatal"); });
+    gate.release();
+    ASSERT_TRUE(pb::testing::wait_until("the queue's jobs", [&] { return rt.tasks_in_hand() == 0; }));
+    std::vector<int> expected(kJobs);
+    for (int i = 0; i < kJobs; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(queue.waiting(), 0u);
 }
 
 std::string os_name_of_self() {

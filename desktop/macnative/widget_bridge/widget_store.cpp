@@ -145,6 +145,14 @@ struct StoredNormal {
 };
 std::optional<StoredNormal> lastStoredNormal;  // guarded by widgetStoreLock
 
+// The last text that passed the check, with its normal form: the page sends
+// the same snapshot again and again, and both follow from the bytes alone.
+struct CheckedText {
+    std::string text;
+    std::string normal;
+};
+std::optional<CheckedText> lastCheckedText;  // guarded by widgetStoreLock
+
 std::optional<StoredNormal> identify(const std::filesystem::path& file) {
     std::error_code ec;
     auto modified = std::filesystem::last_write_time(file, ec);
@@ -197,12 +205,13 @@ const char* storeSnapshot(const char* json) {
     const std::size_t length = ::strnlen(json, kMaxSnapshotBytes + 1);
     if (length == 0 || length > kMaxSnapshotBytes) return widgetStoreReply(false, "invalid snapshot");
     const std::string_view bytes(json, length);
-    std::string fresh;
-    {
+    if (!lastCheckedText || lastCheckedText->text != bytes) {
+        lastCheckedText.reset();
         auto doc = json::Document::parse(bytes);
         if (!doc.ok() || !is_valid_snapshot(doc->root())) return widgetStoreReply(false, "invalid snapshot");
-        fresh = normalForm(doc->root());
+        lastCheckedText = CheckedText{std::string(bytes), normalForm(doc->root())};
     }
+    const std::string& fresh = lastCheckedText->normal;
 
     const auto containers = appGroupContainerURLs();
     if (containers.empty()) return widgetStoreReply(false, "app group container unavailable");

@@ -56,6 +56,9 @@ Result<std::optional<FileStamp>> stamp_of(const std::filesystem::path& file) {
 struct SuiteFile {
     std::mutex mutex;
     std::optional<std::pair<FileStamp, Members>> cached;  // guarded by mutex
+    // The value last set, already checked as UTF-8, and its JSON literal:
+    // the same large value is set again and again. Guarded by mutex.
+    std::optional<std::pair<std::string, std::string>> last_literal;
 };
 
 std::shared_ptr<SuiteFile> suite_file_for(const std::filesystem::path& file) {
@@ -133,11 +136,19 @@ public:
     }
 
     Status set_string(std::string_view key, std::string_view value) override {
-        if (!text::is_valid_utf8(key) || !text::is_valid_utf8(value)) {
+        bool known = false;
+        {
+            std::lock_guard lock(m_suite->mutex);
+            known = m_suite->last_literal && m_suite->last_literal->first == value;
+        }
+        if (!text::is_valid_utf8(key) || (!known && !text::is_valid_utf8(value))) {
             return Err{"user defaults write failed: " + m_name + ": text is not UTF-8"};
         }
+        // Runs under the suite's lock.
         return update([&](std::map<std::string, std::string>& members) {
-            members[std::string(key)] = json::string_literal(value);
+            auto& memo = m_suite->last_literal;
+            if (!memo || memo->first != value) memo.emplace(std::string(value), json::string_literal(value));
+            members[std::string(key)] = memo->second;
         });
     }
 

@@ -39,6 +39,11 @@ Status install_update_blocking(shell::Updater& updater, shell::Update update, sh
     return updater.install(update, package);
 }
 
+Status install_update_blocking(shell::Updater& updater, shell::Update update,
+                               const shell::DownloadedPackage& package) {
+    return updater.install_downloaded(update, package);
+}
+
 UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr<DirectUpdaterState> state) {
     if (!state->try_begin_check()) return UpdatePassOutcome::skipped;
 
@@ -63,7 +68,9 @@ UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr
     const std::string v = update.version;
     if (!state->begin_download(v)) return UpdatePassOutcome::skipped;
 
-    auto package = (*updater)->download(update);
+    // A package kept in a file is removed when `package` goes: on every
+    // return below, and before the restart.
+    auto package = (*updater)->download_verified(update);
     if (!package.ok()) {
         write_diagnostic("update " + v + " download failed", package.error());
         state->mark_download_failed(v);
@@ -93,9 +100,10 @@ UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr
 
     shell::Updater* installer = updater->get();
     auto installed = async::Runtime::shared().run_blocking<Status>(
-        [installer, record = update, bytes = std::move(*package)]() mutable {
-            return install_update_blocking(*installer, std::move(record), std::move(bytes));
+        [installer, record = update, downloaded = &*package]() mutable {
+            return install_update_blocking(*installer, std::move(record), *downloaded);
         });
+    package = Err{std::string()};  // the package's file is no longer needed
     if (!installed.ok()) {
         state->mark_install_failed(v);
         write_diagnostic("update " + v + " install task failed", installed.error());

@@ -43,6 +43,8 @@ bool wait_for_prompt_answer(async::Channel<bool>::Receiver answer);
 
 // Installs the downloaded package through the updater.
 Status install_update_blocking(shell::Updater& updater, shell::Update update, shell::Bytes package);
+Status install_update_blocking(shell::Updater& updater, shell::Update update,
+                               const shell::DownloadedPackage& package);
 
 // Starts the detached thread "plumeboard-updater" that runs one pass, and
 // returns at once. A thread that cannot be started means no pass this launch.

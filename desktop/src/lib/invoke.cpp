@@ -8,6 +8,7 @@
 #include "core/async.hpp"
 #include "src/lib/commands.hpp"
 #include "src/lib/invoke_args.hpp"
+#include "src/widget_snapshot/widget_snapshot.hpp"
 
 namespace pb {
 namespace {
@@ -15,7 +16,9 @@ namespace {
 using bridge::Answer;
 using bridge::CallArgs;
 
-enum class Mode { Sync, Async };
+// Async commands run as tasks; Store ones as tasks on the widget store's
+// queue, so that a call waiting for the one before it holds no thread.
+enum class Mode { Sync, Async, Store };
 
 // What a body sees of its call: the injected values' sources and the
 // arguments, decoded on demand in the order of its row.
@@ -142,12 +145,12 @@ constexpr std::array<Command, 25> kCommands{{
     {"desktop_notify_permission", Mode::Async, [](Call&) { return bridge::desktop_notify_permission(); }},
     {"desktop_location", Mode::Async, [](Call&) { return bridge::desktop_location(); }},
     {"widget_capability", Mode::Sync, [](Call&) { return bridge::widget_capability(); }},
-    {"widget_set_snapshot", Mode::Async,
+    {"widget_set_snapshot", Mode::Store,
      [](Call& c) -> Answer {
          PB_TRY_ASSIGN(auto snapshot, c.args.any("snapshot"));
          return bridge::widget_set_snapshot(snapshot);
      }},
-    {"widget_clear_snapshot", Mode::Async, [](Call&) { return bridge::widget_clear_snapshot(); }},
+    {"widget_clear_snapshot", Mode::Store, [](Call&) { return bridge::widget_clear_snapshot(); }},
 }};
 
 void answer(shell::InvokeResolver& resolver, Answer result) {
@@ -174,7 +177,7 @@ bool invoke_handler(shell::AppHandle& app, shell::InvokeRequest& request) {
         return true;
     }
     // The whole call moves into a detached task; nothing waits for it.
-    async::Runtime::shared().spawn([app, request = std::move(request), body = command->body]() mutable {
+    auto task = [app, request = std::move(request), body = command->body]() mutable {
         try {
             Call c{app, std::move(request.window_label), std::move(request.webview_label),
                    CallArgs(request.command, request.body)};
@@ -185,7 +188,11 @@ bool invoke_handler(shell::AppHandle& app, shell::InvokeRequest& request) {
             // the same way.
             request.resolver.reject(e.what());
         }
-    });
+    };
+    if (command->mode == Mode::Store)
+        widget_snapshot::post_widget_store_call(std::move(task));
+    else
+        async::Runtime::shared().spawn(std::move(task));
     return true;
 }
 

@@ -85,6 +85,10 @@ std::size_t widget_store_writes_waiting() {
     return store_queue().waiting();
 }
 
+void post_widget_store_call(std::function<void()> call) {
+    store_queue().post(std::move(call));
+}
+
 void set_native_widget_store(NativeWidgetStore store) {
     std::lock_guard lock(native_slot().mutex);
     native_slot().store.store = store.store ? store.store : &pb_widget_store_snapshot;

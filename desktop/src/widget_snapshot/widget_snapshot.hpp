@@ -11,6 +11,7 @@
 // read under the lock and never released here.
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ std::mutex& widget_bridge_lock();
 
 // Stores and clears queued behind the one running (tests watch it).
 std::size_t widget_store_writes_waiting();
+
+// Runs `call` as a task on the queue that stores and clears run on, in the
+// order of the calls; a call waiting there holds no thread. The stores and
+// clears it makes run at once.
+void post_widget_store_call(std::function<void()> call);
 
 // The native entry points the host calls: pb_widget_store_snapshot and
 // pb_widget_clear_snapshot unless tests put stand-ins of the same C shape in

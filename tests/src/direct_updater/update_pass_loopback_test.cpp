@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/shell/updater/real_updater_service.hpp"
 #include "platform/shell/updater/support/https_server.hpp"
@@ -229,6 +231,32 @@ TEST_F(LoopbackPass, AnUnusablePackageShowsTheFailureDialog) {
     EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
     EXPECT_EQ(restarter->calls(), 0);
     EXPECT_EQ(state->snapshot().dismissed_version, "1.4.43");
+}
+
+TEST_F(LoopbackPass, NoDownloadFileOutlivesThePass) {
+    const struct {
+        const char* name;
+        std::vector<test::TarEntry> package;
+        const char* answer;
+        UpdatePassOutcome outcome;
+    } cases[] = {
+        {"installed", test::sample_app("1.4.43"), kPromptAccept, UpdatePassOutcome::installed},
+        {"declined", test::sample_app("1.4.43"), kPromptDecline, UpdatePassOutcome::skipped},
+        {"install failed",
+         {{test::TarEntry::Type::File, "README", "no program here"}},
+         kPromptAccept,
+         UpdatePassOutcome::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = std::make_shared<DirectUpdaterState>();
+        publish("1.4.43", test::make_tar_gz(c.package));
+        dialogs.answer_with(FakeDialogs::Mode::Answer, c.answer);
+        EXPECT_EQ(pass().outcome, c.outcome);
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator(root)) beside.push_back(e.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"Plumeboard"});
+    }
 }
 
 }  // namespace

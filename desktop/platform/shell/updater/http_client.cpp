@@ -16,20 +16,31 @@ struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-struct Sink {
-    CURL* handle = nullptr;
-    Bytes* body = nullptr;
-    bool reserved = false;
-};
-
 // Packages are tens of MiB; reserving up to this much from Content-Length
 // avoids repeated copies without trusting an absurd header.
 constexpr curl_off_t kMaxReserve = curl_off_t(1) << 30;
 
+}  // namespace
+
+// Either collects the body in `body` or hands it to `pieces`.
+struct HttpClient::Sink {
+    CURL* handle = nullptr;
+    Bytes* body = nullptr;
+    const BodySink* pieces = nullptr;
+    bool reserved = false;
+};
+
+namespace {
+
 size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
-    auto* sink = static_cast<Sink*>(user);
+    auto* sink = static_cast<HttpClient::Sink*>(user);
     const size_t n = size * count;
     try {
+        if (sink->pieces != nullptr) {
+            long status = 0;
+            curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+            return (*sink->pieces)(status, {reinterpret_cast<const std::uint8_t*>(data), n}) ? n : 0;
+        }
         if (!sink->reserved) {
             sink->reserved = true;
             curl_off_t length = -1;
@@ -56,6 +67,19 @@ HttpClient::HttpClient(std::string user_agent, HttpOptions options)
     : m_user_agent(std::move(user_agent)), m_options(std::move(options)) {}
 
 Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view accept) const {
+    HttpResponse response;
+    Sink sink{nullptr, &response.body, nullptr, false};
+    PB_TRY_ASSIGN(response.status, perform(url, accept, sink));
+    return response;
+}
+
+Result<long> HttpClient::get_streamed(const std::string& url, std::string_view accept,
+                                      const BodySink& sink) const {
+    Sink pieces{nullptr, nullptr, &sink, false};
+    return perform(url, accept, pieces);
+}
+
+Result<long> HttpClient::perform(const std::string& url, std::string_view accept, Sink& sink) const {
     init_http_globals();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) return Err{"could not create an HTTP request"};
@@ -65,8 +89,7 @@ Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view ac
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, accept_header.c_str()));
     if (!headers) return Err{"could not create an HTTP request"};
 
-    HttpResponse response;
-    Sink sink{h, &response.body, false};
+    sink.handle = h;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     // Every option must take: a library that ignored the https-only or the
@@ -98,8 +121,9 @@ Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view ac
         std::string detail = error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code);
         return Err{"error sending request for url (" + url + "): " + detail};
     }
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
 }
 
 std::string_view reason_phrase(long status) {

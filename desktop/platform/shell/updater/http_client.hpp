@@ -1,10 +1,13 @@
 #pragma once
 // The updater's HTTP client on libcurl: HTTPS only (redirects included),
 // certificates and host names always verified, the environment's proxy rules,
-// no time-out, and the whole body collected in one buffer.
+// no time-out; the body collected in one buffer or handed on in pieces.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,7 +41,19 @@ public:
     // not be made or finished; any status is a response.
     Result<HttpResponse> get(const std::string& url, std::string_view accept) const;
 
+    // Receives the body piece by piece with the response's status; false
+    // stops the transfer, which then fails.
+    using BodySink = std::function<bool(long status, std::span<const std::uint8_t> piece)>;
+    // The same request with the body handed to `sink` as it arrives; the
+    // status once it is complete.
+    Result<long> get_streamed(const std::string& url, std::string_view accept, const BodySink& sink) const;
+
+    // Where a transfer's body goes; defined with the client.
+    struct Sink;
+
 private:
+    Result<long> perform(const std::string& url, std::string_view accept, Sink& sink) const;
+
     std::string m_user_agent;
     HttpOptions m_options;
 };

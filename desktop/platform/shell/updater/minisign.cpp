@@ -209,7 +209,8 @@ Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signat
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
     StreamingVerifier verifier(key, signature);
-    std::vector<std::uint8_t> chunk(std::size_t(1) << 16);
+    // Large reads keep the system calls few next to the hashing.
+    std::vector<std::uint8_t> chunk(std::size_t(1) << 20);
     std::size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) verifier.update({chunk.data(), got});
     const bool failed = std::ferror(file) != 0;

@@ -98,6 +98,8 @@ std::string errno_text(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
+constexpr const char* kDownloadSuffix = ".download";
+
 }  // namespace
 
 Result<InstallTarget> running_install_target() {
@@ -107,7 +109,18 @@ Result<InstallTarget> running_install_target() {
     return InstallTarget{exe.parent_path(), exe.filename()};
 }
 
-Status unpack_package(const Bytes& package, const fs::path& into) {
+namespace {
+
+// The package as bytes in memory or as a file, read through libarchive.
+struct PackageSource {
+    const Bytes* bytes = nullptr;
+    const fs::path* file = nullptr;
+};
+
+// libarchive's read block for a package file.
+constexpr size_t kReadBlockBytes = size_t(1) << 16;
+
+Status unpack_from(const PackageSource& package, const fs::path& into) {
     std::unique_ptr<archive, ReadDeleter> reader(archive_read_new());
     std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
     if (!reader || !writer) return Err{"Failed to read the update package: out of memory"};
@@ -119,7 +132,11 @@ Status unpack_package(const Bytes& package, const fs::path& into) {
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
-    if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK)
+    const int opened =
+        package.file != nullptr
+            ? archive_read_open_filename(reader.get(), package.file->c_str(), kReadBlockBytes)
+            : archive_read_open_memory(reader.get(), package.bytes->data(), package.bytes->size());
+    if (opened != ARCHIVE_OK)
         return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
 
     std::vector<fs::path> links;
@@ -192,8 +209,6 @@ Status unpack_package(const Bytes& package, const fs::path& into) {
     return {};
 }
 
-namespace {
-
 // Removes the staging folders ".<name>.update-<pid>-…" of installs whose
 // process no longer runs.
 void remove_stale_staging(const fs::path& parent, const std::string& name) {
@@ -214,9 +229,7 @@ void remove_stale_staging(const fs::path& parent, const std::string& name) {
     }
 }
 
-}  // namespace
-
-Status install_package(const Bytes& package, const InstallTarget& target) {
+Status install_from(const PackageSource& package, const InstallTarget& target) {
     std::error_code ec;
     const fs::path name = target.app_dir.filename();
     if (name.empty()) return Err{"The installed app has no directory name: " + target.app_dir.string()};
@@ -248,7 +261,7 @@ Status install_package(const Bytes& package, const InstallTarget& target) {
         fs::remove_all(staging, ignored);
     };
 
-    if (Status st = unpack_package(package, staging); !st.ok()) {
+    if (Status st = unpack_from(package, staging); !st.ok()) {
         discard();
         return st;
     }
@@ -291,6 +304,57 @@ Status install_package(const Bytes& package, const InstallTarget& target) {
     }
     fs::remove_all(backup, ec);
     return {};
+}
+
+// The folder a download file goes to: the installed app's, else (it cannot
+// be found or written) the system's temporary folder, so that the failure is
+// reported by the install as it would be for a package in memory.
+Result<fs::path> open_download_file(const fs::path& folder, const std::string& name, int& fd) {
+    remove_stale_staging(folder, name);
+    std::string pattern =
+        (folder / ("." + name + ".update-" + std::to_string(::getpid()) + "-XXXXXX" + kDownloadSuffix))
+            .string();
+    fd = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(kDownloadSuffix)), O_CLOEXEC);
+    if (fd < 0) return Err{errno_text(errno)};
+    return fs::path(pattern);
+}
+
+}  // namespace
+
+Status unpack_package(const Bytes& package, const fs::path& into) {
+    return unpack_from(PackageSource{&package, nullptr}, into);
+}
+
+Status unpack_package_file(const fs::path& package, const fs::path& into) {
+    return unpack_from(PackageSource{nullptr, &package}, into);
+}
+
+Status install_package(const Bytes& package, const InstallTarget& target) {
+    return install_from(PackageSource{&package, nullptr}, target);
+}
+
+Status install_package_file(const fs::path& package, const InstallTarget& target) {
+    return install_from(PackageSource{nullptr, &package}, target);
+}
+
+Result<DownloadFile> create_download_file(const InstallTarget& target) {
+    const std::string name = target.app_dir.filename().string();
+    if (name.empty()) return Err{"The installed app has no directory name: " + target.app_dir.string()};
+    DownloadFile out;
+    std::error_code ec;
+    const fs::path parent = fs::canonical(target.app_dir.parent_path(), ec);
+    if (!ec) {
+        if (auto made = open_download_file(parent, name, out.fd); made.ok()) {
+            out.path = std::move(*made);
+            return out;
+        }
+    }
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return Err{"Failed to create a file for the update package: " + ec.message()};
+    auto made = open_download_file(temp, name, out.fd);
+    if (!made.ok()) return Err{"Failed to create a file for the update package: " + made.error()};
+    out.path = std::move(*made);
+    return out;
 }
 
 }  // namespace pb::shell::updater

@@ -23,9 +23,26 @@ Result<InstallTarget> running_install_target();
 
 // Unpacks `package` into the existing, empty directory `into`.
 Status unpack_package(const Bytes& package, const std::filesystem::path& into);
+// The same from the package file at `package`, read in blocks.
+Status unpack_package_file(const std::filesystem::path& package, const std::filesystem::path& into);
 
 // Unpacks beside target.app_dir, checks that the program is there and swaps
 // the new directory into place. The error text is for the user.
 Status install_package(const Bytes& package, const InstallTarget& target);
+Status install_package_file(const std::filesystem::path& package, const InstallTarget& target);
+
+// A new, empty file for a download, open for writing: the caller closes `fd`
+// and removes `path`.
+struct DownloadFile {
+    std::filesystem::path path;
+    int fd = -1;
+};
+
+// Makes the file beside target.app_dir as ".<app>.update-<pid>-XXXXXX.download",
+// so the sweep that removes the staging folders of installs whose process has
+// ended removes the downloads they left as well. When that folder cannot be
+// found or written the file goes to the system's temporary folder instead:
+// the install then reports the folder as it would for a package in memory.
+Result<DownloadFile> create_download_file(const InstallTarget& target);
 
 }  // namespace pb::shell::updater

@@ -1,5 +1,12 @@
 #include "platform/shell/updater/real_updater_service.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <span>
+
 #include "platform/shell/updater/manifest.hpp"
 #include "platform/shell/updater/minisign.hpp"
 #include "platform/shell/updater/semver.hpp"
@@ -16,6 +23,54 @@ bool is_https(std::string_view url) {
     }
     return true;
 }
+
+Status check_status(long code) {
+    if (code >= 200 && code <= 299) return {};
+    std::string status = std::to_string(code);
+    if (const auto reason = reason_phrase(code); !reason.empty()) {
+        status += ' ';
+        status += reason;
+    }
+    return Err{"`Download request failed with status: " + status + "`"};
+}
+
+// Writes the download file and closes it once; the first failure is kept.
+struct FileWriter {
+    int fd;
+    std::filesystem::path path;
+    std::string error;
+
+    ~FileWriter() { (void)close(); }
+
+    bool write(std::span<const std::uint8_t> piece) {
+        while (!piece.empty()) {
+            const ssize_t n = ::write(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fail(n < 0 ? errno : EIO);
+                return false;
+            }
+            piece = piece.subspan(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    Status close() {
+        if (fd < 0) return {};
+        const int rc = ::close(fd);
+        fd = -1;
+        if (rc != 0) {
+            fail(errno);
+            return Err{error};
+        }
+        return {};
+    }
+
+    void fail(int code) {
+        if (error.empty())
+            error = "Failed to write the update package to " + path.string() + ": " + std::strerror(code);
+    }
+};
 
 class RealUpdater final : public Updater {
 public:
@@ -46,20 +101,50 @@ public:
 
     Result<Bytes> download(const Update& update) override {
         PB_TRY_ASSIGN(auto response, m_http.get(update.download_url, "application/octet-stream"));
-        if (response.status < 200 || response.status > 299) {
-            std::string status = std::to_string(response.status);
-            if (const auto reason = reason_phrase(response.status); !reason.empty()) {
-                status += ' ';
-                status += reason;
-            }
-            return Err{"`Download request failed with status: " + status + "`"};
-        }
+        PB_TRY(check_status(response.status));
         PB_TRY(verify_base64(m_pubkey, update.signature, response.body));
         return std::move(response.body);
     }
 
     Status install(const Update&, const Bytes& package) override {
         return install_package(package, m_target);
+    }
+
+    // The body goes to a file beside the installed app while it is hashed,
+    // so memory does not grow with the package. The errors come in the order
+    // download() gives them: the transfer, the status, then the key, the
+    // signature and the verdict.
+    Result<DownloadedPackage> download_verified(const Update& update) override {
+        PB_TRY_ASSIGN(auto made, create_download_file(m_target));
+        // Owns the file from here on: every failure below removes it.
+        DownloadedPackage package = DownloadedPackage::adopt_file(made.path);
+        FileWriter out{made.fd, made.path, {}};
+
+        auto key = MinisignPublicKey::from_base64(m_pubkey);
+        auto signature = MinisignSignature::from_base64(update.signature);
+        std::optional<StreamingVerifier> verifier;
+        if (key.ok() && signature.ok()) verifier.emplace(*key, *signature);
+
+        auto status = m_http.get_streamed(update.download_url, "application/octet-stream",
+                                          [&](long code, std::span<const std::uint8_t> piece) {
+                                              if (code < 200 || code > 299)
+                                                  return true;  // the body of a failure is not kept
+                                              if (verifier) verifier->update(piece);
+                                              return out.write(piece);
+                                          });
+        (void)out.close();
+        if (!out.error.empty()) return Err{out.error};
+        if (!status.ok()) return Err{std::move(status).error()};
+        PB_TRY(check_status(*status));
+        if (!key.ok()) return Err{key.error()};
+        if (!signature.ok()) return Err{signature.error()};
+        PB_TRY(verifier->finish());
+        return package;
+    }
+
+    Status install_downloaded(const Update& update, const DownloadedPackage& package) override {
+        if (!package.in_file()) return install(update, package.bytes());
+        return install_package_file(package.file(), m_target);
     }
 
 private:

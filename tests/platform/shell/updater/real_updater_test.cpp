@@ -2,11 +2,15 @@
 #include "platform/shell/updater/real_updater_service.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
@@ -107,6 +111,19 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
+    // What the folder holding the app contains, by name.
+    std::vector<std::string> entries_beside_the_app() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string read_text(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
     std::unique_ptr<Updater> updater(const char* version = "1.4.42") {
         auto u = service->updater(settings, version);
         EXPECT_TRUE(u.ok()) << (u.ok() ? "" : u.error());
@@ -189,6 +206,106 @@ TEST_F(RealService, DownloadErrors) {
         ASSERT_FALSE(bytes.ok());
         EXPECT_EQ(bytes.error(), c.error);
     }
+}
+
+// The update pass's own download: the same outcomes and texts as download(),
+// with the package in a file beside the app that goes with the package.
+TEST_F(RealService, StreamedDownloadsFailAsInMemoryOnesAndLeaveNoFile) {
+    const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    const struct {
+        const char* name;
+        std::string path;
+        Route route;
+        std::string signature;
+    } cases[] = {
+        {"404", "/pkg", Route{404, "gone"}, signer.signature_base64(package)},
+        {"unknown status", "/pkg", Route{599}, signer.signature_base64(package)},
+        {"other key", "/pkg", Route{200, text_of(package)}, test::TestSigner().signature_base64(package)},
+        {"same key id, other key", "/pkg", Route{200, text_of(package)},
+         signer.with_same_key_id().signature_base64(package)},
+        {"tampered", "/pkg", Route{200, text_of(package) + "x"}, signer.signature_base64(package)},
+        {"legacy, tampered", "/pkg", Route{200, text_of(package) + "x"},
+         signer.signature_base64(package, test::SigAlgorithm::Legacy)},
+        {"malformed signature", "/pkg", Route{200, text_of(package)}, "bm90IGEgc2lnbmF0dXJl"},
+        {"malformed signature and 404", "/pkg", Route{404}, "bm90IGEgc2lnbmF0dXJl"},
+        {"no server", "https://127.0.0.1:1/pkg", Route{200}, signer.signature_base64(package)},
+    };
+    auto u = updater();
+    ASSERT_TRUE(u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_route("/pkg", c.route);
+        Update update;
+        update.version = "1.4.43";
+        update.download_url = c.path.starts_with("/") ? server.base_url() + c.path : c.path;
+        update.signature = c.signature;
+        auto in_memory = u->download(update);
+        ASSERT_FALSE(in_memory.ok());
+        auto streamed = u->download_verified(update);
+        ASSERT_FALSE(streamed.ok());
+        if (c.path.starts_with("/")) {
+            EXPECT_EQ(streamed.error(), in_memory.error());
+        } else {
+            // libcurl's text carries how long the attempt took.
+            const std::string head = "error sending request for url (" + c.path + "): Failed to connect";
+            EXPECT_TRUE(streamed.error().starts_with(head)) << streamed.error();
+            EXPECT_TRUE(in_memory.error().starts_with(head)) << in_memory.error();
+        }
+        EXPECT_EQ(entries_beside_the_app(), std::vector<std::string>{"Plumeboard"});
+    }
+}
+
+TEST_F(RealService, StreamedDownloadInstallsFromItsFileAndRemovesIt) {
+    for (const auto algorithm : {test::SigAlgorithm::Prehashed, test::SigAlgorithm::Legacy}) {
+        SCOPED_TRACE(algorithm == test::SigAlgorithm::Legacy ? "legacy" : "prehashed");
+        fs::remove_all(root / "Plumeboard" / "VERSION");
+        const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+        publish(package, signer.signature_base64(package, algorithm));
+        auto u = updater();
+        ASSERT_TRUE(u);
+        auto checked = u->check();
+        ASSERT_TRUE(checked.ok() && checked->has_value());
+        {
+            auto downloaded = u->download_verified(**checked);
+            ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+            ASSERT_TRUE(downloaded->in_file());
+            EXPECT_EQ(downloaded->file().parent_path(), fs::canonical(root));
+            const std::string name = downloaded->file().filename().string();
+            const std::string prefix = ".Plumeboard.update-" + std::to_string(::getpid()) + "-";
+            EXPECT_TRUE(name.starts_with(prefix) && name.ends_with(".download")) << name;
+            auto read = downloaded->read_all();
+            ASSERT_TRUE(read.ok());
+            EXPECT_EQ(*read, package);
+            ASSERT_TRUE(u->install_downloaded(**checked, *downloaded).ok());
+            EXPECT_EQ(read_text(root / "Plumeboard" / "VERSION"), "1.4.43");
+            EXPECT_TRUE(fs::exists(downloaded->file()));
+        }
+        EXPECT_EQ(entries_beside_the_app(), std::vector<std::string>{"Plumeboard"});
+    }
+}
+
+TEST_F(RealService, DownloadsOfEndedProcessesAreSweptOthersKept) {
+    // A process that has ended, and one that runs (ours is never swept).
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = ".Plumeboard.update-" + std::to_string(child) + "-Ab12Cd.download";
+    const std::string running = ".Plumeboard.update-" + std::to_string(::getppid()) + "-Ab12Cd.download";
+    const std::string other_app = ".Other.update-" + std::to_string(child) + "-Ab12Cd.download";
+    for (const auto& name : {ended, running, other_app}) std::ofstream(root / name) << "partial";
+
+    const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    publish(package, signer.signature_base64(package));
+    auto u = updater();
+    ASSERT_TRUE(u);
+    auto checked = u->check();
+    ASSERT_TRUE(checked.ok() && checked->has_value());
+    auto downloaded = u->download_verified(**checked);
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+    EXPECT_FALSE(fs::exists(root / ended));
+    EXPECT_TRUE(fs::exists(root / running));
+    EXPECT_TRUE(fs::exists(root / other_app));
 }
 
 TEST_F(RealService, CheckOutcomes) {

@@ -8,14 +8,27 @@
 
 namespace pb::test {
 
+namespace {
+
+// Appends what the archive writes, so a package of any size is kept whole.
+la_ssize_t append_block(archive*, void* out, const void* data, size_t size) {
+    auto* bytes = static_cast<pb::shell::Bytes*>(out);
+    bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
+                  static_cast<const std::uint8_t*>(data) + size);
+    return static_cast<la_ssize_t>(size);
+}
+
+}  // namespace
+
 pb::shell::Bytes make_tar_gz(const std::vector<TarEntry>& entries) {
     archive* a = archive_write_new();
     archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
-    std::vector<char> buffer(std::size_t(8) << 20);
-    size_t used = 0;
-    if (archive_write_open_memory(a, buffer.data(), buffer.size(), &used) != ARCHIVE_OK)
-        throw std::runtime_error("archive_write_open_memory failed");
+    // Like a file: the last block is not padded.
+    archive_write_set_bytes_in_last_block(a, 1);
+    pb::shell::Bytes out;
+    if (archive_write_open(a, &out, nullptr, &append_block, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error("archive_write_open failed");
     for (const auto& e : entries) {
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, e.path.c_str());
@@ -41,13 +54,15 @@ pb::shell::Bytes make_tar_gz(const std::vector<TarEntry>& entries) {
                 break;
         }
         if (archive_write_header(a, entry) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a));
-        if (e.type == TarEntry::Type::File && !e.content.empty())
-            archive_write_data(a, e.content.data(), e.content.size());
+        if (e.type == TarEntry::Type::File && !e.content.empty() &&
+            archive_write_data(a, e.content.data(), e.content.size()) !=
+                static_cast<la_ssize_t>(e.content.size()))
+            throw std::runtime_error(archive_error_string(a));
         archive_entry_free(entry);
     }
-    archive_write_close(a);
+    if (archive_write_close(a) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a));
     archive_write_free(a);
-    return pb::shell::Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
+    return out;
 }
 
 std::vector<TarEntry> sample_app(const std::string& version) {
