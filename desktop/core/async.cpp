@@ -298,7 +298,7 @@ Status Runtime::run_blocking_void(std::function<void()> job) {
         try {
             job();
         } catch (...) {
-            return Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
+            return Err{std::string(kJobFailed) + ": " + describe_exception(std::current_exception())};
         }
         return ok_status();
     }
@@ -439,7 +439,7 @@ Status SerialQueue::run(std::function<void()> job) {
         try {
             job();
         } catch (...) {
-            return Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
+            return Err{std::string(kJobFailed) + ": " + describe_exception(std::current_exception())};
         }
         return ok_status();
     }
@@ -456,7 +456,7 @@ Status SerialQueue::run(std::function<void()> job) {
         try {
             job();
         } catch (...) {
-            result = Err{std::string(kJobFailed) + ": " + describe(std::current_exception())};
+            result = Err{std::string(kJobFailed) + ": " + describe_exception(std::current_exception())};
         }
         State::t_draining = outer;
         lock.lock();
