@@ -15,15 +15,7 @@ endfunction()
 # pb_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with CTest test by test.
 function(pb_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
-    PB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  pb_gtest_executable(${name} 120 "" ${ARGN})
 endfunction()
 
 # pb_gtk_test(NAME SOURCES ... LIBS ...)
@@ -31,16 +23,24 @@ endfunction()
 # server and D-Bus session per run. A case starts a web process of its own, so
 # it gets more time than a plain test on a loaded machine.
 function(pb_gtk_test name)
+  pb_gtest_executable(${name} 300 "${PROJECT_SOURCE_DIR}/tests/support/gtk_session" ${ARGN})
+endfunction()
+
+# What pb_test and pb_gtk_test share: the executable, its test-tree settings
+# and its cases in CTest with `timeout` seconds each, run through `runner`
+# when one is given.
+function(pb_gtest_executable name timeout runner)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/gtk_session")
+  if(runner)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
+  endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     PB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "measured_process.hpp"
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
@@ -62,22 +63,9 @@ Site& site() {
     return *s;
 }
 
-// Peak resident size in MiB of `args` run through the measuring helper, or a
-// negative value when it did not exit with 0.
-double measured(const std::vector<std::string>& args) {
-    std::string command = std::string(PB_VERIFY_FILE) + " --measure";
-    for (const auto& a : args) command += " '" + a + "'";
-    std::FILE* out = ::popen(command.c_str(), "r");
-    if (out == nullptr) return -1;
-    long kib = -1;
-    if (std::fscanf(out, "%ld", &kib) != 1) kib = -1;
-    if (::pclose(out) != 0 || kib < 0) return -1;
-    return static_cast<double>(kib) / 1024.0;
-}
-
 void BM_UpdatePassProcess64MiB(benchmark::State& state) {
     Site& s = site();
-    const double idle = measured({PB_UPDATE_PASS, "--idle"});
+    const double idle = pb::bench::measured_peak_mib({PB_UPDATE_PASS, "--idle"});
     double peak = 0;
     const fs::path install = s.dir / "install";
     for (auto _ : state) {
@@ -86,8 +74,9 @@ void BM_UpdatePassProcess64MiB(benchmark::State& state) {
         fs::create_directories(install / "Plumeboard");
         std::ofstream(install / "Plumeboard" / "plumeboard-desktop") << "old program";
         state.ResumeTiming();
-        peak = measured({PB_UPDATE_PASS, s.manifest_url, pb::test::fixture_path("ca.pem"),
-                         (s.dir / "minisign.pub.b64").string(), (install / "Plumeboard").string()});
+        peak = pb::bench::measured_peak_mib({PB_UPDATE_PASS, s.manifest_url, pb::test::fixture_path("ca.pem"),
+                                             (s.dir / "minisign.pub.b64").string(),
+                                             (install / "Plumeboard").string()});
         if (peak < 0) state.SkipWithError("the update pass did not install");
     }
     state.counters["peak_mib"] = peak;

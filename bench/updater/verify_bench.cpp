@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "measured_process.hpp"
 #include "platform/shell/updater/minisign.hpp"
 
 namespace {
@@ -122,28 +123,16 @@ void BM_MinisignTool64MiB(benchmark::State& state) {
                             static_cast<std::int64_t>(kPackageSize));
 }
 
-// Runs `args` to its end through the helper's --measure; the peak resident
-// size in MiB, or a negative value when it did not exit with 0.
-double run_measured(std::vector<std::string> args) {
-    std::string command = std::string(PB_VERIFY_FILE) + " --measure";
-    for (const auto& a : args) command += " '" + a + "'";
-    std::FILE* out = ::popen(command.c_str(), "r");
-    if (out == nullptr) return -1;
-    long kib = -1;
-    if (std::fscanf(out, "%ld", &kib) != 1) kib = -1;
-    if (::pclose(out) != 0 || kib < 0) return -1;
-    return static_cast<double>(kib) / 1024.0;
-}
-
 // Our verification as a whole process from the file, as the tool is run
 // below; counts the peak resident size above the same program's idle size.
 void BM_VerifyFileProcess64MiB(benchmark::State& state) {
     const Fixture& f = fixture();
-    const double idle = run_measured({PB_VERIFY_FILE, "--idle"});
+    const double idle = pb::bench::measured_peak_mib({PB_VERIFY_FILE, "--idle"});
     double peak = 0;
     for (auto _ : state) {
-        peak = run_measured({PB_VERIFY_FILE, (f.dir / "minisign.pub").string(),
-                             (f.dir / "package.bin.minisig").string(), (f.dir / "package.bin").string()});
+        peak = pb::bench::measured_peak_mib({PB_VERIFY_FILE, (f.dir / "minisign.pub").string(),
+                                             (f.dir / "package.bin.minisig").string(),
+                                             (f.dir / "package.bin").string()});
         if (peak < 0) state.SkipWithError("verification failed");
     }
     state.counters["peak_mib"] = peak;
@@ -157,8 +146,8 @@ void BM_MinisignProcess64MiB(benchmark::State& state) {
     const Fixture& f = fixture();
     double peak = 0;
     for (auto _ : state) {
-        peak = run_measured({"minisign", "-V", "-q", "-p", (f.dir / "minisign.pub").string(), "-m",
-                             (f.dir / "package.bin").string()});
+        peak = pb::bench::measured_peak_mib({"minisign", "-V", "-q", "-p", (f.dir / "minisign.pub").string(),
+                                             "-m", (f.dir / "package.bin").string()});
         if (peak < 0) state.SkipWithError("minisign is missing or refused the signature");
     }
     state.counters["peak_mib"] = peak;

@@ -62,7 +62,7 @@ struct TrayFixture : GtkTest {
         ASSERT_TRUE(menu->append(*menus.item({"tray_quit", "종료", true, std::nullopt})).ok());
     }
 
-    TrayIconSpec spec(std::string id = "main") {
+    TrayIconSpec tray_desc(std::string id = "main") {
         TrayIconSpec desc;
         desc.id = std::move(id);
         desc.icon = black_glyph(88);
@@ -85,7 +85,7 @@ struct TrayFixture : GtkTest {
 
 TEST_F(TrayFixture, WithoutAWatcherTheTrayIsUnavailableAndSaysSo) {
     GtkTrayHost tray;
-    auto added = tray.add(spec(), app);
+    auto added = tray.add(tray_desc(), app);
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error(), kTrayUnavailable);
     EXPECT_EQ(tray.size(), 0u);
@@ -200,7 +200,7 @@ TEST_F(TrayFixture, TheItemRegistersWithTheWatcherAndExportsTheModelsMenu) {
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.start()) << watcher.error();
     GtkTrayHost tray;
-    ASSERT_TRUE(tray.add(spec(), app).ok());
+    ASSERT_TRUE(tray.add(tray_desc(), app).ok());
     EXPECT_EQ(tray.size(), 1u);
 
     ASSERT_TRUE(run_gtk_until("the item's registration", [&] { return !watcher.items().empty(); }));
@@ -237,7 +237,7 @@ TEST_F(TrayFixture, MenuChoicesReachTheHandlerWithTheApplication) {
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.start()) << watcher.error();
     GtkTrayHost tray;
-    ASSERT_TRUE(tray.add(spec(), app).ok());
+    ASSERT_TRUE(tray.add(tray_desc(), app).ok());
     GtkWidget* shell = tray.menu_widget("main");
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(describe_gtk_menu(shell),
@@ -264,18 +264,18 @@ TEST_F(TrayFixture, BadIconsAndRepeatedIdsAreRefused) {
     ASSERT_TRUE(watcher.start()) << watcher.error();
     GtkTrayHost tray;
 
-    auto empty = spec();
+    auto empty = tray_desc();
     empty.icon = {};
     EXPECT_EQ(tray.add(empty, app).error(), "tray icon: the image is empty");
-    auto short_pixels = spec();
+    auto short_pixels = tray_desc();
     short_pixels.icon.rgba.pop_back();
     EXPECT_EQ(tray.add(short_pixels, app).error(), "tray icon: the image's pixels do not match its size");
     EXPECT_EQ(tray.size(), 0u);
 
-    ASSERT_TRUE(tray.add(spec(), app).ok());
-    EXPECT_EQ(tray.add(spec(), app).error(), "tray icon `main` exists already");
+    ASSERT_TRUE(tray.add(tray_desc(), app).ok());
+    EXPECT_EQ(tray.add(tray_desc(), app).error(), "tray icon `main` exists already");
     // An icon without a menu still gets one (empty), which the indicator needs.
-    auto bare = spec("second");
+    auto bare = tray_desc("second");
     bare.menu = nullptr;
     ASSERT_TRUE(tray.add(bare, app).ok());
     EXPECT_EQ(describe_gtk_menu(tray.menu_widget("second")), "");
