@@ -1,9 +1,10 @@
 # The product's libraries never name a platform backend: the executables
 # choose the backend and wire it (desktop/app). Two checks hold it:
 # pb_check_no_backend_links() fails the configuration when a library under
-# the product folders links a *_headless* target, directly or through the
-# libraries it links; check_no_backend_includes.cmake, run as a test, fails
-# when a file there includes a header of a headless/ folder.
+# the product folders links a backend (a *_headless* or *_gtk* target, or
+# the GTK libraries), directly or through the libraries it links;
+# check_no_backend_includes.cmake, run as a test, fails when a file there
+# includes a backend's header.
 
 set(PB_PRODUCT_FOLDERS src macnative liveactivity macwidget)
 
@@ -30,7 +31,7 @@ function(_pb_check_links target chain)
     if(NOT TARGET ${link})
       continue()
     endif()
-    if(link MATCHES "_headless")
+    if(link MATCHES "_headless|_gtk|^PkgConfig::(GTK|WEBKITGTK|APPINDICATOR|LIBNOTIFY)$")
       message(FATAL_ERROR
         "${chain} -> ${link}: a product library links a platform backend; "
         "the executable in desktop/app chooses and links it")
