@@ -422,45 +422,6 @@ std::vector<AgendaSection> AgendaPlanner::plan(const std::vector<AgendaWidgetDay
 
 // ---- timeline ------------------------------------------------------------------
 
-AgendaWidgetContent AgendaWidgetContent::sample(AgendaWidgetSummary summary) {
-    AgendaWidgetContent c;
-    c.m_case = Case::sample;
-    c.m_locale = summary.locale;
-    c.m_summary = std::move(summary);
-    return c;
-}
-
-AgendaWidgetContent AgendaWidgetContent::summaryOf(AgendaWidgetSummary summary) {
-    AgendaWidgetContent c;
-    c.m_case = Case::summary;
-    c.m_locale = summary.locale;
-    c.m_summary = std::move(summary);
-    return c;
-}
-
-AgendaWidgetContent AgendaWidgetContent::needsApp(TimetableLocale locale) {
-    AgendaWidgetContent c;
-    c.m_case = Case::needsApp;
-    c.m_locale = locale;
-    return c;
-}
-
-TimetableLocale AgendaWidgetContent::locale() const {
-    return m_locale;
-}
-
-std::string AgendaWidgetEntry::contentCase() const {
-    switch (content.contentCase()) {
-        case AgendaWidgetContent::Case::sample:
-            return "sample";
-        case AgendaWidgetContent::Case::summary:
-            return "summary";
-        case AgendaWidgetContent::Case::needsApp:
-            return "needsApp";
-    }
-    return "needsApp";
-}
-
 namespace {
 
 AgendaWidgetContent currentContent(double now) {

@@ -20,6 +20,7 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
+#include "liveactivity/Widget/widget_content.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
@@ -159,34 +160,14 @@ struct AgendaPlanner {
 
 // ---- timeline ------------------------------------------------------------------
 
-class AgendaWidgetContent {
-public:
-    enum class Case { sample, summary, needsApp };
-
-    static AgendaWidgetContent sample(AgendaWidgetSummary summary);
-    static AgendaWidgetContent summaryOf(AgendaWidgetSummary summary);
-    static AgendaWidgetContent needsApp(TimetableLocale locale);
-
-    Case contentCase() const { return m_case; }
-    // The summary of a sample or summary content; none for needsApp.
-    const std::optional<AgendaWidgetSummary>& summary() const { return m_summary; }
-    // The needs-app message's language (the summary's for the other cases).
-    TimetableLocale locale() const;
-
-    bool operator==(const AgendaWidgetContent&) const = default;
-
-private:
-    Case m_case = Case::needsApp;
-    std::optional<AgendaWidgetSummary> m_summary;
-    TimetableLocale m_locale = TimetableLocale::ko;
-};
+using AgendaWidgetContent = WidgetContent<AgendaWidgetSummary>;
 
 struct AgendaWidgetEntry {
     double date = 0;
     AgendaWidgetContent content = AgendaWidgetContent::needsApp(TimetableLocale::ko);
     bool redacted = false;
 
-    std::string contentCase() const;
+    std::string contentCase() const { return content.caseName(); }
 };
 
 class AgendaTimelineProvider final : public widgetkit::TimelineProvider<AgendaWidgetEntry> {

@@ -231,45 +231,6 @@ CalendarWidgetSummary CalendarSampleData::summary(TimetableLocale locale, bool s
 
 // ---- timeline ------------------------------------------------------------------
 
-CalendarWidgetContent CalendarWidgetContent::sample(CalendarWidgetSummary summary) {
-    CalendarWidgetContent c;
-    c.m_case = Case::sample;
-    c.m_locale = summary.locale;
-    c.m_summary = std::move(summary);
-    return c;
-}
-
-CalendarWidgetContent CalendarWidgetContent::summaryOf(CalendarWidgetSummary summary) {
-    CalendarWidgetContent c;
-    c.m_case = Case::summary;
-    c.m_locale = summary.locale;
-    c.m_summary = std::move(summary);
-    return c;
-}
-
-CalendarWidgetContent CalendarWidgetContent::needsApp(TimetableLocale locale) {
-    CalendarWidgetContent c;
-    c.m_case = Case::needsApp;
-    c.m_locale = locale;
-    return c;
-}
-
-TimetableLocale CalendarWidgetContent::locale() const {
-    return m_locale;
-}
-
-std::string CalendarWidgetEntry::contentCase() const {
-    switch (content.contentCase()) {
-        case CalendarWidgetContent::Case::sample:
-            return "sample";
-        case CalendarWidgetContent::Case::summary:
-            return "summary";
-        case CalendarWidgetContent::Case::needsApp:
-            return "needsApp";
-    }
-    return "needsApp";
-}
-
 CalendarWidgetContent CalendarTimelineProvider::currentContent() {
     if (auto snapshot = PlumeboardWidgetSnapshot::load()) {
         if (auto summary = CalendarSnapshotAdapter::summary(*snapshot, currentDate()))

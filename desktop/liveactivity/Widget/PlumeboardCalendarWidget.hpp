@@ -20,6 +20,7 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
+#include "liveactivity/Widget/widget_content.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
@@ -126,34 +127,14 @@ struct CalendarSampleData {
 
 // ---- timeline ------------------------------------------------------------------
 
-class CalendarWidgetContent {
-public:
-    enum class Case { sample, summary, needsApp };
-
-    static CalendarWidgetContent sample(CalendarWidgetSummary summary);
-    static CalendarWidgetContent summaryOf(CalendarWidgetSummary summary);
-    static CalendarWidgetContent needsApp(TimetableLocale locale);
-
-    Case contentCase() const { return m_case; }
-    // The month of a sample or summary content; none for needsApp.
-    const std::optional<CalendarWidgetSummary>& summary() const { return m_summary; }
-    // The needs-app message's language (the summary's for the other cases).
-    TimetableLocale locale() const;
-
-    bool operator==(const CalendarWidgetContent&) const = default;
-
-private:
-    Case m_case = Case::needsApp;
-    std::optional<CalendarWidgetSummary> m_summary;
-    TimetableLocale m_locale = TimetableLocale::ko;
-};
+using CalendarWidgetContent = WidgetContent<CalendarWidgetSummary>;
 
 struct CalendarWidgetEntry {
     double date = 0;
     CalendarWidgetContent content = CalendarWidgetContent::needsApp(TimetableLocale::ko);
     bool redacted = false;
 
-    std::string contentCase() const;
+    std::string contentCase() const { return content.caseName(); }
 };
 
 class CalendarTimelineProvider final : public widgetkit::TimelineProvider<CalendarWidgetEntry> {
