@@ -1,149 +1,45 @@
-// The agenda's timeline provider against a temporary app-group container:
-// which content each request gives, the receipt and the reload date.
+// The agenda's timeline provider through the shared summary-provider cases.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/files.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
-#include "liveactivity/Widget/provider_fixture.hpp"
-#include "macwidget/Sources/temp_home.hpp"
+#include "liveactivity/Widget/summary_provider_cases.hpp"
 
 namespace pb::liveactivity {
 namespace {
 
-using macwidget::testing::TempHome;
-using widgetkit::TimelineReloadPolicy;
+const char* kAgenda =
+    R"("agenda":{"days":[{"day":"2026-09-23","total":1,)"
+    R"("items":[{"id":"t1","title":"Send","noteId":"n1","taskId":"t1"}]}],"holidayDays":[]})";
 
-// 2026-09-23 in Seoul: 10:00, 23:40 and 23:55; the next midnight.
-constexpr double kTen = 1790125200.0;
-constexpr double kTwentyForty = 1790174400.0;
-constexpr double kTwentyFiftyFive = 1790175300.0;
-constexpr double kMidnight = 1790175600.0;
+struct AgendaTraits {
+    using Provider = AgendaTimelineProvider;
+    using Content = AgendaWidgetContent;
 
-const foundation::DeviceLocale kEnglish{{"en-US"}, "en-US"};
-const foundation::DeviceLocale kFrench{{"fr-FR"}, "fr-FR"};
+    // 2026-09-23 in Seoul: 10:00; the next midnight.
+    static constexpr double ten = 1790125200.0;
+    static constexpr double midnight = 1790175600.0;
+    static constexpr const char* storedReceipt =
+        R"({"kind":"app.plumeboard.desktop.widget.agenda","at":1790125200000,"loaded":true})";
 
-std::string snapshotJSON(const std::string& locale, bool withAgenda, int version = 1) {
-    std::string s =
-        R"({"version":)" + std::to_string(version) +
-        R"(,"generatedAtMs":1790121600000,"timezone":"Asia/Seoul","dayKey":"2026-09-23","locale":")" +
-        locale + R"(","blocks":[],"deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-23")";
-    if (withAgenda)
-        s += R"(,"agenda":{"days":[{"day":"2026-09-23","total":1,)"
-             R"("items":[{"id":"t1","title":"Send","noteId":"n1","taskId":"t1"}]}],"holidayDays":[]})";
-    return s + "}";
-}
-
-using AgendaProviderTest = testing::ProviderFixture<AgendaTimelineProvider>;
-
-TEST_F(AgendaProviderTest, TimelineOfAStoredAgenda) {
-    home.install(kTen, kFrench);
-    store(snapshotJSON("en", true));
-    auto t = timeline();
-    ASSERT_EQ(t.entries.size(), 1u);
-    const auto& entry = t.entries[0];
-    EXPECT_EQ(entry.contentCase(), "summary");
-    EXPECT_EQ(entry.date, kTen);
-    EXPECT_FALSE(entry.redacted);
-    ASSERT_TRUE(entry.content.summary());
-    EXPECT_EQ(entry.content.summary()->locale, TimetableLocale::en);
-    EXPECT_EQ(entry.content.summary()->days.size(), 1u);
-    EXPECT_EQ(t.policy, TimelineReloadPolicy::after(kTen + 1800));
-    EXPECT_EQ(receipt(),
-              R"({"kind":"app.plumeboard.desktop.widget.agenda","at":1790125200000,"loaded":true})");
-}
-
-TEST_F(AgendaProviderTest, ReloadDates) {
-    struct Case {
-        const char* name;
-        double now;
-        bool stored;
-        const char* content;
-        double reload;
-    } cases[] = {
-        {"10:00 with an agenda", kTen, true, "summary", kTen + 1800},
-        {"23:40 with an agenda stops at midnight", kTwentyForty, true, "summary", kMidnight},
-        {"23:55 without a snapshot: 15 minutes, past midnight", kTwentyFiftyFive, false, "needsApp",
-         kTwentyFiftyFive + 900},
-    };
-    for (const auto& c : cases) {
-        TempHome fresh;
-        fresh.install(c.now, kEnglish);
-        if (c.stored) {
-            testing::storeSnapshot(fresh, snapshotJSON("ko", true));
-        }
-        AgendaTimelineProvider p;
-        auto t = testing::timelineOf(p);
-        EXPECT_EQ(t.entries.at(0).contentCase(), c.content) << c.name;
-        EXPECT_EQ(t.policy, TimelineReloadPolicy::after(c.reload)) << c.name;
+    static std::string snapshotJSON(const std::string& locale, bool withAgenda, int version = 1) {
+        return testing::daySnapshotJSON("2026-09-23", "1790121600000", locale, withAgenda ? kAgenda : "",
+                                        version);
     }
-}
 
-TEST_F(AgendaProviderTest, UnusableSnapshotsAskForTheApp) {
-    struct Case {
-        const char* name;
-        std::optional<std::string> stored;
-        bool loaded;
-        TimetableLocale locale;
-    } cases[] = {
-        // The stored tag decides the needs-app language, also when the
-        // snapshot has no agenda.
-        {"version 1 without an agenda", snapshotJSON("en", false), true, TimetableLocale::en},
-        {"version 2", snapshotJSON("en", true, 2), true, TimetableLocale::en},
-        {"nothing stored, a French device", std::nullopt, false, TimetableLocale::ko},
-    };
-    for (const auto& c : cases) {
-        TempHome fresh;
-        fresh.install(kTen, kFrench);
-        if (c.stored) {
-            testing::storeSnapshot(fresh, *c.stored);
-        }
-        AgendaTimelineProvider p;
-        auto t = testing::timelineOf(p);
-        const auto& entry = t.entries.at(0);
-        EXPECT_EQ(entry.content, AgendaWidgetContent::needsApp(c.locale)) << c.name;
-        EXPECT_EQ(t.policy, TimelineReloadPolicy::after(kTen + 900)) << c.name;
-        auto bytes = testing::readReceipt(fresh);
-        ASSERT_TRUE(bytes) << c.name;
-        EXPECT_NE(bytes->find(c.loaded ? R"("loaded":true)" : R"("loaded":false)"), std::string::npos)
-            << c.name << ": " << *bytes;
-    }
-}
-
-TEST_F(AgendaProviderTest, PlaceholderAndGalleryShowTheSample) {
-    home.install(kTen, kEnglish);
-    store(snapshotJSON("ko", true));
-    auto placeholder = provider.placeholder({});
-    EXPECT_TRUE(placeholder.redacted);
-    EXPECT_EQ(placeholder.contentCase(), "sample");
-    // The stored tag wins over the device for the sample's language.
-    EXPECT_EQ(placeholder.content.summary()->locale, TimetableLocale::ko);
-
-    auto gallery = snapshot(true);
-    EXPECT_EQ(gallery.contentCase(), "sample");
-    EXPECT_FALSE(gallery.redacted);
-    EXPECT_FALSE(gallery.content.summary()->stale);
-    EXPECT_EQ(gallery.content.summary()->days.size(), 7u);
-
-    auto current = snapshot(false);
-    EXPECT_EQ(current.contentCase(), "summary");
-    EXPECT_FALSE(current.redacted);
-    EXPECT_EQ(current.date, kTen);
-    EXPECT_FALSE(receipt()) << "only the timeline request writes the receipt";
-}
-
-TEST(AgendaWidgetContent, ComparesByCaseAndPayload) {
-    auto sample = AgendaSampleData::summary(TimetableLocale::en);
-    EXPECT_EQ(AgendaWidgetContent::sample(sample), AgendaWidgetContent::sample(sample));
-    EXPECT_NE(AgendaWidgetContent::sample(sample), AgendaWidgetContent::summaryOf(sample));
-    EXPECT_NE(AgendaWidgetContent::needsApp(TimetableLocale::en),
-              AgendaWidgetContent::needsApp(TimetableLocale::ko));
-    auto other = sample;
-    other.stale = true;
-    EXPECT_NE(AgendaWidgetContent::summaryOf(sample), AgendaWidgetContent::summaryOf(other));
-}
+    static AgendaWidgetSummary sample(TimetableLocale locale) { return AgendaSampleData::summary(locale); }
+    // The stored agenda lists its one day.
+    static void expectStored(const AgendaWidgetSummary& summary) { EXPECT_EQ(summary.days.size(), 1u); }
+    // The sample lists a week.
+    static void expectSample(const AgendaWidgetSummary& summary) { EXPECT_EQ(summary.days.size(), 7u); }
+};
 
 }  // namespace
+
+namespace testing {
+INSTANTIATE_TYPED_TEST_SUITE_P(Agenda, SummaryProviderTest, AgendaTraits);
+}  // namespace testing
+
 }  // namespace pb::liveactivity
