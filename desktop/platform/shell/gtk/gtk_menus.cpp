@@ -172,6 +172,25 @@ struct NodeData {
     bool checked = false;
 };
 
+// The entries of a menu or submenu; read and appended from any thread.
+class ChildList {
+public:
+    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const {
+        std::lock_guard lock(m_mutex);
+        return m_children;
+    }
+    Status append(std::shared_ptr<MenuEntry> entry) {
+        if (!entry) return Err{"menu: no entry to append"};
+        std::lock_guard lock(m_mutex);
+        m_children.push_back(std::move(entry));
+        return {};
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<MenuEntry>> m_children;
+};
+
 class GtkMenuNode final : public Submenu, public CheckMenuItem {
 public:
     explicit GtkMenuNode(NodeData data) : m_data(std::move(data)) {}
@@ -201,16 +220,8 @@ public:
             });
         return {};
     }
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override {
-        std::lock_guard lock(m_mutex);
-        return m_children;
-    }
-    Status append(std::shared_ptr<MenuEntry> entry) override {
-        if (!entry) return Err{"menu: no entry to append"};
-        std::lock_guard lock(m_mutex);
-        m_children.push_back(std::move(entry));
-        return {};
-    }
+    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override { return m_children.items(); }
+    Status append(std::shared_ptr<MenuEntry> entry) override { return m_children.append(std::move(entry)); }
 
     NodeData data() const {
         std::lock_guard lock(m_mutex);
@@ -224,26 +235,17 @@ public:
 private:
     mutable std::mutex m_mutex;
     NodeData m_data;
-    std::vector<std::shared_ptr<MenuEntry>> m_children;
+    ChildList m_children;
     std::vector<std::weak_ptr<CheckBinding>> m_bindings;
 };
 
 class GtkMenuRoot final : public Menu {
 public:
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override {
-        std::lock_guard lock(m_mutex);
-        return m_children;
-    }
-    Status append(std::shared_ptr<MenuEntry> entry) override {
-        if (!entry) return Err{"menu: no entry to append"};
-        std::lock_guard lock(m_mutex);
-        m_children.push_back(std::move(entry));
-        return {};
-    }
+    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override { return m_children.items(); }
+    Status append(std::shared_ptr<MenuEntry> entry) override { return m_children.append(std::move(entry)); }
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<MenuEntry>> m_children;
+    ChildList m_children;
 };
 
 // What an entry of another factory's making looks like to the conversion.
