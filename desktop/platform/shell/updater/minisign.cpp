@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/shell/updater/blake2b.hpp"
+
 namespace pb::shell::updater {
 namespace {
 
@@ -148,21 +150,15 @@ Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
               std::span<const std::uint8_t> data) {
     ensure_sodium();
     if (key.key_id != signature.key_id) return Err{std::string(kKeyMismatch)};
-    if (signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash_state state;
-        crypto_generichash_init(&state, nullptr, 0, hash.size());
-        crypto_generichash_update(&state, data.data(), data.size());
-        crypto_generichash_final(&state, hash.data(), hash.size());
-        return check_signatures(key, signature, hash);
-    }
+    if (signature.algorithm == MinisignSignature::Algorithm::Prehashed)
+        return check_signatures(key, signature, Blake2b512::hash(data));
     return check_signatures(key, signature, data);
 }
 
 struct StreamingVerifier::State {
     MinisignPublicKey key;
     MinisignSignature signature;
-    crypto_generichash_state hash;
+    Blake2b512 hash;
     std::vector<std::uint8_t> message;  // legacy only
     bool too_large = false;
 };
@@ -172,7 +168,6 @@ StreamingVerifier::StreamingVerifier(MinisignPublicKey key, MinisignSignature si
     ensure_sodium();
     m_state->key = key;
     m_state->signature = std::move(signature);
-    crypto_generichash_init(&m_state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
 }
 
 StreamingVerifier::~StreamingVerifier() = default;
@@ -180,7 +175,7 @@ StreamingVerifier::~StreamingVerifier() = default;
 void StreamingVerifier::update(std::span<const std::uint8_t> piece) {
     State& s = *m_state;
     if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
-        crypto_generichash_update(&s.hash, piece.data(), piece.size());
+        s.hash.update(piece);
         return;
     }
     if (s.too_large) return;
@@ -195,11 +190,8 @@ void StreamingVerifier::update(std::span<const std::uint8_t> piece) {
 Status StreamingVerifier::finish() {
     State& s = *m_state;
     if (s.key.key_id != s.signature.key_id) return Err{std::string(kKeyMismatch)};
-    if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash_final(&s.hash, hash.data(), hash.size());
-        return check_signatures(s.key, s.signature, hash);
-    }
+    if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed)
+        return check_signatures(s.key, s.signature, s.hash.finish());
     if (s.too_large) return Err{"The package is too large for a legacy signature"};
     return check_signatures(s.key, s.signature, s.message);
 }
