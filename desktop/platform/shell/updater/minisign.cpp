@@ -1,9 +1,10 @@
 #include "platform/shell/updater/minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -198,15 +199,25 @@ Status StreamingVerifier::finish() {
 
 Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
                    const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
     StreamingVerifier verifier(key, signature);
-    // Large reads keep the system calls few next to the hashing.
-    std::vector<std::uint8_t> chunk(std::size_t(1) << 20);
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) verifier.update({chunk.data(), got});
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    // Small enough that the hash reads the bytes from the cache the kernel
+    // just copied them into, and that the buffer costs few page faults;
+    // larger reads measured no faster.
+    constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
+        if (got > 0) {
+            verifier.update({chunk.get(), static_cast<std::size_t>(got)});
+        } else if (got == 0 || errno != EINTR) {
+            failed = got < 0;
+            break;
+        }
+    }
+    ::close(fd);
     if (failed) return Err{"cannot read " + path.string()};
     return verifier.finish();
 }
