@@ -28,10 +28,15 @@ constexpr std::uint8_t kSigma[12][16] = {
     {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
 };
 
-// Little-endian on every host; compilers make this one load where they can.
+// The words are little-endian. A plain load where the host is: GCC turns the
+// portable byte loop into a long vector shuffle instead.
 inline u64 load64(const std::uint8_t* p) {
     u64 w = 0;
-    for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+    }
     return w;
 }
 
