@@ -1,8 +1,9 @@
 #pragma once
 // BLAKE2b-512 without a key (RFC 7693), the hash a prehashed minisign
-// signature signs. libsodium's own is a vectorised one that plain 64-bit code
-// outruns on the CPUs the updater meets, and the package hash is most of an
-// update's verification time.
+// signature signs. Hashing the package is nearly all of verifying it, and
+// libsodium's vectorised BLAKE2b, bound by the latency of its vector steps,
+// took 1.5-1.9 times as long as this plain 64-bit one on the benchmark
+// machine (bench/updater); it also copies every block into its buffer.
 
 #include <array>
 #include <cstddef>
