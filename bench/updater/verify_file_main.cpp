@@ -11,11 +11,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/files.hpp"
 #include "platform/shell/updater/minisign.hpp"
+
+namespace {
+
+// The key and signature files, a few hundred bytes each; stdio rather than
+// core's file helpers keeps the program to the verification library.
+std::optional<std::string> read_small_file(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace pb::shell::updater;
@@ -36,9 +55,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: verify_file PUBLIC_KEY_FILE SIGNATURE_FILE FILE\n", stderr);
         return 2;
     }
-    auto key_text = pb::files::read_file(argv[1]);
-    auto sig_text = pb::files::read_file(argv[2]);
-    if (!key_text.ok() || !sig_text.ok()) return 2;
+    const auto key_text = read_small_file(argv[1]);
+    const auto sig_text = read_small_file(argv[2]);
+    if (!key_text || !sig_text) return 2;
     auto key = MinisignPublicKey::parse(*key_text);
     auto sig = MinisignSignature::parse(*sig_text);
     if (!key.ok() || !sig.ok()) return 2;

@@ -1,12 +1,15 @@
 #include "platform/shell/updater/minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/shell/updater/blake2b.hpp"
 
 namespace pb::shell::updater {
 namespace {
@@ -148,21 +151,15 @@ Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
               std::span<const std::uint8_t> data) {
     ensure_sodium();
     if (key.key_id != signature.key_id) return Err{std::string(kKeyMismatch)};
-    if (signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash_state state;
-        crypto_generichash_init(&state, nullptr, 0, hash.size());
-        crypto_generichash_update(&state, data.data(), data.size());
-        crypto_generichash_final(&state, hash.data(), hash.size());
-        return check_signatures(key, signature, hash);
-    }
+    if (signature.algorithm == MinisignSignature::Algorithm::Prehashed)
+        return check_signatures(key, signature, Blake2b512::hash(data));
     return check_signatures(key, signature, data);
 }
 
 struct StreamingVerifier::State {
     MinisignPublicKey key;
     MinisignSignature signature;
-    crypto_generichash_state hash;
+    Blake2b512 hash;
     std::vector<std::uint8_t> message;  // legacy only
     bool too_large = false;
 };
@@ -172,7 +169,6 @@ StreamingVerifier::StreamingVerifier(MinisignPublicKey key, MinisignSignature si
     ensure_sodium();
     m_state->key = key;
     m_state->signature = std::move(signature);
-    crypto_generichash_init(&m_state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
 }
 
 StreamingVerifier::~StreamingVerifier() = default;
@@ -180,7 +176,7 @@ StreamingVerifier::~StreamingVerifier() = default;
 void StreamingVerifier::update(std::span<const std::uint8_t> piece) {
     State& s = *m_state;
     if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
-        crypto_generichash_update(&s.hash, piece.data(), piece.size());
+        s.hash.update(piece);
         return;
     }
     if (s.too_large) return;
@@ -195,26 +191,33 @@ void StreamingVerifier::update(std::span<const std::uint8_t> piece) {
 Status StreamingVerifier::finish() {
     State& s = *m_state;
     if (s.key.key_id != s.signature.key_id) return Err{std::string(kKeyMismatch)};
-    if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash_final(&s.hash, hash.data(), hash.size());
-        return check_signatures(s.key, s.signature, hash);
-    }
+    if (s.signature.algorithm == MinisignSignature::Algorithm::Prehashed)
+        return check_signatures(s.key, s.signature, s.hash.finish());
     if (s.too_large) return Err{"The package is too large for a legacy signature"};
     return check_signatures(s.key, s.signature, s.message);
 }
 
 Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
                    const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
     StreamingVerifier verifier(key, signature);
-    // Large reads keep the system calls few next to the hashing.
-    std::vector<std::uint8_t> chunk(std::size_t(1) << 20);
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) verifier.update({chunk.data(), got});
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    // Small enough that the hash reads the bytes from the cache the kernel
+    // just copied them into, and that the buffer costs few page faults;
+    // larger reads measured no faster.
+    constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
+        if (got > 0) {
+            verifier.update({chunk.get(), static_cast<std::size_t>(got)});
+        } else if (got == 0 || errno != EINTR) {
+            failed = got < 0;
+            break;
+        }
+    }
+    ::close(fd);
     if (failed) return Err{"cannot read " + path.string()};
     return verifier.finish();
 }

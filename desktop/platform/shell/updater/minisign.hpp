@@ -1,5 +1,6 @@
 #pragma once
-// minisign public keys and signatures, verified with libsodium.
+// minisign public keys and signatures, verified with libsodium's Ed25519;
+// the prehashed form's BLAKE2b is blake2b.hpp's.
 //
 // Both are handled in the form the updater settings and the release manifest
 // carry them: the Base64 text of the whole key or signature file.

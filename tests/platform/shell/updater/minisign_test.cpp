@@ -217,5 +217,51 @@ TEST(Minisign, FreshSignaturesFromTheMinisignTool) {
     fs::remove_all(dir);
 }
 
+// verify_file reads in pieces; sizes about a 64 KiB read, and a change in the
+// very last byte, show that no piece is lost or read twice.
+TEST(Minisign, VerifiesFilesOfEverySizeAboutAReadPiece) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / "package.bin";
+    const TestSigner signer;
+    const auto key = MinisignPublicKey::parse(signer.public_key_file());
+    ASSERT_TRUE(key.ok());
+    const std::size_t piece = std::size_t(64) << 10;
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(1), piece - 1, piece, piece + 1, 3 * piece + 129}) {
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+        for (auto algorithm : {SigAlgorithm::Prehashed, SigAlgorithm::Legacy}) {
+            SCOPED_TRACE(std::to_string(size) + (algorithm == SigAlgorithm::Prehashed ? " ED" : " Ed"));
+            const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(data), algorithm));
+            ASSERT_TRUE(sig.ok());
+            { std::ofstream(path, std::ios::binary) << data; }
+            const Status st = verify_file(*key, *sig, path);
+            EXPECT_TRUE(st.ok()) << st.error();
+            if (size == 0) continue;
+            std::string changed = data;
+            changed.back() ^= 1;
+            { std::ofstream(path, std::ios::binary) << changed; }
+            EXPECT_EQ(verify_file(*key, *sig, path).error(), kFailed);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Minisign, VerifyFileSaysWhatCannotBeRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-unread-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const TestSigner signer;
+    const auto key = MinisignPublicKey::parse(signer.public_key_file());
+    const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(std::string("x"))));
+    ASSERT_TRUE(key.ok() && sig.ok());
+    EXPECT_EQ(verify_file(*key, *sig, dir / "missing").error(),
+              "cannot open " + (dir / "missing").string() + ": No such file or directory");
+    EXPECT_EQ(verify_file(*key, *sig, dir).error(), "cannot read " + dir.string());
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace pb::shell::updater
