@@ -118,6 +118,92 @@ void BM_StrictDecodeParsed(benchmark::State& state) {
 }
 BENCHMARK(BM_StrictDecodeParsed);
 
+// Floors for any reader of this text, checking nothing: simdjson's On-Demand
+// API reading every value as it stands, and the same building the records.
+// The second is the least a reader into these records costs; next to
+// BM_RawParse it shows how close to the DOM parse a strict read can come.
+template <class OnTask>
+void read_on_demand(simdjson::ondemand::parser& parser, const simdjson::padded_string& text, Day& day,
+                    OnTask on_task) {
+    auto doc = parser.iterate(text);
+    for (auto field : doc.get_object()) {
+        const std::string_view key = field.unescaped_key();
+        auto value = field.value();
+        if (key == "tasks") {
+            for (auto task : value.get_array()) on_task(task.get_object());
+        } else if (key == "dayKey") {
+            day.dayKey = std::string_view(value.get_string());
+        } else if (key == "version") {
+            day.version = static_cast<std::uint8_t>(std::uint64_t(value.get_uint64()));
+        } else {
+            day.generation = value.get_uint64();
+        }
+    }
+}
+
+void BM_OnDemandEveryValue(benchmark::State& state) {
+    const simdjson::padded_string padded(day_text());
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        Day day;
+        std::size_t seen = 0;
+        read_on_demand(parser, padded, day, [&](simdjson::ondemand::object task) {
+            for (auto field : task) {
+                auto value = field.value();
+                switch (value.type()) {
+                    case simdjson::ondemand::json_type::string:
+                        seen += std::string_view(value.get_string()).size();
+                        break;
+                    case simdjson::ondemand::json_type::number:
+                        seen += static_cast<std::size_t>(double(value.get_double()));
+                        break;
+                    default:
+                        seen += bool(value.is_null());
+                }
+            }
+        });
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(day_text().size()));
+}
+BENCHMARK(BM_OnDemandEveryValue);
+
+void BM_OnDemandIntoRecords(benchmark::State& state) {
+    const simdjson::padded_string padded(day_text());
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        Day day;
+        read_on_demand(parser, padded, day, [&](simdjson::ondemand::object task) {
+            Task& t = day.tasks.emplace_back();
+            for (auto field : task) {
+                const std::string_view key = field.unescaped_key();
+                auto value = field.value();
+                if (key == "noteId") {
+                    t.noteId = std::string_view(value.get_string());
+                } else if (key == "taskId") {
+                    t.taskId = std::string_view(value.get_string());
+                } else if (key == "text") {
+                    t.text = std::string_view(value.get_string());
+                } else if (key == "state") {
+                    const std::string_view name = value.get_string();
+                    t.state = name == "todo"        ? State::Todo
+                              : name == "completed" ? State::Completed
+                                                    : State::InProgress;
+                } else if (key == "dueTime") {
+                    t.dueTime = std::string(std::string_view(value.get_string()));
+                } else if (key == "completedAt") {
+                    t.completedAt = std::uint64_t(value.get_uint64());
+                } else {
+                    t.weight = value.get_double();
+                }
+            }
+        });
+        benchmark::DoNotOptimize(day);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(day_text().size()));
+}
+BENCHMARK(BM_OnDemandIntoRecords);
+
 void BM_WriteRecord(benchmark::State& state) {
     const Day day = make_day(64 * 1024);
     for (auto _ : state) {
