@@ -71,6 +71,25 @@ bool scalar_into(const Element& e, T& out) {
     return true;
 }
 
+// What require<std::int64_t>(key) on the root object of a document would
+// give, told from its text without parsing it whole: for choosing among
+// documents before parsing any.
+struct PeekedInt64 {
+    enum class Outcome { value, none, unsure };
+    Outcome outcome = Outcome::unsure;
+    std::int64_t value = 0;
+};
+
+// Whether simdjson::SIMDJSON_PADDING initialised bytes the reader may read
+// follow a text; without them the text is copied first.
+enum class Padding { absent, follows };
+
+// Exact for every text Document::parse accepts, but `unsure` wherever the
+// quick look cannot tell for certain (a number not written as a plain
+// integer of at most 18 digits, a key it cannot read); the caller then parses.
+// For text that does not parse the outcome means nothing.
+PeekedInt64 peek_root_int64(std::string_view text, std::string_view key, Padding padding = Padding::absent);
+
 class Keyed {
     // Only of() builds a view.
     class Passkey {
