@@ -8,6 +8,10 @@
 //   try_if_present<T>(key)   try? decodeIfPresent: every failure is none
 //   lossy_array<T>(key)      a list that is empty when not an array and
 //                            leaves out elements that fail, order kept
+//   require_into, if_present_into, lossy_array_in_place
+//                            the same, read into the caller's record
+//   peek_root_int64          what require<std::int64_t> on a document's root
+//                            gives, told from its text before parsing it
 //
 // T is std::int64_t, double, bool or std::string; records go through a
 // decoder function `Result<R>(const Element&)`. Integers take any number whose
