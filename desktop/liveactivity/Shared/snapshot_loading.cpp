@@ -84,10 +84,10 @@ std::optional<CandidateText> readPadded(const std::filesystem::path& path, std::
     const bool regular = S_ISREG(st.st_mode);
     if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
     // Read to the end rather than trusting the size: the file may grow, and
-    // special files report none. The byte of room beyond the size lets the
-    // read that finds the end come straight after the one that read it all.
+    // special files report none. A file of the size it reports is read by one
+    // read, and the read that finds its end needs no more room.
     std::string buffer;
-    buffer.resize((regular ? static_cast<std::size_t>(st.st_size) : 0) + kPadding + 1);
+    buffer.resize((regular ? static_cast<std::size_t>(st.st_size) : 0) + kPadding);
     std::size_t size = 0;
     for (;;) {
         if (size == buffer.size()) buffer.resize(std::min(2 * buffer.size(), limit + 1));
