@@ -1,6 +1,9 @@
 #include "core/json/lenient.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace pb::json {
 
@@ -36,6 +39,132 @@ std::optional<double> any_number(const Element& e) {
         default:
             return std::nullopt;
     }
+}
+
+namespace {
+
+// What a look needs: an on-demand parser and, for text without padding, a
+// padded copy. Their buffers cost several bytes per byte of a document, and
+// allocating them anew for every look cost more than the look: one idle set
+// is kept for the next, unless it grew beyond a large document.
+struct Looker {
+    simdjson::ondemand::parser parser;
+    std::unique_ptr<char[]> copy;
+    std::size_t copyCapacity = 0;
+
+    // `text` followed by the padding, zero bytes.
+    std::string_view padded(std::string_view text) {
+        const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+        if (copyCapacity < needed) {
+            copy = std::make_unique_for_overwrite<char[]>(needed);
+            copyCapacity = needed;
+        }
+        std::memcpy(copy.get(), text.data(), text.size());
+        std::memset(copy.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+        return {copy.get(), text.size()};
+    }
+};
+
+class IdleLooker {
+public:
+    static constexpr std::size_t kMaxIdleCapacity = std::size_t{256} * 1024 + simdjson::SIMDJSON_PADDING;
+
+    std::unique_ptr<Looker> take() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_idle) return std::move(m_idle);
+        }
+        return std::make_unique<Looker>();
+    }
+    void give_back(std::unique_ptr<Looker> looker) noexcept {
+        if (looker->parser.capacity() > kMaxIdleCapacity || looker->copyCapacity > kMaxIdleCapacity) return;
+        std::lock_guard lock(m_mutex);
+        if (!m_idle) m_idle = std::move(looker);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<Looker> m_idle;
+};
+
+// Never destroyed, as the document parsers' pool.
+IdleLooker& idle_looker() {
+    static auto* idle = new IdleLooker;
+    return *idle;
+}
+
+// The member's value as whole_int64 reads it, from its raw token (with the
+// white space after it). Only a plain integer of at most 18 digits is read
+// here: it is an int64 whatever the parser. Other numbers are left unsure.
+PeekedInt64 peek_int64_token(std::string_view token) {
+    using Outcome = PeekedInt64::Outcome;
+    if (token.empty()) return {};
+    switch (token.front()) {
+        case '"':
+        case '{':
+        case '[':
+        case 't':
+        case 'f':
+        case 'n':
+            // A text, a container, a boolean or null: never an integer.
+            return {Outcome::none};
+        default:
+            break;
+    }
+    const std::size_t end = token.find_last_not_of(" \t\n\r");
+    if (end == std::string_view::npos) return {};
+    token = token.substr(0, end + 1);
+    const bool negative = token.front() == '-';
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    // "-0" and leading zeros are left to the parser.
+    if (digits.empty() || digits.size() > 18 || (digits.front() == '0' && (negative || digits.size() > 1)))
+        return {};
+    std::int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return {};
+        value = value * 10 + (c - '0');
+    }
+    return {Outcome::value, negative ? -value : value};
+}
+
+PeekedInt64 peek_root_int64_with(simdjson::ondemand::parser& parser, std::string_view text,
+                                 std::string_view key) {
+    using Outcome = PeekedInt64::Outcome;
+    simdjson::ondemand::document doc;
+    if (parser
+            .iterate(simdjson::padded_string_view(text.data(), text.size(),
+                                                  text.size() + simdjson::SIMDJSON_PADDING))
+            .get(doc) != simdjson::SUCCESS)
+        return {};
+    simdjson::ondemand::json_type type;
+    if (doc.type().get(type) != simdjson::SUCCESS) return {};
+    if (type != simdjson::ondemand::json_type::object) return {Outcome::none};
+    simdjson::ondemand::object object;
+    if (doc.get_object().get(object) != simdjson::SUCCESS) return {};
+    // Every member is looked at, so that a repeated key gives its last value.
+    PeekedInt64 found{Outcome::none};
+    for (auto member : object) {
+        simdjson::ondemand::field field;
+        if (std::move(member).get(field) != simdjson::SUCCESS) return {};
+        std::string_view name;
+        if (field.unescaped_key().get(name) != simdjson::SUCCESS) return {};
+        if (name != key) continue;
+        found = peek_int64_token(field.value().raw_json_token());
+        if (found.outcome == Outcome::unsure) return found;
+    }
+    return found;
+}
+
+}  // namespace
+
+PeekedInt64 peek_root_int64(std::string_view text, std::string_view key, Padding padding) {
+    // No document is empty.
+    if (text.empty()) return {};
+    auto looker = idle_looker().take();
+    if (padding == Padding::absent) text = looker->padded(text);
+    const PeekedInt64 peeked = peek_root_int64_with(looker->parser, text, key);
+    idle_looker().give_back(std::move(looker));
+    return peeked;
 }
 
 Keyed::Keyed(Passkey, Object object) : m_object(object) {

@@ -8,6 +8,10 @@
 //   try_if_present<T>(key)   try? decodeIfPresent: every failure is none
 //   lossy_array<T>(key)      a list that is empty when not an array and
 //                            leaves out elements that fail, order kept
+//   require_into, if_present_into, lossy_array_in_place
+//                            the same, read into the caller's record
+//   peek_root_int64          what require<std::int64_t> on a document's root
+//                            gives, told from its text before parsing it
 //
 // T is std::int64_t, double, bool or std::string; records go through a
 // decoder function `Result<R>(const Element&)`. Integers take any number whose
@@ -56,6 +60,40 @@ std::optional<T> scalar(const Element& e) {
     }
 }
 
+// scalar<T> written into `out`, so that a text reuses the buffer `out` has
+// rather than moving a new one in; false on a type mismatch, `out` unchanged.
+template <class T>
+bool scalar_into(const Element& e, T& out) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!e.is_string()) return false;
+        out.assign(e.get_string().value_unsafe());
+    } else {
+        const std::optional<T> v = scalar<T>(e);
+        if (!v) return false;
+        out = *v;
+    }
+    return true;
+}
+
+// What require<std::int64_t>(key) on the root object of a document would
+// give, told from its text without parsing it whole: for choosing among
+// documents before parsing any.
+struct PeekedInt64 {
+    enum class Outcome { value, none, unsure };
+    Outcome outcome = Outcome::unsure;
+    std::int64_t value = 0;
+};
+
+// Whether simdjson::SIMDJSON_PADDING initialised bytes the reader may read
+// follow a text; without them the text is copied first.
+enum class Padding { absent, follows };
+
+// Exact for every text Document::parse accepts, but `unsure` wherever the
+// quick look cannot tell for certain (a number not written as a plain
+// integer of at most 18 digits, a key it cannot read); the caller then parses.
+// For text that does not parse the outcome means nothing.
+PeekedInt64 peek_root_int64(std::string_view text, std::string_view key, Padding padding = Padding::absent);
+
 class Keyed {
     // Only of() builds a view.
     class Passkey {
@@ -87,6 +125,44 @@ public:
     template <class T>
     std::vector<T> lossy_array(std::string_view key) const {
         return lossy_array(key, [](const Element& e) -> Result<T> { return scalar_result<T>(e); });
+    }
+
+    // require and if_present into a member of the caller's record: a record
+    // read in place passes none of its values through a Result. On failure
+    // `out` holds no value worth keeping.
+    template <class T>
+    Status require_into(std::string_view key, T& out) const {
+        const std::optional<Element> value = find(key);
+        if (!value) return Err{"key not found: " + std::string(key)};
+        if (value->is_null()) return Err{"value not found: " + std::string(key)};
+        if (!scalar_into(*value, out)) return Err{"type mismatch: " + std::string(type_name(*value))};
+        return {};
+    }
+    template <class T>
+    Status if_present_into(std::string_view key, std::optional<T>& out) const {
+        const std::optional<Element> value = find(key);
+        if (!value || value->is_null()) {
+            out.reset();
+            return {};
+        }
+        if (!scalar_into(*value, out.emplace()))
+            return Err{"type mismatch: " + std::string(type_name(*value))};
+        return {};
+    }
+
+    // lossy_array with a decoder that fills an element where it stands,
+    // `Status(const Element&, R&)`; an element that fails is taken out again.
+    template <class R, class F>
+    std::vector<R> lossy_array_in_place(std::string_view key, F&& decode) const {
+        std::vector<R> out;
+        const std::optional<Element> value = find(key);
+        if (!value || !value->is_array()) return out;
+        const Array items = value->get_array().value_unsafe();
+        out.reserve(std::min(items.size(), kMaxReservedBytes / sizeof(R)));
+        for (Element item : items) {
+            if (!decode(item, out.emplace_back()).ok()) out.pop_back();
+        }
+        return out;
     }
 
     // The same with a decoder of records, `Result<R>(const Element&)`.

@@ -22,34 +22,34 @@ using Snapshot = PlumeboardWidgetSnapshot;
 
 // ---- day records ------------------------------------------------------------
 
-Result<Snapshot::Block> readBlock(const Element& e) {
+// Blocks and unscheduled entries are the bulk of a large document: they are
+// read into the list's element itself.
+Status readBlock(const Element& e, Snapshot::Block& b) {
     const auto k = Keyed::of(e);
     if (!k) return Err{"not an object"};
-    Snapshot::Block b;
-    PB_TRY_ASSIGN(b.id, k->require<std::string>("id"));
-    PB_TRY_ASSIGN(b.noteId, k->require<std::string>("noteId"));
-    PB_TRY_ASSIGN(b.taskId, k->require<std::string>("taskId"));
-    PB_TRY_ASSIGN(b.title, k->require<std::string>("title"));
-    PB_TRY_ASSIGN(b.noteTitle, k->require<std::string>("noteTitle"));
-    PB_TRY_ASSIGN(b.startMinute, k->require<std::int64_t>("startMinute"));
-    PB_TRY_ASSIGN(b.endMinute, k->require<std::int64_t>("endMinute"));
-    PB_TRY_ASSIGN(b.done, k->require<bool>("done"));
-    PB_TRY_ASSIGN(b.inProgress, k->require<bool>("inProgress"));
-    PB_TRY_ASSIGN(b.inherited, k->require<bool>("inherited"));
-    PB_TRY_ASSIGN(b.color, k->if_present<std::string>("color"));
-    return b;
+    PB_TRY(k->require_into("id", b.id));
+    PB_TRY(k->require_into("noteId", b.noteId));
+    PB_TRY(k->require_into("taskId", b.taskId));
+    PB_TRY(k->require_into("title", b.title));
+    PB_TRY(k->require_into("noteTitle", b.noteTitle));
+    PB_TRY(k->require_into("startMinute", b.startMinute));
+    PB_TRY(k->require_into("endMinute", b.endMinute));
+    PB_TRY(k->require_into("done", b.done));
+    PB_TRY(k->require_into("inProgress", b.inProgress));
+    PB_TRY(k->require_into("inherited", b.inherited));
+    PB_TRY(k->if_present_into("color", b.color));
+    return {};
 }
 
-Result<Snapshot::Unscheduled> readUnscheduled(const Element& e) {
+Status readUnscheduled(const Element& e, Snapshot::Unscheduled& u) {
     const auto k = Keyed::of(e);
     if (!k) return Err{"not an object"};
-    Snapshot::Unscheduled u;
-    PB_TRY_ASSIGN(u.id, k->require<std::string>("id"));
-    PB_TRY_ASSIGN(u.noteId, k->require<std::string>("noteId"));
-    PB_TRY_ASSIGN(u.taskId, k->require<std::string>("taskId"));
-    PB_TRY_ASSIGN(u.title, k->require<std::string>("title"));
-    PB_TRY_ASSIGN(u.done, k->require<bool>("done"));
-    return u;
+    PB_TRY(k->require_into("id", u.id));
+    PB_TRY(k->require_into("noteId", u.noteId));
+    PB_TRY(k->require_into("taskId", u.taskId));
+    PB_TRY(k->require_into("title", u.title));
+    PB_TRY(k->require_into("done", u.done));
+    return {};
 }
 
 Result<Snapshot::Counts> readCounts(const Element& e) {
@@ -234,8 +234,8 @@ Result<Snapshot> readRoot(const Element& e) {
     PB_TRY_ASSIGN(auto locale, k->if_present<std::string>("locale"));
     s.locale = locale.value_or(std::string(Snapshot::defaultLocale));
     s.counts = k->try_if_present("counts", readCounts).value_or(Snapshot::Counts{});
-    s.blocks = k->lossy_array("blocks", readBlock);
-    s.unscheduled = k->lossy_array("unscheduled", readUnscheduled);
+    s.blocks = k->lossy_array_in_place<Snapshot::Block>("blocks", readBlock);
+    s.unscheduled = k->lossy_array_in_place<Snapshot::Unscheduled>("unscheduled", readUnscheduled);
     PB_TRY_ASSIGN(s.deepLink, k->require<std::string>("deepLink"));
     s.dashboard = k->try_if_present("dashboard", readDashboard);
     s.calendar = k->try_if_present("calendar", readCalendar);

@@ -3,11 +3,20 @@
 // order. The newest "generatedAtMs" wins and the earlier candidate wins a tie;
 // nothing else of the snapshot takes part in the choice, and nothing is cached.
 //
-// Decoding a copy costs several times parsing it, so each candidate is parsed
-// once, the choice is made on the times alone, and only the chosen one is
-// decoded. A chosen copy that does not decode gives way to the next by the
-// same rule, which picks what decoding them all and comparing would.
+// Decoding a copy costs several times parsing it, and parsing one several
+// times a quick look at its root: the choice is made on the times alone, each
+// read by a quick look (or a parse where the look cannot tell), and only the
+// chosen copy is parsed and decoded. A chosen copy that does not parse or
+// decode gives way to the next by the same rule, which picks what decoding
+// them all and comparing would: a copy that does not parse has no time for
+// that reading, and dropping it from the order leaves the others' order as
+// it was.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 
 #include "core/files.hpp"
@@ -40,27 +49,104 @@ void forEachCandidate(const WidgetStorage& storage, ReadFile readFile, Visit vis
     }
 }
 
+constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
+
+// A candidate's text as read. A file is read with the parser's padding after
+// it (zero bytes), so that it is looked at and parsed where it stands; a
+// defaults text comes as the storage gives it.
+struct CandidateText {
+    std::string bytes;
+    std::size_t size = 0;  // of the text; what follows is the padding
+
+    explicit CandidateText(std::string text) : bytes(std::move(text)), size(bytes.size()) {}
+    CandidateText(std::string buffer, std::size_t textSize) : bytes(std::move(buffer)), size(textSize) {
+        bytes.resize(size + kPadding, '\0');
+    }
+    std::string_view text() const { return {bytes.data(), size}; }
+    json::Padding padding() const {
+        return bytes.size() >= size + kPadding ? json::Padding::follows : json::Padding::absent;
+    }
+};
+
+// The file's bytes when it holds at most `limit` of them, as files::read_file
+// with that limit gives them, but read straight into a buffer with room for
+// the padding.
+std::optional<CandidateText> readPadded(const std::filesystem::path& path, std::size_t limit) {
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+    // Read to the end rather than trusting the size: the file may grow, and
+    // special files report none. A file of the size it reports is read by one
+    // read, and the read that finds its end needs no more room.
+    std::string buffer;
+    buffer.resize((regular ? static_cast<std::size_t>(st.st_size) : 0) + kPadding);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == buffer.size()) buffer.resize(std::min(2 * buffer.size(), limit + 1));
+        const ssize_t n = ::read(file.fd, buffer.data() + size, buffer.size() - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size > limit) return std::nullopt;
+    }
+    return CandidateText(std::move(buffer), size);
+}
+
 // A candidate whose time reads: only those can decode.
 struct Candidate {
-    std::string bytes;
+    CandidateText text;
     std::string source;
     std::int64_t generatedAtMs = 0;
     bool tried = false;
 };
 
-// The document of `bytes` when decode() would parse it at all.
-std::optional<json::Document> parseCandidate(std::string_view bytes) {
-    // decode() refuses these before parsing.
-    if (bytes.empty() || bytes.size() > Snapshot::readLimit) return std::nullopt;
-    auto document = json::Document::parse(bytes);
+// decode() refuses these before parsing.
+bool parsedAtAll(const CandidateText& text) {
+    return text.size != 0 && text.size <= Snapshot::readLimit;
+}
+
+Result<json::Document> parse(CandidateText text) {
+    if (text.padding() == json::Padding::absent) return json::Document::parse(text.text());
+    // parse_owned pads within the room the padding leaves: nothing is copied.
+    text.bytes.resize(text.size);
+    return json::Document::parse_owned(std::move(text.bytes));
+}
+
+// The document of the text when decode() would parse it at all.
+std::optional<json::Document> parseCandidate(CandidateText text) {
+    if (!parsedAtAll(text)) return std::nullopt;
+    auto document = parse(std::move(text));
     if (!document.ok()) return std::nullopt;
     return std::move(document).value();
 }
 
-std::optional<std::string> readAtMost(const std::filesystem::path& path, std::size_t limit) {
-    auto bytes = files::read_file(path, limit);
-    if (!bytes.ok()) return std::nullopt;
-    return std::move(bytes).value();
+// The candidate's "generatedAtMs" as decode() would read it from the
+// document it parses; none when it would not parse or has no such time.
+std::optional<std::int64_t> candidateTime(const CandidateText& text) {
+    if (!parsedAtAll(text)) return std::nullopt;
+    const auto peeked = json::peek_root_int64(text.text(), "generatedAtMs", text.padding());
+    switch (peeked.outcome) {
+        case json::PeekedInt64::Outcome::value:
+            return peeked.value;
+        case json::PeekedInt64::Outcome::none:
+            return std::nullopt;
+        case json::PeekedInt64::Outcome::unsure:
+            break;
+    }
+    auto document = json::Document::parse(text.text());
+    if (!document.ok()) return std::nullopt;
+    return snapshot_decode::generatedAtMs(document->root());
 }
 
 }  // namespace
@@ -82,34 +168,16 @@ std::optional<std::filesystem::path> Snapshot::containerFileURL(const WidgetStor
 std::optional<Snapshot::Loaded> Snapshot::loadWithSource(const WidgetStorage& storage) {
     std::vector<Candidate> candidates;
     candidates.reserve(2 * std::size(appGroupIDs));
-    // The document of the newest candidate so far is kept, so that the usual
-    // case parses nothing twice; the others keep only their text.
-    std::optional<json::Document> newest;
-    std::size_t newestIndex = 0;
     // A file over the limit is never decoded, so it is not read beyond it.
-    auto read = [](const std::filesystem::path& path) { return readAtMost(path, readLimit); };
-    forEachCandidate(storage, read, [&](std::string bytes, std::string source) {
-        auto document = parseCandidate(bytes);
-        if (!document) return false;
-        const auto at = snapshot_decode::generatedAtMs(document->root());
-        if (!at) return false;
-        // Strictly newer wins, so the earlier candidate keeps a tie.
-        const bool isNewest = !newest || *at > candidates[newestIndex].generatedAtMs;
-        candidates.push_back(Candidate{std::move(bytes), std::move(source), *at});
-        if (isNewest) {
-            newest = std::move(document);
-            newestIndex = candidates.size() - 1;
-        }
+    auto read = [](const std::filesystem::path& path) { return readPadded(path, readLimit); };
+    // `bytes` is a file's CandidateText or a defaults text.
+    forEachCandidate(storage, read, [&](auto bytes, std::string source) {
+        CandidateText text(std::move(bytes));
+        if (const auto at = candidateTime(text))
+            candidates.push_back(Candidate{std::move(text), std::move(source), *at});
         return false;
     });
-    if (!newest) return std::nullopt;
-
-    auto decoded = snapshot_decode::fromRoot(newest->root());
-    newest.reset();
-    candidates[newestIndex].tried = true;
-    if (decoded) return Loaded{std::move(*decoded), std::move(candidates[newestIndex].source)};
-    // The newest copy is broken beyond its time: the rest are tried newest
-    // first, the earlier one first on a tie.
+    // Newest first, the earlier one first on a tie.
     for (;;) {
         Candidate* next = nullptr;
         for (auto& c : candidates) {
@@ -117,7 +185,7 @@ std::optional<Snapshot::Loaded> Snapshot::loadWithSource(const WidgetStorage& st
         }
         if (!next) return std::nullopt;
         next->tried = true;
-        auto document = parseCandidate(next->bytes);
+        auto document = parseCandidate(std::move(next->text));
         if (!document) continue;
         if (auto snapshot = snapshot_decode::fromRoot(document->root()))
             return Loaded{std::move(*snapshot), std::move(next->source)};

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
@@ -229,6 +231,100 @@ TEST(SnapshotLoading, ChoosingBeforeDecodingLoadsWhatDecodingAllWould) {
         if (std::find(slots.begin(), slots.end(), texts[4]) != slots.end()) ++fellBack;
     }
     EXPECT_GT(fellBack, 0u);  // the table does reach the broken-newest road
+}
+
+// Times the quick look reads, those it leaves to the parser and texts it
+// cannot judge, in every kind of placement: each load is what decoding all
+// four would give.
+TEST(SnapshotLoading, TimesReadBeforeParsingChooseWhatDecodingAllWould) {
+    auto root = [](const std::string& members) {
+        return "{\"version\":1," + members + ",\"dayKey\":\"d\",\"deepLink\":\"l\"}";
+    };
+    const std::optional<std::string> texts[] = {
+        std::nullopt,
+        minimalSnapshot(300, R"("locale":"en")"),
+        // A time that reads, in a text that does not parse.
+        minimalSnapshot(990) + " x",
+        root(R"("generatedAtMs":980)").substr(0, 40),
+        minimalSnapshot(970, R"("deep":)" + std::string(200, '[') + std::string(200, ']')),
+        // Numbers the parser reads: written with a fraction or an exponent,
+        // beyond what the quick look reads, and beyond int64.
+        root(R"("generatedAtMs":300.0,"locale":"fr")"),
+        root(R"("generatedAtMs":3e2,"locale":"de")"),
+        root(R"("generatedAtMs":-0)"),
+        root(R"("generatedAtMs":1234567890123456789)"),
+        root(R"("generatedAtMs":9223372036854775808)"),
+        root(R"("generatedAtMs":1e400)"),
+        root(R"("generatedAtMs":950.5)"),
+        // The last of a repeated key, the root's own key only, escaped keys.
+        root(R"("generatedAtMs":"x","generatedAtMs":350)"),
+        root(R"("generatedAtMs":960,"generatedAtMs":null)"),
+        root(R"("generatedAtMs":999,"generatedAtMs":200,"locale":"es")"),
+        root(R"("nested":{"generatedAtMs":999},"generatedAtMs":250)"),
+        root(R"("nested":{"generatedAtMs":999})"),
+        root(R"("generated\u0041tMs":450)"),
+        root(R"("note":"\"generatedAtMs\":999")"),
+        // Newest, but broken beyond its time.
+        R"({"version":1,"generatedAtMs":940,"dayKey":"2026-09-10"})",
+        sized(600, Snapshot::readLimit),
+    };
+    const std::size_t n = std::size(texts);
+    TestStorage storage;
+    for (std::size_t code = 0; code < n * n * n * n; code += 131) {
+        std::array<std::optional<std::string>, 4> slots;
+        for (std::size_t i = 0, c = code; i < 4; ++i, c /= n) slots[i] = texts[c % n];
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string& group = i == 0 ? kTeam : kPlain;
+            if (slots[i]) {
+                storage.writeSnapshotFile(group, *slots[i]);
+            } else {
+                std::filesystem::remove(storage.dir(group) / std::string(Snapshot::fileName));
+            }
+            if (slots[2 + i]) {
+                storage.setDefaults(group, *slots[2 + i]);
+            } else {
+                storage.removeDefaults(group);
+            }
+        }
+        const auto expected = loadByDecodingAll(slots);
+        const auto loaded = Snapshot::loadWithSource(storage);
+        ASSERT_EQ(loaded.has_value(), expected.has_value()) << "placement " << code;
+        if (!expected) continue;
+        EXPECT_EQ(loaded->source, expected->source) << "placement " << code;
+        EXPECT_EQ(loaded->snapshot, expected->snapshot) << "placement " << code;
+    }
+}
+
+// Files are read as a whole-file read with the limit reads them: what is not
+// a readable file of at most the limit is passed over.
+TEST(SnapshotLoading, OnlyReadableFilesWithinTheLimitAreCandidates) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> place;
+        const char* expected;  // source of the winner
+    } cases[] = {
+        {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }, "defaults:"},
+        {"a device that never ends",
+         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }, "defaults:"},
+        {"an empty device", [](const auto& path) { std::filesystem::create_symlink("/dev/null", path); },
+         "defaults:"},
+        {"a link to a snapshot",
+         [](const auto& path) {
+             auto target = path.parent_path() / "elsewhere.json";
+             std::ofstream(target) << minimalSnapshot(900);
+             std::filesystem::create_symlink(target, path);
+         },
+         "file:"},
+    };
+    for (const auto& c : cases) {
+        TestStorage storage;
+        std::filesystem::create_directories(storage.dir(kTeam));
+        c.place(storage.dir(kTeam) / std::string(Snapshot::fileName));
+        storage.setDefaults(kPlain, minimalSnapshot(10));
+        auto loaded = Snapshot::loadWithSource(storage);
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_TRUE(loaded->source.starts_with(c.expected)) << c.name << ": " << loaded->source;
+    }
 }
 
 }  // namespace
