@@ -9,49 +9,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <vector>
 
+#include "core/json/idle_pool.hpp"
 #include "core/json/number_text.hpp"
 #include "core/json/wide_numbers.hpp"
 
 namespace pb::json {
 namespace {
 
-// A parser's buffers cost about 15 bytes per byte of its capacity; allocating
-// them anew for every document cost more than parsing it. Idle parsers wait
-// here for the next document, a few of them and none holding more than a
-// large document needs, so what stays allocated is bounded.
-class ParserPool {
-public:
-    static constexpr std::size_t kMaxIdle = 2;
-    static constexpr std::size_t kMaxIdleCapacity = std::size_t{256} * 1024 + simdjson::SIMDJSON_PADDING;
-
-    ParserPool() { m_idle.reserve(kMaxIdle); }
-
-    std::unique_ptr<simdjson::dom::parser> take() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_idle.empty()) {
-                auto parser = std::move(m_idle.back());
-                m_idle.pop_back();
-                return parser;
-            }
-        }
-        return std::make_unique<simdjson::dom::parser>();
-    }
-
-    void give_back(std::unique_ptr<simdjson::dom::parser> parser) noexcept {
-        if (parser->capacity() > kMaxIdleCapacity) return;
-        std::lock_guard lock(m_mutex);
-        // The reserved room makes this push allocate nothing.
-        if (m_idle.size() < kMaxIdle) m_idle.push_back(std::move(parser));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<simdjson::dom::parser>> m_idle;
-};
+constexpr std::size_t kMaxIdleCapacity = std::size_t{256} * 1024 + simdjson::SIMDJSON_PADDING;
+using ParserPool = detail::IdlePool<simdjson::dom::parser, 2>;
 
 // Never destroyed: documents may still go after static destructors ran.
 ParserPool& parser_pool() {
@@ -62,7 +29,8 @@ ParserPool& parser_pool() {
 }  // namespace
 
 void Document::ParserReturn::operator()(simdjson::dom::parser* parser) const noexcept {
-    parser_pool().give_back(std::unique_ptr<simdjson::dom::parser>(parser));
+    const bool too_large = parser->capacity() > kMaxIdleCapacity;
+    parser_pool().give_back(std::unique_ptr<simdjson::dom::parser>(parser), too_large);
 }
 
 simdjson::error_code Document::parse_into(const char* data, std::size_t size, bool padded) {

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
+
+#include "core/json/idle_pool.hpp"
 
 namespace pb::json {
 
@@ -46,7 +47,7 @@ namespace {
 // What a look needs: an on-demand parser and, for text without padding, a
 // padded copy. Their buffers cost several bytes per byte of a document, and
 // allocating them anew for every look cost more than the look: one idle set
-// is kept for the next, unless it grew beyond a large document.
+// waits in an IdlePool for the next, unless it grew beyond a large document.
 struct Looker {
     simdjson::ondemand::parser parser;
     std::unique_ptr<char[]> copy;
@@ -65,27 +66,8 @@ struct Looker {
     }
 };
 
-class IdleLooker {
-public:
-    static constexpr std::size_t kMaxIdleCapacity = std::size_t{256} * 1024 + simdjson::SIMDJSON_PADDING;
-
-    std::unique_ptr<Looker> take() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_idle) return std::move(m_idle);
-        }
-        return std::make_unique<Looker>();
-    }
-    void give_back(std::unique_ptr<Looker> looker) noexcept {
-        if (looker->parser.capacity() > kMaxIdleCapacity || looker->copyCapacity > kMaxIdleCapacity) return;
-        std::lock_guard lock(m_mutex);
-        if (!m_idle) m_idle = std::move(looker);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unique_ptr<Looker> m_idle;
-};
+constexpr std::size_t kMaxIdleCapacity = std::size_t{256} * 1024 + simdjson::SIMDJSON_PADDING;
+using IdleLooker = detail::IdlePool<Looker, 1>;
 
 // Never destroyed, as the document parsers' pool.
 IdleLooker& idle_looker() {
@@ -163,7 +145,9 @@ PeekedInt64 peek_root_int64(std::string_view text, std::string_view key, Padding
     auto looker = idle_looker().take();
     if (padding == Padding::absent) text = looker->padded(text);
     const PeekedInt64 peeked = peek_root_int64_with(looker->parser, text, key);
-    idle_looker().give_back(std::move(looker));
+    const bool too_large =
+        looker->parser.capacity() > kMaxIdleCapacity || looker->copyCapacity > kMaxIdleCapacity;
+    idle_looker().give_back(std::move(looker), too_large);
     return peeked;
 }
 
