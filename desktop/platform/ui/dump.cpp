@@ -188,7 +188,7 @@ public:
     // Kinds whose node carries nothing to print, and kinds that leave no node
     // of their own (their views are dumped in their place).
     template <OneOf<node::Geometry, node::ContentShape, node::ButtonNode, node::Empty, node::GroupNode,
-                    node::EnvReader, node::Env, node::ContainerBackground>
+                    node::EnvReader, node::Env, node::ContainerBackground, node::SharedScale>
                   Kind>
     void operator()(const Kind&) {}
 

@@ -57,6 +57,9 @@ struct Environment {
     Color foreground = Color::primary();
     std::optional<int> line_limit;  // none: unlimited
     double minimum_scale_factor = 1.0;
+    // The scale every text inside is set at, chosen once for all of them by
+    // a view that scales its texts together; none: each text chooses its own.
+    std::optional<double> shared_text_scale;
     TextAlignment multiline_text_alignment = TextAlignment::leading;
 
     RedactionReasons redaction;

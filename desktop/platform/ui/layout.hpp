@@ -54,7 +54,8 @@ struct TextLayout;
 //   rotationEffect degrees; contentShape; onTapGesture count;
 //   gesture drag; widgetURL url; Link url; Button;
 //   accessibility [label value hidden element]
-// Environment changes, groups and readers leave no node of their own.
+// Environment changes, groups, readers and shared text scales leave no node
+// of their own.
 struct LayoutNode {
     std::string kind;
     Rect frame;

@@ -18,6 +18,9 @@
 //   proposes the offer clamped to min/max (the ideal when offered nothing)
 //   and takes the child's length pushed into [min, max] towards the offer.
 // - Padding proposes the offer less the insets and adds them back.
+// - Fixed size asks its child for its ideal length on the fixed axes and
+//   then lays it out at that length, so a shape in a fixed-height row takes
+//   the height its texts give the row.
 // - Text wraps at the offered width, keeps to its line limit and to the
 //   lines that fit the offered height, shrinks down to its minimum scale
 //   factor before it is cut with "…" (layout_text.cpp).
@@ -207,6 +210,7 @@ struct Engine::Sizer {
         m.last_baseline = cm.last_baseline + in.top;
         m.first_from_text = cm.first_from_text;
         m.last_from_text = cm.last_from_text;
+        m.truncated = cm.truncated;
         return m;
     }
 
@@ -220,16 +224,18 @@ struct Engine::Sizer {
         m.last_baseline = off.y + cm.last_baseline;
         m.first_from_text = cm.first_from_text;
         m.last_from_text = cm.last_from_text;
+        m.truncated = cm.truncated;
         return m;
     }
 
     Measured operator()(const node::FixedSize& fs) const {
-        return engine.measure(
-            n.child(), c,
-            ProposedSize{fs.horizontal ? std::nullopt : p.width, fs.vertical ? std::nullopt : p.height});
+        return engine.measure(n.child(), c, engine.fixed_proposal(fs, n.child(), c, p));
     }
 
     Measured operator()(const node::Env& e) const { return child(Ctx{engine.derive(c.env, &n, e), c.axis}); }
+    Measured operator()(const node::SharedScale&) const {
+        return child(Ctx{engine.shared_scale_env(n, c, p), c.axis});
+    }
 
     // Modifiers that take their child's size.
     template <OneOf<node::Offset, node::Layer, node::Clip, node::ShadowNode, node::Opacity, node::Rotation,
@@ -283,6 +289,49 @@ std::pair<ProposedSize, Size> Engine::frame_sizes(const node::Frame& f, Proposed
     const ProposedSize cp{child_proposal(w, p.width), child_proposal(h, p.height)};
     const Measured cm = measure(child, c, cp);
     return {cp, Size{result(w, p.width, cm.size.width), result(h, p.height, cm.size.height)}};
+}
+
+int Engine::shared_scale_env(const Node& n, Ctx c, ProposedSize p) {
+    auto at = [&](double scale) {
+        const auto key = std::make_tuple(c.env, &n, scale);
+        auto it = m_scaled_envs.find(key);
+        if (it == m_scaled_envs.end()) {
+            auto scaled = std::make_shared<Environment>(env(c.env));
+            scaled->shared_text_scale = scale;
+            m_envs.push_back(std::move(scaled));
+            it = m_scaled_envs.emplace(key, static_cast<int>(m_envs.size() - 1)).first;
+        }
+        return it->second;
+    };
+    auto cut = [&](int id) { return measure(n.child(), Ctx{id, c.axis}, p).truncated; };
+    const int whole = at(1.0);
+    const double factor = std::clamp(env(c.env).minimum_scale_factor, 0.01, 1.0);
+    if (!cut(whole) || factor >= 1.0) return whole;
+    int best = at(factor);
+    if (cut(best)) return best;
+    // The largest scale at which nothing is cut, as text fitting searches it.
+    double lo = factor, hi = 1.0;
+    for (int i = 0; i < 10; ++i) {
+        const double mid = (lo + hi) / 2;
+        const int id = at(mid);
+        if (cut(id)) {
+            hi = mid;
+        } else {
+            lo = mid;
+            best = id;
+        }
+    }
+    return best;
+}
+
+// The child is asked for its ideal size on the fixed axes, then laid out at
+// that size: a flexible shape beside a text in a fixed-height row takes the
+// text's height rather than the height offered to the row.
+ProposedSize Engine::fixed_proposal(const node::FixedSize& fs, const View& child, Ctx c, ProposedSize p) {
+    const ProposedSize ideal{fs.horizontal ? std::nullopt : p.width, fs.vertical ? std::nullopt : p.height};
+    const Size s = measure(child, c, ideal).size;
+    return ProposedSize{fs.horizontal ? std::optional<double>(s.width) : p.width,
+                        fs.vertical ? std::optional<double>(s.height) : p.height};
 }
 
 namespace {

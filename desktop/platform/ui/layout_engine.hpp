@@ -38,6 +38,8 @@ struct Measured {
     // being a bottom edge (shapes, colours, empty stacks).
     bool first_from_text = false;
     bool last_from_text = false;
+    // Whether a text inside was cut.
+    bool truncated = false;
     std::shared_ptr<const TextLayout> text;
 };
 
@@ -83,6 +85,10 @@ private:
     Measured compute(const View& v, Ctx c, ProposedSize p);
     // The clips around the view being placed, as one rectangle.
     Rect current_clip() const { return m_clips.empty() ? Rect{-1e9, -1e9, 2e9, 2e9} : m_clips.back(); }
+    // The environment a view that scales its texts together lays its
+    // content out in for `p`: the largest shared scale at which no text is cut.
+    int shared_scale_env(const Node& n, Ctx c, ProposedSize p);
+    ProposedSize fixed_proposal(const node::FixedSize& fs, const View& child, Ctx c, ProposedSize p);
     std::pair<ProposedSize, Size> frame_sizes(const node::Frame& f, ProposedSize p, const View& child, Ctx c);
 
     // layout_text.cpp
@@ -97,6 +103,7 @@ private:
     TextMeasurer& m_measurer;
     std::vector<std::shared_ptr<const Environment>> m_envs;
     std::map<std::pair<int, const Node*>, int> m_env_children;
+    std::map<std::tuple<int, const Node*, double>, int> m_scaled_envs;
     std::map<std::pair<int, const Node*>, View> m_readers;
     std::map<std::tuple<int, const Node*, double, double>, View> m_geometries;
     std::map<Key, Measured> m_cache;

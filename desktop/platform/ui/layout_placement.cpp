@@ -140,9 +140,7 @@ public:
     void operator()(const node::FixedSize& fs) {
         LayoutNode& out = node_out("fixedSize");
         m_engine.place(m_node.child(), m_ctx, m_origin,
-                       ProposedSize{fs.horizontal ? std::nullopt : m_proposal.width,
-                                    fs.vertical ? std::nullopt : m_proposal.height},
-                       out);
+                       m_engine.fixed_proposal(fs, m_node.child(), m_ctx, m_proposal), out);
     }
     void operator()(const node::Offset& off) {
         LayoutNode& out = node_out("offset");
@@ -229,6 +227,10 @@ public:
     void operator()(const node::Env& en) {
         m_engine.place(m_node.child(), Ctx{m_engine.derive(m_ctx.env, &m_node, en), m_ctx.axis}, m_origin,
                        m_proposal, m_parent);
+    }
+    void operator()(const node::SharedScale&) {
+        m_engine.place(m_node.child(), Ctx{m_engine.shared_scale_env(m_node, m_ctx, m_proposal), m_ctx.axis},
+                       m_origin, m_proposal, m_parent);
     }
     // Drawn by the widget container (widget_container.hpp), not here.
     void operator()(const node::ContainerBackground&) {

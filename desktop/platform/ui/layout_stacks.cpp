@@ -153,6 +153,7 @@ Arrangement Engine::arrange_stack(const Node& n, const node::Stack& s, Ctx c, Pr
         }
     }
     a.measured.size = horizontal ? Size{pos, cross_len} : Size{cross_len, pos};
+    for (const Measured& m : sizes) a.measured.truncated = a.measured.truncated || m.truncated;
     if (count == 0) {
         a.measured.first_baseline = a.measured.last_baseline = 0;
     } else if (horizontal) {
@@ -178,6 +179,7 @@ Arrangement Engine::arrange_zstack(const Node& n, Alignment al, Ctx c, ProposedS
         total.height = std::max(total.height, sizes.back().size.height);
     }
     a.measured.size = total;
+    for (const Measured& m : sizes) a.measured.truncated = a.measured.truncated || m.truncated;
     for (std::size_t i = 0; i < sizes.size(); ++i) a.offsets.push_back(align_in(total, sizes[i].size, al));
     if (sizes.empty())
         a.measured.first_baseline = a.measured.last_baseline = 0;

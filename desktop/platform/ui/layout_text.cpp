@@ -51,9 +51,9 @@ Measured Engine::measure_text(const std::string& text, Ctx c, ProposedSize p) {
         return t;
     };
 
-    TextLayout best = attempt(1.0);
+    TextLayout best = attempt(e.shared_text_scale.value_or(1.0));
     const double factor = std::clamp(e.minimum_scale_factor, 0.01, 1.0);
-    if (best.metrics.truncated && factor < 1.0) {
+    if (!e.shared_text_scale && best.metrics.truncated && factor < 1.0) {
         TextLayout smallest = attempt(factor);
         if (smallest.metrics.truncated) {
             best = std::move(smallest);
@@ -78,6 +78,7 @@ Measured Engine::measure_text(const std::string& text, Ctx c, ProposedSize p) {
     m.first_baseline = best.metrics.first_baseline;
     m.last_baseline = best.metrics.last_baseline;
     m.first_from_text = m.last_from_text = true;
+    m.truncated = best.metrics.truncated;
     m.text = std::make_shared<const TextLayout>(std::move(best));
     return m;
 }

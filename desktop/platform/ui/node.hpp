@@ -128,6 +128,8 @@ struct ButtonNode {
 struct LinkNode {
     std::string destination;
 };
+// The texts inside shrink by one factor (scales_text_together()).
+struct SharedScale {};
 }  // namespace node
 
 using NodePayload =
@@ -136,7 +138,8 @@ using NodePayload =
                  node::GroupNode, node::Geometry, node::EnvReader, node::Scroll, node::Padding, node::Frame,
                  node::FixedSize, node::Offset, node::Layer, node::Clip, node::ShadowNode, node::Opacity,
                  node::Rotation, node::Env, node::ContentShape, node::Tap, node::Drag, node::WidgetUrl,
-                 node::Accessibility, node::ContainerBackground, node::ButtonNode, node::LinkNode>;
+                 node::Accessibility, node::ContainerBackground, node::ButtonNode, node::LinkNode,
+                 node::SharedScale>;
 
 // Lets one overload of a visitor over NodePayload serve a list of node kinds
 // that share a rule, without a catch-all that would let a new kind through

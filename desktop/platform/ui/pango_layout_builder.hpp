@@ -17,10 +17,11 @@ PangoContext* create_context();
 
 PangoFontDescription* font_description(const ResolvedFont& font);
 
-// Line metrics as fractions of the font size. The installed face has much
-// taller ascent and descent than the platform's system font; lines are
-// spaced and boxed by the platform's proportions instead, so layouts written
-// for it fit, and painting puts the first baseline at `line_ascent`.
+// Line metrics as fractions of the font size. The installed faces have
+// other ascents and descents than the platform's system font (the CJK face
+// much taller ones); lines are spaced and boxed by the platform's
+// proportions instead, so layouts written for it fit, and painting puts the
+// first baseline at `line_ascent`.
 inline constexpr double line_ascent = 0.952;
 inline constexpr double line_descent = 0.241;
 inline constexpr double line_height = line_ascent + line_descent;

@@ -30,7 +30,7 @@ PangoContext* create_context() {
 PangoFontDescription* font_description(const ResolvedFont& font) {
     PangoFontDescription* desc = pango_font_description_new();
     // No rounded face is installed; the rounded design falls back to the
-    // default face (the same family), keeping weight and size.
+    // default faces, keeping weight and size.
     pango_font_description_set_family(desc, system_font_family);
     PangoWeight weight = PANGO_WEIGHT_NORMAL;
     switch (font.weight) {
@@ -64,6 +64,9 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
     pango_font_description_free(desc);
 
     PangoAttrList* attrs = pango_attr_list_new();
+    // The platform never hyphenates: a word too long for its line breaks
+    // between two characters, with nothing inserted.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
     if (run.font.monospaced_digits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum=1"));
     if (run.tracking != 0)
         pango_attr_list_insert(

@@ -27,8 +27,12 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The font family every text is set in. Noto Sans CJK KR covers Korean,
-// Latin and the dashes, minus sign, middle dot and ellipsis the product uses.
-inline constexpr const char* system_font_family = "Noto Sans CJK KR";
+// The faces every text is set in, as one fallback list: Inter for Latin
+// text, digits and punctuation (the closest open face to the platform's
+// system font, whose metrics the layouts are sized for), Noto Sans CJK KR for
+// Hangul. Emoji fall through the list to Noto Color Emoji, drawn in colour;
+// naming it in the list would set digits in it too (they are emoji keycap
+// bases), twice as wide.
+inline constexpr const char* system_font_family = "Inter, Noto Sans CJK KR";
 
 }  // namespace pb::ui

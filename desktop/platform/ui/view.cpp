@@ -183,6 +183,10 @@ View View::line_limit(std::optional<int> lines) const {
     return with_env(*this, [lines](Environment& e) { e.line_limit = lines; });
 }
 
+View View::scales_text_together() const {
+    return wrap(*this, node::SharedScale{});
+}
+
 View View::minimum_scale_factor(double factor) const {
     return with_env(*this, [factor](Environment& e) { e.minimum_scale_factor = factor; });
 }

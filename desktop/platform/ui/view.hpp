@@ -130,7 +130,8 @@ public:
     View padding(EdgeInsets insets) const;
     View frame(const FrameSpec& desc) const;
     View frame(double width, double height, Alignment alignment = Alignment::center) const;
-    // Proposes nothing on the axes given, so the child takes its ideal size.
+    // The child takes its ideal size on the axes given: it is proposed
+    // nothing there, then laid out at the size it answered.
     View fixed_size(bool horizontal = true, bool vertical = true) const;
     // Moves the drawing (and hit areas), not the layout.
     View offset(double x, double y) const;
@@ -158,6 +159,10 @@ public:
     View line_limit(std::optional<int> lines) const;
     View minimum_scale_factor(double factor) const;
     View multiline_text_alignment(TextAlignment alignment) const;
+    // The texts inside shrink by one factor: the largest at which none of
+    // them is cut, down to the minimum scale factor in effect here, so a
+    // number and its unit keep their proportion.
+    View scales_text_together() const;
 
     // ---- environment
     View color_scheme(ColorScheme scheme) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -155,6 +156,61 @@ TEST(Paint, PangoKeepsLineLimitsAndWrapsLikeLayoutAsks) {
         EXPECT_TRUE(cut.truncated) << width;
         EXPECT_LE(cut.size.width, width) << width;
     }
+}
+
+TEST(Paint, LongWordsBreakBetweenCharactersWithoutAHyphen) {
+    // Offered just the width of its first part, a word too long for the line
+    // keeps that part whole on the first line: no hyphen is added after it.
+    struct Case {
+        const char* word;
+        const char* first;
+        double size;
+        FontWeight weight;
+    } cases[] = {
+        {"September", "Septem", 13, FontWeight::semibold},
+        {"Remaining", "Remai", 10, FontWeight::regular},
+        {"Completion", "Comple", 10, FontWeight::regular},
+    };
+    PangoMeasurer m;
+    for (const Case& c : cases) {
+        TextRun run;
+        run.font.size = c.size;
+        run.font.weight = c.weight;
+        run.text = c.first;
+        const double first = m.measure(run, std::nullopt, 0).size.width;
+        run.text = c.word;
+        const TextMetrics broken = m.measure(run, first + 0.01, 0);
+        EXPECT_EQ(broken.line_count, 2) << c.word;
+        EXPECT_NEAR(broken.size.width, first, 0.01) << c.word;
+    }
+}
+
+TEST(Paint, EmojiDrawInColourAndDigitsStayLatin) {
+    PangoMeasurer m;
+    ResolvedFont font;
+    font.size = 20;
+    EXPECT_EQ(m.missing_glyphs("Launch \U0001F680 party \U0001F389", font), 0);
+    // Digits keep the Latin face's advances (an emoji face would double them).
+    TextRun digits;
+    digits.font = font;
+    digits.text = "0123456789";
+    TextRun letters = digits;
+    letters.text = "nnnnnnnnnn";
+    EXPECT_LT(m.measure(digits, std::nullopt, 0).size.width,
+              m.measure(letters, std::nullopt, 0).size.width * 1.2);
+
+    const LayoutResult r = layout(Text("\U0001F680").font(Font::system(20)).foreground_style(Color::black()),
+                                  {40, 40}, Environment{}, m);
+    auto bm = paint(r.draws, r.size, {.scale = 2, .background = Rgba{1, 1, 1, 1}});
+    ASSERT_TRUE(bm.ok());
+    const Rect f = r.root.find_all("Text").front()->frame;
+    int coloured = 0;
+    for (int y = static_cast<int>(f.min_y() * 2); y < static_cast<int>(f.max_y() * 2); ++y)
+        for (int x = static_cast<int>(f.min_x() * 2); x < static_cast<int>(f.max_x() * 2); ++x) {
+            const Rgba p = bm->at(x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 0.25) ++coloured;
+        }
+    EXPECT_GT(coloured, 20);
 }
 
 TEST(Paint, ShadowsOfFarAndHugeGroups) {
