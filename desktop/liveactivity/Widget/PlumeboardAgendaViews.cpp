@@ -85,7 +85,9 @@ View AgendaHolidayPill(const std::string& name) {
         .padding(edges::horizontal, 5)
         .padding(edges::vertical, 1)
         .background(DashboardPalette::overdue.opacity(0.13), Capsule())
-        .fixed_size();
+        // Its ideal width when the header has room; otherwise the name is
+        // cut first, so the capsule and the markers after it stay whole.
+        .fixed_size(false, true);
 }
 
 View AgendaItemRow(const AgendaWidgetItem& item, double timeWidth) {

@@ -154,18 +154,42 @@ View CalendarMonthGrid(const CalendarWidgetSummary& summary, bool compact, doubl
             calendarGridSpoken(summary.locale, summary.monthLabel(), summary.openThisMonth, summary.overdue));
 }
 
+namespace {
+// The week strip's disc side, its empty slots' height and the space between
+// its slots.
+constexpr double kDisc = 22;
+constexpr double kSlotHeight = 26;
+constexpr double kSpacing = 0;
+}  // namespace
+
 View CalendarWeekStrip(const CalendarWidgetSummary& summary) {
-    std::vector<View> slots;
-    for (const auto& slot : summary.week) {
-        if (slot)
-            slots.push_back(CalendarDayCell(*slot, 22, summary.locale)
-                                .accessibility_label(calendarDayLabel(summary.locale, *slot)));
-        else
-            slots.push_back(View(Color::clear()).frame({.height = 26, .max_width = infinity}));
-    }
+    const auto week = summary.week;
+    const bool gaps = std::any_of(week.begin(), week.end(), [](const auto& slot) { return !slot; });
+    // A row of discs is as tall as a disc with its dot row, or as an empty slot.
+    const double rowHeight = gaps ? kSlotHeight : kDisc + 1 + clampMeasure(kDisc * 0.12, 2, 3.5);
+    const TimetableLocale locale = summary.locale;
+    // The disc is also no wider than a seventh of the row, so a full week
+    // stays inside the widget's margins.
+    View days =
+        ui::GeometryReader([week, locale, rowHeight](const ui::GeometryProxy& proxy) {
+            const double slots = static_cast<double>(std::max<std::size_t>(week.size(), 1));
+            const double side =
+                std::min(kDisc, std::max(0.0, proxy.size.width - kSpacing * (slots - 1)) / slots);
+            std::vector<View> cells;
+            for (const auto& slot : week) {
+                if (slot)
+                    cells.push_back(CalendarDayCell(*slot, side, locale)
+                                        .accessibility_label(calendarDayLabel(locale, *slot)));
+                else
+                    cells.push_back(
+                        View(Color::clear()).frame({.height = kSlotHeight, .max_width = infinity}));
+            }
+            return ui::HStack({.alignment = VerticalAlignment::top, .spacing = kSpacing}, std::move(cells))
+                .frame(proxy.size.width, rowHeight, Alignment::top);
+        }).frame({.height = rowHeight});
     return ui::VStack({.spacing = 2}, {
                                           CalendarWeekdayHeader(summary.weekdaySymbols()),
-                                          ui::HStack({.spacing = 0}, std::move(slots)),
+                                          days,
                                       });
 }
 
@@ -182,10 +206,12 @@ View CalendarHeader(const CalendarWidgetSummary& summary, bool showCounts) {
         if (summary.overdue >= 1)
             items.push_back(Text(calendarOverdue(summary.locale, summary.overdue))
                                 .font(Font::caption2().weight(FontWeight::semibold))
-                                .foreground_style(DashboardPalette::overdue));
+                                .foreground_style(DashboardPalette::overdue)
+                                .line_limit(1));
         items.push_back(Text(calendarDue(summary.locale, summary.openThisMonth))
                             .font(Font::caption2())
-                            .foreground_style(DashboardPalette::sectionLabel));
+                            .foreground_style(DashboardPalette::sectionLabel)
+                            .line_limit(1));
     }
     return ui::HStack({.alignment = VerticalAlignment::first_text_baseline, .spacing = 6}, std::move(items));
 }
@@ -235,7 +261,8 @@ View CalendarSmallView(const CalendarWidgetSummary& summary) {
     else if (summary.overdue > 0)
         trailing = Text(calendarOverdue(summary.locale, summary.overdue))
                        .font(Font::caption2().weight(FontWeight::semibold))
-                       .foreground_style(DashboardPalette::overdue);
+                       .foreground_style(DashboardPalette::overdue)
+                       .line_limit(1);
 
     View footer =
         summary.openThisMonth == 0

@@ -92,7 +92,7 @@ View DashboardCountChip(std::string label, std::int64_t count, Color tint, bool 
     return HStack({.alignment = VerticalAlignment::center, .spacing = 4},
                   {
                       Circle().fill(tint).frame(6, 6),
-                      Text(str(count)).font(semibold(font.monospaced_digit())),
+                      Text(str(count)).font(semibold(font.monospaced_digit())).line_limit(1),
                       Text(std::move(label)).font(font).foreground_style(Color::secondary()).line_limit(1),
                   })
         .padding(edges::horizontal, compact ? 6 : 8)
@@ -192,7 +192,8 @@ View DashboardSmallView(const DashboardWidgetSummary& summary) {
         ZStack({
                    TimetableProgressRing(summary.ringProgress(), 4, DashboardPalette::live),
                    Text(str(roundedRate(summary.completionRate)))
-                       .font(Font::system(9, FontWeight::bold, FontDesign::rounded).monospaced_digit()),
+                       .font(Font::system(9, FontWeight::bold, FontDesign::rounded).monospaced_digit())
+                       .line_limit(1),
                })
             .frame(28, 28)
             .accessibility_label(
@@ -275,6 +276,7 @@ View DashboardMediumView(const DashboardWidgetSummary& summary) {
                                           .font(Font::caption().monospaced_digit())
                                           .foreground_style(Color::secondary()),
                                   })
+                               .scales_text_together()
                                .line_limit(1)
                                .minimum_scale_factor(0.7),
                            HStack({.alignment = VerticalAlignment::center, .spacing = 8},

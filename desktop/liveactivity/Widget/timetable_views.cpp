@@ -70,7 +70,8 @@ std::string dayTitle(const TimetableWidgetDay& day) {
 View doneText(const TimetableWidgetDay& day) {
     return ui::Text(done(day.locale, day.counts.completed, day.counts.total))
         .font(Font::caption2().monospaced_digit())
-        .foreground_style(kSecondary);
+        .foreground_style(kSecondary)
+        .line_limit(1);
 }
 
 View rootStack(std::vector<View> children) {
@@ -131,8 +132,11 @@ View TimetableRow(const TimetableWidgetBlock& block, TimetableBlockState state, 
                    .accessibility_hidden();
     }
 
+    // As tall as its texts: the bar takes the row's height, not the height
+    // the list offers, so a spacer after the rows keeps what is left.
     View row = ui::HStack({.alignment = VerticalAlignment::center, .spacing = compact ? 6.0 : 8.0},
-                          {bar, time, title, ui::Spacer(0), mark});
+                          {bar, time, title, ui::Spacer(0), mark})
+                   .fixed_size(false, true);
     if (current) row = row.padding(ui::edges::horizontal, 5).padding(ui::edges::vertical, 3);
     return row
         .background(current ? TimetablePalette::accent.opacity(0.12) : Color::clear(),
@@ -233,7 +237,8 @@ View TimetableSmallView(const TimetableWidgetDay& day, std::int64_t nowMinute) {
             ui::Spacer(4),
             TimetableProgressRing(progress, 4, TimetablePalette::accent)
                 .overlay(ui::Text(std::to_string(day.counts.completed))
-                             .font(Font::caption2().monospaced_digit().bold()))
+                             .font(Font::caption2().monospaced_digit().bold())
+                             .line_limit(1))
                 .frame(28, 28)
                 .accessibility_label(doneLabel(day.locale, day.counts.completed, day.counts.total)),
         });
@@ -279,7 +284,7 @@ View TimetableSmallView(const TimetableWidgetDay& day, std::int64_t nowMinute) {
     if (day.stale) {
         footer = TimetableStaleBadge(day.locale, day.dayKey);
     } else if (day.counts.total > 0) {
-        footer = doneText(day).line_limit(1);
+        footer = doneText(day);
     }
     return rootStack({header, body, ui::Spacer(0), footer});
 }

@@ -34,7 +34,8 @@ bool allDone(const TodayNoteWidgetSummary& s) {
 
 View countText(std::int64_t count) {
     return Text(std::to_string(count))
-        .font(Font::system(9, FontWeight::bold, FontDesign::rounded).monospaced_digit());
+        .font(Font::system(9, FontWeight::bold, FontDesign::rounded).monospaced_digit())
+        .line_limit(1);
 }
 
 // A ring with the done count (or, in the header once all is done, a

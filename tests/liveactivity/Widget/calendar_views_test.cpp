@@ -419,10 +419,11 @@ TEST(CalendarSmallLayout, HeaderAndFooter) {
         EXPECT_EQ(result.root.find("Image", "name", "exclamationmark.arrow.circlepath") != nullptr, c.badge);
         EXPECT_EQ(hasText(result.root, c.locale == TimetableLocale::ko ? "9/22 기준" : "as of 9/22"),
                   c.badge);
-        // The week: discs of 22, the 20th to the 26th.
+        // The week, the 20th to the 26th: discs of 22 at most, and no wider
+        // than a seventh of the 142-point row.
         auto squares = discs(result.root);
         ASSERT_EQ(squares.size(), 7u);
-        for (const auto* d : squares) EXPECT_DOUBLE_EQ(d->frame.width, 22);
+        for (const auto* d : squares) EXPECT_DOUBLE_EQ(d->frame.width, 142.0 / 7);
     }
     auto s = sample();
     s.openThisMonth = 12;

@@ -116,7 +116,11 @@ TEST(TimetableRowView, EachStateDrawsItsOwnWay) {
         EXPECT_EQ(time->attribute("color"), c.time) << label;
         EXPECT_EQ(time->attribute("font"), fontText(ui::Font::caption().monospaced_digit())) << label;
         EXPECT_EQ(time->attribute("lineLimit"), "1");
-        EXPECT_EQ(root.find_all("fixedSize").size(), 1u);
+        // The time keeps its ideal size; the row keeps the height of its texts.
+        const auto fixed = root.find_all("fixedSize");
+        ASSERT_EQ(fixed.size(), 2u);
+        EXPECT_EQ(fixed[0]->attribute("axes"), "vertical");
+        EXPECT_EQ(fixed[1]->attribute("axes"), "both");
 
         const auto* title = root.find("Text", "text", "Task a");
         ASSERT_TRUE(title) << label;
