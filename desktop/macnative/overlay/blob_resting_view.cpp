@@ -82,14 +82,14 @@ View PBBlobRestingView::body() const {
     std::vector<View> content;
     if (handoffBadge) {
         // One line even for "99+": the capsule grows sideways past its
-        // minimum width instead of wrapping the text.
+        // minimum width, keeping the padding, instead of wrapping the text.
         content.push_back(
             ui::Text(*handoffBadge)
                 .font(Font::system(9.5, FontWeight::bold, FontDesign::rounded).monospaced_digit())
                 .foreground_style(Color::white())
-                .fixed_size(true, false)
                 .padding(ui::edges::horizontal, 4)
                 .frame({.min_width = 16, .min_height = 16})
+                .fixed_size(true, false)
                 .background(ui::Capsule().fill(handoffColor()))
                 .accessibility_label("받은 업무 전달 " + *handoffBadge + "건"));
     }

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "macnative/overlay/overlay_view_fixtures.hpp"
 #include "platform/ui/hit_test.hpp"
+#include "platform/ui/layout.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/test_printers.hpp"
 
 namespace pb::macnative {
@@ -353,6 +357,29 @@ std::vector<DumpCase> dumpCases() {
          {"닫기"},
          {}},
     };
+}
+
+// Laid out and painted with the production faces, an emoji in a task title
+// draws as a colour glyph inside the title's frame.
+TEST(ExpandedPaint, EmojiInATitleDrawInColour) {
+    const std::string title = "Ship it \U0001F680\U0001F389";
+    Calls calls;
+    ui::PangoMeasurer measurer;
+    const auto r =
+        ui::layout(calls.view(snapshotWith({task("a", title)}, {}), PBCompactProgress(0, 1)).body(),
+                   {340, 148}, ui::Environment{}, measurer);
+    const auto& text = textNode(r.root, title);
+    const auto bitmap = ui::paint(r.draws, r.size, {.scale = 2, .background = ui::Rgba{1, 1, 1, 1}});
+    ASSERT_TRUE(bitmap.ok());
+    int coloured = 0;
+    for (int y = static_cast<int>(text.frame.y * 2);
+         y < static_cast<int>((text.frame.y + text.frame.height) * 2); ++y)
+        for (int x = static_cast<int>(text.frame.x * 2);
+             x < static_cast<int>((text.frame.x + text.frame.width) * 2); ++x) {
+            const ui::Rgba p = bitmap->at(x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 0.25) ++coloured;
+        }
+    EXPECT_GT(coloured, 20);
 }
 
 TEST(ExpandedDump, TextsFontsColoursAndSpokenLabels) {

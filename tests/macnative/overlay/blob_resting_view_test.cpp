@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "macnative/overlay/overlay_view_fixtures.hpp"
+#include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/test_printers.hpp"
 
@@ -257,36 +260,37 @@ TEST(PBBlobMaterialBackground, HudMaterialBehindTheWindowAlwaysActive) {
 }
 
 // With the production measurer "99+" is wider than the 16 points left inside
-// the padding; it stays on one line and the capsule widens to the column.
+// the padding; it stays on one line and the capsule widens past the column,
+// keeping its padding, centred on the column's middle (x 18).
 TEST(RestingView, BadgeTextStaysOnOneLineWithPango) {
     ui::PangoMeasurer measurer;
-    struct Case {
-        const char* badge;
-        Rect capsule;  // x, width, height checked; y follows the stack
-    } cases[] = {
-        {"1", {10, 0, 16, 16}},
-        {"99+", {6, 0, 24, 16}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.badge);
-        const auto r =
-            ui::layout(PBBlobRestingView{PBCompactProgress(0, 2), PBBlobEdge::left, c.badge}.body(), {30, 80},
-                       ui::Environment{}, measurer);
+    for (const char* badge : {"1", "99+"}) {
+        SCOPED_TRACE(badge);
+        const auto r = ui::layout(PBBlobRestingView{PBCompactProgress(0, 2), PBBlobEdge::left, badge}.body(),
+                                  {30, 80}, ui::Environment{}, measurer);
         const auto& capsule = nth(r.root, "Capsule", 0);
-        EXPECT_NEAR(capsule.frame.x, c.capsule.x, 0.01);
-        EXPECT_NEAR(capsule.frame.width, c.capsule.width, 0.01);
-        EXPECT_NEAR(capsule.frame.height, c.capsule.height, 0.01);
-        // The text keeps its natural one-line size.
-        const ui::TextRun run{.text = c.badge,
+        EXPECT_NEAR(capsule.frame.x + capsule.frame.width / 2, 18, 0.01);
+        EXPECT_NEAR(capsule.frame.height, 16, 0.01);
+        if (std::string(badge) == "1") {
+            EXPECT_NEAR(capsule.frame.width, 16, 0.01);
+        }
+        const ui::TextRun run{.text = badge,
                               .font = {.size = 9.5,
                                        .weight = ui::FontWeight::bold,
                                        .design = ui::FontDesign::rounded,
                                        .monospaced_digits = true}};
         const ui::TextMetrics natural = measurer.measure(run, std::nullopt, 0);
         ASSERT_EQ(natural.line_count, 1);
-        const auto& text = textNode(r.root, c.badge);
+        const auto& text = textNode(r.root, badge);
         EXPECT_NEAR(text.frame.width, natural.size.width, 0.01);
         EXPECT_NEAR(text.frame.height, natural.size.height, 0.01);
+        // The capsule keeps the 4-point padding on both sides of the text.
+        EXPECT_NEAR(capsule.frame.width, std::max(16.0, text.frame.width + 8), 0.01);
+        // A picture to look at beside the test binary.
+        const std::string png = std::string(PB_TEST_BINARY_DIR) + "/resting-badge-" +
+                                (std::string(badge) == "1" ? "one" : "many") + ".png";
+        EXPECT_TRUE(
+            ui::paint_to_png(r.draws, r.size, png, {.scale = 4, .background = ui::Rgba{1, 1, 1, 1}}).ok());
     }
 }
 

@@ -156,6 +156,7 @@ inline View resting_tab(const std::string& badge, double fraction, const std::st
                 .foreground_style(Color::white())
                 .padding(edges::horizontal, 4)
                 .frame({.min_width = 16, .min_height = 16})
+                .fixed_size(true, false)
                 .background(Capsule().fill(handoff()))
                 .accessibility_label("받은 업무 전달 " + badge + "건"));
     content.push_back(ring(fraction).frame(14, 14));
