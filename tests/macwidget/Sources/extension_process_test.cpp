@@ -257,7 +257,8 @@ void expectSmall(const std::vector<DumpNode>& all, bool korean) {
     EXPECT_EQ(titles, initials);
     auto discs = dumpDiscs(all);
     ASSERT_EQ(discs.size(), 7u);
-    for (const auto* disc : discs) EXPECT_DOUBLE_EQ(disc->frame[2], 22);
+    // Discs of 22 at most, and no wider than a seventh of the 142-point row.
+    for (const auto* disc : discs) EXPECT_DOUBLE_EQ(disc->frame[2], 142.0 / 7);
     for (int day = 20; day <= 26; ++day) EXPECT_TRUE(contains(texts, std::to_string(day))) << day;
     auto rings = nodes(all, "Circle", "strokeBorder", "#199198ff");
     ASSERT_EQ(rings.size(), 1u);
