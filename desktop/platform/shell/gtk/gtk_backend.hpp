@@ -42,6 +42,8 @@ struct GtkBackendOptions {
     // Called on the GTK thread after Ready, with the running application
     // (tests and tools drive it from there).
     std::function<void(GtkApp&)> on_started;
+    // Sees every run event after the program's handler (tests).
+    std::function<void(const RunEvent&)> observe_run_event;
 };
 
 class GtkBackend final : public Backend {
