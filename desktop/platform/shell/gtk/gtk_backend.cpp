@@ -516,6 +516,10 @@ GtkApplication* GtkApp::gtk_application() const {
     return m_impl->application;
 }
 
+WebKitWebContext* GtkApp::web_context() const {
+    return m_impl->web_context;
+}
+
 bool GtkApp::was_remote() const {
     return m_impl->remote;
 }

@@ -81,6 +81,8 @@ public:
     std::shared_ptr<GtkWebviewWindow> webview_window(const std::string& label) const;
     // The GtkApplication while run() runs (its actions are the menu's).
     GtkApplication* gtk_application() const;
+    // The web context of every webview (its website data), once started.
+    WebKitWebContext* web_context() const;
     // Whether this process is the second launch that handed over.
     bool was_remote() const;
 

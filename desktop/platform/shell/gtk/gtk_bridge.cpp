@@ -100,7 +100,8 @@ const std::string& page_api_script() {
     }
   }
   Object.defineProperty(window, "Notification", { value: Notification, writable: true, configurable: true });
-  askPermission("notification.permission_state");
+  // The top frame learns the state at once; a sub-frame when it asks.
+  if (window === target) askPermission("notification.permission_state");
 })();)JS");
     return *script;
 }

@@ -8,14 +8,17 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "gtk_desktop.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/wait.hpp"
 
 namespace pb::app {
 namespace {
@@ -428,14 +432,31 @@ TEST_F(GtkDesktop, ASecondLaunchHandsItsDeepLinkToTheFirstInstance) {
 // the end of the program, notifications, the window icon, website data kept
 // between runs, location, and events only where a listen was granted.
 
-// Presses Ctrl+`key` over the main window's page, through the X server.
-void press_ctrl(GtkApp& app, guint key) {
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+// Types Ctrl+`key` (an xdotool key name) into the main window, as a user
+// would: through the X server's keyboard (XTest), the window focused first.
+void press_ctrl(GtkApp& app, const char* key, std::function<void()> done = {}) {
     GtkWidget* window = app.webview_window("main")->gtk_widget();
     ASSERT_TRUE(window);
     GdkWindow* gdk = gtk_widget_get_window(window);
     ASSERT_TRUE(gdk);
-    ASSERT_TRUE(gdk_test_simulate_key(gdk, 300, 300, key, GDK_CONTROL_MASK, GDK_KEY_PRESS));
-    ASSERT_TRUE(gdk_test_simulate_key(gdk, 300, 300, key, GDK_CONTROL_MASK, GDK_KEY_RELEASE));
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(gdk));
+    const std::string combo = std::string("ctrl+") + key;
+    GError* error = nullptr;
+    GSubprocess* xdotool =
+        g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, &error, "xdotool", "windowfocus", "--sync", xid.c_str(),
+                         "mousemove", "--window", xid.c_str(), "300", "300", "key", combo.c_str(), nullptr);
+    ASSERT_TRUE(xdotool) << (error ? error->message : "");
+    // Waited for on the loop, so the program handles the keys meanwhile.
+    g_subprocess_wait_async(
+        xdotool, nullptr,
+        [](GObject* source, GAsyncResult*, gpointer data) {
+            std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
+            g_object_unref(source);
+            if (*then) (*then)();
+        },
+        new std::function<void()>(std::move(done)));
 }
 
 GtkWidget* find_menu_bar(GtkWidget* widget) {
@@ -535,7 +556,7 @@ TEST_P(GtkDesktopEnd, EndsAsTheTraysQuitDoes) {
                               if (GetParam().signal)
                                   ::kill(::getpid(), GetParam().signal);
                               else
-                                  press_ctrl(app, GDK_KEY_q);
+                                  press_ctrl(app, "q");
                           },
                           [&](GtkApp&, std::function<void()>) { ADD_FAILURE() << "the run went on"; }});
     EXPECT_EQ(code, 0);
@@ -552,35 +573,53 @@ INSTANTIATE_TEST_SUITE_P(Ways, GtkDesktopEnd,
 // Ctrl+C and Ctrl+V run the webview's copy and paste: the text selected in
 // one field of the page ends up in the other.
 TEST_F(GtkDesktop, CopyAndPasteKeysWorkInTheTextFieldsOfThePage) {
-    std::string pasted;
-    EXPECT_EQ(
-        run({[&](GtkApp& app, std::function<void()> next) {
-                 page(app,
-                      "const f = document.getElementById('note-text');"
-                      "f.value = '복사할 글 ✓'; f.focus(); f.select(); return document.activeElement.id;",
-                      [&, next](std::string id) {
-                          EXPECT_EQ(id, "\"note-text\"");
-                          next();
-                      });
-             },
-             [&](GtkApp& app, std::function<void()> next) {
-                 press_ctrl(app, GDK_KEY_c);
-                 page(app, "document.getElementById('paste-here').focus(); return true;",
-                      [next](std::string) { next(); });
-             },
-             [&](GtkApp& app, std::function<void()> next) {
-                 press_ctrl(app, GDK_KEY_v);
-                 page(app,
-                      "const g = document.getElementById('paste-here');\n"
-                      "for (let i = 0; i < 500 && g.value === ''; ++i)\n"
-                      "  await new Promise(r => setTimeout(r, 20));\n"
-                      "return g.value;",
-                      [&, next](std::string value) {
-                          pasted = value;
-                          next();
-                      });
-             }}),
-        0);
+    std::string copied, pasted;
+    auto select_text = [&](GtkApp& app, std::function<void()> next) {
+        page(app,
+             "const f = document.getElementById('note-text');"
+             "f.value = '복사할 글 ✓'; f.focus(); f.select(); return document.activeElement.id;",
+             [next](std::string id) {
+                 EXPECT_EQ(id, "\"note-text\"");
+                 next();
+             });
+    };
+    auto copy = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "c", [&, next] {
+            // The copy reaches the desktop's clipboard once the program has
+            // handled the keys.
+            wait_for(
+                "the copied text on the clipboard",
+                [&] {
+                    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+                    copied = text ? text : "";
+                    g_free(text);
+                    return copied == "복사할 글 ✓";
+                },
+                next);
+        });
+    };
+    auto focus_other = [&](GtkApp& app, std::function<void()> next) {
+        page(app, "document.getElementById('paste-here').focus(); return document.activeElement.id;",
+             [next](std::string id) {
+                 EXPECT_EQ(id, "\"paste-here\"");
+                 next();
+             });
+    };
+    auto paste = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "v", [&, next] {
+            page(app,
+                 "const g = document.getElementById('paste-here');\n"
+                 "for (let i = 0; i < 500 && g.value === ''; ++i)\n"
+                 "  await new Promise(r => setTimeout(r, 20));\n"
+                 "return g.value;",
+                 [&, next](std::string value) {
+                     pasted = value;
+                     next();
+                 });
+        });
+    };
+    EXPECT_EQ(run({select_text, copy, focus_other, paste}), 0);
+    EXPECT_EQ(copied, "복사할 글 ✓");
     EXPECT_EQ(pasted, "\"복사할 글 ✓\"");
 }
 
@@ -607,7 +646,7 @@ TEST_F(GtkDesktop, MinimizeKeyIconifiesTheMainWindow) {
                            next);
                    },
                    [&](GtkApp& app, std::function<void()> next) {
-                       press_ctrl(app, GDK_KEY_m);
+                       press_ctrl(app, "m");
                        wait_for(
                            "the iconified window",
                            [&app] {
@@ -741,8 +780,25 @@ TEST_F(GtkDesktop, TheMainWindowCarriesTheProductsIcon) {
     }
 }
 
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The local-storage files of the demo page's origin under `home`, with
+// something written.
+bool local_storage_written(const std::filesystem::path& home) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home / "data/webkit/data/localstorage", ec))
+        if (e.path().filename().string().rfind("pbapp_localhost", 0) == 0 && e.file_size(ec) > 0) return true;
+    return false;
+}
+
 // Runs plumeboard-desktop on the demo page with `home` as PB_HOME until the
-// page is ready, then ends it with SIGTERM; its exit status.
+// page is ready and its local storage is on disk, then ends it with
+// SIGTERM; its exit status.
 int run_demo_process(const std::filesystem::path& home) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
     g_subprocess_launcher_setenv(launcher, "PB_HOME", home.c_str(), TRUE);
@@ -768,6 +824,8 @@ int run_demo_process(const std::filesystem::path& home) {
         }
     }
     EXPECT_TRUE(ready);
+    EXPECT_TRUE(
+        pb::testing::wait_until("the local storage on disk", [&] { return local_storage_written(home); }));
     g_subprocess_send_signal(child, SIGTERM);
     g_subprocess_wait(child, nullptr, nullptr);
     const int status = g_subprocess_get_if_exited(child) ? g_subprocess_get_exit_status(child) : -1;
@@ -776,8 +834,12 @@ int run_demo_process(const std::filesystem::path& home) {
     return status;
 }
 
-// A cookie and a local-storage value that the demo page set are there after
-// a restart with the same PB_HOME, and absent with another.
+// Website data is kept under the program's own home: a local-storage value
+// that the demo page set is there after a restart with the same PB_HOME and
+// absent with another; a cookie the web view takes is written to the
+// persistent cookie store under PB_HOME. (The demo page's own cookie cannot
+// show this: its host "localhost" is a public suffix to libsoup, which keeps
+// no cookie for it.)
 class GtkDesktopWebsiteData : public GtkDesktop, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(GtkDesktopWebsiteData, WebsiteDataIsKeptUnderTheProgramsHome) {
@@ -786,20 +848,48 @@ TEST_P(GtkDesktopWebsiteData, WebsiteDataIsKeptUnderTheProgramsHome) {
     std::filesystem::create_directories(first);
     ASSERT_EQ(run_demo_process(first), 0);
     std::string remembered;
-    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
-                  page(app, "return JSON.parse(document.documentElement.dataset.remembered);",
-                       [&, next](std::string r) {
-                           remembered = r;
-                           next();
-                       });
-              }}),
-              0);
-    if (same_home) {
-        EXPECT_NE(remembered.find("\"cookie\":\""), std::string::npos) << remembered;
-        EXPECT_NE(remembered.find("\"storage\":\""), std::string::npos) << remembered;
-    } else {
-        EXPECT_EQ(remembered, R"({"cookie":null,"storage":null})");
-    }
+    bool cookie_added = false;
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+                 page(app,
+                      "const r = JSON.parse(document.documentElement.dataset.remembered);\n"
+                      "return [r.storage !== null, r.cookie];",
+                      [&, next](std::string r) {
+                          remembered = r;
+                          next();
+                      });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+                     webkit_web_context_get_website_data_manager(app.web_context()));
+                 SoupCookie* cookie =
+                     soup_cookie_new("pb-kept-cookie", "kept", "plumeboard.app", "/", 24 * 3600);
+                 auto* then = new std::function<void()>([&, next] {
+                     wait_for(
+                         "the cookie in the store under PB_HOME",
+                         [&] {
+                             const std::string db = read_file(m_home / "data/webkit/data/cookies.sqlite");
+                             return db.find("pb-kept-cookie") != std::string::npos;
+                         },
+                         [&, next] {
+                             cookie_added = true;
+                             next();
+                         });
+                 });
+                 webkit_cookie_manager_add_cookie(
+                     cookies, cookie, nullptr,
+                     [](GObject* source, GAsyncResult* result, gpointer data) {
+                         std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
+                         EXPECT_TRUE(webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source),
+                                                                             result, nullptr));
+                         (*f)();
+                     },
+                     then);
+                 soup_cookie_free(cookie);
+             }}),
+        0);
+    EXPECT_EQ(remembered, same_home ? "[true,null]" : "[false,null]");
+    EXPECT_TRUE(cookie_added);
 }
 
 INSTANTIATE_TEST_SUITE_P(Home, GtkDesktopWebsiteData, ::testing::Bool(),
