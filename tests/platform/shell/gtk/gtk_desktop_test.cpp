@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,8 @@ protected:
         o.location_on_session_bus = true;
         o.observe_run_event = [this](const shell::RunEvent& e) {
             if (const auto* exit = std::get_if<shell::ExitEvent>(&e)) m_exit_codes.push_back(exit->code);
+            if (const auto* urls = std::get_if<shell::OpenedUrlsEvent>(&e))
+                m_links.insert(m_links.end(), urls->urls.begin(), urls->urls.end());
         };
         o.launcher = [this](const std::string& uri) -> Status {
             std::lock_guard lock(m_mutex);
@@ -158,7 +161,8 @@ protected:
     std::unique_ptr<testing::FakeNotificationServer> m_notifications;
     std::unique_ptr<testing::FakeGeoClue> m_geoclue;
     std::filesystem::path m_root, m_home, m_tmp;
-    std::vector<int> m_exit_codes;  // the Exit events the program's handler got
+    std::vector<int> m_exit_codes;     // the Exit events the program's handler got
+    std::vector<std::string> m_links;  // the URLs of its opened-URL events
     GtkApp* m_app = nullptr;
     std::shared_ptr<WorkItem> m_guard;
     std::mutex m_mutex;
@@ -380,6 +384,81 @@ void second_launch(std::vector<std::string> args, std::function<void(int)> done)
             (*f)(status);
         },
         cb);
+}
+
+// Runs `argv` with the environment's XDG data and config homes replaced
+// and no desktop named; `done` gets its exit status.
+void run_with_xdg(const std::filesystem::path& root, std::vector<std::string> argv,
+                  std::function<void(int)> done) {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (root / "data").c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (root / "config").c_str(), TRUE);
+    for (const char* desktop :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        g_subprocess_launcher_unsetenv(launcher, desktop);
+    std::vector<const char*> args;
+    for (const auto& a : argv) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* child = g_subprocess_launcher_spawnv(launcher, args.data(), &error);
+    g_object_unref(launcher);
+    if (!child) {
+        ADD_FAILURE() << argv[0] << ": " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return done(-1);
+    }
+    g_subprocess_wait_async(
+        child, nullptr,
+        [](GObject* source, GAsyncResult*, gpointer data) {
+            std::unique_ptr<std::function<void(int)>> f(static_cast<std::function<void(int)>*>(data));
+            const int status = g_subprocess_get_if_exited(G_SUBPROCESS(source))
+                                   ? g_subprocess_get_exit_status(G_SUBPROCESS(source))
+                                   : -1;
+            g_object_unref(source);
+            (*f)(status);
+        },
+        new std::function<void(int)>(std::move(done)));
+}
+
+// With the desktop entry installed, xdg-open without a desktop environment
+// starts the program with the link, which hands it to this instance.
+TEST_F(GtkDesktop, XdgOpenHandsTheLinkToTheRunningProgram) {
+    const std::filesystem::path xdg = m_root / "xdg";
+    std::filesystem::create_directories(xdg / "config");
+    const std::string script = std::string(PB_TEST_SOURCE_DIR) + "/../scripts/install-desktop-entry";
+    int installed = -2, opened = -2;
+    std::string drained;
+    EXPECT_EQ(run({[&](GtkApp&, std::function<void()> next) {
+                       run_with_xdg(xdg, {script, PB_DESKTOP_EXE}, [&, next](int status) {
+                           installed = status;
+                           next();
+                       });
+                   },
+                   [&](GtkApp&, std::function<void()> next) {
+                       run_with_xdg(xdg, {"xdg-open", "plumeboard://note?id=x"}, [&, next](int status) {
+                           opened = status;
+                           next();
+                       });
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       wait_for(
+                           "the link",
+                           [&] {
+                               return std::find(m_links.begin(), m_links.end(), "plumeboard://note?id=x") !=
+                                      m_links.end();
+                           },
+                           [&, &app2 = app, next] {
+                               page(app2, "return await window.__PB__.invoke('open_url_drain', {});",
+                                    [&, next](std::string urls) {
+                                        drained = urls;
+                                        next();
+                                    });
+                           });
+                   }}),
+              0);
+    EXPECT_EQ(installed, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(drained, R"(["plumeboard://note?id=x"])");
 }
 
 // A second launch with a deep link hands it to this instance (the page
