@@ -991,17 +991,18 @@ TEST_P(GtkDesktopLocation, DesktopLocationAnswersFromGeoClue) {
         ASSERT_TRUE(m_geoclue->start()) << m_geoclue->error();
     }
     std::string answer;
-    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
-                  page(app,
-                       "try { return {ok: await window.__PB__.invoke('desktop_location', {})}; }\n"
-                       "catch (e) { return {err: e}; }",
-                       [&, next](std::string r) {
-                           answer = r;
-                           next();
-                       });
-              }}),
-              0);
-    EXPECT_EQ(answer, GetParam().answer);
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+            page(app,
+                 "try { return JSON.stringify({ok: await window.__PB__.invoke('desktop_location', {})}); }\n"
+                 "catch (e) { return JSON.stringify({err: e}); }",
+                 [&, next](std::string r) {
+                     answer = r;
+                     next();
+                 });
+        }}),
+        0);
+    EXPECT_EQ(answer, json::string_literal(GetParam().answer));
     if (m_geoclue) {
         const auto seen = m_geoclue->seen();
         EXPECT_EQ(seen.desktop_id, "app.plumeboard.desktop");
