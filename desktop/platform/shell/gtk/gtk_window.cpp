@@ -82,6 +82,15 @@ JSCContext* reply_context(JSCValue* message) {
     return context;
 }
 
+// Script results come in WebKit's shared script context, which WebKit drops
+// after some seconds without use and makes anew on the next result: the
+// first result's context is kept for the life of the process, so the
+// virtual machine behind it is not torn down and rebuilt between results.
+void keep_result_context(JSCValue* value) {
+    static JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    (void)context;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -637,6 +646,7 @@ void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Re
                 GError* error = nullptr;
                 JSCValue* value =
                     webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                if (value) keep_result_context(value);
                 boundary_call({"gtk", "script result failed"}, [&] {
                     if (!value) {
                         (*cb)(Err{error ? error->message : "the script failed"});

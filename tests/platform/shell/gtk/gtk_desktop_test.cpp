@@ -650,8 +650,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, GtkDesktopEnd,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Ctrl+C and Ctrl+V run the webview's copy and paste: the text selected in
-// one field of the page ends up in the other.
-TEST_F(GtkDesktop, CopyAndPasteKeysWorkInTheTextFieldsOfThePage) {
+// one field of the page ends up in the other; then Ctrl+W closes (hides)
+// the window.
+TEST_F(GtkDesktop, EditAndCloseKeysWorkOnThePageAndTheWindow) {
     std::string copied, pasted;
     auto select_text = [&](GtkApp& app, std::function<void()> next) {
         page(app,
@@ -697,9 +698,26 @@ TEST_F(GtkDesktop, CopyAndPasteKeysWorkInTheTextFieldsOfThePage) {
                  });
         });
     };
-    EXPECT_EQ(run({select_text, copy, focus_other, paste}), 0);
+    // Close Window asks to close the window, which the program turns into a hide.
+    bool hidden = false;
+    auto close = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "w", [&, &app2 = app, next] {
+            wait_for(
+                "the hidden window",
+                [&app2] {
+                    auto v = app2.webview_window("main")->is_visible();
+                    return v.ok() && !*v;
+                },
+                [&, next] {
+                    hidden = true;
+                    next();
+                });
+        });
+    };
+    EXPECT_EQ(run({select_text, copy, focus_other, paste, close}), 0);
     EXPECT_EQ(copied, "복사할 글 ✓");
     EXPECT_EQ(pasted, "\"복사할 글 ✓\"");
+    EXPECT_TRUE(hidden);
 }
 
 // Ctrl+M iconifies the main window (under a window manager, which does the
