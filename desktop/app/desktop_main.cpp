@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     // root, no user namespaces); the test and demo sessions turn it off.
     if (const char* sandbox = std::getenv("PB_WEB_SANDBOX"); sandbox && std::strcmp(sandbox, "off") == 0)
         options.web_sandbox = false;
-    options.on_demo_ready = [] {
+    options.on_demo_ready = [](std::vector<std::string> errors) {
+        for (const auto& e : errors) std::printf("plumeboard-desktop: demo page error: %s\n", e.c_str());
         std::printf("plumeboard-desktop: demo page ready\n");
         std::fflush(stdout);
     };

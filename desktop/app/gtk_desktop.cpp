@@ -1,15 +1,17 @@
 #include "gtk_desktop.hpp"
 
 #include "app/embedded_assets.hpp"
+#include "config/app_origins.hpp"
 #include "config/demo_page.hpp"
+#include "core/json/document.hpp"
 #include "core/main_queue.hpp"
 #include "platform/appkit/headless/headless_layers.hpp"
 #include "platform/appkit/headless/headless_screens.hpp"
 #include "platform/appkit/headless/headless_windows.hpp"
 #include "platform/shell/gtk/gtk_main_queue.hpp"
 #include "platform/shell/headless/headless_updater.hpp"
+#include "platform/system/gtk/gtk_location_service.hpp"
 #include "platform/system/gtk/gtk_notification_center.hpp"
-#include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/system_services.hpp"
 #include "src/lib/startup.hpp"
 #include "src/lib/updater_glue.hpp"
@@ -20,18 +22,57 @@ namespace {
 // How often the page is asked whether every call has answered.
 constexpr double kReadyPollSeconds = 0.1;
 
+constexpr const char* kDemoStateScript =
+    "return JSON.stringify({state: document.documentElement.dataset.state || '', "
+    "errors: (window.__pbDemoErrors || ['the page did not load its error recorder']).map(String)});";
+
+struct DemoState {
+    std::string state;
+    std::vector<std::string> errors;
+};
+
+Result<DemoState> read_state(const Result<std::string>& answer) {
+    if (!answer.ok()) return Err{answer.error()};
+    // The answer is the JSON text of a JSON string.
+    PB_TRY_ASSIGN(auto outer, json::Document::parse(*answer));
+    if (!outer.root().is_string()) return Err{"the demo page answered no text"};
+    PB_TRY_ASSIGN(auto doc,
+                  json::Document::parse(std::string_view(outer.root().get_string().value_unsafe())));
+    const json::Element root = doc.root();
+    DemoState out;
+    if (auto state = root["state"]; !state.error() && state.value_unsafe().is_string())
+        out.state = std::string(std::string_view(state.value_unsafe().get_string().value_unsafe()));
+    if (auto errors = root["errors"]; !errors.error() && errors.value_unsafe().is_array()) {
+        const json::Array list = errors.value_unsafe().get_array().value_unsafe();
+        for (auto e : list)
+            if (e.is_string()) out.errors.emplace_back(std::string_view(e.get_string().value_unsafe()));
+    }
+    return out;
+}
+
 // Asks the demo page until it reports "ready" on its <html> element.
-void poll_demo_ready(shell::gtk::GtkApp& app, std::function<void()> done) {
+void poll_demo_ready(shell::gtk::GtkApp& app, std::function<void(std::vector<std::string>)> done) {
     auto main = app.webview_window("main");
     if (!main) return;
-    main->call_async(
-        "return document.documentElement.dataset.state || '';", [&app, done](Result<std::string> state) {
-            if (state.ok() && *state == "\"ready\"") return done();
-            main_queue().post_after(kReadyPollSeconds, [&app, done] { poll_demo_ready(app, done); });
-        });
+    main->call_async(kDemoStateScript, [&app, done](Result<std::string> answer) {
+        auto state = read_state(answer);
+        if (state.ok() && state->state == "ready") return done(std::move(state->errors));
+        main_queue().post_after(kReadyPollSeconds, [&app, done] { poll_demo_ready(app, done); });
+    });
 }
 
 }  // namespace
+
+void read_demo_page_errors(shell::gtk::GtkApp& app,
+                           std::function<void(Result<std::vector<std::string>>)> done) {
+    auto main = app.webview_window("main");
+    if (!main) return done(Err{"no window main"});
+    main->call_async(kDemoStateScript, [done](Result<std::string> answer) {
+        auto state = read_state(answer);
+        if (!state.ok()) return done(Err{state.error()});
+        done(std::move(state->errors));
+    });
+}
 
 int run_gtk_desktop(GtkDesktopOptions options) {
     // Detached tasks may still reach these while the process ends, so they
@@ -40,7 +81,11 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     install_main_queue(queue->queue());
 
     static auto* notifications = new system::gtk::GtkNotificationCenter();
-    static auto* location = new system::HeadlessLocationService();
+    // GeoClue knows the program by its desktop entry's name.
+    static auto* location = new system::gtk::GtkLocationService(
+        std::string(config::kBundleIdentifier), options.location_on_session_bus
+                                                    ? system::gtk::GtkLocationService::Bus::Session
+                                                    : system::gtk::GtkLocationService::Bus::System);
     system::install(*notifications, *location);
 
     // The overlay's panels keep their headless stand-ins on this backend.
@@ -65,9 +110,11 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     if (options.demo_page) o.main_page = config::demo_page_url();
     o.launcher = options.launcher;
     o.web_sandbox = options.web_sandbox;
+    o.observe_run_event = options.observe_run_event;
     o.on_started = [started = options.on_started,
-                    ready = options.demo_page ? options.on_demo_ready
-                                              : std::function<void()>{}](shell::gtk::GtkApp& app) {
+                    ready = options.demo_page
+                                ? options.on_demo_ready
+                                : std::function<void(std::vector<std::string>)>{}](shell::gtk::GtkApp& app) {
         running = &app;
         if (started) started(app);
         if (ready) poll_demo_ready(app, ready);

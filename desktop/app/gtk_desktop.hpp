@@ -1,8 +1,8 @@
 #pragma once
 // plumeboard-desktop on the GTK backend: the main window on the web origin
-// (or the embedded demo page), libnotify notifications, the desktop's URL
-// handler; the overlay and the location services keep their headless
-// stand-ins on this backend.
+// (or the embedded demo page), libnotify notifications, GeoClue location,
+// the desktop's URL handler; the overlay keeps its headless stand-ins on
+// this backend.
 
 #include <functional>
 #include <string>
@@ -22,10 +22,22 @@ struct GtkDesktopOptions {
     bool web_sandbox = true;
     // Replaces the desktop's URL handler (tests).
     shell::gtk::UriLauncher launcher;
-    // Called once the demo page reports that every call answered.
-    std::function<void()> on_demo_ready;
+    // Called once the demo page reports that every call answered, with the
+    // errors the page met until then (uncaught exceptions, scripts that did
+    // not load, unhandled rejections).
+    std::function<void(std::vector<std::string> errors)> on_demo_ready;
     std::function<void(shell::gtk::GtkApp&)> on_started;
+    // Sees every run event after the program's handler (tests).
+    std::function<void(const shell::RunEvent&)> observe_run_event;
+    // GeoClue is asked on the session bus instead of the system bus (the
+    // tests' fake service lives on their private session bus).
+    bool location_on_session_bus = false;
 };
+
+// Reads the errors the demo page has collected so far; `done` runs on the
+// GTK thread (an error when the page cannot be asked).
+void read_demo_page_errors(shell::gtk::GtkApp& app,
+                           std::function<void(Result<std::vector<std::string>>)> done);
 
 // Runs the program until it exits; returns the exit code. Call once, on the
 // main thread.

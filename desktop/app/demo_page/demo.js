@@ -1,6 +1,7 @@
 // The demo page: calls a handful of the program's commands through the
 // shell's bridge (window.__PB__), shows each answer, and reports "ready" on
-// the <html> element (data-state) once every call has answered.
+// the <html> element (data-state) once every call has answered. Errors the
+// page meets are collected by errors.js.
 (function () {
   "use strict";
   var bridge = window.__PB__;
@@ -69,6 +70,22 @@
     });
   }
 
+  // What the last run left in the website data (a cookie and a local-storage
+  // value), shown and kept on <html> (data-remembered); then this run's.
+  function remember() {
+    var cookie = (document.cookie.match(/(?:^|; )pb-demo-run=([^;]*)/) || [])[1] || null;
+    var stored = null;
+    try { stored = window.localStorage.getItem("pb-demo-run"); } catch (e) { stored = null; }
+    var found = { cookie: cookie, storage: stored };
+    document.documentElement.dataset.remembered = JSON.stringify(found);
+    document.getElementById("remembered").textContent =
+      "\uc9c0\ub09c \uc2e4\ud589\uc5d0\uc11c \ub0a8\uc740 \uac12: " + JSON.stringify(found);
+    var run = String(Date.now());
+    document.cookie = "pb-demo-run=" + run + "; max-age=31536000; path=/";
+    try { window.localStorage.setItem("pb-demo-run", run); } catch (e) { /* no storage */ }
+  }
+  remember();
+
   if (!bridge) {
     show("bridge", false, "the shell's bridge is missing");
     ready();
@@ -81,7 +98,6 @@
   function ready() {
     document.getElementById("state").textContent = "ready";
     document.documentElement.dataset.state = "ready";
-    ready();
   }
 
   call("get_app_zoom", {})

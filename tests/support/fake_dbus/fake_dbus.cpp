@@ -21,7 +21,7 @@ struct FakeBusService::Impl {
     std::thread thread;
     GDBusConnection* connection = nullptr;
     GDBusNodeInfo* node = nullptr;
-    guint registration = 0;
+    std::vector<guint> registrations;  // one per interface of the node
     guint owner_id = 0;
 
     std::mutex mutex;
@@ -37,8 +37,10 @@ void handle_call(GDBusConnection*, const gchar* sender, const gchar*, const gcha
                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data);
 GVariant* handle_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                               GError**, gpointer data);
+gboolean handle_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                             GVariant* value, GError** error, gpointer data);
 
-const GDBusInterfaceVTable kVTable = {handle_call, handle_get_property, nullptr, {}};
+const GDBusInterfaceVTable kVTable = {handle_call, handle_get_property, handle_set_property, {}};
 
 }  // namespace
 
@@ -49,6 +51,9 @@ struct ServiceAccess {
         return s.on_call(sender, method, p, error_name);
     }
     static GVariant* property(FakeBusService& s, const std::string& name) { return s.on_get_property(name); }
+    static bool set_property(FakeBusService& s, const std::string& name, GVariant* value) {
+        return s.on_set_property(name, value);
+    }
 };
 
 namespace {
@@ -70,6 +75,14 @@ GVariant* handle_get_property(GDBusConnection*, const gchar*, const gchar*, cons
                               GError**, gpointer data) {
     auto* impl = static_cast<FakeBusService::Impl*>(data);
     return ServiceAccess::property(*impl->owner, name);
+}
+
+gboolean handle_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                             GVariant* value, GError** error, gpointer data) {
+    auto* impl = static_cast<FakeBusService::Impl*>(data);
+    if (ServiceAccess::set_property(*impl->owner, name, value)) return TRUE;
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "the property %s is read-only", name);
+    return FALSE;
 }
 
 void finish_start(FakeBusService::Impl* impl, FakeBusService::Impl::Phase phase, std::string error) {
@@ -95,12 +108,12 @@ void run_service(FakeBusService::Impl* impl) {
     g_free(address);
     if (impl->connection) {
         impl->node = g_dbus_node_info_new_for_xml(impl->xml.c_str(), &error);
-        if (impl->node)
-            impl->registration =
-                g_dbus_connection_register_object(impl->connection, impl->object_path.c_str(),
-                                                  impl->node->interfaces[0], &kVTable, impl, nullptr, &error);
+        for (GDBusInterfaceInfo** i = impl->node ? impl->node->interfaces : nullptr; i && *i && !error; ++i)
+            if (guint id = g_dbus_connection_register_object(impl->connection, impl->object_path.c_str(), *i,
+                                                             &kVTable, impl, nullptr, &error))
+                impl->registrations.push_back(id);
     }
-    if (!impl->registration) {
+    if (impl->registrations.empty() || error) {
         finish_start(impl, FakeBusService::Impl::Phase::Failed, error ? error->message : "cannot register");
         g_clear_error(&error);
     } else {
@@ -121,7 +134,7 @@ void run_service(FakeBusService::Impl* impl) {
             impl, nullptr);
         g_main_loop_run(impl->loop);
         g_bus_unown_name(impl->owner_id);
-        g_dbus_connection_unregister_object(impl->connection, impl->registration);
+        for (guint id : impl->registrations) g_dbus_connection_unregister_object(impl->connection, id);
         // Deliver the name's release before the connection goes.
         g_dbus_connection_flush_sync(impl->connection, nullptr, nullptr);
     }
@@ -181,9 +194,17 @@ GVariant* FakeBusService::on_get_property(const std::string&) {
     return nullptr;
 }
 
+bool FakeBusService::on_set_property(const std::string&, GVariant*) {
+    return false;
+}
+
 void FakeBusService::emit(const std::string& signal, GVariant* parameters) {
-    g_dbus_connection_emit_signal(m_impl->connection, nullptr, m_impl->object_path.c_str(),
-                                  m_impl->node->interfaces[0]->name, signal.c_str(), parameters, nullptr);
+    emit(m_impl->node->interfaces[0]->name, signal, parameters);
+}
+
+void FakeBusService::emit(const std::string& interface, const std::string& signal, GVariant* parameters) {
+    g_dbus_connection_emit_signal(m_impl->connection, nullptr, m_impl->object_path.c_str(), interface.c_str(),
+                                  signal.c_str(), parameters, nullptr);
     g_dbus_connection_flush_sync(m_impl->connection, nullptr, nullptr);
 }
 
@@ -359,6 +380,115 @@ GVariant* FakeStatusNotifierWatcher::on_get_property(const std::string& name) {
 std::vector<RegisteredItem> FakeStatusNotifierWatcher::items() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->items;
+}
+
+// ---------------------------------------------------------------------------
+// GeoClue 2.
+
+namespace {
+
+constexpr const char* kGeoCluePath = "/org/freedesktop/GeoClue2/Manager";
+constexpr const char* kGeoClueXml = R"(
+<node>
+  <interface name="org.freedesktop.GeoClue2.Manager">
+    <method name="GetClient"><arg type="o" direction="out"/></method>
+    <method name="CreateClient"><arg type="o" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.GeoClue2.Client">
+    <method name="Start"/>
+    <method name="Stop"/>
+    <property name="Location" type="o" access="read"/>
+    <property name="DesktopId" type="s" access="readwrite"/>
+    <property name="RequestedAccuracyLevel" type="u" access="readwrite"/>
+    <property name="Active" type="b" access="read"/>
+    <signal name="LocationUpdated"><arg type="o"/><arg type="o"/></signal>
+  </interface>
+  <interface name="org.freedesktop.GeoClue2.Location">
+    <property name="Latitude" type="d" access="read"/>
+    <property name="Longitude" type="d" access="read"/>
+    <property name="Accuracy" type="d" access="read"/>
+  </interface>
+</node>)";
+
+}  // namespace
+
+struct FakeGeoClue::State {
+    mutable std::mutex mutex;
+    double latitude = 0, longitude = 0;
+    bool denied = false;
+    bool active = false;
+    Seen seen;
+};
+
+FakeGeoClue::FakeGeoClue(double latitude, double longitude)
+    : FakeBusService("org.freedesktop.GeoClue2", kGeoCluePath, kGeoClueXml),
+      m_state(std::make_shared<State>()) {
+    m_state->latitude = latitude;
+    m_state->longitude = longitude;
+}
+
+void FakeGeoClue::deny() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->denied = true;
+}
+
+FakeGeoClue::Seen FakeGeoClue::seen() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->seen;
+}
+
+GVariant* FakeGeoClue::on_call(const std::string&, const std::string& method, GVariant*,
+                               std::string& error_name) {
+    if (method == "GetClient" || method == "CreateClient") return g_variant_new("(o)", kGeoCluePath);
+    if (method == "Start") {
+        bool denied = false;
+        {
+            std::lock_guard lock(m_state->mutex);
+            ++m_state->seen.starts;
+            denied = m_state->denied;
+            m_state->active = !denied;
+        }
+        if (denied) {
+            error_name = "org.freedesktop.DBus.Error.AccessDenied";
+            return nullptr;
+        }
+        // The location object is this same path.
+        emit("org.freedesktop.GeoClue2.Client", "LocationUpdated", g_variant_new("(oo)", "/", kGeoCluePath));
+        return nullptr;
+    }
+    if (method == "Stop") {
+        std::lock_guard lock(m_state->mutex);
+        ++m_state->seen.stops;
+        m_state->active = false;
+        return nullptr;
+    }
+    error_name = "org.freedesktop.DBus.Error.UnknownMethod";
+    return nullptr;
+}
+
+GVariant* FakeGeoClue::on_get_property(const std::string& name) {
+    std::lock_guard lock(m_state->mutex);
+    if (name == "Latitude") return g_variant_new_double(m_state->latitude);
+    if (name == "Longitude") return g_variant_new_double(m_state->longitude);
+    if (name == "Accuracy") return g_variant_new_double(1000);
+    if (name == "Location") return g_variant_new_object_path(m_state->active ? kGeoCluePath : "/");
+    if (name == "Active") return g_variant_new_boolean(m_state->active);
+    if (name == "DesktopId") return g_variant_new_string(m_state->seen.desktop_id.c_str());
+    if (name == "RequestedAccuracyLevel") return g_variant_new_uint32(m_state->seen.accuracy_level);
+    return nullptr;
+}
+
+bool FakeGeoClue::on_set_property(const std::string& name, GVariant* value) {
+    std::lock_guard lock(m_state->mutex);
+    if (name == "DesktopId" && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+        m_state->seen.desktop_id = g_variant_get_string(value, nullptr);
+        return true;
+    }
+    if (name == "RequestedAccuracyLevel" && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+        m_state->seen.accuracy_level = g_variant_get_uint32(value);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace pb::testing

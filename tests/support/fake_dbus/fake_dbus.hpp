@@ -1,7 +1,8 @@
 #pragma once
 // Small D-Bus services for GTK tests, so that nothing depends on a desktop
-// session: a notification server that records what it gets and a
-// StatusNotifierWatcher that records the items registered with it. Each runs
+// session: a notification server that records what it gets, a
+// StatusNotifierWatcher that records the items registered with it, and a
+// GeoClue 2 location service with a set fix. Each runs
 // on its own thread and GLib main context with its own connection to the
 // session bus (the private one tests/support/gtk_session starts), owns its
 // well-known name from start() until it is destroyed, and answers while the
@@ -42,8 +43,13 @@ protected:
     virtual GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
                               std::string& error_name) = 0;
     virtual GVariant* on_get_property(const std::string& name);
-    // Emits a signal of the service's interface to every listener.
+    // False refuses the write (read-only).
+    virtual bool on_set_property(const std::string& name, GVariant* value);
+    // Emits a signal of the service's (first) interface, or of `interface`,
+    // to every listener. Every interface of the introspection data is served
+    // on the one object path.
     void emit(const std::string& signal, GVariant* parameters);
+    void emit(const std::string& interface, const std::string& signal, GVariant* parameters);
 
 private:
     std::unique_ptr<Impl> m_impl;
@@ -96,6 +102,34 @@ private:
     GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
                       std::string& error_name) override;
     GVariant* on_get_property(const std::string& name) override;
+
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// org.freedesktop.GeoClue2: the manager, its one client and the client's
+// location, all on /org/freedesktop/GeoClue2/Manager. A started client
+// reports the set fix; with deny() its Start is refused with AccessDenied,
+// as GeoClue's agent does when the user says no.
+class FakeGeoClue final : public FakeBusService {
+public:
+    FakeGeoClue(double latitude, double longitude);
+    void deny();
+
+    // What the client was told, once it started (or was refused).
+    struct Seen {
+        std::string desktop_id;
+        std::uint32_t accuracy_level = 0;
+        int starts = 0;
+        int stops = 0;
+    };
+    Seen seen() const;
+
+private:
+    GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
+                      std::string& error_name) override;
+    GVariant* on_get_property(const std::string& name) override;
+    bool on_set_property(const std::string& name, GVariant* value) override;
 
     struct State;
     std::shared_ptr<State> m_state;

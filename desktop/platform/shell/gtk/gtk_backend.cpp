@@ -7,11 +7,13 @@
 #include "platform/shell/gtk/gtk_backend.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <mutex>
 
@@ -37,6 +39,34 @@ void flush_main_context() {
     }
 }
 
+// The web context keeps its website data under the program's data
+// directory: local storage and the other stores in "webkit/data", caches in
+// "webkit/cache", cookies in "webkit/data/cookies.sqlite". Without a data
+// directory the data lives in memory for the run only.
+WebKitWebContext* make_web_context() {
+    auto layout = foundation::storage_layout_from_environment(foundation::process_environment());
+    if (!layout.ok()) {
+        diag::report("gtk", "website data is not kept", layout.error());
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
+        WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        return context;
+    }
+    const std::filesystem::path root = layout->data_dir() / "webkit";
+    const std::string data = (root / "data").string();
+    const std::string cache = (root / "cache").string();
+    std::error_code ec;
+    std::filesystem::create_directories(root / "data", ec);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    const std::string cookies = (root / "data" / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_object_unref(manager);
+    return context;
+}
+
 }  // namespace
 
 class GtkCore;
@@ -57,6 +87,7 @@ struct GtkApp::Impl : WindowHost, RuntimeHost {
     bool started = false;
     bool remote = false;
     bool first_activation_seen = false;
+    std::vector<guint> signal_sources;
 
     AppHandle handle();
     void startup();
@@ -104,11 +135,47 @@ public:
 
     // Called once the GtkApplication exists (startup), on the GTK thread.
     void attach(GtkApplication* application) {
-        m_menus_live = std::make_unique<GtkMenuFactory>(application, m_context.product_name,
-                                                        [this](const std::string& id) {
-                                                            if (m_app.runtime) m_app.runtime->menu_event(id);
-                                                        });
+        m_menus_live = std::make_unique<GtkMenuFactory>(
+            application, m_context.product_name,
+            [this](const std::string& id) {
+                if (m_app.runtime) m_app.runtime->menu_event(id);
+            },
+            [this](const std::string& id) { default_item(id); });
         m_tray = std::make_unique<GtkTrayHost>();
+    }
+
+    // The default menu's own items: Quit ends the program as an exit request
+    // does; the others act on the window in front (its webview for the
+    // editing items); Close Window asks, as the window system does.
+    void default_item(const std::string& id) {
+        if (id == "quit") {
+            request_exit(0);
+            return;
+        }
+        auto window = active_window();
+        if (!window) return;
+        static const std::map<std::string, std::string, std::less<>> editing = {
+            {"undo", "Undo"}, {"redo", "Redo"},   {"cut", "Cut"},
+            {"copy", "Copy"}, {"paste", "Paste"}, {"select_all", "SelectAll"},
+        };
+        if (id == "minimize")
+            (void)window->iconify();
+        else if (id == "close_window")
+            m_app.runtime->close_requested(*window);
+        else if (id == "fullscreen")
+            (void)window->toggle_fullscreen();
+        else if (auto it = editing.find(id); it != editing.end())
+            (void)window->run_editing_command(it->second);
+    }
+
+    // The window the user works in: the application's most recently focused.
+    std::shared_ptr<GtkWebviewWindow> active_window() const {
+        GtkWindow* active =
+            m_app.application ? gtk_application_get_active_window(m_app.application) : nullptr;
+        std::lock_guard lock(m_mutex);
+        for (const auto& w : m_windows)
+            if (w->is_gtk_window(active)) return w;
+        return nullptr;
     }
     void detach() { m_tray.reset(); }
 
@@ -139,6 +206,7 @@ public:
                 }
                 if (!m_app.application) return;
                 auto w = GtkWebviewWindow::create(m_app, m_app.application, m_app.web_context, options);
+                (void)w->set_icon(m_context.default_window_icon);
                 std::lock_guard lock(m_mutex);
                 m_windows.push_back(w);
                 out = std::shared_ptr<Window>(w);
@@ -162,8 +230,10 @@ public:
         return std::exchange(m_windows, {});
     }
 
+    // An event goes only to the listens the runtime granted to the page now
+    // in the webview.
     Status emit_to(std::string_view label, const std::string& event, const std::string& payload) override {
-        if (auto w = find(label)) return w->emit(event, payload);
+        if (auto w = find(label)) return emit_granted(*w, event, payload);
         return {};
     }
     Status emit_all(const std::string& event, const std::string& payload) override {
@@ -172,8 +242,14 @@ public:
             std::lock_guard lock(m_mutex);
             all = m_windows;
         }
-        for (const auto& w : all) PB_TRY(w->emit(event, payload));
+        for (const auto& w : all) PB_TRY(emit_granted(*w, event, payload));
         return {};
+    }
+    Status emit_granted(GtkWebviewWindow& w, const std::string& event, const std::string& payload) {
+        if (!m_app.runtime) return {};
+        const std::vector<long> ids = m_app.runtime->listeners(w.label(), event);
+        if (ids.empty()) return {};
+        return w.emit(event, payload, ids);
     }
 
     MenuFactory& menus() override {
@@ -288,14 +364,31 @@ void GtkApp::Impl::reopen() {
 }
 
 void GtkApp::Impl::window_destroyed(GtkWebviewWindow& window) {
+    runtime->drop_listeners(window.label());
     core->remove(window);
 }
+
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the run as an exit request does: the loop
+// ends, Exit is delivered and what the run made is taken down.
+gboolean on_end_signal(gpointer data) noexcept {
+    boundary_call({"gtk", "signal"}, [&] { static_cast<GtkCore*>(data)->request_exit(0); });
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
 
 // On the primary instance GApplication's startup (at registration) gets the
 // web context, the asset scheme, menus and the tray ready; the runtime then
 // creates the windows.
 void GtkApp::Impl::startup() {
-    web_context = webkit_web_context_new();
+    web_context = make_web_context();
+    // Dialogs and any other window of the program carry the product's icon too.
+    if (GdkPixbuf* icon = icon_pixbuf(core->context().default_window_icon)) {
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
     if (!options.web_sandbox) {
         // Only before the first web process starts.
         webkit_web_context_set_sandbox_enabled(web_context, FALSE);
@@ -303,6 +396,8 @@ void GtkApp::Impl::startup() {
     const std::string& scheme = core->context().access.local.asset_scheme;
     if (!scheme.empty()) register_asset_scheme(web_context, scheme, options.assets);
     core->attach(application);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        signal_sources.push_back(g_unix_signal_add(signal, on_end_signal, core.get()));
 }
 
 void GtkApp::Impl::run_loop() {
@@ -316,7 +411,14 @@ void GtkApp::Impl::post_notification(const NotificationRequest& request) {
     system::NotificationCenter* center = system::notification_center();
     if (!center) return;
     system::NotificationRequest r;
-    r.identifier = request.id;
+    if (request.id.empty()) {
+        // Without a tag each notification is a new one.
+        gchar* fresh = g_uuid_string_random();
+        r.identifier = fresh;
+        g_free(fresh);
+    } else {
+        r.identifier = request.id;
+    }
     r.title = request.title;
     r.body = request.body;
     center->add(std::move(r), [](std::optional<std::string> error) {
@@ -328,6 +430,7 @@ void GtkApp::Impl::run_ended(int) {
     // What the exit queued runs before the windows go; work that keeps
     // re-posting itself cannot hold the exit up.
     flush_main_context();
+    for (guint source : std::exchange(signal_sources, {})) g_source_remove(source);
     for (const auto& w : core->take_windows()) (void)w->destroy();
     core->detach();
     // Script results still on their way reach their callbacks (as errors).
@@ -413,6 +516,10 @@ GtkApplication* GtkApp::gtk_application() const {
     return m_impl->application;
 }
 
+WebKitWebContext* GtkApp::web_context() const {
+    return m_impl->web_context;
+}
+
 bool GtkApp::was_remote() const {
     return m_impl->remote;
 }
@@ -448,6 +555,12 @@ int GtkApp::run(RunEventHandler on_run_event) {
     if (impl.remote)
         return g_application_run(G_APPLICATION(impl.application), static_cast<int>(impl.args.size()),
                                  impl.argv.data());
+    if (impl.options.observe_run_event)
+        on_run_event = [inner = std::move(on_run_event), observe = impl.options.observe_run_event](
+                           AppHandle& h, const RunEvent& e) {
+            if (inner) inner(h, e);
+            observe(e);
+        };
     return impl.runtime->run(std::move(on_run_event));
 }
 

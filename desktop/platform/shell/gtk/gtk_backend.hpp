@@ -42,6 +42,8 @@ struct GtkBackendOptions {
     // Called on the GTK thread after Ready, with the running application
     // (tests and tools drive it from there).
     std::function<void(GtkApp&)> on_started;
+    // Sees every run event after the program's handler (tests).
+    std::function<void(const RunEvent&)> observe_run_event;
 };
 
 class GtkBackend final : public Backend {
@@ -79,6 +81,8 @@ public:
     std::shared_ptr<GtkWebviewWindow> webview_window(const std::string& label) const;
     // The GtkApplication while run() runs (its actions are the menu's).
     GtkApplication* gtk_application() const;
+    // The web context of every webview (its website data), once started.
+    WebKitWebContext* web_context() const;
     // Whether this process is the second launch that handed over.
     bool was_remote() const;
 

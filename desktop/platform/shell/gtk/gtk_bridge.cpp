@@ -12,6 +12,7 @@ const std::string& page_api_script() {
   var target = window.top;
   var nextId = 1;
   var pending = new Map();
+  // event name -> (listen id -> function), only for listens the runtime granted.
   var listeners = new Map();
   window.addEventListener("message", function (e) {
     var m = e.data;
@@ -20,31 +21,87 @@ const std::string& page_api_script() {
       var p = pending.get(m.id);
       pending.delete(m.id);
       if (m.ok) p.resolve(m.value); else p.reject(m.value);
-    } else if (m.__pb === "event" && window === target && e.source === window) {
-      (listeners.get(m.event) || []).slice().forEach(function (fn) {
+    } else if (m.__pb === "event" && window === target && e.source === window && Array.isArray(m.ids)) {
+      var byId = listeners.get(m.event);
+      if (!byId) return;
+      m.ids.forEach(function (id) {
+        var fn = byId.get(id);
+        if (!fn) return;
         try { fn(m.payload); } catch (err) { console.error(err); }
       });
     }
   });
-  Object.defineProperty(window, "__PB__", { value: Object.freeze({
-    invoke: function (cmd, args) {
-      return new Promise(function (resolve, reject) {
-        var id = nextId++;
-        pending.set(id, { resolve: resolve, reject: reject });
-        target.postMessage({ __pb: "invoke", id: id, cmd: String(cmd), args: args }, "*");
-      });
-    },
-    listen: function (event, fn) {
-      var list = listeners.get(event) || [];
-      list.push(fn);
-      listeners.set(event, list);
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var id = nextId++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      target.postMessage({ __pb: "invoke", id: id, cmd: String(cmd), args: args }, "*");
+    });
+  }
+  // Resolves with the function that stops listening; rejects when the
+  // listen is refused.
+  function listen(event, fn) {
+    var name = String(event);
+    return invoke("event.listen", { event: name }).then(function (id) {
+      var byId = listeners.get(name) || new Map();
+      byId.set(id, fn);
+      listeners.set(name, byId);
       return function () {
-        var l = listeners.get(event) || [];
-        var i = l.indexOf(fn);
-        if (i >= 0) l.splice(i, 1);
+        if (!byId.delete(id)) return;
+        invoke("event.unlisten", { event: name, eventId: id }).catch(function () {});
       };
+    });
+  }
+  Object.defineProperty(window, "__PB__", { value: Object.freeze({ invoke: invoke, listen: listen }) });
+
+  // The page's Notification interface, answered by the notification plugin
+  // over the same channel (so through the same access check).
+  var permission = "default";
+  function settle(state) {
+    permission = state === "granted" ? "granted" : "denied";
+    return permission;
+  }
+  function askPermission(cmd) {
+    return invoke(cmd, {}).then(settle, function () { return settle("denied"); });
+  }
+  class Notification extends EventTarget {
+    constructor(title, options) {
+      super();
+      if (arguments.length < 1) throw new TypeError("Notification: a title is required");
+      var o = options || {};
+      var data = { title: String(title), body: o.body === undefined ? "" : String(o.body) };
+      if (o.tag !== undefined && o.tag !== "") data.tag = String(o.tag);
+      Object.defineProperties(this, {
+        title: { value: data.title, enumerable: true },
+        body: { value: data.body, enumerable: true },
+        tag: { value: data.tag || "", enumerable: true }
+      });
+      this.onshow = null;
+      this.onerror = null;
+      this.onclick = null;
+      this.onclose = null;
+      var self = this;
+      function fire(type) {
+        var e = new Event(type);
+        var handler = self["on" + type];
+        if (typeof handler === "function") {
+          try { handler.call(self, e); } catch (err) { console.error(err); }
+        }
+        self.dispatchEvent(e);
+      }
+      invoke("notification.notify", data).then(function () { fire("show"); }, function () { fire("error"); });
     }
-  }) });
+    close() {}
+    static get permission() { return permission; }
+    static requestPermission(callback) {
+      var answer = askPermission("notification.request_permission");
+      if (typeof callback === "function") answer.then(callback);
+      return answer;
+    }
+  }
+  Object.defineProperty(window, "Notification", { value: Notification, writable: true, configurable: true });
+  // The top frame learns the state at once; a sub-frame when it asks.
+  if (window === target) askPermission("notification.permission_state");
 })();)JS");
     return *script;
 }
@@ -77,8 +134,8 @@ const std::string& bridge_script() {
     });
   });
   window.__pbBridge = {
-    emit: function (event, payload) {
-      window.postMessage({ __pb: "event", event: event, payload: payload }, "*");
+    emit: function (event, payload, ids) {
+      window.postMessage({ __pb: "event", event: event, payload: payload, ids: ids }, "*");
     }
   };
 })();)JS");
@@ -122,12 +179,18 @@ std::string encode_reply(const InvokeOutcome& outcome) {
     return "{\"err\":" + json::string_literal(outcome.value) + "}";
 }
 
-std::string emit_script(std::string_view event, std::string_view payload_json) {
+std::string emit_script(std::string_view event, std::string_view payload_json,
+                        const std::vector<long>& listener_ids) {
     std::string s = "window.__pbBridge && window.__pbBridge.emit(";
     s += json::string_literal(event);
     s += ",";
     s += payload_json;
-    s += ");";
+    s += ",[";
+    for (std::size_t i = 0; i < listener_ids.size(); ++i) {
+        if (i) s += ",";
+        s += std::to_string(listener_ids[i]);
+    }
+    s += "]);";
     return s;
 }
 

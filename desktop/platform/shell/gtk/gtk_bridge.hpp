@@ -1,17 +1,22 @@
 #pragma once
 // The page side of the shell's IPC on WebKitGTK, and the texts that cross it.
 //
-// Two user scripts: the page API (window.__PB__: invoke and listen) in the
-// page's own world of every frame, and the bridge in an isolated world of
+// Two user scripts: the page API (window.__PB__: invoke and listen, and the
+// page's Notification interface on top of them) in the page's own world of
+// every frame, and the bridge in an isolated world of
 // the top frame only. The page API posts {__pb:"invoke", id, cmd, args} to
 // the top window; the bridge alone can reach the script message handler,
 // and adds the caller's address itself: the top frame's URL for the top
 // frame, the sending frame's origin for any other. A page can therefore not
 // pass a sub-frame off as the top frame, nor name its own address.
-// Replies and events go back as window messages from the bridge.
+// Replies and events go back as window messages from the bridge. A listen
+// is the call `event.listen` like any other: the page registers its
+// function only under the id the runtime answers, and an event reaches only
+// the ids the runtime names in it.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "platform/shell/ipc.hpp"
@@ -43,7 +48,8 @@ Result<BridgeCall> decode_bridge_message(std::string_view json);
 std::string encode_reply(const InvokeOutcome& outcome);
 
 // The script, run in the bridge's world, that hands an event to the page's
-// listeners. `payload_json` is one JSON value.
-std::string emit_script(std::string_view event, std::string_view payload_json);
+// listeners of the given ids. `payload_json` is one JSON value.
+std::string emit_script(std::string_view event, std::string_view payload_json,
+                        const std::vector<long>& listener_ids);
 
 }  // namespace pb::shell::gtk

@@ -170,6 +170,9 @@ struct NodeData {
     bool enabled = true;
     std::optional<std::string> accelerator;  // GTK form
     bool checked = false;
+    // One of the framework's own items: its choice goes to the
+    // framework's action, not to the program's menu handler.
+    bool predefined = false;
 };
 
 // The entries of a menu or submenu; read and appended from any thread.
@@ -291,6 +294,14 @@ struct Activation {
     std::shared_ptr<MenuItemHandler> on_item;
 };
 
+// A GtkApplicationWindow takes the application's menu bar when it is
+// realized and when gtk-shell-shows-menubar changes; a menu bar installed
+// after the window was shown reaches it through that notification.
+void refresh_window_menu_bars() {
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_notify(G_OBJECT(settings), "gtk-shell-shows-menubar");
+}
+
 void delete_activation(gpointer data, GClosure*) {
     delete static_cast<Activation*>(data);
 }
@@ -308,6 +319,7 @@ struct GtkMenuFactory::Impl {
     GtkApplication* app = nullptr;
     std::string product;
     std::shared_ptr<MenuItemHandler> on_item;
+    std::shared_ptr<MenuItemHandler> on_predefined;
 
     mutable std::mutex mutex;
     std::shared_ptr<Menu> app_menu;
@@ -368,7 +380,10 @@ struct GtkMenuFactory::Impl {
         clear();
         model = g_menu_new();
         fill(*menu, model, true);
-        if (app) gtk_application_set_menubar(app, G_MENU_MODEL(model));
+        if (app) {
+            gtk_application_set_menubar(app, G_MENU_MODEL(model));
+            refresh_window_menu_bars();
+        }
     }
 
     // Appends `list` to `target`, a separator starting a new section. The
@@ -417,7 +432,7 @@ struct GtkMenuFactory::Impl {
                 ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(d.checked))
                 : g_simple_action_new(name.c_str(), nullptr);
         g_simple_action_set_enabled(action, enabled);
-        auto* activation = new Activation{d.id, entry, on_item};
+        auto* activation = new Activation{d.id, entry, d.predefined ? on_predefined : on_item};
         g_signal_connect_data(action, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer data) {
                                   boundary_call({"gtk", "menu item"}, [&] {
                                       auto* act = static_cast<Activation*>(data);
@@ -449,11 +464,13 @@ struct GtkMenuFactory::Impl {
     }
 };
 
-GtkMenuFactory::GtkMenuFactory(GtkApplication* app, std::string product, MenuItemHandler on_item)
+GtkMenuFactory::GtkMenuFactory(GtkApplication* app, std::string product, MenuItemHandler on_item,
+                               MenuItemHandler on_predefined)
     : m_impl(std::make_shared<Impl>()) {
     m_impl->app = app ? GTK_APPLICATION(g_object_ref(app)) : nullptr;
     m_impl->product = std::move(product);
     m_impl->on_item = std::make_shared<MenuItemHandler>(std::move(on_item));
+    m_impl->on_predefined = std::make_shared<MenuItemHandler>(std::move(on_predefined));
 }
 
 GtkMenuFactory::~GtkMenuFactory() {
@@ -480,20 +497,25 @@ Result<std::shared_ptr<Menu>> GtkMenuFactory::default_menu() {
         return menu->append(sub);
     };
     const std::string& product = m_impl->product;
+    auto own = [](const char* id, std::string text, const char* accelerator) {
+        NodeData d{MenuEntryKind::Item, id, std::move(text), true, std::string(accelerator), false};
+        d.predefined = true;
+        return d;
+    };
     for (const std::string& title : {product, std::string("File"), std::string("Edit"), std::string("View"),
                                      std::string("Window"), std::string("Help")}) {
         if (title == "View")
-            PB_TRY(add_sub(title, {{MenuEntryKind::Item, "fullscreen", "Enter Full Screen", true,
-                                    "Ctrl+Cmd+F", false}}));
+            PB_TRY(add_sub(title, {own("fullscreen", "Enter Full Screen", "Ctrl+Cmd+F")}));
         else if (title == "Edit")
-            PB_TRY(add_sub(title, {{MenuEntryKind::Item, "undo", "Undo", true, "CmdOrCtrl+Z", false},
-                                   {MenuEntryKind::Item, "redo", "Redo", true, "CmdOrCtrl+Shift+Z", false}}));
+            PB_TRY(add_sub(title, {own("undo", "Undo", "CmdOrCtrl+Z"),
+                                   own("redo", "Redo", "CmdOrCtrl+Shift+Z"), own("cut", "Cut", "CmdOrCtrl+X"),
+                                   own("copy", "Copy", "CmdOrCtrl+C"), own("paste", "Paste", "CmdOrCtrl+V"),
+                                   own("select_all", "Select All", "CmdOrCtrl+A")}));
         else if (title == "Window")
-            PB_TRY(
-                add_sub(title, {{MenuEntryKind::Item, "minimize", "Minimize", true, "CmdOrCtrl+M", false}}));
+            PB_TRY(add_sub(title, {own("minimize", "Minimize", "CmdOrCtrl+M"),
+                                   own("close_window", "Close Window", "CmdOrCtrl+W")}));
         else if (title == product)
-            PB_TRY(add_sub(title,
-                           {{MenuEntryKind::Item, "quit", "Quit " + product, true, "CmdOrCtrl+Q", false}}));
+            PB_TRY(add_sub(title, {own("quit", "Quit " + product, "CmdOrCtrl+Q")}));
         else
             PB_TRY(add_sub(title, {}));
     }

@@ -29,12 +29,17 @@ class GtkMenuFactory final : public MenuFactory {
 public:
     // `app` may be null: set_app_menu then only records the menu and builds
     // its GMenu without installing it (for tests of the conversion).
-    // `on_item` receives app-menu choices.
-    GtkMenuFactory(GtkApplication* app, std::string product, MenuItemHandler on_item);
+    // `on_item` receives app-menu choices; `on_predefined` the choices of
+    // the default menu's own items, by their ids: "quit", "close_window",
+    // "minimize", "fullscreen", "undo", "redo", "cut", "copy", "paste",
+    // "select_all".
+    GtkMenuFactory(GtkApplication* app, std::string product, MenuItemHandler on_item,
+                   MenuItemHandler on_predefined = {});
     ~GtkMenuFactory() override;
 
     // Top-level titles {product, "File", "Edit", "View", "Window", "Help"},
-    // with the headless backend's items in them.
+    // holding the framework's own items: Quit; Undo, Redo, Cut, Copy, Paste,
+    // Select All; Enter Full Screen; Minimize, Close Window.
     Result<std::shared_ptr<Menu>> default_menu() override;
     Result<std::shared_ptr<Menu>> menu() override;
     // Fails when the accelerator has no GTK form.
@@ -44,7 +49,8 @@ public:
     Result<std::shared_ptr<Submenu>> submenu(const std::string& title, EntryState state) override;
     // Converts `menu` on the GTK thread (at once when called there) and
     // installs it as the application's menu bar, with one action per item in
-    // the "app" namespace and the items' accelerators.
+    // the "app" namespace and the items' accelerators; windows that show the
+    // menu bar show the new one at once, realized or not.
     Status set_app_menu(std::shared_ptr<Menu> menu) override;
 
     std::shared_ptr<Menu> app_menu() const;

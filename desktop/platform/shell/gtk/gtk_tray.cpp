@@ -63,6 +63,29 @@ Status write_png(const RgbaImage& image, const std::filesystem::path& path) {
     return {};
 }
 
+}  // namespace
+
+RgbaImage template_in_foreground(const RgbaImage& image) {
+    // A menu bar in a window, as a panel is one: alone, a widget would have
+    // CSS's initial colour rather than the theme's.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* probe = gtk_menu_bar_new();
+    gtk_container_add(GTK_CONTAINER(window), probe);
+    GdkRGBA fg{};
+    gtk_style_context_get_color(gtk_widget_get_style_context(probe), GTK_STATE_FLAG_NORMAL, &fg);
+    gtk_widget_destroy(window);
+    auto channel = [](double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+    RgbaImage out = image;
+    for (std::size_t i = 0; i + 3 < out.rgba.size(); i += 4) {
+        out.rgba[i] = channel(fg.red);
+        out.rgba[i + 1] = channel(fg.green);
+        out.rgba[i + 2] = channel(fg.blue);
+    }
+    return out;
+}
+
+namespace {
+
 class EmptyMenu final : public Menu {
 public:
     Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override {
@@ -181,7 +204,9 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
     }
     // A fresh file name per icon: the indicator's host may cache by name.
     const std::string stem = safe_name(desc.id) + "-" + std::to_string(m_impl->next_file++);
-    PB_TRY(write_png(desc.icon, m_impl->icon_dir / (stem + ".png")));
+    // A template image is drawn from its alpha in the panel's foreground.
+    PB_TRY(write_png(desc.icon_as_template ? template_in_foreground(desc.icon) : desc.icon,
+                     m_impl->icon_dir / (stem + ".png")));
 
     Icon icon;
     icon.id = desc.id;

@@ -6,7 +6,8 @@
 //
 // An indicator reports menu choices only: every click opens its menu, so
 // the icon-event handler, a tooltip and "menu on a left click" have nothing
-// to act on, and a template image shows as it is drawn.
+// to act on. A template image (its glyph in the alpha channel) is drawn in
+// the theme's panel foreground: the menu bar's text colour.
 
 #include <cstddef>
 #include <filesystem>
@@ -22,6 +23,10 @@ namespace pb::shell::gtk {
 
 inline constexpr const char* kTrayUnavailable =
     "tray icon unavailable: no StatusNotifierWatcher on the session bus";
+
+// `image` with every pixel's colour the theme's menu bar foreground, its
+// alpha kept. GTK thread.
+RgbaImage template_in_foreground(const RgbaImage& image);
 
 class GtkTrayHost {
 public:

@@ -8,4 +8,5 @@ typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GMenuModel GMenuModel;
+typedef struct _GdkPixbuf GdkPixbuf;
 }

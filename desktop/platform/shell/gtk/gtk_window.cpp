@@ -82,6 +82,15 @@ JSCContext* reply_context(JSCValue* message) {
     return context;
 }
 
+// Script results come in WebKit's shared script context, which WebKit drops
+// after some seconds without use and makes anew on the next result: the
+// first result's context is kept for the life of the process, so the
+// virtual machine behind it is not torn down and rebuilt between results.
+void keep_result_context(JSCValue* value) {
+    static JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    (void)context;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -559,13 +568,71 @@ Status GtkWebviewWindow::eval_impl(const std::string& script) {
     });
 }
 
-Status GtkWebviewWindow::emit(const std::string& event, const std::string& payload_json) {
-    const std::string script = emit_script(event, payload_json.empty() ? "null" : payload_json);
+Status GtkWebviewWindow::emit(const std::string& event, const std::string& payload_json,
+                              const std::vector<long>& listener_ids) {
+    const std::string script = emit_script(event, payload_json.empty() ? "null" : payload_json, listener_ids);
     return on_gtk([&script](Widgets& w) -> Status {
         webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()),
                                             kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
         return {};
     });
+}
+
+GdkPixbuf* icon_pixbuf(const RgbaImage& image) {
+    const std::uint64_t bytes = std::uint64_t{image.width} * image.height * 4;
+    if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024 ||
+        bytes != image.rgba.size())
+        return nullptr;
+    GBytes* pixels = g_bytes_new(image.rgba.data(), image.rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                  static_cast<int>(image.height), static_cast<int>(image.width * 4));
+    g_bytes_unref(pixels);
+    return pixbuf;
+}
+
+Status GtkWebviewWindow::set_icon(const RgbaImage& icon) {
+    return on_gtk([&icon](Widgets& w) -> Status {
+        GdkPixbuf* pixbuf = icon_pixbuf(icon);
+        if (!pixbuf) return Err{"window icon: the image's pixels do not match its size"};
+        gtk_window_set_icon(GTK_WINDOW(w.window), pixbuf);
+        g_object_unref(pixbuf);
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::iconify() {
+    return on_gtk([](Widgets& w) -> Status {
+        gtk_window_iconify(GTK_WINDOW(w.window));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::toggle_fullscreen() {
+    return on_gtk([](Widgets& w) -> Status {
+        GdkWindow* gdk = gtk_widget_get_window(w.window);
+        const bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        if (full)
+            gtk_window_unfullscreen(GTK_WINDOW(w.window));
+        else
+            gtk_window_fullscreen(GTK_WINDOW(w.window));
+        return {};
+    });
+}
+
+Status GtkWebviewWindow::run_editing_command(const std::string& command) {
+    return on_gtk([&command](Widgets& w) -> Status {
+        webkit_web_view_execute_editing_command(w.view, command.c_str());
+        return {};
+    });
+}
+
+bool GtkWebviewWindow::is_gtk_window(const GtkWindow* window) const {
+    return window && !m_widgets->destroyed && static_cast<const void*>(m_widgets->window) == window;
+}
+
+GtkWidget* GtkWebviewWindow::gtk_widget() const {
+    return m_widgets->destroyed ? nullptr : m_widgets->window;
 }
 
 void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Result<std::string>)> done) {
@@ -579,6 +646,7 @@ void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Re
                 GError* error = nullptr;
                 JSCValue* value =
                     webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                if (value) keep_result_context(value);
                 boundary_call({"gtk", "script result failed"}, [&] {
                     if (!value) {
                         (*cb)(Err{error ? error->message : "the script failed"});

@@ -16,6 +16,7 @@
 #include "core/main_queue.hpp"
 #include "platform/shell/gtk/gtk_bridge.hpp"
 #include "platform/shell/gtk/gtk_types.hpp"
+#include "platform/shell/tray.hpp"
 #include "platform/shell/window.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -24,6 +25,10 @@ namespace pb::shell::gtk {
 
 class GtkWebviewWindow;
 struct WindowSignals;
+
+// A GdkPixbuf of `image` (a new reference), or null when its pixels do not
+// match its size. GTK thread.
+GdkPixbuf* icon_pixbuf(const RgbaImage& image);
 
 // What a window reports, on the GTK thread.
 class WindowHost {
@@ -54,8 +59,22 @@ public:
                                                     WebKitWebContext* context, const WindowOptions& options);
     ~GtkWebviewWindow() override;
 
-    // Hands an event to the page's listeners (through the bridge's world).
-    Status emit(const std::string& event, const std::string& payload_json);
+    // Hands an event to the page's listeners of `listener_ids` (those whose
+    // listen the runtime granted), through the bridge's world.
+    Status emit(const std::string& event, const std::string& payload_json,
+                const std::vector<long>& listener_ids);
+    // The window's icon (the window manager's, the task switcher's).
+    Status set_icon(const RgbaImage& icon);
+    // What the framework's default menu items do to the window.
+    Status iconify();
+    Status toggle_fullscreen();
+    // One of WebKit's editing commands ("Undo", "Redo", "Cut", "Copy",
+    // "Paste", "SelectAll") in the webview.
+    Status run_editing_command(const std::string& command);
+    // Whether `window` is this window's GtkWindow (GTK thread).
+    bool is_gtk_window(const GtkWindow* window) const;
+    // The GtkWindow, for tests (GTK thread; null once destroyed).
+    GtkWidget* gtk_widget() const;
     // Runs `body` as an async function in the page's world of the top frame
     // and hands what it returns (awaited) as JSON text, or its error, to
     // `done` on the GTK thread. For tests and tools.

@@ -1,6 +1,7 @@
 // The framework's own operations, reached by "plugin.op" command keys once
 // the access table lets the call through: event listeners, the opener with
-// its URL scopes, notifications, and the window queries with their answer
+// its URL scopes, notifications (the permission as the installed
+// notification centre answers it), and the window queries with their answer
 // shapes. A key that is granted but not offered here is answered as not
 // found.
 
@@ -10,6 +11,7 @@
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "platform/shell/runtime/runtime.hpp"
+#include "platform/system/system_services.hpp"
 
 namespace pb::shell {
 namespace {
@@ -73,6 +75,24 @@ void answer(InvokeResolver& resolver, const Result<T>& result, Write write) {
     resolver.resolve(std::move(w).take());
 }
 
+// Asks the installed notification centre (alert, sound and badge) and
+// answers "granted" or "denied"; `as_flag` answers true or false instead.
+// Without a centre nothing can be shown, which is a denial.
+void answer_notification_permission(InvokeResolver resolver, bool as_flag) {
+    auto answer = [resolver, as_flag](bool granted) mutable {
+        if (as_flag)
+            resolver.resolve(granted ? "true" : "false");
+        else
+            resolver.resolve(granted ? "\"granted\"" : "\"denied\"");
+    };
+    system::NotificationCenter* center = system::notification_center();
+    if (!center) return answer(false);
+    center->request_authorization(system::kAuthorizeAlert | system::kAuthorizeSound | system::kAuthorizeBadge,
+                                  [answer](bool granted, const std::optional<std::string>& error) mutable {
+                                      answer(granted && !error);
+                                  });
+}
+
 void answer_status(InvokeResolver& resolver, const Status& st) {
     if (st.ok())
         resolver.resolve("null");
@@ -94,11 +114,17 @@ void Runtime::framework_call(const IncomingCall& call, const std::vector<AccessE
         return std::string(std::string_view(v.value_unsafe().get_string().value_unsafe()));
     };
 
+    // A listen names its event; the id it gets is what the runtime sends
+    // events to (a listen without a name gets an id and hears nothing).
     if (key == "event.listen") {
-        resolver.resolve(std::to_string(m_next_listener.fetch_add(1)));
+        resolver.resolve(std::to_string(add_listener(call.webview_label, arg_string("event").value_or(""))));
         return;
     }
     if (key == "event.unlisten") {
+        auto event = arg_string("event");
+        if (event && doc.ok() && doc->root().is_object())
+            if (auto id = doc->root()["eventId"]; !id.error() && id.value_unsafe().is_int64())
+                remove_listener(call.webview_label, *event, id.value_unsafe().get_int64().value_unsafe());
         resolver.resolve("null");
         return;
     }
@@ -124,18 +150,19 @@ void Runtime::framework_call(const IncomingCall& call, const std::vector<AccessE
         return;
     }
     if (key == "notification.is_permission_granted") {
-        resolver.resolve("true");
+        answer_notification_permission(resolver, true);
         return;
     }
     if (key == "notification.request_permission" || key == "notification.permission_state" ||
         key == "notification.check_permissions") {
-        resolver.resolve("\"granted\"");
+        answer_notification_permission(resolver, false);
         return;
     }
     if (key == "notification.notify" || key == "notification.show") {
-        m_host.post_notification(NotificationRequest{arg_string("id").value_or(""),
-                                                     arg_string("title").value_or(""),
-                                                     arg_string("body").value_or("")});
+        // The page's tag names the notification; without one it is new.
+        m_host.post_notification(
+            NotificationRequest{arg_string("tag").value_or(arg_string("id").value_or("")),
+                                arg_string("title").value_or(""), arg_string("body").value_or("")});
         resolver.resolve("null");
         return;
     }

@@ -75,12 +75,15 @@ std::optional<ParsedUrl> Runtime::navigate(Window& window, const std::string& ur
 }
 
 void Runtime::page_load(Window& window, const PageLoad& load) {
+    // The page that listened is gone once a new one has started.
+    if (load.phase == PageLoadPhase::Started) drop_listeners(window.label());
     if (!m_builder.page_load) return;
     AppHandle h = handle();
     m_builder.page_load(h, window, load);
 }
 
 void Runtime::web_content_terminated(Window& window) {
+    drop_listeners(window.label());
     if (!m_builder.web_content_terminated) return;
     AppHandle h = handle();
     m_builder.web_content_terminated(h, window);
@@ -97,6 +100,7 @@ void Runtime::close_requested(Window& window) {
     window_event(window, e);
     if (e.close_prevented()) return;
     (void)window.destroy();
+    drop_listeners(window.label());
     WindowEvent destroyed(WindowEventKind::Destroyed);
     window_event(window, destroyed);
 }
@@ -109,6 +113,33 @@ void Runtime::menu_event(const std::string& item_id) {
 
 void Runtime::run_event(const RunEvent& event) {
     deliver(event);
+}
+
+long Runtime::add_listener(const std::string& webview, const std::string& event) {
+    std::lock_guard lock(m_listen_mutex);
+    long& next = m_next_listener[{webview, event}];
+    const long id = ++next;
+    if (!event.empty()) m_listens.push_back(Listen{webview, event, id});
+    return id;
+}
+
+void Runtime::remove_listener(const std::string& webview, const std::string& event, long id) {
+    std::lock_guard lock(m_listen_mutex);
+    std::erase_if(m_listens,
+                  [&](const Listen& l) { return l.id == id && l.webview == webview && l.event == event; });
+}
+
+std::vector<long> Runtime::listeners(std::string_view webview_label, std::string_view event) const {
+    std::lock_guard lock(m_listen_mutex);
+    std::vector<long> out;
+    for (const auto& l : m_listens)
+        if (l.webview == webview_label && l.event == event) out.push_back(l.id);
+    return out;
+}
+
+void Runtime::drop_listeners(std::string_view webview_label) {
+    std::lock_guard lock(m_listen_mutex);
+    std::erase_if(m_listens, [&](const Listen& l) { return l.webview == webview_label; });
 }
 
 }  // namespace pb::shell

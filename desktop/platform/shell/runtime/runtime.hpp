@@ -4,8 +4,10 @@
 // command handler) and runs
 //   - the invoke pipeline: access check, the framework's own operations, the
 //     program's handler inside a catch, the "Command … not found" answer;
-//   - the framework operations: the `opener.open_url` scope check and the
-//     answer shapes of `event.*`, `window.*` and `notification.*`;
+//   - the framework operations: the `opener.open_url` scope check, the
+//     listens granted to each webview (`event.listen`, `event.unlisten`),
+//     the notification permission from the installed notification centre,
+//     and the answer shapes of `window.*` and `notification.*`;
 //   - the app lifecycle: plugin setup, configured windows, the setup hook,
 //     Ready and Exit with their error texts, the plugins' navigation chain,
 //     page loads, web-content termination, window, menu and run events.
@@ -26,9 +28,12 @@
 // or writes (error texts, answer shapes) lives here once, so a backend never
 // formats a reply of its own.
 
-#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 #include "platform/shell/app.hpp"
@@ -112,6 +117,14 @@ public:
     void menu_event(const std::string& item_id);
     void run_event(const RunEvent& event);
 
+    // The ids of the listens for `event` that the access check let through
+    // from the page now in `webview_label`, oldest first. A backend sends an
+    // event to a webview only for these. A page that starts over (a new
+    // page load, a terminated web content process) or a destroyed window
+    // loses its listens.
+    std::vector<long> listeners(std::string_view webview_label, std::string_view event) const;
+    void drop_listeners(std::string_view webview_label);
+
 private:
     void deliver(const RunEvent& event);
     void framework_call(const IncomingCall& call, const std::vector<AccessEntry>& acl,
@@ -122,8 +135,19 @@ private:
     std::shared_ptr<AppCore> m_core;
     const AppBuilder m_builder;
     RunEventHandler m_on_run_event;
-    std::atomic<long> m_next_listener{1};
     bool m_finished = false;
+
+    // Listen ids count from 1 per webview and event name.
+    struct Listen {
+        std::string webview;
+        std::string event;
+        long id = 0;
+    };
+    long add_listener(const std::string& webview, const std::string& event);
+    void remove_listener(const std::string& webview, const std::string& event, long id);
+    mutable std::mutex m_listen_mutex;
+    std::map<std::pair<std::string, std::string>, long, std::less<>> m_next_listener;
+    std::vector<Listen> m_listens;
 };
 
 }  // namespace pb::shell

@@ -41,8 +41,10 @@ TEST(BridgeMessage, RepliesAndEventsAreScriptSafeTexts) {
               R"({"err":"Command x not allowed by ACL"})");
     // An error text cannot end the string it is written into.
     EXPECT_EQ(encode_reply({false, "a\"b\\"}), R"({"err":"a\"b\\"})");
-    EXPECT_EQ(emit_script("pb-app-zoom-changed\"", "1.1"),
-              R"(window.__pbBridge && window.__pbBridge.emit("pb-app-zoom-changed\"",1.1);)");
+    // An event names the listens it is for.
+    EXPECT_EQ(emit_script("pb-app-zoom-changed\"", "1.1", {1, 3}),
+              R"(window.__pbBridge && window.__pbBridge.emit("pb-app-zoom-changed\"",1.1,[1,3]);)");
+    EXPECT_EQ(emit_script("e", "null", {}), R"(window.__pbBridge && window.__pbBridge.emit("e",null,[]);)");
 }
 
 // Files are found by their exact path on the scheme's host "localhost" only.

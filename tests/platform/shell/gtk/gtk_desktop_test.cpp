@@ -3,17 +3,25 @@
 // sub-frame, the navigation guard with the opener replaced, zoom, and a
 // second launch handing its deep link (or a reopen) to this instance.
 
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/json/writer.hpp"
@@ -21,6 +29,7 @@
 #include "gtk_desktop.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/wait.hpp"
 
 namespace pb::app {
 namespace {
@@ -37,14 +46,29 @@ class GtkDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
-        ASSERT_TRUE(m_notifications.start()) << m_notifications.error();
-        m_home = std::filesystem::temp_directory_path() /
+        m_notifications = std::make_unique<testing::FakeNotificationServer>();
+        ASSERT_TRUE(m_notifications->start()) << m_notifications->error();
+        m_root = std::filesystem::temp_directory_path() /
                  ("pb-gtk-desktop-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::remove_all(m_home);
+        std::filesystem::remove_all(m_root);
+        m_home = m_root / "home";
+        m_tmp = m_root / "tmp";
         std::filesystem::create_directories(m_home);
+        std::filesystem::create_directories(m_tmp);
         ::setenv("PB_HOME", m_home.c_str(), 1);
+        // What the run leaves in the temporary folder (the tray's images) is seen here.
+        ::setenv("TMPDIR", m_tmp.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(m_home); }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    // The tray's folders in the temporary folder.
+    std::vector<std::string> tray_folders() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(m_tmp, ec))
+            if (e.path().filename().string().rfind("pb-tray-", 0) == 0) out.push_back(e.path().filename());
+        return out;
+    }
 
     // The step runner: each step gets `next` to call when it is done.
     using Step = std::function<void(GtkApp&, std::function<void()> next)>;
@@ -54,6 +78,12 @@ protected:
         o.args = {"plumeboard-desktop"};
         o.demo_page = true;
         o.web_sandbox = false;  // the sandbox cannot start in the test container
+        o.location_on_session_bus = true;
+        o.observe_run_event = [this](const shell::RunEvent& e) {
+            if (const auto* exit = std::get_if<shell::ExitEvent>(&e)) m_exit_codes.push_back(exit->code);
+            if (const auto* urls = std::get_if<shell::OpenedUrlsEvent>(&e))
+                m_links.insert(m_links.end(), urls->urls.begin(), urls->urls.end());
+        };
         o.launcher = [this](const std::string& uri) -> Status {
             std::lock_guard lock(m_mutex);
             m_opened.push_back(uri);
@@ -68,8 +98,21 @@ protected:
                 finish();
             });
         };
+        // Whatever the steps did, the page met no error on the way.
+        steps.push_back([](GtkApp& app, std::function<void()> next) {
+            read_demo_page_errors(app, [next](Result<std::vector<std::string>> errors) {
+                EXPECT_TRUE(errors.ok()) << errors.error();
+                if (errors.ok()) {
+                    EXPECT_EQ(*errors, std::vector<std::string>{}) << "errors the page reported";
+                }
+                next();
+            });
+        });
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-        o.on_demo_ready = [this, shared] { run_step(shared, 0); };
+        o.on_demo_ready = [this, shared](std::vector<std::string> errors) {
+            EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
+            run_step(shared, 0);
+        };
         return run_gtk_desktop(std::move(o));
     }
 
@@ -115,8 +158,11 @@ protected:
     }
 
     testing::FakeStatusNotifierWatcher m_watcher;
-    testing::FakeNotificationServer m_notifications;
-    std::filesystem::path m_home;
+    std::unique_ptr<testing::FakeNotificationServer> m_notifications;
+    std::unique_ptr<testing::FakeGeoClue> m_geoclue;
+    std::filesystem::path m_root, m_home, m_tmp;
+    std::vector<int> m_exit_codes;     // the Exit events the program's handler got
+    std::vector<std::string> m_links;  // the URLs of its opened-URL events
     GtkApp* m_app = nullptr;
     std::shared_ptr<WorkItem> m_guard;
     std::mutex m_mutex;
@@ -340,6 +386,81 @@ void second_launch(std::vector<std::string> args, std::function<void(int)> done)
         cb);
 }
 
+// Runs `argv` with the environment's XDG data and config homes replaced
+// and no desktop named; `done` gets its exit status.
+void run_with_xdg(const std::filesystem::path& root, std::vector<std::string> argv,
+                  std::function<void(int)> done) {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (root / "data").c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (root / "config").c_str(), TRUE);
+    for (const char* desktop :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        g_subprocess_launcher_unsetenv(launcher, desktop);
+    std::vector<const char*> args;
+    for (const auto& a : argv) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* child = g_subprocess_launcher_spawnv(launcher, args.data(), &error);
+    g_object_unref(launcher);
+    if (!child) {
+        ADD_FAILURE() << argv[0] << ": " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return done(-1);
+    }
+    g_subprocess_wait_async(
+        child, nullptr,
+        [](GObject* source, GAsyncResult*, gpointer data) {
+            std::unique_ptr<std::function<void(int)>> f(static_cast<std::function<void(int)>*>(data));
+            const int status = g_subprocess_get_if_exited(G_SUBPROCESS(source))
+                                   ? g_subprocess_get_exit_status(G_SUBPROCESS(source))
+                                   : -1;
+            g_object_unref(source);
+            (*f)(status);
+        },
+        new std::function<void(int)>(std::move(done)));
+}
+
+// With the desktop entry installed, xdg-open without a desktop environment
+// starts the program with the link, which hands it to this instance.
+TEST_F(GtkDesktop, XdgOpenHandsTheLinkToTheRunningProgram) {
+    const std::filesystem::path xdg = m_root / "xdg";
+    std::filesystem::create_directories(xdg / "config");
+    const std::string script = std::string(PB_TEST_SOURCE_DIR) + "/../scripts/install-desktop-entry";
+    int installed = -2, opened = -2;
+    std::string drained;
+    EXPECT_EQ(run({[&](GtkApp&, std::function<void()> next) {
+                       run_with_xdg(xdg, {script, PB_DESKTOP_EXE}, [&, next](int status) {
+                           installed = status;
+                           next();
+                       });
+                   },
+                   [&](GtkApp&, std::function<void()> next) {
+                       run_with_xdg(xdg, {"xdg-open", "plumeboard://note?id=x"}, [&, next](int status) {
+                           opened = status;
+                           next();
+                       });
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       wait_for(
+                           "the link",
+                           [&] {
+                               return std::find(m_links.begin(), m_links.end(), "plumeboard://note?id=x") !=
+                                      m_links.end();
+                           },
+                           [&, &app2 = app, next] {
+                               page(app2, "return await window.__PB__.invoke('open_url_drain', {});",
+                                    [&, next](std::string urls) {
+                                        drained = urls;
+                                        next();
+                                    });
+                           });
+                   }}),
+              0);
+    EXPECT_EQ(installed, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(drained, R"(["plumeboard://note?id=x"])");
+}
+
 // A second launch with a deep link hands it to this instance (the page
 // drains it); one without a URL is a reopen, which shows the hidden window.
 TEST_F(GtkDesktop, ASecondLaunchHandsItsDeepLinkToTheFirstInstance) {
@@ -383,6 +504,629 @@ TEST_F(GtkDesktop, ASecondLaunchHandsItsDeepLinkToTheFirstInstance) {
     EXPECT_EQ(drained, R"(["plumeboard://note?id=demo-note"])");
     EXPECT_EQ(second_status, 0);
     EXPECT_TRUE(visible_after_reopen);
+}
+
+// ---------------------------------------------------------------------------
+// What a desktop user meets: the menu bar, the default items and their keys,
+// the end of the program, notifications, the window icon, website data kept
+// between runs, location, and events only where a listen was granted.
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+// Types Ctrl+`key` (an xdotool key name) into the main window, as a user
+// would: through the X server's keyboard (XTest), the window focused first.
+void press_ctrl(GtkApp& app, const char* key, std::function<void()> done = {}) {
+    GtkWidget* window = app.webview_window("main")->gtk_widget();
+    ASSERT_TRUE(window);
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    ASSERT_TRUE(gdk);
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(gdk));
+    const std::string combo = std::string("ctrl+") + key;
+    GError* error = nullptr;
+    GSubprocess* xdotool =
+        g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, &error, "xdotool", "windowfocus", "--sync", xid.c_str(),
+                         "mousemove", "--window", xid.c_str(), "300", "300", "key", combo.c_str(), nullptr);
+    ASSERT_TRUE(xdotool) << (error ? error->message : "");
+    // Waited for on the loop, so the program handles the keys meanwhile.
+    g_subprocess_wait_async(
+        xdotool, nullptr,
+        [](GObject* source, GAsyncResult*, gpointer data) {
+            std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
+            g_object_unref(source);
+            if (*then) (*then)();
+        },
+        new std::function<void()>(std::move(done)));
+}
+
+GtkWidget* find_menu_bar(GtkWidget* widget) {
+    if (GTK_IS_MENU_BAR(widget)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GtkWidget* found = nullptr;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto** out = static_cast<GtkWidget**>(data);
+            if (!*out) *out = find_menu_bar(child);
+        },
+        &found);
+    return found;
+}
+
+// The labels of a menu shell's items, "---" for a separator.
+std::vector<std::string> labels_of(GtkWidget* shell) {
+    std::vector<std::string> out;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l; l = l->next) {
+        if (!gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+        if (GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
+            out.emplace_back("---");
+        } else if (GTK_IS_MENU_ITEM(l->data)) {
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+            out.emplace_back(label ? label : "");
+        }
+    }
+    g_list_free(children);
+    return out;
+}
+
+GtkWidget* submenu_titled(GtkWidget* bar, const std::string& title) {
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* l = children; l && !found; l = l->next)
+        if (GTK_IS_MENU_ITEM(l->data)) {
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+            if (label && title == label) found = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data));
+        }
+    g_list_free(children);
+    return found;
+}
+
+// The main window shows the application's menu bar from the start, with the
+// program's View items after the framework's own.
+TEST_F(GtkDesktop, TheMainWindowShowsTheMenuBarWithTheViewItems) {
+    std::vector<std::string> top, view, edit, window_menu;
+    bool mapped = false;
+    int height = 0;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                  GtkWidget* bar = find_menu_bar(app.webview_window("main")->gtk_widget());
+                  ASSERT_TRUE(bar) << "no menu bar in the main window";
+                  mapped = gtk_widget_get_mapped(bar);
+                  height = gtk_widget_get_allocated_height(bar);
+                  top = labels_of(bar);
+                  for (auto [title, out] : {std::pair{"View", &view}, std::pair{"Edit", &edit},
+                                            std::pair{"Window", &window_menu}}) {
+                      GtkWidget* sub = submenu_titled(bar, title);
+                      ASSERT_TRUE(sub) << title;
+                      *out = labels_of(sub);
+                  }
+                  next();
+              }}),
+              0);
+    EXPECT_TRUE(mapped);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(top, (std::vector<std::string>{"Plumeboard", "File", "Edit", "View", "Window", "Help"}));
+    EXPECT_EQ(view, (std::vector<std::string>{"Enter Full Screen", "---", "새로고침", "확대", "확대 (=)",
+                                              "축소", "실제 크기", "---", "오늘 할 일 요약"}));
+    EXPECT_EQ(edit, (std::vector<std::string>{"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}));
+    EXPECT_EQ(window_menu, (std::vector<std::string>{"Minimize", "Close Window"}));
+}
+
+// However the program is asked to end — Quit's key or a signal — it ends as
+// the tray's quit does: the Exit event, code 0, and no tray folder left.
+struct EndCase {
+    const char* name;
+    int signal;  // 0: Ctrl+Q
+};
+
+class GtkDesktopEnd : public GtkDesktop, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(GtkDesktopEnd, EndsAsTheTraysQuitDoes) {
+    std::vector<std::string> folders_while_running;
+    const int code = run({[&](GtkApp&, std::function<void()> next) {
+                              wait_for(
+                                  "the tray's folder", [&] { return !tray_folders().empty(); },
+                                  [&, next] {
+                                      folders_while_running = tray_folders();
+                                      next();
+                                  });
+                          },
+                          [&](GtkApp& app, std::function<void()>) {
+                              // The run ends here; the steps after it never run.
+                              if (GetParam().signal)
+                                  ::kill(::getpid(), GetParam().signal);
+                              else
+                                  press_ctrl(app, "q");
+                          },
+                          [&](GtkApp&, std::function<void()>) { ADD_FAILURE() << "the run went on"; }});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(folders_while_running.size(), 1u);
+    EXPECT_EQ(m_exit_codes, std::vector<int>{0});
+    EXPECT_EQ(tray_folders(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GtkDesktopEnd,
+                         ::testing::Values(EndCase{"CtrlQ", 0}, EndCase{"Sigterm", SIGTERM},
+                                           EndCase{"Sigint", SIGINT}, EndCase{"Sighup", SIGHUP}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Ctrl+C and Ctrl+V run the webview's copy and paste: the text selected in
+// one field of the page ends up in the other; then Ctrl+W closes (hides)
+// the window.
+TEST_F(GtkDesktop, EditAndCloseKeysWorkOnThePageAndTheWindow) {
+    std::string copied, pasted;
+    auto select_text = [&](GtkApp& app, std::function<void()> next) {
+        page(app,
+             "const f = document.getElementById('note-text');"
+             "f.value = '복사할 글 ✓'; f.focus(); f.select(); return document.activeElement.id;",
+             [next](std::string id) {
+                 EXPECT_EQ(id, "\"note-text\"");
+                 next();
+             });
+    };
+    auto copy = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "c", [&, next] {
+            // The copy reaches the desktop's clipboard once the program has
+            // handled the keys.
+            wait_for(
+                "the copied text on the clipboard",
+                [&] {
+                    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+                    copied = text ? text : "";
+                    g_free(text);
+                    return copied == "복사할 글 ✓";
+                },
+                next);
+        });
+    };
+    auto focus_other = [&](GtkApp& app, std::function<void()> next) {
+        page(app, "document.getElementById('paste-here').focus(); return document.activeElement.id;",
+             [next](std::string id) {
+                 EXPECT_EQ(id, "\"paste-here\"");
+                 next();
+             });
+    };
+    auto paste = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "v", [&, next] {
+            page(app,
+                 "const g = document.getElementById('paste-here');\n"
+                 "for (let i = 0; i < 500 && g.value === ''; ++i)\n"
+                 "  await new Promise(r => setTimeout(r, 20));\n"
+                 "return g.value;",
+                 [&, next](std::string value) {
+                     pasted = value;
+                     next();
+                 });
+        });
+    };
+    // Close Window asks to close the window, which the program turns into a hide.
+    bool hidden = false;
+    auto close = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "w", [&, &app2 = app, next] {
+            wait_for(
+                "the hidden window",
+                [&app2] {
+                    auto v = app2.webview_window("main")->is_visible();
+                    return v.ok() && !*v;
+                },
+                [&, next] {
+                    hidden = true;
+                    next();
+                });
+        });
+    };
+    EXPECT_EQ(run({select_text, copy, focus_other, paste, close}), 0);
+    EXPECT_EQ(copied, "복사할 글 ✓");
+    EXPECT_EQ(pasted, "\"복사할 글 ✓\"");
+    EXPECT_TRUE(hidden);
+}
+
+// Ctrl+M iconifies the main window (under a window manager, which does the
+// iconifying on X).
+TEST_F(GtkDesktop, MinimizeKeyIconifiesTheMainWindow) {
+    GSubprocess* wm = nullptr;
+    bool minimized = false;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                       GError* error = nullptr;
+                       wm = g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error, "openbox",
+                                             "--sm-disable", nullptr);
+                       ASSERT_TRUE(wm) << (error ? error->message : "");
+                       // The window manager has taken the window over once it framed it.
+                       wait_for(
+                           "the framed window",
+                           [&app] {
+                               GdkWindow* gdk =
+                                   gtk_widget_get_window(app.webview_window("main")->gtk_widget());
+                               GdkRectangle frame{};
+                               gdk_window_get_frame_extents(gdk, &frame);
+                               return frame.height > gdk_window_get_height(gdk);
+                           },
+                           next);
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       press_ctrl(app, "m");
+                       wait_for(
+                           "the iconified window",
+                           [&app] {
+                               auto m = app.webview_window("main")->is_minimized();
+                               return m.ok() && *m;
+                           },
+                           [&, next] {
+                               minimized = true;
+                               next();
+                           });
+                   }}),
+              0);
+    EXPECT_TRUE(minimized);
+    if (wm) {
+        g_subprocess_force_exit(wm);
+        g_subprocess_wait(wm, nullptr, nullptr);
+        g_object_unref(wm);
+    }
+}
+
+// The page's Notification interface goes to the notification plugin over
+// the command channel: from "main" it reaches the notification server once;
+// from the window "widget" the access check refuses it.
+TEST_F(GtkDesktop, ThePagesNotificationReachesTheServerOnlyFromMain) {
+    const std::string post = R"JS(
+const n = new Notification("제목", {body: "본문"});
+const outcome = await new Promise(resolve => {
+  n.addEventListener("show", () => resolve("shown"));
+  n.addEventListener("error", () => resolve("refused"));
+});
+return [outcome, Notification.permission, n.title, n.body];)JS";
+    std::string from_main, from_widget;
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+                 page(app, post, [&, next](std::string r) {
+                     from_main = r;
+                     next();
+                 });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 shell::WindowOptions o;
+                 o.label = "widget";
+                 o.title = "widget";
+                 o.url = app.webview_window("main")->url().value_or("");
+                 auto created = app.handle().create_window(o);
+                 ASSERT_TRUE(created.ok()) << created.error();
+                 auto widget = app.webview_window("widget");
+                 wait_for(
+                     "the widget page",
+                     [widget] { return widget->url().value_or("").find("index.html") != std::string::npos; },
+                     [&, widget, next] {
+                         widget->call_async(
+                             "for (let i = 0; i < 500 && document.readyState !== 'complete'; ++i)\n"
+                             "  await new Promise(r => setTimeout(r, 20));\n" +
+                                 post,
+                             [&, next](Result<std::string> r) {
+                                 from_widget = r.ok() ? *r : r.error();
+                                 next();
+                             });
+                     });
+             }}),
+        0);
+    EXPECT_EQ(from_main, R"(["shown","granted","제목","본문"])");
+    EXPECT_EQ(from_widget, R"(["refused","denied","제목","본문"])");
+    const auto received = m_notifications->received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].summary, "제목");
+    EXPECT_EQ(received[0].body, "본문");
+}
+
+// Notification.permission and requestPermission() answer from the
+// notification centre: granted with a server on the bus, denied without.
+class GtkDesktopPermission : public GtkDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkDesktopPermission, NotificationPermissionFollowsTheServer) {
+    if (!GetParam()) m_notifications.reset();
+    std::string seen;
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+            page(app,
+                 "const asked = await Notification.requestPermission();\n"
+                 "const granted = await window.__PB__.invoke('notification.is_permission_granted', {});\n"
+                 "return [Notification.permission, asked, granted];",
+                 [&, next](std::string r) {
+                     seen = r;
+                     next();
+                 });
+        }}),
+        0);
+    EXPECT_EQ(seen, GetParam() ? R"(["granted","granted",true])" : R"(["denied","denied",false])");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, GtkDesktopPermission, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "There" : "Missing"; });
+
+// The main window carries the product's icon (_NET_WM_ICON: width, height,
+// then ARGB pixels).
+TEST_F(GtkDesktop, TheMainWindowCarriesTheProductsIcon) {
+    std::vector<unsigned long> icon;
+    shell::RgbaImage expected;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                  expected = app.handle().context().default_window_icon;
+                  GdkWindow* gdk = gtk_widget_get_window(app.webview_window("main")->gtk_widget());
+                  GdkAtom type = nullptr;
+                  gint format = 0, length = 0;
+                  guchar* data = nullptr;
+                  ASSERT_TRUE(gdk_property_get(gdk, gdk_atom_intern_static_string("_NET_WM_ICON"),
+                                               gdk_atom_intern_static_string("CARDINAL"), 0, 1 << 20, FALSE,
+                                               &type, &format, &length, &data));
+                  ASSERT_EQ(format, 32);
+                  // Format 32 comes as longs.
+                  const auto* longs = reinterpret_cast<const unsigned long*>(data);
+                  // The pixels are 32-bit values, each sign-extended into a long.
+                  for (std::size_t i = 0; i < static_cast<std::size_t>(length) / sizeof(unsigned long); ++i)
+                      icon.push_back(longs[i] & 0xffffffffUL);
+                  g_free(data);
+                  next();
+              }}),
+              0);
+    ASSERT_EQ(expected.width, 32u);
+    ASSERT_GE(icon.size(), 2u);
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    ASSERT_EQ(icon.size(), 2u + 32u * 32u);  // one size: the configured one
+    for (std::size_t i = 0; i < 32u * 32u; ++i) {
+        const unsigned char* p = &expected.rgba[i * 4];
+        const unsigned long argb = (static_cast<unsigned long>(p[3]) << 24) |
+                                   (static_cast<unsigned long>(p[0]) << 16) |
+                                   (static_cast<unsigned long>(p[1]) << 8) | p[2];
+        ASSERT_EQ(icon[2 + i], argb) << "pixel " << i;
+    }
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The local-storage files of the demo page's origin under `home`, with
+// something written.
+bool local_storage_written(const std::filesystem::path& home) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home / "data/webkit/data/localstorage", ec))
+        if (e.path().filename().string().rfind("pbapp_localhost", 0) == 0 && e.file_size(ec) > 0) return true;
+    return false;
+}
+
+// Runs plumeboard-desktop on the demo page with `home` as PB_HOME until the
+// page is ready and its local storage is on disk, then ends it with
+// SIGTERM; its exit status.
+int run_demo_process(const std::filesystem::path& home) {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    g_subprocess_launcher_setenv(launcher, "PB_HOME", home.c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "PB_WEB_SANDBOX", "off", TRUE);
+    GError* error = nullptr;
+    GSubprocess* child =
+        g_subprocess_launcher_spawn(launcher, &error, PB_DESKTOP_EXE, "--demo-page", nullptr);
+    g_object_unref(launcher);
+    if (!child) {
+        ADD_FAILURE() << (error ? error->message : "no child");
+        g_clear_error(&error);
+        return -1;
+    }
+    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(child));
+    bool ready = false;
+    while (gchar* line = g_data_input_stream_read_line_utf8(out, nullptr, nullptr, nullptr)) {
+        const std::string text = line;
+        g_free(line);
+        EXPECT_EQ(text.find("demo page error"), std::string::npos) << text;
+        if (text.find("demo page ready") != std::string::npos) {
+            ready = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(ready);
+    EXPECT_TRUE(
+        pb::testing::wait_until("the local storage on disk", [&] { return local_storage_written(home); }));
+    g_subprocess_send_signal(child, SIGTERM);
+    g_subprocess_wait(child, nullptr, nullptr);
+    const int status = g_subprocess_get_if_exited(child) ? g_subprocess_get_exit_status(child) : -1;
+    g_object_unref(out);
+    g_object_unref(child);
+    return status;
+}
+
+// Website data is kept under the program's own home: a local-storage value
+// that the demo page set is there after a restart with the same PB_HOME and
+// absent with another; a cookie the web view takes is written to the
+// persistent cookie store under PB_HOME. (The demo page's own cookie cannot
+// show this: its host "localhost" is a public suffix to libsoup, which keeps
+// no cookie for it.)
+class GtkDesktopWebsiteData : public GtkDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkDesktopWebsiteData, WebsiteDataIsKeptUnderTheProgramsHome) {
+    const bool same_home = GetParam();
+    const std::filesystem::path first = same_home ? m_home : m_root / "other-home";
+    std::filesystem::create_directories(first);
+    ASSERT_EQ(run_demo_process(first), 0);
+    std::string remembered;
+    bool cookie_added = false;
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+                 page(app,
+                      "const r = JSON.parse(document.documentElement.dataset.remembered);\n"
+                      "return [r.storage !== null, r.cookie];",
+                      [&, next](std::string r) {
+                          remembered = r;
+                          next();
+                      });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+                     webkit_web_context_get_website_data_manager(app.web_context()));
+                 SoupCookie* cookie =
+                     soup_cookie_new("pb-kept-cookie", "kept", "plumeboard.app", "/", 24 * 3600);
+                 auto* then = new std::function<void()>([&, next] {
+                     wait_for(
+                         "the cookie in the store under PB_HOME",
+                         [&] {
+                             const std::string db = read_file(m_home / "data/webkit/data/cookies.sqlite");
+                             return db.find("pb-kept-cookie") != std::string::npos;
+                         },
+                         [&, next] {
+                             cookie_added = true;
+                             next();
+                         });
+                 });
+                 webkit_cookie_manager_add_cookie(
+                     cookies, cookie, nullptr,
+                     [](GObject* source, GAsyncResult* result, gpointer data) {
+                         std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
+                         EXPECT_TRUE(webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source),
+                                                                             result, nullptr));
+                         (*f)();
+                     },
+                     then);
+                 soup_cookie_free(cookie);
+             }}),
+        0);
+    EXPECT_EQ(remembered, same_home ? "[true,null]" : "[false,null]");
+    EXPECT_TRUE(cookie_added);
+}
+
+INSTANTIATE_TEST_SUITE_P(Home, GtkDesktopWebsiteData, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Same" : "Other"; });
+
+// desktop_location asks GeoClue for city accuracy and answers its fix rounded
+// to two places; no GeoClue is "services-off", a refusal "denied".
+struct LocationCase {
+    const char* name;
+    enum { Fix, NoService, Denied } geoclue;
+    const char* answer;
+};
+
+class GtkDesktopLocation : public GtkDesktop, public ::testing::WithParamInterface<LocationCase> {};
+
+TEST_P(GtkDesktopLocation, DesktopLocationAnswersFromGeoClue) {
+    if (GetParam().geoclue != LocationCase::NoService) {
+        m_geoclue = std::make_unique<testing::FakeGeoClue>(37.5666, -126.9749);
+        if (GetParam().geoclue == LocationCase::Denied) m_geoclue->deny();
+        ASSERT_TRUE(m_geoclue->start()) << m_geoclue->error();
+    }
+    std::string answer;
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+            page(app,
+                 "try { return JSON.stringify({ok: await window.__PB__.invoke('desktop_location', {})}); }\n"
+                 "catch (e) { return JSON.stringify({err: e}); }",
+                 [&, next](std::string r) {
+                     answer = r;
+                     next();
+                 });
+        }}),
+        0);
+    EXPECT_EQ(answer, json::string_literal(GetParam().answer));
+    if (m_geoclue) {
+        const auto seen = m_geoclue->seen();
+        EXPECT_EQ(seen.desktop_id, "app.plumeboard.desktop");
+        EXPECT_EQ(seen.accuracy_level, 4u);  // city
+        EXPECT_GE(seen.starts, 1);
+        if (GetParam().geoclue == LocationCase::Fix) {
+            EXPECT_GE(seen.stops, 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeoClue, GtkDesktopLocation,
+    ::testing::Values(LocationCase{"Fix", LocationCase::Fix, R"({"ok":{"lat":37.57,"lon":-126.97}})"},
+                      LocationCase{"NoService", LocationCase::NoService, R"({"err":"services-off"})"},
+                      LocationCase{"Denied", LocationCase::Denied, R"({"err":"denied"})"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// An event reaches a page only through a listen that the access check let
+// through: the demo page's own listen hears pb-app-zoom-changed; a blob: page
+// in "main" (which the navigation guard allows) is refused event.listen and
+// gets nothing, not even the bridge's message.
+TEST_F(GtkDesktop, EventsReachOnlyPagesWhoseListenWasGranted) {
+    std::string blob_listen, blob_heard, back;
+    auto zoom_in = [](GtkApp& app) {
+        auto* factory = dynamic_cast<shell::gtk::GtkMenuFactory*>(&app.handle().menus());
+        ASSERT_TRUE(factory);
+        auto action = factory->action_name("zoom_in");
+        ASSERT_TRUE(action);
+        g_action_group_activate_action(G_ACTION_GROUP(app.gtk_application()), action->substr(4).c_str(),
+                                       nullptr);
+    };
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+                 page(app,
+                      "const html = '<!doctype html><title>blob</title><p>blob page</p>';\n"
+                      "location.href = URL.createObjectURL(new Blob([html], {type: 'text/html'}));\n"
+                      "return true;",
+                      [](std::string) {});
+                 auto main = app.webview_window("main");
+                 wait_for(
+                     "the blob page", [main] { return main->url().value_or("").rfind("blob:", 0) == 0; },
+                     next);
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 page(app,
+                      "for (let i = 0; i < 500 && document.readyState !== 'complete'; ++i)\n"
+                      "  await new Promise(r => setTimeout(r, 20));\n"
+                      "window.heard = [];\n"
+                      "window.addEventListener('message', e => { if (e.data && e.data.__pb === 'event') "
+                      "window.heard.push(e.data.event); });\n"
+                      "try { await window.__PB__.listen('pb-app-zoom-changed', z => window.heard.push(z)); "
+                      "return 'granted'; }\n"
+                      "catch (e) { return String(e); }",
+                      [&, next](std::string r) {
+                          blob_listen = r;
+                          next();
+                      });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 zoom_in(app);
+                 // A round trip through the bridge after the event would have been sent.
+                 page(app,
+                      "try { await window.__PB__.invoke('get_app_zoom', {}); } catch (e) {}\n"
+                      "await new Promise(r => setTimeout(r, 0));\n"
+                      "return JSON.stringify(window.heard);",
+                      [&, next](std::string r) {
+                          blob_heard = r;
+                          next();
+                      });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 // Back on the demo page, whose listen is granted, the same event arrives.
+                 page(app, "location.href = 'pbapp://localhost/index.html'; return true;",
+                      [](std::string) {});
+                 wait_for(
+                     "the demo page again",
+                     [&app] {
+                         return app.webview_window("main")->url().value_or("").rfind("pbapp:", 0) == 0;
+                     },
+                     next);
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 page(app,
+                      "for (let i = 0; i < 500 && document.documentElement.dataset.state !== 'ready'; ++i)\n"
+                      "  await new Promise(r => setTimeout(r, 20));\n"
+                      "window.zooms = [];\n"
+                      "await window.__PB__.listen('pb-app-zoom-changed', z => window.zooms.push(z));\n"
+                      "return true;",
+                      [next](std::string) { next(); });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 zoom_in(app);
+                 page(app,
+                      "for (let i = 0; i < 500 && window.zooms.length < 1; ++i)\n"
+                      "  await new Promise(r => setTimeout(r, 20));\n"
+                      "return JSON.stringify(window.zooms);",
+                      [&, next](std::string r) {
+                          back = r;
+                          next();
+                      });
+             }}),
+        0);
+    EXPECT_EQ(blob_listen, "\"Command event.listen not allowed by ACL\"");
+    EXPECT_EQ(blob_heard, "\"[]\"");
+    EXPECT_EQ(back, "\"[1.25]\"");
 }
 
 }  // namespace

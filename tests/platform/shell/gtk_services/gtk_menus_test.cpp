@@ -78,13 +78,16 @@ std::string outline(const MenuList& list, int depth = 0) {
     return out;
 }
 
-TEST(GtkMenuModel, TheDefaultMenuHasTheHeadlessTitlesAndItems) {
+// The headless titles, holding the framework's own items of a desktop menu.
+TEST(GtkMenuModel, TheDefaultMenuHasTheHeadlessTitlesAndTheFrameworksItems) {
     GtkMenuFactory menus(nullptr, "Plumeboard", {});
     auto menu = menus.default_menu();
     ASSERT_TRUE(menu.ok());
-    EXPECT_EQ(outline(**menu),
-              "Plumeboard\n  quit Quit Plumeboard\nFile\nEdit\n  undo Undo\n  redo Redo\nView\n"
-              "  fullscreen Enter Full Screen\nWindow\n  minimize Minimize\nHelp\n");
+    EXPECT_EQ(
+        outline(**menu),
+        "Plumeboard\n  quit Quit Plumeboard\nFile\nEdit\n  undo Undo\n  redo Redo\n  cut Cut\n"
+        "  copy Copy\n  paste Paste\n  select_all Select All\nView\n"
+        "  fullscreen Enter Full Screen\nWindow\n  minimize Minimize\n  close_window Close Window\nHelp\n");
 }
 
 TEST(GtkMenuModel, EntriesKeepWhatTheyWereGivenAndBadAcceleratorsFail) {
@@ -224,6 +227,47 @@ TEST_F(AppMenuFixture, ChoosingItemsReportsTheirIdsAndCheckMarksFollowBothWays) 
     std::thread([&] { ASSERT_TRUE(widget->set_checked(true).ok()); }).join();
     ASSERT_TRUE(run_gtk_until("the mark to follow", [&] { return state("widget"); }));
     EXPECT_EQ(chosen.size(), 2u);
+}
+
+// The framework's own items act through their own handler, never as the
+// program's menu events; the program's items next to them stay the program's.
+TEST_F(AppMenuFixture, TheDefaultMenusOwnItemsGoToTheFrameworkNotToTheProgram) {
+    std::vector<std::string> framework;
+    menus = std::make_unique<GtkMenuFactory>(
+        app, "Plumeboard", [this](const std::string& id) { chosen.push_back(id); },
+        [&](const std::string& id) { framework.push_back(id); });
+    auto menu = *menus->default_menu();
+    auto top = *menu->items();
+    auto view = std::dynamic_pointer_cast<Submenu>(top[3]);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->append(*menus->item({"zoom_in", "확대", true, "CmdOrCtrl+Plus"})).ok());
+    ASSERT_TRUE(menus->set_app_menu(menu).ok());
+    run_pending_gtk();
+    const char* own[] = {"quit",  "undo",       "redo",       "cut",      "copy",
+                         "paste", "select_all", "fullscreen", "minimize", "close_window"};
+    for (const char* id : own) {
+        auto name = menus->action_name(id);
+        ASSERT_TRUE(name) << id;
+        g_action_group_activate_action(G_ACTION_GROUP(app), name->substr(4).c_str(), nullptr);
+    }
+    g_action_group_activate_action(G_ACTION_GROUP(app), menus->action_name("zoom_in")->substr(4).c_str(),
+                                   nullptr);
+    EXPECT_EQ(framework, std::vector<std::string>(std::begin(own), std::end(own)));
+    EXPECT_EQ(chosen, std::vector<std::string>{"zoom_in"});
+    // The keys a desktop user expects.
+    const struct {
+        const char* id;
+        const char* accel;
+    } accels[] = {{"quit", "<Primary>q"},       {"minimize", "<Primary>m"}, {"close_window", "<Primary>w"},
+                  {"copy", "<Primary>c"},       {"paste", "<Primary>v"},    {"cut", "<Primary>x"},
+                  {"select_all", "<Primary>a"}, {"undo", "<Primary>z"},     {"redo", "<Primary><Shift>z"}};
+    for (const auto& row : accels) {
+        gchar** got = gtk_application_get_accels_for_action(app, menus->action_name(row.id)->c_str());
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(got[0], nullptr) << row.id;
+        EXPECT_STREQ(got[0], row.accel) << row.id;
+        g_strfreev(got);
+    }
 }
 
 TEST_F(AppMenuFixture, ReplacingTheMenuDropsTheOldActionsAndAccelerators) {

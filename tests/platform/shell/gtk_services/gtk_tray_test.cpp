@@ -224,13 +224,51 @@ TEST_F(TrayFixture, TheItemRegistersWithTheWatcherAndExportsTheModelsMenu) {
     EXPECT_EQ(reading.status, "Active");
     EXPECT_EQ(reading.layout, "Plumeboard 열기\n[x] 바탕화면 달력 위젯\n---\n종료\n");
 
-    // The icon is the given image, written where the item says.
+    // The icon is the given template image, written where the item says:
+    // its glyph's alpha as given, drawn in the panel's foreground colour.
     const std::string file = reading.icon_theme_path + "/" + reading.icon_name + ".png";
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
     ASSERT_NE(pixbuf, nullptr) << file;
     EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 88);
-    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
+    const RgbaImage given = black_glyph(88);
+    const RgbaImage expected = template_in_foreground(given);
+    ASSERT_EQ(expected.rgba.size(), given.rgba.size());
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    std::size_t mismatches = 0;
+    for (int y = 0; y < 88; ++y)
+        for (int x = 0; x < 88; ++x) {
+            const guchar* got = pixels + y * stride + x * 4;
+            const std::size_t at = (static_cast<std::size_t>(y) * 88 + static_cast<std::size_t>(x)) * 4;
+            if (got[3] != given.rgba[at + 3]) ++mismatches;
+            if (got[3] != 0 && (got[0] != expected.rgba[at] || got[1] != expected.rgba[at + 1] ||
+                                got[2] != expected.rgba[at + 2]))
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0u);
     g_object_unref(pixbuf);
+}
+
+// The template's colour follows the theme: light text on a dark theme,
+// dark text on a light one; the alpha stays the glyph's.
+TEST_F(TrayFixture, TheTemplateImageTakesTheThemesForeground) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean was_dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &was_dark, nullptr);
+    const RgbaImage glyph = black_glyph(88);
+    for (const bool dark : {false, true}) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+        const RgbaImage out = template_in_foreground(glyph);
+        ASSERT_EQ(out.rgba.size(), glyph.rgba.size());
+        const int luma = out.rgba[0] + out.rgba[1] + out.rgba[2];
+        if (dark)
+            EXPECT_GT(luma, 3 * 128) << "a dark theme draws the glyph light";
+        else
+            EXPECT_LT(luma, 3 * 128) << "a light theme draws the glyph dark";
+        for (std::size_t i = 3; i < out.rgba.size(); i += 4) ASSERT_EQ(out.rgba[i], glyph.rgba[i]);
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", was_dark, nullptr);
 }
 
 TEST_F(TrayFixture, MenuChoicesReachTheHandlerWithTheApplication) {

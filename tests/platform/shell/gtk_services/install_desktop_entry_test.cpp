@@ -1,10 +1,13 @@
 // scripts/install-desktop-entry, run as a user would, against a temporary
-// XDG_DATA_HOME; the entry it writes is read back and launched by GIO.
+// XDG_DATA_HOME and XDG_CONFIG_HOME, with the real desktop-file-utils and
+// xdg-utils (scripts/install-deps installs them); the entry it writes is
+// read back and launched by GIO.
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,10 +41,8 @@ struct InstallFixture : ::testing::Test {
         root = dir;
         g_free(dir);
         data_home = root / "data";
-        fake_bin = root / "bin";
-        fs::create_directories(fake_bin);
-        // Records how the script registers the scheme.
-        write_script(fake_bin / "xdg-mime", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/xdg-mime.args\"\n");
+        config_home = root / "config";
+        fs::create_directories(config_home);
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -50,14 +51,14 @@ struct InstallFixture : ::testing::Test {
         std::string out, err;
     };
     Run install(const std::string& program) {
-        const std::string path =
-            fake_bin.string() + ":" + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin");
         const std::string script = kScript.string();
         const std::string data = "XDG_DATA_HOME=" + data_home.string();
+        const std::string config = "XDG_CONFIG_HOME=" + config_home.string();
         const std::string home = "HOME=" + root.string();
-        const std::string path_env = "PATH=" + path;
+        const std::string path_env =
+            std::string("PATH=") + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin");
         const gchar* argv[] = {script.c_str(), program.c_str(), nullptr};
-        const gchar* envp[] = {data.c_str(), home.c_str(), path_env.c_str(), nullptr};
+        const gchar* envp[] = {data.c_str(), config.c_str(), home.c_str(), path_env.c_str(), nullptr};
         Run r;
         gchar* out = nullptr;
         gchar* err = nullptr;
@@ -74,7 +75,18 @@ struct InstallFixture : ::testing::Test {
         return r;
     }
 
-    fs::path root, data_home, fake_bin;
+    // What xdg-mime recorded as the scheme's handler.
+    std::string scheme_handler() const {
+        const std::string list = read_file(config_home / "mimeapps.list");
+        const std::string key = "x-scheme-handler/plumeboard=";
+        const auto at = list.find(key);
+        if (at == std::string::npos) return "";
+        const auto end = list.find('\n', at);
+        return list.substr(at + key.size(),
+                           end == std::string::npos ? std::string::npos : end - at - key.size());
+    }
+
+    fs::path root, data_home, config_home;
 };
 
 TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {
@@ -88,8 +100,7 @@ TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path entry = data_home / "applications" / kEntryName;
     EXPECT_EQ(run.out, entry.string() + "\n");
-    EXPECT_EQ(read_file(fake_bin / "xdg-mime.args"),
-              std::string("default\n") + kEntryName + "\nx-scheme-handler/plumeboard\n");
+    EXPECT_EQ(scheme_handler(), kEntryName);
 
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
     ASSERT_NE(info, nullptr) << read_file(entry);
@@ -120,10 +131,17 @@ TEST_F(InstallFixture, ASecondRunReplacesTheEntryAndLeavesNoTemporaryFiles) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(data_home / "applications"))
         names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{kEntryName});
+    std::sort(names.begin(), names.end());
+    // The entry, and the cache update-desktop-database writes beside it.
+    EXPECT_EQ(names, (std::vector<std::string>{kEntryName, "mimeinfo.cache"}));
+    EXPECT_NE(read_file(data_home / "applications" / "mimeinfo.cache")
+                  .find("x-scheme-handler/plumeboard=" + std::string(kEntryName) + ";"),
+              std::string::npos);
     const std::string text = read_file(data_home / "applications" / kEntryName);
-    EXPECT_NE(text.find("\nExec=\"" + program.string() + "\" %u\n"), std::string::npos) << text;
+    // A plain path stands unquoted.
+    EXPECT_NE(text.find("\nExec=" + program.string() + " %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nMimeType=x-scheme-handler/plumeboard;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=app.plumeboard.desktop\n"), std::string::npos) << text;
 }
 
 TEST_F(InstallFixture, RefusesWhatIsNotAnExecutableFileAndWritesNothing) {
@@ -141,7 +159,28 @@ TEST_F(InstallFixture, RefusesWhatIsNotAnExecutableFileAndWritesNothing) {
         EXPECT_NE(run.err.find("install-desktop-entry: "), std::string::npos) << run.err;
     }
     EXPECT_FALSE(fs::exists(data_home / "applications" / kEntryName));
-    EXPECT_FALSE(fs::exists(fake_bin / "xdg-mime.args"));
+    EXPECT_EQ(scheme_handler(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The icon sizes that the build drew beside the program go into the hicolor
+// theme under XDG_DATA_HOME, named as the entry's Icon= names them.
+TEST_F(InstallFixture, TheProductIconIsInstalledInTheHicolorSizes) {
+    const fs::path program = root / "bin" / "plumeboard-desktop";
+    fs::create_directories(program.parent_path());
+    write_script(program, "exit 0\n");
+    for (const char* size : {"16x16", "48x48", "256x256"}) {
+        const fs::path dir = root / "bin" / "icons" / "hicolor" / size / "apps";
+        fs::create_directories(dir);
+        std::ofstream(dir / "app.plumeboard.desktop.png", std::ios::binary) << "png " << size;
+    }
+    ASSERT_EQ(install(program.string()).status, 0);
+    for (const char* size : {"16x16", "48x48", "256x256"})
+        EXPECT_EQ(read_file(data_home / "icons" / "hicolor" / size / "apps" / "app.plumeboard.desktop.png"),
+                  std::string("png ") + size);
 }
 
 }  // namespace
