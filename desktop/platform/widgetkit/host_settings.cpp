@@ -41,7 +41,8 @@ Result<HostedWidget> read_entry(json::Element entry, const std::vector<StaticCon
     if (!entry.is_object()) return Err{"not an object"};
     HostedWidget out;
     std::optional<std::string_view> kind, family;
-    for (auto [key, value] : entry.get_object().value()) {
+    const json::Object object = entry.get_object().value();
+    for (auto [key, value] : object) {
         if (key == "kind") {
             if (!value.is_string()) return Err{"\"kind\" is not a text"};
             kind = value.get_string().value();
@@ -51,7 +52,8 @@ Result<HostedWidget> read_entry(json::Element entry, const std::vector<StaticCon
         } else if (key == "position") {
             if (!value.is_object()) return Err{"\"position\" is not an object"};
             std::optional<double> x, y;
-            for (auto [k, v] : value.get_object().value()) {
+            const json::Object members = value.get_object().value();
+            for (auto [k, v] : members) {
                 if (k == "x")
                     x = coordinate(v);
                 else if (k == "y")
@@ -104,7 +106,8 @@ HostSettings read_host_settings(const std::optional<std::string>& text,
     }
     HostSettings settings;
     std::size_t index = 0;
-    for (json::Element entry : document->root().get_array().value()) {
+    const json::Array entries = document->root().get_array().value();
+    for (json::Element entry : entries) {
         ++index;
         auto widget = read_entry(entry, configurations);
         if (widget.ok())

@@ -4,8 +4,10 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -38,6 +40,18 @@ constexpr double kMinReloadDelay = 1;
 // Timers further out are re-armed on the way (GLib counts milliseconds in 32
 // bits); the entry they lead to is found again when they fire.
 constexpr double kMaxTimerDelay = 24 * 3600;
+
+// The system clock moved to start at a given time, running on from there.
+class RunningClock final : public foundation::Clock {
+public:
+    explicit RunningClock(double start) : m_offset(start - m_system.now()) {}
+    double now() const override { return m_system.now() + m_offset; }
+    double uptime() const override { return m_system.uptime(); }
+
+private:
+    foundation::SystemClock m_system;
+    double m_offset;
+};
 
 const char* scheme_name(ui::ColorScheme scheme) {
     return scheme == ui::ColorScheme::dark ? "dark" : "light";
@@ -349,6 +363,17 @@ ui::DrawList HostedWindow::content() {
             w.key("content").string(entry.content);
             w.key("scheme").string(scheme_name(scheme));
             w.key("timelines").unsigned_integer(m_timelines);
+            w.key("links").begin_array();
+            for (const auto& region : m_layout->regions) {
+                if (region.kind != ui::HitRegion::Kind::link) continue;
+                w.begin_object().key("url").string(region.url).key("frame").begin_array();
+                w.number(region.frame.x)
+                    .number(region.frame.y)
+                    .number(region.frame.width)
+                    .number(region.frame.height);
+                w.end_array().end_object();
+            }
+            w.end_array();
         });
     }
     if (!m_reported) {

@@ -15,7 +15,8 @@
 //   the desktop's URL handler.
 // It reports on `out`, one JSON object a line: each window shown, each entry
 // painted, each reload-all, each URL opened, and its end. It runs until
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT. `--now T` starts the clock at T (seconds since 1970),
+// running on from there, for tests and demonstrations.
 
 #include <iosfwd>
 #include <string>
