@@ -363,6 +363,11 @@ ui::DrawList HostedWindow::content() {
             w.key("content").string(entry.content);
             w.key("scheme").string(scheme_name(scheme));
             w.key("timelines").unsigned_integer(m_timelines);
+            for (const auto& region : m_layout->regions) {
+                if (region.kind != ui::HitRegion::Kind::widget_url) continue;
+                w.key("widgetURL").string(region.url);
+                break;
+            }
             w.key("links").begin_array();
             for (const auto& region : m_layout->regions) {
                 if (region.kind != ui::HitRegion::Kind::link) continue;
@@ -418,15 +423,31 @@ void HostedWindow::pointer(const ui::gtk::PointerEvent& event) {
     m_pressed.reset();
     const ui::Point p = event.position;
     if (p.x < 0 || p.y < 0 || p.x >= m_frame.width || p.y >= m_frame.height) return;
-    if (auto url = ui::url_at(*m_layout, p)) m_host.open(*url);
+    // The widget's URL stands for the whole widget, its margins included.
+    std::optional<std::string> url = ui::url_at(*m_layout, p);
+    for (const auto& region : m_layout->regions) {
+        if (url) break;
+        if (region.kind == ui::HitRegion::Kind::widget_url) url = region.url;
+    }
+    if (url) m_host.open(*url);
 }
 
 }  // namespace
 
 int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
                      const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) {
-        err << "usage: plumeboard-widgets host\n";
+    if (args.size() == 2 && args[0] == "--now") {
+        errno = 0;
+        char* end = nullptr;
+        const double start = std::strtod(args[1].c_str(), &end);
+        if (args[1].empty() || end != args[1].c_str() + args[1].size() || errno == ERANGE ||
+            !std::isfinite(start)) {
+            err << "plumeboard-widgets host: invalid time: " << args[1] << "\n";
+            return 2;
+        }
+        foundation::install_clock(std::make_shared<RunningClock>(start));
+    } else if (!args.empty()) {
+        err << "usage: plumeboard-widgets host [--now T]\n";
         return 2;
     }
     if (!gtk_init_check(nullptr, nullptr)) {
