@@ -450,6 +450,10 @@ int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
         err << "usage: plumeboard-widgets host [--now T]\n";
         return 2;
     }
+    // The widgets are painted with cairo into image surfaces; without this GDK
+    // loads the GL stack to rank visuals, which more than doubles the host's
+    // memory. A GDK_GL the user set still wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         err << "plumeboard-widgets host: cannot open the display\n";
         return 1;
