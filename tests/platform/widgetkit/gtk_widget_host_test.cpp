@@ -472,7 +472,7 @@ TEST_F(GtkWidgetHostTest, AClickOpensTheRowsTaskLinkAndOnTheBackgroundTheWidgetU
     EXPECT_EQ(opened(), std::vector<std::string>{row.url});
 
     // A point in no link: the widget's URL.
-    const ui::Point background{frame.width - 6, frame.height - 6};
+    const ui::Point background{frame.width - 30, frame.height - 10};
     for (const auto& l : links) ASSERT_FALSE(l.frame.contains(background)) << l.url;
     click(background);
     ASSERT_TRUE(pump_until("the widget URL handed over", [&] { return opened().size() == 2; }));

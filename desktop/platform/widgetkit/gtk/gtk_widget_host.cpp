@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/boundary.hpp"
 #include "core/files.hpp"
@@ -22,6 +24,7 @@
 #include "platform/ui/gtk/view_window.hpp"
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/pango_measurer.hpp"
+#include "platform/ui/shape.hpp"
 #include "platform/widgetkit/gtk/scheme_watch.hpp"
 #include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/host_settings.hpp"
@@ -32,6 +35,12 @@ namespace {
 
 // Points between the stacked widgets and from the work area's edges.
 constexpr double kGap = 16;
+// The platform's widget chrome around the laid-out widget: rounded corners
+// and, where a compositor can blend it, a soft shadow in a margin of the
+// window.
+constexpr double kCornerRadius = 20;
+constexpr double kShadowMargin = 8;
+const ui::ShadowSpec kShadow{{0, 0, 0, 0.22}, 6, 0, 2};
 // Reload-all requests this close together are handled once.
 constexpr guint kReloadSettleMs = 150;
 // The soonest a reload the provider asked for runs again, so a reload date
@@ -55,6 +64,51 @@ private:
 
 const char* scheme_name(ui::ColorScheme scheme) {
     return scheme == ui::ColorScheme::dark ? "dark" : "light";
+}
+
+// The same commands moved by (dx, dy).
+ui::DrawList translated(const ui::DrawList& list, double dx, double dy) {
+    ui::DrawList out;
+    out.reserve(list.size());
+    auto move = [&](ui::Rect r) { return ui::Rect{r.x + dx, r.y + dy, r.width, r.height}; };
+    for (const auto& command : list) {
+        std::visit(
+            [&](const auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                T moved = c;
+                if constexpr (std::is_same_v<T, ui::FillCommand> || std::is_same_v<T, ui::StrokeCommand>) {
+                    moved.path = c.path.translated(dx, dy);
+                } else if constexpr (std::is_same_v<T, ui::TextCommand>) {
+                    moved.frame = move(c.frame);
+                } else if constexpr (std::is_same_v<T, ui::SymbolCommand>) {
+                    moved.box = move(c.box);
+                } else if constexpr (std::is_same_v<T, ui::BeginGroupCommand>) {
+                    moved.bounds = move(c.bounds);
+                    if (c.clip) moved.clip = c.clip->translated(dx, dy);
+                }
+                out.push_back(std::move(moved));
+            },
+            command);
+    }
+    return out;
+}
+
+// The widget's draws at `origin` in its window, clipped to the rounded
+// widget shape, with the shadow under it when `shadow` is set.
+ui::DrawList with_chrome(const ui::DrawList& widget, ui::Rect frame, bool shadow) {
+    ui::DrawList out;
+    ui::BeginGroupCommand outer;
+    outer.bounds = frame;
+    if (shadow) outer.shadow = kShadow;
+    out.push_back(outer);
+    ui::BeginGroupCommand clip;
+    clip.bounds = frame;
+    clip.clip = ui::Shape::rounded_rectangle(kCornerRadius).path(frame);
+    out.push_back(clip);
+    for (auto& c : translated(widget, frame.x, frame.y)) out.push_back(std::move(c));
+    out.push_back(ui::EndGroupCommand{});
+    out.push_back(ui::EndGroupCommand{});
+    return out;
 }
 
 class DesktopHost;
@@ -249,9 +303,11 @@ HostedWindow::HostedWindow(DesktopHost& host, const HostedWidget& widget, ui::Re
     options.title =
         m_configuration.displayName().empty() ? m_configuration.kind() : m_configuration.displayName();
     options.level = ui::gtk::WindowLevel::desktop;
-    m_window = std::make_unique<ui::gtk::ViewWindow>(frame.size(), std::move(options),
+    // The window holds the widget and the margin its shadow falls in.
+    const ui::Size window{frame.width + 2 * kShadowMargin, frame.height + 2 * kShadowMargin};
+    m_window = std::make_unique<ui::gtk::ViewWindow>(window, std::move(options),
                                                      [this](ui::Size) { return content(); });
-    m_window->move_to({frame.x, frame.y});
+    m_window->move_to({frame.x - kShadowMargin, frame.y - kShadowMargin});
     m_window->set_pointer_handler([this](const ui::gtk::PointerEvent& event) { pointer(event); });
     reload();
 }
@@ -393,7 +449,10 @@ ui::DrawList HostedWindow::content() {
             this);
         m_reported = true;
     }
-    return m_layout->draws;
+    // Without a compositor a shadow cannot blend with what lies below; the
+    // window's shape is cut to the widget then.
+    return with_chrome(m_layout->draws, {kShadowMargin, kShadowMargin, m_frame.width, m_frame.height},
+                       m_window->is_composited());
 }
 
 void HostedWindow::report_shown() {
@@ -421,8 +480,10 @@ void HostedWindow::pointer(const ui::gtk::PointerEvent& event) {
     }
     if (event.kind != ui::gtk::PointerEvent::Kind::release || !m_pressed || !m_layout) return;
     m_pressed.reset();
-    const ui::Point p = event.position;
-    if (p.x < 0 || p.y < 0 || p.x >= m_frame.width || p.y >= m_frame.height) return;
+    const ui::Point p{event.position.x - kShadowMargin, event.position.y - kShadowMargin};
+    // Off the widget's rounded shape: the margin or a cut corner.
+    if (!ui::Shape::rounded_rectangle(kCornerRadius).path({0, 0, m_frame.width, m_frame.height}).contains(p))
+        return;
     // The widget's URL stands for the whole widget, its margins included.
     std::optional<std::string> url = ui::url_at(*m_layout, p);
     for (const auto& region : m_layout->regions) {
