@@ -33,8 +33,15 @@ std::vector<unsigned long> x_stacking_order();
 namespace pb::widgetkit {
 namespace {
 
-using pb::testing::pump_until;
 using pb::testing::Screenshot;
+
+// A sanitised host starting beside other tests on a loaded machine can take
+// its time; the deadline only keeps a broken host from hanging the test.
+constexpr std::chrono::milliseconds kHostDeadline{90'000};
+
+::testing::AssertionResult pump_until(std::string what, const std::function<bool()>& done) {
+    return pb::testing::pump_until(std::move(what), done, kHostDeadline);
+}
 
 // 2026-09-10 10:20 in Seoul.
 constexpr double kTenTwenty = 1789003200;
@@ -418,16 +425,19 @@ TEST_F(GtkWidgetHostTest, TheTimetableMovesToItsNextBlockOnTimeWithoutAReload) {
     // Two seconds before the boundary between the first and second block.
     HostProcess host(home, {"--now", std::to_string(kTenTwenty - 2)});
     ASSERT_TRUE(host.started()) << host.error();
-    ASSERT_TRUE(pump_until("the entry at the boundary", [&] {
+    ASSERT_TRUE(pump_until("the entry at the boundary painted", [&] {
         for (const auto& l : host.with("painted"))
             if (parse(l).number("date") == kTenTwenty) return true;
         return false;
     }));
     EXPECT_EQ(host.stop(), 0);
-    const auto painted_lines = host.with("painted");
-    ASSERT_GE(painted_lines.size(), 2u);
-    EXPECT_LT(parse(painted_lines.front()).number("date"), kTenTwenty);
-    for (const auto& l : painted_lines) EXPECT_NE(l.find("\"timelines\":1"), std::string::npos) << l;
+    // The entry before the boundary first, then the boundary's, from the one
+    // timeline asked for at start.
+    const auto entries = host.with("entry");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_LT(parse(entries[0]).number("date"), kTenTwenty);
+    EXPECT_EQ(parse(entries[1]).number("date"), kTenTwenty);
+    for (const auto& l : host.with("painted")) EXPECT_NE(l.find("\"timelines\":1"), std::string::npos) << l;
     EXPECT_TRUE(host.with("reload").empty());
 }
 

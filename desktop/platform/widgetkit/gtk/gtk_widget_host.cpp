@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <type_traits>
@@ -43,23 +44,30 @@ constexpr double kShadowMargin = 8;
 const ui::ShadowSpec kShadow{{0, 0, 0, 0.22}, 6, 0, 2};
 // Reload-all requests this close together are handled once.
 constexpr guint kReloadSettleMs = 150;
-// The soonest a reload the provider asked for runs again, so a reload date
-// in the past cannot make the host spin.
-constexpr double kMinReloadDelay = 1;
+// A reload date that has already passed (or a timeline that ended) is taken
+// as this far ahead: the platform throttles reloads, and a host that
+// honoured a past date at once would spin.
+constexpr double kPastReloadDelay = 60;
 // Timers further out are re-armed on the way (GLib counts milliseconds in 32
 // bits); the entry they lead to is found again when they fire.
 constexpr double kMaxTimerDelay = 24 * 3600;
 
-// The system clock moved to start at a given time, running on from there.
+// The system clock moved so that it reads `start` when it is first read
+// (when the first timeline is asked for), running on from there.
 class RunningClock final : public foundation::Clock {
 public:
-    explicit RunningClock(double start) : m_offset(start - m_system.now()) {}
-    double now() const override { return m_system.now() + m_offset; }
+    explicit RunningClock(double start) : m_start(start) {}
+    double now() const override {
+        std::call_once(m_once, [this] { m_offset = m_start - m_system.now(); });
+        return m_system.now() + m_offset;
+    }
     double uptime() const override { return m_system.uptime(); }
 
 private:
     foundation::SystemClock m_system;
-    double m_offset;
+    double m_start;
+    mutable std::once_flag m_once;
+    mutable double m_offset = 0;
 };
 
 const char* scheme_name(ui::ColorScheme scheme) {
@@ -349,6 +357,12 @@ void HostedWindow::show_current() {
         if (entries[i].date <= now) current = i;
     if (current != m_shown) {
         m_shown = current;
+        m_host.line([&](json::Writer& w) {
+            w.key("entry").string(m_configuration.kind());
+            w.key("date").number(entries[current].date);
+            w.key("content").string(entries[current].content);
+            w.key("timelines").unsigned_integer(m_timelines);
+        });
         m_layout.reset();
         m_window->queue_repaint();
     }
@@ -367,7 +381,10 @@ void HostedWindow::show_current() {
         reload_at = m_timeline.policy.date;
     else if (m_timeline.policy.kind == TimelineReloadPolicy::Kind::at_end && !entries.empty())
         reload_at = entries.back().date;
-    if (reload_at) m_reload_timer = arm(std::max(*reload_at - now, kMinReloadDelay), on_reload_timer, this);
+    if (reload_at) {
+        const double delay = *reload_at > now ? *reload_at - now : kPastReloadDelay;
+        m_reload_timer = arm(delay, on_reload_timer, this);
+    }
 }
 
 guint HostedWindow::arm(double delay, GSourceFunc fn, gpointer data) {

@@ -14,9 +14,11 @@
 // - a click opens the link under the pointer, else the widget's URL, with
 //   the desktop's URL handler.
 // It reports on `out`, one JSON object a line: each window shown, each entry
-// painted, each reload-all, each URL opened, and its end. It runs until
-// SIGTERM or SIGINT. `--now T` starts the clock at T (seconds since 1970),
-// running on from there, for tests and demonstrations.
+// it moves to, each entry painted, each reload-all, each URL opened, and its
+// end. It runs until
+// SIGTERM or SIGINT. `--now T` sets the clock to T (seconds since 1970) when
+// the first timeline is asked for, running on from there, for tests and
+// demonstrations.
 
 #include <iosfwd>
 #include <string>

@@ -21,9 +21,11 @@
 
 namespace pb::testing {
 
-// Runs GTK's loop between the checks of `done`.
-inline ::testing::AssertionResult pump_until(std::string what, const std::function<bool()>& done) {
+// Runs GTK's loop between the checks of `done`, until `deadline`.
+inline ::testing::AssertionResult pump_until(std::string what, const std::function<bool()>& done,
+                                             std::chrono::milliseconds deadline = kWaitDeadline) {
     return Wait(std::move(what))
+        .within(deadline)
         .every(std::chrono::milliseconds(2))
         .between_polls([] {
             while (g_main_context_iteration(nullptr, FALSE)) {
