@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "       plumeboard-widgets snapshot [--now T]\n"
     "       plumeboard-widgets timeline --kind K [--family F] [--now T] [--locale ko|en]\n"
     "       plumeboard-widgets render --kind K --family F [--now T] [--scheme light|dark] [--locale ko|en]\n"
-    "                                 --out FILE.png [--dump FILE.json]\n";
+    "                                 --out FILE.png [--dump FILE.json]\n"
+    "       plumeboard-widgets host [--now T]    (the widgets on the GTK desktop)\n";
 
 const char* policy_name(TimelineReloadPolicy::Kind kind) {
     switch (kind) {

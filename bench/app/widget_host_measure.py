@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Measures `plumeboard-widgets host` on a desktop: run inside
+tests/support/gtk_session with the build folder as the argument. Stores a
+day's snapshot through `plumeboard-desktop --headless`, starts the host with
+its five default widgets, and once all are shown reads the process's peak
+resident size, then the CPU time it uses over ten idle seconds. Prints one
+line per figure:
+  peak_mib <MiB>
+  idle_cpu_s <seconds>
+or `error <text>` when the host cannot be measured."""
+
+import json
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+IDLE_SECONDS = 10
+
+
+def snapshot(now):
+    day = time.strftime("%Y-%m-%d", time.localtime(now))
+    blocks = ",".join(
+        '{"id":"%s","noteId":"n-%s","taskId":"t-%s","title":"%s","noteTitle":"Plan","startMinute":%d,'
+        '"endMinute":%d,"done":false,"inProgress":false,"inherited":false}' % (i, i, i, title, start, end)
+        for i, title, start, end in (("a", "Review", 540, 600), ("b", "Design", 660, 750), ("c", "Plan", 840, 930)))
+    return ('{"version":1,"generatedAtMs":%d,"timezone":"Asia/Seoul","dayKey":"%s","dateLabel":"Today","locale":"en",'
+            '"counts":{"total":3,"completed":0,"inProgress":0,"scheduledMinutes":240},"blocks":[%s],"unscheduled":[],'
+            '"deepLink":"plumeboard://calendar?view=timegrid&day=%s"}' % (int(now * 1000), day, blocks, day))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are the 14th and 15th fields; the split starts at the 3rd.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_mib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return None
+
+
+def main():
+    build = sys.argv[1]
+    desktop = os.path.join(build, "desktop", "app", "plumeboard-desktop")
+    widgets = os.path.join(build, "desktop", "app", "plumeboard-widgets")
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, PB_HOME=home, TZ="Asia/Seoul")
+        call = json.dumps({"id": 1, "call": "widget_set_snapshot", "args": {"snapshot": "SNAPSHOT"}})
+        line = call.replace('"SNAPSHOT"', snapshot(time.time())) + "\n"
+        stored = subprocess.run([desktop, "--headless"], input=line, env=env, text=True, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, check=False)
+        if '"id":1,"ok":{"ok":true' not in stored.stdout:
+            print("error the snapshot was not stored")
+            return 0
+        host = subprocess.Popen([widgets, "host"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            text, deadline = b"", time.time() + 60
+            fd = host.stdout.fileno()
+            while text.count(b'"shown"') < 5 and time.time() < deadline:
+                ready, _, _ = select.select([fd], [], [], 1)
+                if ready:
+                    chunk = os.read(fd, 65536)
+                    if not chunk:
+                        break
+                    text += chunk
+            shown = text.count(b'"shown"')
+            if shown < 5:
+                print("error the host did not show five widgets")
+                return 0
+            # Let the first paints and the portal's answer settle.
+            time.sleep(1)
+            print("peak_mib %.2f" % peak_mib(host.pid))
+            before = cpu_seconds(host.pid)
+            time.sleep(IDLE_SECONDS)
+            print("idle_cpu_s %.2f" % (cpu_seconds(host.pid) - before))
+        finally:
+            host.send_signal(signal.SIGTERM)
+            host.wait(timeout=30)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
