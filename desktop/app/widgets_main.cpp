@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "macwidget/Sources/extension_main.hpp"
+#include "platform/widgetkit/gtk/gtk_widget_host.hpp"
 #include "platform/widgetkit/headless/widget_host.hpp"
 
 int main(int argc, char** argv) {
@@ -21,9 +22,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<std::string> args(argv + 1, argv + argc);
-    // This platform's widget host is the headless one.
+    // `host` shows the widgets on the GTK desktop; every other command runs
+    // in the headless host.
     auto host = [](std::vector<pb::widgetkit::StaticConfiguration> configurations,
                    const std::vector<std::string>& host_args, std::ostream& out, std::ostream& err) {
+        if (!host_args.empty() && host_args[0] == "host") {
+            return pb::widgetkit::gtk::run_desktop_host(
+                configurations, std::vector<std::string>(host_args.begin() + 1, host_args.end()), out, err);
+        }
         return pb::widgetkit::WidgetHost(std::move(configurations)).run(host_args, out, err);
     };
     return pb::macwidget::extensionMain(args, std::cout, std::cerr, host);

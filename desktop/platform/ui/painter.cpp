@@ -335,12 +335,12 @@ Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& option
         set_source(cr, *options.background);
         cairo_paint(cr);
     }
-    cairo_scale(cr, options.scale, options.scale);
-    {
-        Painter painter(cr, options.scale, w, h);
-        painter.play(list);
-    }
+    const Status played = paint_to_cairo(cr, list, size, options.scale);
     cairo_destroy(cr);
+    if (!played.ok()) {
+        cairo_surface_destroy(surface);
+        return Err{played.error()};
+    }
     cairo_surface_flush(surface);
     Bitmap bm;
     bm.width = w;
@@ -350,6 +350,20 @@ Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& option
     bm.pixels.assign(data, data + static_cast<std::size_t>(bm.stride) * static_cast<std::size_t>(h));
     cairo_surface_destroy(surface);
     return bm;
+}
+
+Status paint_to_cairo(cairo_t* cr, const DrawList& list, Size size, double scale) {
+    const double pw = std::ceil(size.width * scale), ph = std::ceil(size.height * scale);
+    if (!cr || !(pw >= 1 && ph >= 1 && pw <= kMaxSide && ph <= kMaxSide))
+        return Err{"ui painter: canvas size out of range"};
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
+    {
+        Painter painter(cr, scale, static_cast<int>(pw), static_cast<int>(ph));
+        painter.play(list);
+    }
+    cairo_restore(cr);
+    return {};
 }
 
 Status write_png(const Bitmap& bitmap, const std::string& path) {

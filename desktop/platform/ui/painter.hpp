@@ -11,6 +11,10 @@
 #include "core/result.hpp"
 #include "platform/ui/draw_list.hpp"
 
+extern "C" {
+typedef struct _cairo cairo_t;
+}
+
 namespace pb::ui {
 
 struct PaintOptions {
@@ -32,6 +36,10 @@ struct Bitmap {
 
 // Paints `list` laid out in `size` points.
 Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& options = {});
+// Plays `list` laid out in `size` points onto `cr`, whose user space is the
+// target's device pixels: the list is drawn at `scale` pixels a point. Both
+// the PNG path and on-screen windows paint through this one loop.
+Status paint_to_cairo(cairo_t* cr, const DrawList& list, Size size, double scale);
 Status write_png(const Bitmap& bitmap, const std::string& path);
 Status paint_to_png(const DrawList& list, Size size, const std::string& path,
                     const PaintOptions& options = {});

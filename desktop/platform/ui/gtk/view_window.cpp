@@ -1,0 +1,304 @@
+#include "platform/ui/gtk/view_window.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <utility>
+
+#include "core/boundary.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/painter.hpp"
+
+namespace pb::ui::gtk {
+
+namespace {
+
+struct RegionDeleter {
+    void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
+};
+using RegionPtr = std::unique_ptr<cairo_region_t, RegionDeleter>;
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// The points of a `scale`-times image that hold a painted pixel (alpha > 0),
+// as runs of rectangles row by row.
+RegionPtr painted_region(cairo_surface_t* image, int scale) {
+    RegionPtr region(cairo_region_create());
+    cairo_surface_flush(image);
+    const int w = cairo_image_surface_get_width(image);
+    const int h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int pw = (w + scale - 1) / scale, ph = (h + scale - 1) / scale;
+    auto painted = [&](int px, int py) {
+        for (int y = py * scale; y < std::min(h, (py + 1) * scale); ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = px * scale; x < std::min(w, (px + 1) * scale); ++x)
+                if ((row[x] >> 24) != 0) return true;
+        }
+        return false;
+    };
+    for (int py = 0; py < ph; ++py) {
+        int run = -1;
+        for (int px = 0; px <= pw; ++px) {
+            const bool in = px < pw && painted(px, py);
+            if (in && run < 0) run = px;
+            if (!in && run >= 0) {
+                const cairo_rectangle_int_t r{run, py, px - run, 1};
+                cairo_region_union_rectangle(region.get(), &r);
+                run = -1;
+            }
+        }
+    }
+    return region;
+}
+
+int to_int(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+struct ViewWindow::Impl {
+    GtkWidget* window = nullptr;
+    ViewWindowOptions options;
+    Content content;
+    PointerHandler pointer;
+    Size size;
+    std::uint64_t paints = 0;
+    RegionPtr shape;  // the last shape set without a compositor
+
+    void paint(cairo_t* cr) {
+        const int scale = std::max(1, gtk_widget_get_scale_factor(window));
+        const Size now{static_cast<double>(gtk_widget_get_allocated_width(window)),
+                       static_cast<double>(gtk_widget_get_allocated_height(window))};
+        const int pw = static_cast<int>(std::ceil(now.width * scale));
+        const int ph = static_cast<int>(std::ceil(now.height * scale));
+        if (pw < 1 || ph < 1) return;
+        // The content is painted into an image at device pixels exactly as the
+        // PNG path paints it, then copied to the window.
+        SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+        if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return;
+        {
+            cairo_t* ic = cairo_create(image.get());
+            if (options.background) {
+                cairo_set_source_rgba(ic, options.background->r, options.background->g, options.background->b,
+                                      options.background->a);
+                cairo_paint(ic);
+            }
+            const DrawList list = content ? content(now) : DrawList{};
+            (void)paint_to_cairo(ic, list, now, scale);
+            cairo_destroy(ic);
+        }
+        cairo_surface_flush(image.get());
+        if (!gdk_screen_is_composited(gtk_widget_get_screen(window))) {
+            update_shape(image.get(), scale);
+        } else if (shape) {
+            // A compositor came: transparency is real again.
+            set_x11_bounding_shape(gtk_widget_get_window(window), nullptr, scale);
+            shape.reset();
+        }
+        cairo_surface_set_device_scale(image.get(), scale, scale);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image.get(), 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        ++paints;
+    }
+
+    void update_shape(cairo_surface_t* image, int scale) {
+        RegionPtr region = painted_region(image, scale);
+        if (shape && cairo_region_equal(shape.get(), region.get())) return;
+        set_x11_bounding_shape(gtk_widget_get_window(window), region.get(), scale);
+        shape = std::move(region);
+    }
+
+    void apply_click_through() {
+        if (options.click_through == ClickThrough::yes) {
+            RegionPtr empty(cairo_region_create());
+            gtk_widget_input_shape_combine_region(window, empty.get());
+        } else {
+            gtk_widget_input_shape_combine_region(window, nullptr);
+        }
+    }
+
+    void pointer_event(PointerEvent event) {
+        if (!pointer) return;
+        boundary_call({"ui gtk", "pointer handler failed"}, [&] { pointer(event); });
+    }
+
+    static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        boundary_call({"ui gtk", "paint failed"}, [&] { self->paint(cr); });
+        return TRUE;
+    }
+
+    static gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        if (!gdk) return FALSE;
+        // The window manager keeps the level; lowering or raising on map also
+        // holds it where there is none.
+        if (self->options.level == WindowLevel::desktop) gdk_window_lower(gdk);
+        if (self->options.level == WindowLevel::overlay) gdk_window_raise(gdk);
+        return FALSE;
+    }
+
+    static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
+        if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return FALSE;
+        PointerEvent e;
+        e.kind = event->type == GDK_BUTTON_PRESS ? PointerEvent::Kind::press : PointerEvent::Kind::release;
+        e.position = {event->x, event->y};
+        e.screen = {event->x_root, event->y_root};
+        e.button = static_cast<int>(event->button);
+        static_cast<Impl*>(data)->pointer_event(e);
+        return TRUE;
+    }
+
+    static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) noexcept {
+        PointerEvent e;
+        e.kind = PointerEvent::Kind::motion;
+        e.position = {event->x, event->y};
+        e.screen = {event->x_root, event->y_root};
+        static_cast<Impl*>(data)->pointer_event(e);
+        return TRUE;
+    }
+
+    static gboolean on_leave(GtkWidget*, GdkEventCrossing* event, gpointer data) noexcept {
+        PointerEvent e;
+        e.kind = PointerEvent::Kind::leave;
+        e.position = {event->x, event->y};
+        e.screen = {event->x_root, event->y_root};
+        static_cast<Impl*>(data)->pointer_event(e);
+        return FALSE;
+    }
+
+    // The window lives as long as its owner; the window manager's close only
+    // asks.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) noexcept { return TRUE; }
+};
+
+ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
+    : m_impl(std::make_unique<Impl>()) {
+    Impl& d = *m_impl;
+    d.options = std::move(options);
+    d.content = std::move(content);
+    d.size = size;
+    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(d.window);
+    GtkWindow* window = GTK_WINDOW(d.window);
+    if (!d.options.title.empty()) gtk_window_set_title(window, d.options.title.c_str());
+    gtk_window_set_decorated(window, FALSE);
+    gtk_widget_set_app_paintable(d.window, TRUE);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(d.window)))
+        gtk_widget_set_visual(d.window, rgba);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_widget_set_size_request(d.window, to_int(size.width), to_int(size.height));
+    switch (d.options.level) {
+        case WindowLevel::desktop:
+            gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DESKTOP);
+            gtk_window_set_keep_below(window, TRUE);
+            break;
+        case WindowLevel::overlay:
+            gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DOCK);
+            gtk_window_set_keep_above(window, TRUE);
+            break;
+        case WindowLevel::normal:
+            break;
+    }
+    if (d.options.level != WindowLevel::normal) {
+        gtk_window_set_skip_taskbar_hint(window, TRUE);
+        gtk_window_set_skip_pager_hint(window, TRUE);
+        gtk_window_stick(window);
+    }
+    set_keyboard(d.options.keyboard);
+    d.apply_click_through();
+    gtk_widget_add_events(d.window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                        GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(d.window, "draw", G_CALLBACK(Impl::on_draw), &d);
+    g_signal_connect(d.window, "map-event", G_CALLBACK(Impl::on_map), &d);
+    g_signal_connect(d.window, "button-press-event", G_CALLBACK(Impl::on_button), &d);
+    g_signal_connect(d.window, "button-release-event", G_CALLBACK(Impl::on_button), &d);
+    g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(Impl::on_motion), &d);
+    g_signal_connect(d.window, "leave-notify-event", G_CALLBACK(Impl::on_leave), &d);
+    g_signal_connect(d.window, "delete-event", G_CALLBACK(Impl::on_delete), &d);
+}
+
+ViewWindow::~ViewWindow() {
+    g_signal_handlers_disconnect_by_data(m_impl->window, m_impl.get());
+    gtk_widget_destroy(m_impl->window);
+    g_object_unref(m_impl->window);
+}
+
+void ViewWindow::set_pointer_handler(PointerHandler handler) {
+    m_impl->pointer = std::move(handler);
+}
+
+void ViewWindow::move_to(Point origin) {
+    gtk_window_move(GTK_WINDOW(m_impl->window), to_int(origin.x), to_int(origin.y));
+}
+
+void ViewWindow::resize(Size size) {
+    m_impl->size = size;
+    gtk_widget_set_size_request(m_impl->window, to_int(size.width), to_int(size.height));
+    queue_repaint();
+}
+
+Size ViewWindow::size() const {
+    return m_impl->size;
+}
+
+void ViewWindow::show() {
+    gtk_widget_show(m_impl->window);
+}
+
+void ViewWindow::hide() {
+    gtk_widget_hide(m_impl->window);
+}
+
+bool ViewWindow::is_visible() const {
+    return gtk_widget_get_visible(m_impl->window);
+}
+
+void ViewWindow::queue_repaint() {
+    gtk_widget_queue_draw(m_impl->window);
+}
+
+void ViewWindow::set_click_through(ClickThrough click_through) {
+    m_impl->options.click_through = click_through;
+    m_impl->apply_click_through();
+}
+
+void ViewWindow::set_keyboard(Keyboard keyboard) {
+    m_impl->options.keyboard = keyboard;
+    const gboolean allowed = keyboard == Keyboard::allowed;
+    gtk_window_set_accept_focus(GTK_WINDOW(m_impl->window), allowed);
+    gtk_window_set_focus_on_map(GTK_WINDOW(m_impl->window), allowed);
+}
+
+int ViewWindow::scale_factor() const {
+    return std::max(1, gtk_widget_get_scale_factor(m_impl->window));
+}
+
+bool ViewWindow::is_composited() const {
+    return gdk_screen_is_composited(gtk_widget_get_screen(m_impl->window));
+}
+
+std::uint64_t ViewWindow::paint_count() const {
+    return m_impl->paints;
+}
+
+std::optional<std::uint64_t> ViewWindow::x11_id() const {
+    return x11_window_id(gtk_widget_get_window(m_impl->window));
+}
+
+GtkWindow* ViewWindow::gtk_window() const {
+    return GTK_WINDOW(m_impl->window);
+}
+
+}  // namespace pb::ui::gtk

@@ -1,0 +1,440 @@
+#include "platform/widgetkit/gtk/gtk_widget_host.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <utility>
+
+#include "core/boundary.hpp"
+#include "core/files.hpp"
+#include "core/json/writer.hpp"
+#include "platform/foundation/clock.hpp"
+#include "platform/foundation/storage_layout.hpp"
+#include "platform/foundation/widget_reload.hpp"
+#include "platform/ui/gtk/view_window.hpp"
+#include "platform/ui/hit_test.hpp"
+#include "platform/ui/pango_measurer.hpp"
+#include "platform/widgetkit/gtk/scheme_watch.hpp"
+#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/host_settings.hpp"
+
+namespace pb::widgetkit::gtk {
+
+namespace {
+
+// Points between the stacked widgets and from the work area's edges.
+constexpr double kGap = 16;
+// Reload-all requests this close together are handled once.
+constexpr guint kReloadSettleMs = 150;
+// The soonest a reload the provider asked for runs again, so a reload date
+// in the past cannot make the host spin.
+constexpr double kMinReloadDelay = 1;
+// Timers further out are re-armed on the way (GLib counts milliseconds in 32
+// bits); the entry they lead to is found again when they fire.
+constexpr double kMaxTimerDelay = 24 * 3600;
+
+// The system clock moved to start at a given time, running on from there.
+class RunningClock final : public foundation::Clock {
+public:
+    explicit RunningClock(double start) : m_offset(start - m_system.now()) {}
+    double now() const override { return m_system.now() + m_offset; }
+    double uptime() const override { return m_system.uptime(); }
+
+private:
+    foundation::SystemClock m_system;
+    double m_offset;
+};
+
+const char* scheme_name(ui::ColorScheme scheme) {
+    return scheme == ui::ColorScheme::dark ? "dark" : "light";
+}
+
+class DesktopHost;
+
+// A shown widget: its window, its timeline and the entry on screen.
+class HostedWindow {
+public:
+    HostedWindow(DesktopHost& host, const HostedWidget& widget, ui::Rect frame);
+    ~HostedWindow();
+    HostedWindow(const HostedWindow&) = delete;
+    HostedWindow& operator=(const HostedWindow&) = delete;
+
+    void show() { m_window->show(); }
+    // Asks the provider for a new timeline and shows its current entry.
+    void reload();
+    // The layout depends on the scheme: laid out again at the next paint.
+    void scheme_changed();
+    bool reported() const { return m_reported; }
+    void report_shown();
+    const ui::gtk::ViewWindow& window() const { return *m_window; }
+
+private:
+    // Shows the entry for now and arms the timers for what comes next.
+    void show_current();
+    ui::DrawList content();
+    void pointer(const ui::gtk::PointerEvent& event);
+    static guint arm(double delay, GSourceFunc fn, gpointer data);
+    static gboolean on_entry_timer(gpointer data) noexcept;
+    static gboolean on_reload_timer(gpointer data) noexcept;
+
+    DesktopHost& m_host;
+    const StaticConfiguration& m_configuration;
+    WidgetFamily m_family;
+    ui::Rect m_frame;
+    HostTimeline m_timeline;
+    std::size_t m_shown = 0;
+    std::uint64_t m_timelines = 0;
+    std::optional<ui::LayoutResult> m_layout;
+    std::optional<ui::Point> m_pressed;
+    guint m_entry_timer = 0;
+    guint m_reload_timer = 0;
+    guint m_report_idle = 0;
+    bool m_reported = false;
+    std::unique_ptr<ui::gtk::ViewWindow> m_window;
+};
+
+class DesktopHost {
+public:
+    DesktopHost(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+    ~DesktopHost() {
+        if (m_reload_source) g_source_remove(m_reload_source);
+        if (m_monitor) {
+            g_signal_handlers_disconnect_by_data(m_monitor, this);
+            g_file_monitor_cancel(m_monitor);
+            g_object_unref(m_monitor);
+        }
+        m_windows.clear();
+    }
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    int run(const std::vector<StaticConfiguration>& configurations) {
+        auto layout = foundation::storage_layout_from_environment(foundation::process_environment());
+        if (!layout.ok()) {
+            m_err << "plumeboard-widgets host: " << layout.error() << "\n";
+            return 1;
+        }
+        const auto widgetkit_dir = layout->widgetkit_dir();
+        std::optional<std::string> text;
+        if (auto read = files::read_file(host_settings_file(widgetkit_dir)); read.ok())
+            text = std::move(*read);
+        HostSettings settings = read_host_settings(text, configurations);
+        for (const auto& line : settings.diagnostics) m_err << line << "\n";
+        m_err.flush();
+        if (settings.widgets.empty()) {
+            line([](json::Writer& w) { w.key("exit").integer(0); });
+            return 0;
+        }
+
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+        GdkRectangle work{0, 0, 1280, 800};
+        if (monitor) gdk_monitor_get_workarea(monitor, &work);
+        const auto frames =
+            place_widgets(settings.widgets,
+                          ui::Rect{static_cast<double>(work.x), static_cast<double>(work.y),
+                                   static_cast<double>(work.width), static_cast<double>(work.height)},
+                          kGap);
+
+        m_scheme = std::make_unique<SchemeWatch>([this](ui::ColorScheme scheme) { set_scheme(scheme); });
+        watch_reload_marker(foundation::HeadlessWidgetCenter::marker_file(widgetkit_dir));
+        for (std::size_t i = 0; i < settings.widgets.size(); ++i)
+            m_windows.push_back(std::make_unique<HostedWindow>(*this, settings.widgets[i], frames[i]));
+        for (auto& w : m_windows) w->show();
+
+        g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
+        g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
+        gtk_main();
+        m_windows.clear();
+        line([](json::Writer& w) { w.key("exit").integer(0); });
+        return 0;
+    }
+
+    ui::ColorScheme scheme() const { return m_scheme ? m_scheme->scheme() : ui::ColorScheme::light; }
+
+    // One JSON object on its own line, flushed at once.
+    template <class Fill>
+    void line(Fill&& fill) {
+        json::Writer w;
+        w.begin_object();
+        fill(w);
+        w.end_object();
+        m_out << w.str() << "\n";
+        m_out.flush();
+    }
+    void diagnostic(const std::string& text) {
+        m_err << "plumeboard-widgets host: " << text << "\n";
+        m_err.flush();
+    }
+
+    ui::TextMeasurer& measurer() { return m_measurer; }
+
+    void open(const std::string& url) {
+        line([&](json::Writer& w) { w.key("open").string(url); });
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+            diagnostic("cannot open " + url + ": " + (error ? error->message : "no handler"));
+            g_clear_error(&error);
+        }
+    }
+
+private:
+    void set_scheme(ui::ColorScheme scheme) {
+        line([&](json::Writer& w) { w.key("scheme").string(scheme_name(scheme)); });
+        for (auto& w : m_windows) w->scheme_changed();
+    }
+
+    void watch_reload_marker(const std::filesystem::path& marker) {
+        // The folder is made so the monitor sees the first marker too.
+        (void)files::create_directories(marker.parent_path());
+        GFile* file = g_file_new_for_path(marker.c_str());
+        GError* error = nullptr;
+        m_monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, &error);
+        g_object_unref(file);
+        if (!m_monitor) {
+            diagnostic(std::string("cannot watch the reload marker: ") +
+                       (error ? error->message : "unknown"));
+            g_clear_error(&error);
+            return;
+        }
+        g_signal_connect(m_monitor, "changed", G_CALLBACK(on_marker_changed), this);
+    }
+
+    static void on_marker_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
+                                  gpointer data) noexcept {
+        auto* self = static_cast<DesktopHost*>(data);
+        if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED || event == G_FILE_MONITOR_EVENT_DELETED ||
+            event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT || event == G_FILE_MONITOR_EVENT_UNMOUNTED)
+            return;
+        if (self->m_reload_source) return;
+        self->m_reload_source = g_timeout_add(kReloadSettleMs, on_reload_all, self);
+    }
+
+    static gboolean on_reload_all(gpointer data) noexcept {
+        auto* self = static_cast<DesktopHost*>(data);
+        self->m_reload_source = 0;
+        boundary_call({"widget host", "reload failed"}, [&] {
+            self->line([](json::Writer& w) { w.key("reload").string("all"); });
+            for (auto& w : self->m_windows) w->reload();
+        });
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean on_quit_signal(gpointer) noexcept {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    ui::PangoMeasurer m_measurer;
+    std::unique_ptr<SchemeWatch> m_scheme;
+    std::vector<std::unique_ptr<HostedWindow>> m_windows;
+    GFileMonitor* m_monitor = nullptr;
+    guint m_reload_source = 0;
+};
+
+HostedWindow::HostedWindow(DesktopHost& host, const HostedWidget& widget, ui::Rect frame)
+    : m_host(host), m_configuration(*widget.configuration), m_family(widget.family), m_frame(frame) {
+    ui::gtk::ViewWindowOptions options;
+    options.title =
+        m_configuration.displayName().empty() ? m_configuration.kind() : m_configuration.displayName();
+    options.level = ui::gtk::WindowLevel::desktop;
+    m_window = std::make_unique<ui::gtk::ViewWindow>(frame.size(), std::move(options),
+                                                     [this](ui::Size) { return content(); });
+    m_window->move_to({frame.x, frame.y});
+    m_window->set_pointer_handler([this](const ui::gtk::PointerEvent& event) { pointer(event); });
+    reload();
+}
+
+HostedWindow::~HostedWindow() {
+    if (m_entry_timer) g_source_remove(m_entry_timer);
+    if (m_reload_timer) g_source_remove(m_reload_timer);
+    if (m_report_idle) g_source_remove(m_report_idle);
+}
+
+void HostedWindow::reload() {
+    TimelineProviderContext context;
+    context.family = m_family;
+    context.displaySize = family_size(m_family);
+    context.isPreview = false;
+    auto answered = m_configuration.provider().timeline(context);
+    if (!answered.ok() || answered->entries.empty()) {
+        m_host.diagnostic(m_configuration.kind() + ": " +
+                          (answered.ok() ? std::string("the timeline has no entry") : answered.error()));
+        if (m_timeline.entries.empty()) {
+            // Nothing shown yet: the placeholder stands in until a timeline comes.
+            m_timeline.entries = {m_configuration.provider().placeholder(context)};
+            m_timeline.policy = TimelineReloadPolicy::after(foundation::clock()->now() + 15 * 60);
+        }
+    } else {
+        m_timeline = std::move(*answered);
+        ++m_timelines;
+    }
+    m_shown = m_timeline.entries.size();  // forces a new layout
+    show_current();
+}
+
+void HostedWindow::show_current() {
+    const double now = foundation::clock()->now();
+    const auto& entries = m_timeline.entries;
+    // The last entry whose date has come; the first while none has.
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].date <= now) current = i;
+    if (current != m_shown) {
+        m_shown = current;
+        m_layout.reset();
+        m_window->queue_repaint();
+    }
+    if (m_entry_timer) g_source_remove(m_entry_timer);
+    m_entry_timer = 0;
+    for (std::size_t i = current + 1; i < entries.size(); ++i) {
+        if (entries[i].date > now) {
+            m_entry_timer = arm(entries[i].date - now, on_entry_timer, this);
+            break;
+        }
+    }
+    if (m_reload_timer) g_source_remove(m_reload_timer);
+    m_reload_timer = 0;
+    std::optional<double> reload_at;
+    if (m_timeline.policy.kind == TimelineReloadPolicy::Kind::after)
+        reload_at = m_timeline.policy.date;
+    else if (m_timeline.policy.kind == TimelineReloadPolicy::Kind::at_end && !entries.empty())
+        reload_at = entries.back().date;
+    if (reload_at) m_reload_timer = arm(std::max(*reload_at - now, kMinReloadDelay), on_reload_timer, this);
+}
+
+guint HostedWindow::arm(double delay, GSourceFunc fn, gpointer data) {
+    // Rounded up, so the timer never fires before the date.
+    const double ms = std::ceil(std::clamp(delay, 0.0, kMaxTimerDelay) * 1000);
+    return g_timeout_add(static_cast<guint>(ms), fn, data);
+}
+
+gboolean HostedWindow::on_entry_timer(gpointer data) noexcept {
+    auto* self = static_cast<HostedWindow*>(data);
+    self->m_entry_timer = 0;
+    boundary_call({"widget host", "entry timer failed"}, [&] { self->show_current(); });
+    return G_SOURCE_REMOVE;
+}
+
+gboolean HostedWindow::on_reload_timer(gpointer data) noexcept {
+    auto* self = static_cast<HostedWindow*>(data);
+    self->m_reload_timer = 0;
+    boundary_call({"widget host", "timeline reload failed"}, [&] {
+        const double now = foundation::clock()->now();
+        const auto& policy = self->m_timeline.policy;
+        const double due = policy.kind == TimelineReloadPolicy::Kind::after ? policy.date
+                           : self->m_timeline.entries.empty()               ? now
+                                                              : self->m_timeline.entries.back().date;
+        // A timer capped short of a far date only re-arms.
+        if (due > now + 0.001)
+            self->show_current();
+        else
+            self->reload();
+    });
+    return G_SOURCE_REMOVE;
+}
+
+void HostedWindow::scheme_changed() {
+    m_layout.reset();
+    m_window->queue_repaint();
+}
+
+ui::DrawList HostedWindow::content() {
+    if (m_timeline.entries.empty()) return {};
+    if (!m_layout) {
+        const std::size_t index = std::min(m_shown, m_timeline.entries.size() - 1);
+        const HostEntry& entry = m_timeline.entries[index];
+        const ui::ColorScheme scheme = m_host.scheme();
+        m_layout = WidgetHost::layout_entry(m_configuration, entry, m_family, scheme, m_host.measurer());
+        m_host.line([&](json::Writer& w) {
+            w.key("painted").string(m_configuration.kind());
+            w.key("date").number(entry.date);
+            w.key("content").string(entry.content);
+            w.key("scheme").string(scheme_name(scheme));
+            w.key("timelines").unsigned_integer(m_timelines);
+            w.key("links").begin_array();
+            for (const auto& region : m_layout->regions) {
+                if (region.kind != ui::HitRegion::Kind::link) continue;
+                w.begin_object().key("url").string(region.url).key("frame").begin_array();
+                w.number(region.frame.x)
+                    .number(region.frame.y)
+                    .number(region.frame.width)
+                    .number(region.frame.height);
+                w.end_array().end_object();
+            }
+            w.end_array();
+        });
+    }
+    if (!m_reported) {
+        // Reported after the paint this list is for has been asked.
+        m_report_idle = g_idle_add(
+            [](gpointer data) noexcept -> gboolean {
+                auto* self = static_cast<HostedWindow*>(data);
+                self->m_report_idle = 0;
+                boundary_call({"widget host", "report failed"}, [&] { self->report_shown(); });
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        m_reported = true;
+    }
+    return m_layout->draws;
+}
+
+void HostedWindow::report_shown() {
+    const auto id = m_window->x11_id();
+    m_host.line([&](json::Writer& w) {
+        w.key("shown").string(m_configuration.kind());
+        w.key("family").string(family_name(m_family));
+        w.key("frame").begin_array();
+        w.number(m_frame.x).number(m_frame.y).number(m_frame.width).number(m_frame.height);
+        w.end_array();
+        w.key("scale").integer(m_window->scale_factor());
+        if (id) w.key("window").unsigned_integer(*id);
+    });
+}
+
+void HostedWindow::pointer(const ui::gtk::PointerEvent& event) {
+    if (event.button != 1 && event.kind != ui::gtk::PointerEvent::Kind::leave) return;
+    if (event.kind == ui::gtk::PointerEvent::Kind::press) {
+        m_pressed = event.position;
+        return;
+    }
+    if (event.kind == ui::gtk::PointerEvent::Kind::leave) {
+        m_pressed.reset();
+        return;
+    }
+    if (event.kind != ui::gtk::PointerEvent::Kind::release || !m_pressed || !m_layout) return;
+    m_pressed.reset();
+    const ui::Point p = event.position;
+    if (p.x < 0 || p.y < 0 || p.x >= m_frame.width || p.y >= m_frame.height) return;
+    if (auto url = ui::url_at(*m_layout, p)) m_host.open(*url);
+}
+
+}  // namespace
+
+int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
+                     const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty()) {
+        err << "usage: plumeboard-widgets host\n";
+        return 2;
+    }
+    if (!gtk_init_check(nullptr, nullptr)) {
+        err << "plumeboard-widgets host: cannot open the display\n";
+        return 1;
+    }
+    DesktopHost host(out, err);
+    return host.run(configurations);
+}
+
+}  // namespace pb::widgetkit::gtk

@@ -1,0 +1,33 @@
+#pragma once
+// The widget host on the GTK desktop: `plumeboard-widgets host` shows the
+// widgets the host settings list (host_settings.hpp), each in a desktop-level
+// window at its family's size, and keeps them current as the platform's host
+// does:
+// - each provider's timeline is asked for at start; its entries are shown at
+//   their dates (a one-shot timer to the next date) and a new timeline is
+//   asked for when its reload policy says;
+// - the desktop program's reload-all request (the reload marker under the
+//   widget kit folder) asks every widget for a new timeline; requests close
+//   together are handled once;
+// - the colour scheme follows the desktop's (the appearance portal, else
+//   GTK's prefer-dark setting) and repaints at once;
+// - a click opens the link under the pointer, else the widget's URL, with
+//   the desktop's URL handler.
+// It reports on `out`, one JSON object a line: each window shown, each entry
+// painted, each reload-all, each URL opened, and its end. It runs until
+// SIGTERM or SIGINT. `--now T` starts the clock at T (seconds since 1970),
+// running on from there, for tests and demonstrations.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/widgetkit/widget_configuration.hpp"
+
+namespace pb::widgetkit::gtk {
+
+// `args` are the words after "host". The exit code is returned.
+int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
+                     const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace pb::widgetkit::gtk

@@ -1,0 +1,148 @@
+#include "platform/widgetkit/host_settings.hpp"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/json/document.hpp"
+
+namespace pb::widgetkit {
+
+namespace {
+
+constexpr const char* kPrefix = "plumeboard-widgets host: widgets.json: ";
+
+const StaticConfiguration* find_kind(const std::vector<StaticConfiguration>& configurations,
+                                     std::string_view kind) {
+    for (const auto& c : configurations) {
+        std::string_view full = c.kind();
+        auto dot = full.rfind('.');
+        std::string_view suffix = dot == std::string_view::npos ? full : full.substr(dot + 1);
+        if (full == kind || suffix == kind) return &c;
+    }
+    return nullptr;
+}
+
+// A coordinate on a screen: finite and within what X can address.
+std::optional<double> coordinate(json::Element e) {
+    double v = 0;
+    if (e.is_int64())
+        v = static_cast<double>(e.get_int64().value());
+    else if (e.is_uint64() || !e.is_double())
+        return std::nullopt;
+    else
+        v = e.get_double().value();
+    if (!std::isfinite(v) || std::fabs(v) > 30000) return std::nullopt;
+    return v;
+}
+
+Result<HostedWidget> read_entry(json::Element entry, const std::vector<StaticConfiguration>& configurations) {
+    if (!entry.is_object()) return Err{"not an object"};
+    HostedWidget out;
+    std::optional<std::string_view> kind, family;
+    const json::Object object = entry.get_object().value();
+    for (auto [key, value] : object) {
+        if (key == "kind") {
+            if (!value.is_string()) return Err{"\"kind\" is not a text"};
+            kind = value.get_string().value();
+        } else if (key == "family") {
+            if (!value.is_string()) return Err{"\"family\" is not a text"};
+            family = value.get_string().value();
+        } else if (key == "position") {
+            if (!value.is_object()) return Err{"\"position\" is not an object"};
+            std::optional<double> x, y;
+            const json::Object members = value.get_object().value();
+            for (auto [k, v] : members) {
+                if (k == "x")
+                    x = coordinate(v);
+                else if (k == "y")
+                    y = coordinate(v);
+            }
+            if (!x || !y) return Err{"\"position\" needs numbers \"x\" and \"y\""};
+            out.position = ui::Point{*x, *y};
+        } else {
+            return Err{"unknown member \"" + std::string(key) + "\""};
+        }
+    }
+    if (!kind) return Err{"no \"kind\""};
+    out.configuration = find_kind(configurations, *kind);
+    if (!out.configuration) return Err{"no widget of kind \"" + std::string(*kind) + "\""};
+    if (family) {
+        auto named = family_named(*family);
+        if (!named) return Err{"no family \"" + std::string(*family) + "\""};
+        out.family = *named;
+    }
+    if (!out.configuration->supports(out.family))
+        return Err{out.configuration->kind() + " does not offer the family " +
+                   std::string(family_name(out.family))};
+    return out;
+}
+
+}  // namespace
+
+std::filesystem::path host_settings_file(const std::filesystem::path& widgetkit_dir) {
+    return widgetkit_dir / "widgets.json";
+}
+
+HostSettings default_host_settings(const std::vector<StaticConfiguration>& configurations) {
+    HostSettings settings;
+    for (const auto& c : configurations)
+        if (c.supports(WidgetFamily::system_medium))
+            settings.widgets.push_back({&c, WidgetFamily::system_medium, std::nullopt});
+    return settings;
+}
+
+HostSettings read_host_settings(const std::optional<std::string>& text,
+                                const std::vector<StaticConfiguration>& configurations) {
+    if (!text) return default_host_settings(configurations);
+    auto document = json::Document::parse(*text);
+    if (!document.ok() || !document->root().is_array()) {
+        HostSettings settings = default_host_settings(configurations);
+        settings.diagnostics.push_back(std::string(kPrefix) + "not a JSON array of widgets (" +
+                                       (document.ok() ? std::string("another value") : document.error()) +
+                                       "); showing every widget");
+        return settings;
+    }
+    HostSettings settings;
+    std::size_t index = 0;
+    const json::Array entries = document->root().get_array().value();
+    for (json::Element entry : entries) {
+        ++index;
+        auto widget = read_entry(entry, configurations);
+        if (widget.ok())
+            settings.widgets.push_back(*widget);
+        else
+            settings.diagnostics.push_back(std::string(kPrefix) + "entry " + std::to_string(index) +
+                                           " skipped: " + widget.error());
+    }
+    return settings;
+}
+
+std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui::Rect work_area,
+                                    double gap) {
+    std::vector<ui::Rect> frames;
+    double right = work_area.max_x() - gap;  // the current column's right edge
+    double y = work_area.y + gap;
+    double column_width = 0;
+    bool column_empty = true;
+    for (const auto& w : widgets) {
+        const ui::Size size = family_size(w.family);
+        if (w.position) {
+            frames.push_back({w.position->x, w.position->y, size.width, size.height});
+            continue;
+        }
+        if (!column_empty && y + size.height > work_area.max_y() - gap) {
+            right -= column_width + gap;
+            y = work_area.y + gap;
+            column_width = 0;
+        }
+        frames.push_back({right - size.width, y, size.width, size.height});
+        y += size.height + gap;
+        column_width = std::max(column_width, size.width);
+        column_empty = false;
+    }
+    return frames;
+}
+
+}  // namespace pb::widgetkit

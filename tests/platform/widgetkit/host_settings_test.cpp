@@ -1,0 +1,104 @@
+// The desktop host's widget list: what a settings file gives, which entries
+// it leaves out with a diagnostic line, and where the windows go.
+
+#include "platform/widgetkit/host_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/widgetkit/fake_widget.hpp"
+
+namespace pb::widgetkit {
+namespace {
+
+std::vector<StaticConfiguration> bundle() {
+    auto provider = std::make_shared<testing::FakeProvider>();
+    return {testing::fakeConfiguration(provider, "app.test.widget.timetable"),
+            testing::fakeConfiguration(provider, "app.test.widget.agenda"),
+            testing::fakeConfiguration(provider, "app.test.widget.calendar")};
+}
+
+struct SettingsCase {
+    const char* name;
+    std::optional<std::string> text;
+    // kind suffix and family of each widget shown, in order
+    std::vector<std::pair<std::string, WidgetFamily>> widgets;
+    std::vector<std::string> diagnostics;  // a part of each line
+};
+
+std::string suffix(const StaticConfiguration& c) {
+    return c.kind().substr(c.kind().rfind('.') + 1);
+}
+
+TEST(HostSettings, ReadsTheListAndSkipsBadEntriesWithOneLineEach) {
+    using F = WidgetFamily;
+    const std::vector<std::pair<std::string, F>> every = {
+        {"timetable", F::system_medium}, {"agenda", F::system_medium}, {"calendar", F::system_medium}};
+    const std::vector<SettingsCase> cases = {
+        {"missing file", std::nullopt, every, {}},
+        {"empty list", "[]", {}, {}},
+        {"not JSON", "[{", every, {"not a JSON array"}},
+        {"not a list", R"({"kind":"agenda"})", every, {"not a JSON array"}},
+        {"kinds and families",
+         R"([{"kind":"agenda","family":"small"},{"kind":"app.test.widget.timetable","family":"systemMedium"}])",
+         {{"agenda", F::system_small}, {"timetable", F::system_medium}},
+         {}},
+        {"bad entries among good ones",
+         R"([{"kind":"calendar"},{"kind":"nope"},7,{"kind":"agenda","family":"large"},{"family":"small"},)"
+         R"({"kind":"agenda","family":"huge"},{"kind":"agenda","position":{"x":"1","y":2}},)"
+         R"({"kind":"agenda","colour":"red"},{"kind":"timetable","position":{"x":10,"y":20.5}}])",
+         {{"calendar", F::system_medium}, {"timetable", F::system_medium}},
+         {"entry 2 skipped: no widget of kind \"nope\"", "entry 3 skipped: not an object",
+          "entry 4 skipped: app.test.widget.agenda does not offer the family systemLarge",
+          "entry 5 skipped: no \"kind\"", "entry 6 skipped: no family \"huge\"",
+          "entry 7 skipped: \"position\" needs numbers", "entry 8 skipped: unknown member \"colour\""}},
+    };
+    const auto configurations = bundle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostSettings settings = read_host_settings(c.text, configurations);
+        std::vector<std::pair<std::string, F>> shown;
+        for (const auto& w : settings.widgets) shown.emplace_back(suffix(*w.configuration), w.family);
+        EXPECT_EQ(shown, c.widgets);
+        ASSERT_EQ(settings.diagnostics.size(), c.diagnostics.size());
+        for (std::size_t i = 0; i < c.diagnostics.size(); ++i) {
+            EXPECT_NE(settings.diagnostics[i].find(c.diagnostics[i]), std::string::npos)
+                << settings.diagnostics[i];
+            EXPECT_EQ(settings.diagnostics[i].find('\n'), std::string::npos);
+            EXPECT_TRUE(settings.diagnostics[i].starts_with("plumeboard-widgets host: widgets.json: "));
+        }
+    }
+    const auto positioned =
+        read_host_settings(R"([{"kind":"timetable","position":{"x":10,"y":20.5}}])", configurations);
+    ASSERT_EQ(positioned.widgets.size(), 1u);
+    EXPECT_EQ(positioned.widgets[0].position, (ui::Point{10, 20.5}));
+}
+
+TEST(HostSettings, StacksAtTheRightEdgeAndStartsANewColumnWhenFull) {
+    const auto configurations = bundle();
+    const ui::Size medium = family_size(WidgetFamily::system_medium);
+    const ui::Size small = family_size(WidgetFamily::system_small);
+    auto widget = [&](WidgetFamily f, std::optional<ui::Point> at = {}) {
+        return HostedWidget{&configurations[0], f, at};
+    };
+    // A work area that holds two medium widgets a column.
+    const ui::Rect work{100, 30, 1000, 16 + (medium.height + 16) * 2 + 10};
+    const auto frames = place_widgets(
+        {widget(WidgetFamily::system_medium), widget(WidgetFamily::system_small),
+         widget(WidgetFamily::system_medium, ui::Point{5, 6}), widget(WidgetFamily::system_medium)},
+        work, 16);
+    ASSERT_EQ(frames.size(), 4u);
+    const double right = 1100 - 16;
+    EXPECT_EQ(frames[0], (ui::Rect{right - medium.width, 46, medium.width, medium.height}));
+    EXPECT_EQ(frames[1], (ui::Rect{right - small.width, 46 + medium.height + 16, small.width, small.height}));
+    EXPECT_EQ(frames[2], (ui::Rect{5, 6, medium.width, medium.height}));
+    // The column is full: the next one starts left of the widest widget.
+    EXPECT_EQ(frames[3],
+              (ui::Rect{right - medium.width - 16 - medium.width, 46, medium.width, medium.height}));
+}
+
+}  // namespace
+}  // namespace pb::widgetkit
