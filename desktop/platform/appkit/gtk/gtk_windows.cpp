@@ -245,7 +245,8 @@ public:
         if (!m_style.can_become_key) return;
         m_state->key = m_number;
         m_view->set_keyboard(ui::gtk::Keyboard::allowed);
-        if (m_view->is_visible()) gtk_window_present(m_view->gtk_window());
+        if (m_view->is_visible() && !gtk_window_is_active(m_view->gtk_window()))
+            gtk_window_present(m_view->gtk_window());
     }
     bool is_key() const override { return m_state->key == m_number; }
 
@@ -311,6 +312,13 @@ private:
     void bring_front() {
         m_ordered = true;
         apply();
+        // While the user works in one of our windows (a click made it key),
+        // the keyboard follows to the window brought front, so Escape
+        // reaches it.
+        if (m_state->key != 0 && m_state->key != m_number) {
+            const auto key = m_state->find(m_state->key);
+            if (key && key->is_visible()) make_key();
+        }
         if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(m_view->gtk_window()))) gdk_window_raise(w);
     }
 
@@ -427,12 +435,26 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
     e.click_count = 1;
     switch (p.kind) {
         case ui::gtk::PointerEvent::Kind::press: {
-            if (!target || button) return;
+            // A press while another button is held (its release went
+            // elsewhere) ends that one first.
+            if (button) {
+                Event up = e;
+                up.button = *button;
+                up.type = up_type(*button);
+                if (auto held = press_window.lock()) deliver_local(held, up);
+                button.reset();
+                press_window.reset();
+                press_view.reset();
+            }
+            if (!target) return;
             e.button = button_of(p.button);
             e.type = down_type(e.button);
             button = e.button;
             press_window = target;
             press_view = target->content_view();
+            // A click in a window that may become key gives it the keyboard
+            // (not a right click: a context menu takes the keyboard then).
+            if (e.button == MouseButton::left) target->make_key();
             deliver_local(target, e);
             return;
         }
@@ -611,6 +633,11 @@ struct OpenMenu {
 
 void GtkWindows::pop_up_context_menu(Menu menu, const Event& event, View& view,
                                      std::function<void()> completion) {
+    // The menu takes the pointer: the release of the press that opened it
+    // goes to the menu.
+    m_state->button.reset();
+    m_state->press_window.reset();
+    m_state->press_view.reset();
     // One menu at a time: an earlier one is dismissed first.
     if (m_state->menu != nullptr) gtk_menu_shell_deactivate(GTK_MENU_SHELL(m_state->menu));
 

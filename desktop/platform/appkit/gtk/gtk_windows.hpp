@@ -14,8 +14,10 @@
 // Events: presses, releases and motion over our windows reach the local
 // monitors first, then the view that took the press (drags and the release
 // too); XInput 2 raw events on the root window feed the global monitors
-// with motion and presses anywhere else, with no polling. Escape in a window
-// makes it key (when it may become key) and runs its cancel operation.
+// with motion and presses anywhere else, with no polling. A press in a window
+// that may become key makes it key (it takes the keyboard), and the keyboard
+// follows to such a window brought front while one of ours is key; Escape in
+// a window runs its cancel operation (a beep without one).
 // Animations run along the platform's curves on a timer at the display's
 // rate, only while one runs; completions run once as main-queue work.
 // Context menus are GTK menus at the event.
