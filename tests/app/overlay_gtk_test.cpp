@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "gtk_desktop.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
 #include "platform/ui/hosting_view.hpp"
+#include "src/lib/desktop_widget.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 
 namespace pb::app {
@@ -236,6 +238,11 @@ protected:
         return [label](GtkApp& app, Next next) {
             for (const auto& [text, item] : menu_items()) {
                 if (text != label) continue;
+                // Clicked once the menu is laid out where it shows.
+                if (!gtk_widget_get_mapped(item) || gtk_widget_get_allocated_height(item) < 2) {
+                    main_queue().post_after(0.05, [label, &app, next] { click_menu_item(label)(app, next); });
+                    return;
+                }
                 GtkAllocation a;
                 gtk_widget_get_allocation(item, &a);
                 int ox = 0, oy = 0;
@@ -339,15 +346,15 @@ TEST_F(OverlayGtk, TheTabTheSummaryACompletionWithConfettiAndEscape) {
         // Click-through: an empty input shape.
         EXPECT_EQ(testing::x11::input_shape_rectangles(x_read(overlay_window(2)).id), 0);
     }));
-    steps.push_back(read_events());
-    steps.push_back(act([&] {
-        EXPECT_EQ(count_in(m_events, R"(\"action\":\"complete\",\"noteId\":\"n1\",\"taskId\":\"t1\")"), 1u)
-            << m_events;
+    // The page hears it when the host's event arrives.
+    steps.push_back(until_events("the completion on the page", [](const std::string& e) {
+        return count_in(e, R"(\"action\":\"complete\",\"noteId\":\"n1\",\"taskId\":\"t1\")") == 1;
     }));
     steps.push_back(until("the confetti gone", [] { return !mapped(2); }));
     // A click elsewhere closes the summary.
     steps.push_back(click_at(900, 300));
     steps.push_back(until("the summary closed", [] { return !mapped(1); }));
+    steps.push_back(until("the tab retracted again", [] { return !mapped(0); }));
     // Opened again, Escape closes it.
     for (auto& s : tab_out()) steps.push_back(s);
     steps.push_back(click_at(10, 450));
@@ -387,6 +394,7 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
     // The menu at a right click: its five items.
     steps.push_back([&](GtkApp& app, Next next) { click_at(10, before.y + 240, 3)(app, next); });
     steps.push_back(until("the menu", [] { return !menu_items().empty(); }));
+    steps.push_back(pause(0.3));
     steps.push_back(act([] {
         const auto items = menu_items();
         std::vector<std::string> labels;
@@ -400,9 +408,12 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
     steps.push_back(click_menu_item("가운데로 되돌리기"));
     steps.push_back(until_events("the anchor back in the middle",
                                  [](const std::string& e) { return count_in(e, "anchor {") == 2; }));
-    steps.push_back(until("the tab in the middle", [&] { return x_read(overlay_window(0)).y == before.y; }));
-    steps.push_back([&](GtkApp& app, Next next) { click_at(10, before.y + 40, 3)(app, next); });
+    // The pointer went to the menu: it comes back to the edge first.
+    for (auto& step : tab_out()) steps.push_back(step);
+    steps.push_back(act([&] { EXPECT_EQ(x_read(overlay_window(0)).y, before.y); }));
+    steps.push_back(click_at(10, 450, 3));
     steps.push_back(until("the menu again", [] { return menu_items().size() == 4; }));
+    steps.push_back(pause(0.3));
     steps.push_back(click_menu_item("책갈피 끄기"));
     steps.push_back(until_events("the tab turned off",
                                  [](const std::string& e) { return count_in(e, "anchor {") == 3; }));
@@ -427,6 +438,59 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
     steps.push_back(pause(0.5));
     steps.push_back(act([] { EXPECT_EQ(windows().windows().size(), 2u); }));
     EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// The X window of our toplevel with this title.
+std::uint64_t toplevel_named(const std::string& title) {
+    std::uint64_t found = 0;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+        if (t == nullptr || title != t) continue;
+        found = testing::x11::read(GTK_WINDOW(l->data)).id;
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// The desktop calendar window maps at its stored place, below the main
+// window, and is never shown at the origin on its way there.
+TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
+    auto watch = std::make_shared<testing::x11::MapWatch>();
+    std::uint64_t calendar = 0;
+    const std::vector<Step> steps = {
+        [](GtkApp& app, Next next) {
+            WidgetPrefs prefs;
+            prefs.enabled = true;
+            prefs.x = 300;
+            prefs.y = 200;
+            save_widget_prefs(app.handle(), prefs);
+            open_desktop_widget_window(app.handle());
+            next();
+        },
+        until("the calendar window mapped",
+              [&] {
+                  calendar = toplevel_named("Plumeboard 달력 위젯");
+                  for (const auto& m : watch->maps())
+                      if (calendar != 0 && m.id == calendar) return true;
+                  return false;
+              }),
+        act([&] {
+            for (const auto& m : watch->maps()) {
+                if (m.id != calendar) continue;
+                EXPECT_EQ(m.x, 300);
+                EXPECT_EQ(m.y, 200);
+            }
+            const auto order = testing::x11::stacking();
+            const auto at = [&](std::uint64_t id) {
+                return std::find(order.begin(), order.end(), id) - order.begin();
+            };
+            const std::uint64_t main = toplevel_named("Plumeboard");
+            ASSERT_NE(main, 0u);
+            EXPECT_LT(at(calendar), at(main));
+        }),
+    };
+    EXPECT_EQ(run(steps), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace pb::testing::x11 {
@@ -79,6 +80,56 @@ std::size_t colours(int x, int y, int w, int h) {
         for (int i = 0; i < x1 - x0; ++i) seen.insert(XGetPixel(image, i, j));
     XDestroyImage(image);
     return seen.size();
+}
+
+struct MapWatch::Impl {
+    Display* display = nullptr;
+    std::vector<Mapped> maps;
+    std::map<Window, std::pair<int, int>> at;
+};
+
+MapWatch::MapWatch() : m_impl(new Impl) {
+    m_impl->display = XOpenDisplay(nullptr);
+    if (m_impl->display) {
+        XSelectInput(m_impl->display, DefaultRootWindow(m_impl->display), SubstructureNotifyMask);
+        XSync(m_impl->display, False);
+    }
+}
+
+MapWatch::~MapWatch() {
+    if (m_impl->display) XCloseDisplay(m_impl->display);
+    delete m_impl;
+}
+
+const std::vector<MapWatch::Mapped>& MapWatch::maps() {
+    Display* d = m_impl->display;
+    if (!d) return m_impl->maps;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == CreateNotify) {
+            m_impl->at[e.xcreatewindow.window] = {e.xcreatewindow.x, e.xcreatewindow.y};
+        } else if (e.type == ConfigureNotify) {
+            m_impl->at[e.xconfigure.window] = {e.xconfigure.x, e.xconfigure.y};
+        } else if (e.type == MapNotify) {
+            const auto p = m_impl->at[e.xmap.window];
+            m_impl->maps.push_back({e.xmap.window, p.first, p.second});
+        }
+    }
+    return m_impl->maps;
+}
+
+std::vector<std::uint64_t> stacking() {
+    Display* d = xdisplay();
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    std::vector<std::uint64_t> out;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) out.push_back(children[i]);
+    if (children) XFree(children);
+    return out;
 }
 
 }  // namespace pb::testing::x11

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" {
 typedef struct _GtkWindow GtkWindow;
@@ -29,5 +31,29 @@ XWin read(GtkWindow* window);
 int input_shape_rectangles(std::uint64_t id);
 // Distinct colours on the screen in the rectangle, clipped to the screen.
 std::size_t colours(int x, int y, int width, int height);
+
+// Watches the root window's children on a connection of its own: where each
+// top-level window was when it was mapped.
+class MapWatch {
+public:
+    MapWatch();
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    struct Mapped {
+        std::uint64_t id = 0;
+        int x = 0, y = 0;
+    };
+    // Reads the events so far; the maps seen since the watch began.
+    const std::vector<Mapped>& maps();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+// The root window's children, bottom to top.
+std::vector<std::uint64_t> stacking();
 
 }  // namespace pb::testing::x11
