@@ -22,7 +22,8 @@ std::string snapshotJson() {
     for (int i = 1; i <= 5; ++i) {
         const std::string n = std::to_string(i);
         tasks += (i > 1 ? "," : "") + std::string(R"({"noteId":"n)") + n + R"(","taskId":"t)" + n +
-                 R"(","text":"할 일 )" + n + R"( — 주간 보고서 검토","noteTitle":"제품 노트","state":"todo","statusLabel":"할 일"})";
+                 R"(","text":"할 일 )" + n +
+                 R"( — 주간 보고서 검토","noteTitle":"제품 노트","state":"todo","statusLabel":"할 일"})";
     }
     return R"({"version":1,"sessionNonce":"s","generation":1,"asOf":1765843200000,"dayKey":"2026-12-16",)"
            R"("dateLabel":"12월 16일","accentColor":"#336699","counts":{"todo":5,"inProgress":0,"retrying":0,)"
@@ -33,7 +34,8 @@ std::string snapshotJson() {
 ui::View summary() {
     static const PBSnapshot snapshot = *PBSnapshot::decode(snapshotJson());
     const PBCompactProgress progress(snapshot.counts);
-    return PBBlobExpandedView{snapshot, progress, ui::Color::srgb(0.2, 0.4, 0.6, 1), PBHandoffAttention::none()}
+    return PBBlobExpandedView{snapshot, progress, ui::Color::srgb(0.2, 0.4, 0.6, 1),
+                              PBHandoffAttention::none()}
         .body();
 }
 
