@@ -16,6 +16,8 @@ pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
 pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
+# X11 with XInput 2: the overlay's pointer monitors see the pointer anywhere.
+pkg_check_modules(XINPUT2 REQUIRED IMPORTED_TARGET x11 xi)
 
 if(PB_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

@@ -4,7 +4,7 @@ pb_library(pb_app_gtk_desktop
   PUBLIC_LIBS pb_platform_shell_gtk
   PRIVATE_LIBS
     pb_shell pb_app_demo_page pb_platform_shell_headless_updater pb_platform_system_gtk
-    pb_platform_system_headless pb_platform_appkit_headless pb_core
+    pb_platform_system_headless pb_platform_appkit_gtk pb_platform_ui pb_macnative_notch PkgConfig::GTK pb_core
 )
 target_include_directories(pb_app_gtk_desktop PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 

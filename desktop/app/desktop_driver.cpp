@@ -249,7 +249,15 @@ private:
         m_native.windows.move_pointer(to);
         const auto screens = m_native.screens.screens();
         const double top = screens.empty() ? 0 : screens.front()->frame().max_y();
-        const double scale = screens.empty() ? 1 : screens.front()->backing_scale_factor();
+        // Each display is placed with its own scale (monitors_for), so the
+        // point is converted with the scale of the screen it lies on.
+        double scale = screens.empty() ? 1 : screens.front()->backing_scale_factor();
+        for (const auto& s : screens) {
+            if (s->frame().contains(to)) {
+                scale = s->backing_scale_factor();
+                break;
+            }
+        }
         m_backend.set_cursor(shell::CursorPosition{to.x * scale, (top - to.y) * scale});
     }
 

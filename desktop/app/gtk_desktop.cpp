@@ -1,18 +1,22 @@
 #include "gtk_desktop.hpp"
 
+#include <gtk/gtk.h>
 #include "app/embedded_assets.hpp"
 #include "config/app_origins.hpp"
 #include "config/demo_page.hpp"
 #include "core/json/document.hpp"
 #include "core/main_queue.hpp"
-#include "platform/appkit/headless/headless_layers.hpp"
-#include "platform/appkit/headless/headless_screens.hpp"
-#include "platform/appkit/headless/headless_windows.hpp"
+
+#include "macnative/overlay/blob_controller.hpp"
+#include "platform/appkit/gtk/gtk_layers.hpp"
+#include "platform/appkit/gtk/gtk_screens.hpp"
+#include "platform/appkit/gtk/gtk_windows.hpp"
 #include "platform/shell/gtk/gtk_main_queue.hpp"
 #include "platform/shell/headless/headless_updater.hpp"
 #include "platform/system/gtk/gtk_location_service.hpp"
 #include "platform/system/gtk/gtk_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "platform/ui/pango_measurer.hpp"
 #include "src/lib/startup.hpp"
 #include "src/lib/updater_glue.hpp"
 
@@ -88,15 +92,24 @@ int run_gtk_desktop(GtkDesktopOptions options) {
                                                     : system::gtk::GtkLocationService::Bus::System);
     system::install(*notifications, *location);
 
-    // The overlay's panels keep their headless stand-ins on this backend.
-    static auto* screens = new appkit::headless::HeadlessScreens();
-    static auto* windows = new appkit::headless::HeadlessWindows(queue->queue());
-    static auto* layers = new appkit::headless::HeadlessLayers();
-    static auto* reduce_motion = new appkit::headless::HeadlessReduceMotion();
-    appkit::install_screen_system(*screens);
-    appkit::install_window_system(*windows);
-    appkit::install_layer_system(*layers);
-    appkit::install_reduce_motion_setting(*reduce_motion);
+    // The overlay on the desktop: screens from GDK's monitors, its panels as
+    // real windows painted by the view layer with the measurer its clicks are
+    // hit-tested with. X11 throughout (XWayland on a Wayland session): a
+    // Wayland client can neither place a window at a screen edge nor see the
+    // pointer outside its own windows.
+    gdk_set_allowed_backends("x11");
+    if (gtk_init_check(nullptr, nullptr)) {
+        static auto* measurer = new ui::PangoMeasurer();
+        macnative::installOverlayTextMeasurer(*measurer);
+        static auto* screens = new appkit::gtk::GtkScreens();
+        static auto* windows = new appkit::gtk::GtkWindows(queue->queue(), *screens);
+        static auto* layers = new appkit::gtk::GtkLayers(queue->queue());
+        static auto* reduce_motion = new appkit::gtk::GtkReduceMotion();
+        appkit::install_screen_system(*screens);
+        appkit::install_window_system(*windows);
+        appkit::install_layer_system(*layers);
+        appkit::install_reduce_motion_setting(*reduce_motion);
+    }
 
     static shell::gtk::GtkApp* running = nullptr;
     // A click on a notification brings the program forward, as activating it does.

@@ -281,3 +281,55 @@ TEST(OverlayE2E, NativeInputLinesNeedTheirWindowOrMenu) {
 
 }  // namespace
 }  // namespace pb
+
+namespace pb {
+namespace {
+
+// A scale-2 primary with a scale-1 display to its left, the main screen: the
+// summary opens there, and its footer's click moves the main window onto
+// that display, since the pointer is converted with the scale of the screen
+// it lies on.
+TEST(OverlayE2E, OpeningFromASummaryOnAScaleOneDisplayBesideAScaleTwoPrimaryMovesTheMainWindowThere) {
+    const std::string screens =
+        R"({"screens":[{"name":"Built-in","x":0,"y":0,"width":1440,"height":900,"scale":2,"builtin":true},)"
+        R"({"name":"Side","x":-1920,"y":0,"width":1920,"height":1080,"scale":1}],"main":1})";
+    const auto summaryOn = [&](std::vector<std::string> lines) {
+        std::vector<std::string> in = {screens, R"({"tray":"tray_notch"})", R"({"wait":0.5})",
+                                       R"({"inspect":"panels"})"};
+        in.insert(in.end(), lines.begin(), lines.end());
+        return session(in);
+    };
+    const DriverRun seen = run_driver(summaryOn({}), "overlay-multiscale-inspect");
+    std::string panels;
+    for (const auto& l : seen.lines)
+        if (l.rfind(R"({"panels":)", 0) == 0) panels = l;
+    // The summary's panel on the side display: its bottom left and width.
+    const auto number = [&](const std::string& key, std::size_t from) {
+        const std::size_t at = panels.find("\"" + key + "\":", from);
+        return at == std::string::npos ? 0.0 : std::stod(panels.substr(at + key.size() + 3));
+    };
+    const std::size_t summary = panels.find(R"("panel":2)");
+    ASSERT_NE(summary, std::string::npos) << panels;
+    const double x = number("x", summary), y = number("y", summary);
+    ASSERT_LT(x, 0) << panels;
+    // The footer lies at the bottom of the summary.
+    json::Writer click;
+    click.begin_object().key("click").begin_object().key("x").number(x + 60).key("y").number(y + 14);
+    click.end_object().end_object();
+
+    const DriverRun r =
+        run_driver(summaryOn({mark(1), std::move(click).take(), mark(2)}), "overlay-multiscale");
+    const auto out = between(r, 1, 2, "\"eval\"");
+    EXPECT_TRUE(has(out, R"("action":"show"})")) << all(out);
+    EXPECT_TRUE(has(out, R"({"window":"main","op":"show"})")) << all(out);
+    const auto moved = index_of(out, R"({"window":"main","op":"set_outer_position","x":-)");
+    ASSERT_GE(moved, 0) << all(out);
+    // Centred on the side display, which spans -1920 ... 0 in pixels.
+    const std::string& line = out[static_cast<std::size_t>(moved)];
+    const double px = std::stod(line.substr(line.find("\"x\":") + 4));
+    EXPECT_GE(px, -1920) << line;
+    EXPECT_LT(px, 0) << line;
+}
+
+}  // namespace
+}  // namespace pb

@@ -108,6 +108,10 @@ TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
         // The scheme reaches the texts: primary is black in light, white in dark.
         EXPECT_NE(summary.find(scheme == "light" ? R"("color":"#000000d9")" : R"("color":"#ffffffd9")"),
                   std::string::npos);
+        // The HUD material behind it is dark and translucent in both schemes.
+        EXPECT_NE(summary.find(R"("material":"hudWindow","state":"active","color":"#1c1c1fd1")"),
+                  std::string::npos)
+            << summary;
 
         EXPECT_NE(r.err.find("bad input line: no view tree in that panel: {\"draw\":7"), std::string::npos)
             << r.err;

@@ -12,6 +12,7 @@
 #include "macnative/overlay/blob_geometry.hpp"
 #include "macnative/overlay/blob_resting_view.hpp"
 #include "macnative/overlay/edge_sense.hpp"
+#include "platform/ui/pango_measurer.hpp"
 
 namespace pb::macnative {
 
@@ -19,6 +20,7 @@ namespace {
 
 std::atomic<PBJsonCallback> g_actionCallback{nullptr};
 std::atomic<PBJsonCallback> g_anchorCallback{nullptr};
+ui::TextMeasurer* g_measurer = nullptr;
 
 constexpr std::size_t kActionLimit = 2048;
 constexpr std::size_t kAnchorDropLimit = 1024;
@@ -46,6 +48,10 @@ void send(PBJsonCallback callback, const std::string& text, std::size_t limit) {
 
 }  // namespace
 
+void installOverlayTextMeasurer(ui::TextMeasurer& measurer) {
+    g_measurer = &measurer;
+}
+
 void setActionCallback(PBJsonCallback callback) {
     g_actionCallback.store(callback);
 }
@@ -62,9 +68,13 @@ PBJsonCallback anchorCallback() {
 std::optional<PBOverlayPlatform> PBOverlayPlatform::installed() {
     if (!has_main_queue() || !appkit::has_screen_system() || !appkit::has_window_system())
         return std::nullopt;
-    // Only hit-testing reads text sizes here; a fixed advance keeps taps
-    // independent of the installed fonts.
-    static auto* measurer = new ui::FixedAdvanceMeasurer();
+    // Hit regions come from the layout that is drawn: the backend's measurer,
+    // else Pango, which both backends paint with.
+    ui::TextMeasurer* measurer = g_measurer;
+    if (measurer == nullptr) {
+        static auto* own = new ui::PangoMeasurer();
+        measurer = own;
+    }
     PBOverlayPlatform p;
     p.queue = &main_queue();
     p.screens = &appkit::screen_system();

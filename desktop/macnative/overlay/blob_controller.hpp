@@ -51,6 +51,11 @@ struct PBOverlayPlatform {
     static std::optional<PBOverlayPlatform> installed();
 };
 
+// The measurer the backend draws the overlay's views with, so that clicks
+// land on the layout that is on screen. Installed once at start-up by the
+// executable; without one, a Pango measurer of the module's own is used.
+void installOverlayTextMeasurer(ui::TextMeasurer& measurer);
+
 // The module's two callback slots (atomic: the host may set them from any
 // thread, although it does so once at set-up).
 void setActionCallback(PBJsonCallback callback);

@@ -109,6 +109,10 @@ using WindowRef = std::shared_ptr<Window>;
 
 enum class AnimationTiming : std::uint8_t { linear, ease_in, ease_out };
 
+// The platform's ease-in (0.42, 0, 1, 1) and ease-out (0, 0, 0.58, 1)
+// cubic curves; linear is the identity. `progress` is clamped into [0, 1].
+double timing_value(AnimationTiming timing, double progress);
+
 struct AnimationGroup {
     double duration = 0.25;
     AnimationTiming timing = AnimationTiming::linear;

@@ -45,13 +45,13 @@ inline Rgba shape_color(const node::ShapeLeaf& s, const Environment& e) {
     return s.paint == ShapePaint::foreground_fill ? foreground(e) : s.color.resolve(e.color_scheme);
 }
 
-// A translucent fill, light or dark with the scheme so that default text
-// stays legible on it, stands in for the blurred material.
+// A translucent fill stands in for the blurred material: the HUD-window
+// material is dark in both schemes; the others are light or dark with the
+// scheme so that default text stays legible on them.
 inline Rgba visual_effect_color(const VisualEffectOptions& options, const Environment& e) {
+    if (options.material == Material::hud_window) return Rgba{0.11, 0.11, 0.12, 0.82};
     const bool dark = e.color_scheme == ColorScheme::dark;
-    return options.material == Material::hud_window
-               ? (dark ? Rgba{0.11, 0.11, 0.12, 0.82} : Rgba{0.95, 0.95, 0.96, 0.82})
-               : (dark ? Rgba{0.16, 0.16, 0.17, 0.85} : Rgba{0.96, 0.96, 0.96, 0.85});
+    return dark ? Rgba{0.16, 0.16, 0.17, 0.85} : Rgba{0.96, 0.96, 0.96, 0.85};
 }
 
 }  // namespace pb::ui

@@ -9,25 +9,6 @@ namespace pb::appkit::headless {
 
 namespace {
 
-double bezier(double a, double b, double t) {
-    // One coordinate of the cubic from (0, 0) to (1, 1) with control values a, b.
-    const double u = 1 - t;
-    return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-}
-
-double cubic_timing(double x1, double y1, double x2, double y2, double x) {
-    // x(t) is increasing for control x values in [0, 1]: bisect for t.
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 64; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (bezier(x1, x2, mid) < x)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return bezier(y1, y2, (lo + hi) / 2);
-}
-
 const char* timing_name(AnimationTiming timing) {
     switch (timing) {
         case AnimationTiming::ease_in:
@@ -64,21 +45,6 @@ Rect lerp(const Rect& a, const Rect& b, double f) {
 class HeadlessWindow;
 
 }  // namespace
-
-double timing_value(AnimationTiming timing, double progress) {
-    if (!(progress > 0)) return 0;
-    if (progress >= 1) return 1;
-    const double p = progress;
-    switch (timing) {
-        case AnimationTiming::ease_in:
-            return cubic_timing(0.42, 0, 1, 1, p);
-        case AnimationTiming::ease_out:
-            return cubic_timing(0, 0, 0.58, 1, p);
-        case AnimationTiming::linear:
-            break;
-    }
-    return p;
-}
 
 struct HeadlessWindows::State {
     explicit State(MainQueue& q) : queue(q) {}

@@ -23,9 +23,7 @@
 
 namespace pb::appkit::headless {
 
-// The platform's ease-in (0.42, 0, 1, 1) and ease-out (0, 0, 0.58, 1)
-// cubic curves; linear is the identity. `progress` is clamped into [0, 1].
-double timing_value(AnimationTiming timing, double progress);
+using appkit::timing_value;
 
 class HeadlessWindows final : public WindowSystem {
 public:

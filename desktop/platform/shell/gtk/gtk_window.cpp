@@ -91,6 +91,36 @@ void keep_result_context(JSCValue* value) {
     (void)context;
 }
 
+// A window kept below every other one: out of the taskbar and pager, and
+// lowered whenever it is mapped, so it stays below also where no window
+// manager honours the keep-below hint.
+void keep_at_desktop_level(GtkWidget* window) {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+    if (g_object_get_data(G_OBJECT(window), "pb-desktop-level")) return;
+    g_object_set_data(G_OBJECT(window), "pb-desktop-level", GINT_TO_POINTER(1));
+    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                         if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_lower(gdk);
+                         return FALSE;
+                     }),
+                     nullptr);
+}
+
+// Shows a desktop-level window once its page has loaded, so it maps where it
+// was placed (its position is set before the load ends) with its content,
+// never empty at the origin.
+void show_once_painted(GtkWidget* window, WebKitWebView* view) {
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
+                         if (event != WEBKIT_LOAD_FINISHED) return;
+                         g_signal_handlers_disconnect_by_data(v, data);
+                         auto* w = static_cast<GtkWidget*>(data);
+                         gtk_widget_show(w);
+                         if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_lower(gdk);
+                     }),
+                     window);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -317,7 +347,11 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
     g_signal_connect(w.window, "window-state-event", G_CALLBACK(WindowSignals::window_state), self.get());
     g_signal_connect(w.window, "focus-in-event", G_CALLBACK(WindowSignals::focus), self.get());
     g_signal_connect(w.window, "focus-out-event", G_CALLBACK(WindowSignals::focus), self.get());
-    if (o.visible) gtk_widget_show(w.window);
+    if (o.always_below) keep_at_desktop_level(w.window);
+    if (o.visible && o.always_below && !o.url.empty())
+        show_once_painted(w.window, w.view);
+    else if (o.visible)
+        gtk_widget_show(w.window);
     if (!o.url.empty()) webkit_web_view_load_uri(w.view, o.url.c_str());
     return self;
 }
@@ -407,6 +441,10 @@ Status GtkWebviewWindow::center_impl() {
 Status GtkWebviewWindow::set_always_below_impl(bool below) {
     return on_gtk([below](Widgets& w) -> Status {
         gtk_window_set_keep_below(GTK_WINDOW(w.window), below);
+        if (below) {
+            keep_at_desktop_level(w.window);
+            if (GdkWindow* gdk = gtk_widget_get_window(w.window)) gdk_window_lower(gdk);
+        }
         return {};
     });
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Layer-backed views and particle emitters on GTK: a layer view is the
+// content of its window and draws its emitters' particles, made from their
+// cells (image, colour, birth rate, lifetime, velocity, emission angle, y
+// acceleration, spin, scale and alpha speed, each with its range), animated
+// on a timer at the display's rate until its window is ordered out.
+//
+// The reduce-motion setting follows GTK's gtk-enable-animations, read when
+// asked, so its changes count at once.
+
+#include <memory>
+
+#include "core/main_queue.hpp"
+#include "platform/appkit/emitter_layer.hpp"
+#include "platform/appkit/reduce_motion.hpp"
+
+namespace pb::appkit::gtk {
+
+class GtkLayers final : public LayerSystem {
+public:
+    // `queue` gives the time and outlives this object.
+    explicit GtkLayers(MainQueue& queue);
+    ~GtkLayers() override;
+    GtkLayers(const GtkLayers&) = delete;
+    GtkLayers& operator=(const GtkLayers&) = delete;
+
+    std::shared_ptr<LayerView> make_layer_view(Window& window, const Rect& frame) override;
+    BitmapImageRef make_bitmap(const FilledShape& shape) override;
+
+private:
+    MainQueue& m_queue;
+};
+
+class GtkReduceMotion final : public ReduceMotionSetting {
+public:
+    bool display_should_reduce_motion() const override;
+};
+
+}  // namespace pb::appkit::gtk

@@ -1,0 +1,736 @@
+#include "platform/appkit/gtk/gtk_windows.hpp"
+
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/boundary.hpp"
+#include "platform/ui/gtk/view_window.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/hosting_view.hpp"
+
+namespace pb::appkit::gtk {
+
+namespace {
+
+template <class T>
+struct Animation {
+    T from;
+    T to;
+    double start = 0;
+    double duration = 0;
+    AnimationTiming timing = AnimationTiming::linear;
+};
+
+double lerp(double a, double b, double f) {
+    return a + (b - a) * f;
+}
+
+Rect lerp(const Rect& a, const Rect& b, double f) {
+    return {lerp(a.x, b.x, f), lerp(a.y, b.y, f), lerp(a.width, b.width, f), lerp(a.height, b.height, f)};
+}
+
+bool is_down(EventType t) {
+    return t == EventType::left_mouse_down || t == EventType::right_mouse_down ||
+           t == EventType::other_mouse_down;
+}
+
+MouseButton button_of(int gdk_button) {
+    if (gdk_button == 3) return MouseButton::right;
+    if (gdk_button == 1) return MouseButton::left;
+    return MouseButton::other;
+}
+
+EventType down_type(MouseButton b) {
+    switch (b) {
+        case MouseButton::right:
+            return EventType::right_mouse_down;
+        case MouseButton::other:
+            return EventType::other_mouse_down;
+        case MouseButton::left:
+            break;
+    }
+    return EventType::left_mouse_down;
+}
+
+EventType up_type(MouseButton b) {
+    switch (b) {
+        case MouseButton::right:
+            return EventType::right_mouse_up;
+        case MouseButton::other:
+            return EventType::other_mouse_up;
+        case MouseButton::left:
+            break;
+    }
+    return EventType::left_mouse_up;
+}
+
+EventType drag_type(MouseButton b) {
+    switch (b) {
+        case MouseButton::right:
+            return EventType::right_mouse_dragged;
+        case MouseButton::other:
+            return EventType::other_mouse_dragged;
+        case MouseButton::left:
+            break;
+    }
+    return EventType::left_mouse_dragged;
+}
+
+void dispatch_to_view(View& view, const Event& e) {
+    switch (e.type) {
+        case EventType::left_mouse_down:
+            return view.mouse_down(e);
+        case EventType::left_mouse_dragged:
+            return view.mouse_dragged(e);
+        case EventType::left_mouse_up:
+            return view.mouse_up(e);
+        case EventType::right_mouse_down:
+            return view.right_mouse_down(e);
+        case EventType::right_mouse_up:
+            return view.right_mouse_up(e);
+        case EventType::other_mouse_down:
+            return view.other_mouse_down(e);
+        case EventType::other_mouse_up:
+            return view.other_mouse_up(e);
+        default:
+            return;
+    }
+}
+
+// The modifier flags held now, in the platform's bits (Control only: the
+// only one the overlay reads).
+std::uint64_t modifier_flags_now() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return 0;
+    const guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
+    return (state & GDK_CONTROL_MASK) != 0 ? kModifierFlagControl : 0;
+}
+
+class GtkOverlayWindow;
+
+}  // namespace
+
+struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
+    State(MainQueue& q, GtkScreens& s) : queue(q), screens(s) {}
+
+    MainQueue& queue;
+    GtkScreens& screens;
+    int next_number = 1;
+    std::vector<std::weak_ptr<GtkOverlayWindow>> windows;
+    int key = 0;
+
+    // The press in progress in one of our windows.
+    std::optional<MouseButton> button;
+    std::weak_ptr<GtkOverlayWindow> press_window;
+    std::shared_ptr<View> press_view;
+    // A button held elsewhere on the desktop (from the raw events).
+    std::optional<MouseButton> global_button;
+
+    struct Global {
+        EventMask mask;
+        GlobalHandler handler;
+    };
+    struct Local {
+        EventMask mask;
+        LocalHandler handler;
+    };
+    std::vector<Global> globals;
+    std::vector<Local> locals;
+    MonitorId next_monitor = 1;
+
+    std::unique_ptr<ui::gtk::RawPointerWatch> raw;
+    guint ticker = 0;
+    GtkWidget* menu = nullptr;
+
+    std::shared_ptr<GtkOverlayWindow> find(int number) const;
+
+    // The primary monitor's geometry in GDK's coordinates: global points are
+    // measured from its bottom left.
+    Rect primary() const {
+        const auto monitors = screens.monitors();
+        for (const auto& m : monitors)
+            if (m.primary) return m.geometry;
+        return monitors.empty() ? Rect{0, 0, 0, 0} : monitors.front().geometry;
+    }
+    Point to_global(ui::Point gdk) const {
+        const Rect p = primary();
+        return {gdk.x - p.x, p.max_y() - gdk.y};
+    }
+    ui::Point to_gdk_origin(const Rect& frame) const {
+        const Rect p = primary();
+        return {p.x + frame.x, p.max_y() - frame.max_y()};
+    }
+
+    void run_globals(const Event& e) {
+        const auto copy = globals;
+        for (const auto& g : copy)
+            if (mask_matches(g.mask, e.type)) g.handler(e);
+    }
+
+    // Local monitors, then the view; false when a monitor swallowed it.
+    void deliver_local(const std::shared_ptr<GtkOverlayWindow>& target, Event e);
+    void pointer_event(int number, const ui::gtk::PointerEvent& p);
+    void raw_event(const ui::gtk::RawPointerEvent& r);
+    bool over_our_window(Point p) const;
+    void start_ticker();
+    bool tick();
+};
+
+namespace {
+
+class GtkOverlayWindow final : public Window, public std::enable_shared_from_this<GtkOverlayWindow> {
+public:
+    GtkOverlayWindow(std::shared_ptr<GtkWindows::State> state, int number, WindowStyle style)
+        : m_state(std::move(state)),
+          m_number(number),
+          m_style(std::move(style)),
+          m_frame(m_style.content_rect) {
+        ui::gtk::ViewWindowOptions o;
+        o.title = m_style.title;
+        o.level = m_style.level > 0 ? ui::gtk::WindowLevel::overlay : ui::gtk::WindowLevel::normal;
+        o.click_through =
+            m_style.ignores_mouse_events ? ui::gtk::ClickThrough::yes : ui::gtk::ClickThrough::no;
+        o.keyboard = ui::gtk::Keyboard::refused;
+        if (m_style.opaque && !m_style.clear_background) o.background = ui::Rgba{1, 1, 1, 1};
+        m_view = std::make_unique<ui::gtk::ViewWindow>(size_of(m_frame), o,
+                                                       [this](ui::Size size) { return draw(size); });
+        gtk_widget_add_events(GTK_WIDGET(m_view->gtk_window()), GDK_KEY_PRESS_MASK);
+        g_signal_connect(m_view->gtk_window(), "key-press-event", G_CALLBACK(&GtkOverlayWindow::on_key),
+                         this);
+    }
+
+    ~GtkOverlayWindow() override {
+        g_signal_handlers_disconnect_by_data(m_view->gtk_window(), this);
+        if (m_state->key == m_number) m_state->key = 0;
+    }
+
+    void attach() {
+        const std::weak_ptr<GtkWindows::State> weak = m_state;
+        const int number = m_number;
+        m_view->set_pointer_handler([weak, number](const ui::gtk::PointerEvent& e) {
+            if (auto s = weak.lock()) s->pointer_event(number, e);
+        });
+    }
+
+    int number() const override { return m_number; }
+    const WindowStyle& style() const override { return m_style; }
+
+    Rect frame() const override { return m_frame_animation ? value(*m_frame_animation) : m_frame; }
+    void set_frame(const Rect& frame, bool) override {
+        m_frame_animation.reset();
+        m_frame = frame;
+        apply();
+    }
+    double alpha() const override { return m_alpha_animation ? value(*m_alpha_animation) : m_alpha; }
+    void set_alpha(double alpha) override {
+        m_alpha_animation.reset();
+        m_alpha = alpha;
+        apply();
+    }
+
+    void order_front() override { bring_front(); }
+    void order_front_regardless() override { bring_front(); }
+    void order_out() override {
+        m_ordered = false;
+        if (m_state->key == m_number) m_state->key = 0;
+        apply();
+    }
+    bool is_visible() const override { return m_ordered; }
+
+    void make_key() override {
+        if (!m_style.can_become_key) return;
+        m_state->key = m_number;
+        m_view->set_keyboard(ui::gtk::Keyboard::allowed);
+        if (m_view->is_visible() && !gtk_window_is_active(m_view->gtk_window()))
+            gtk_window_present(m_view->gtk_window());
+    }
+    bool is_key() const override { return m_state->key == m_number; }
+
+    void set_content_view(std::shared_ptr<View> view) override {
+        m_content = std::move(view);
+        m_view->queue_repaint();
+    }
+    std::shared_ptr<View> content_view() const override { return m_content; }
+    void set_cancel_operation(std::function<void()> fn) override { m_cancel = std::move(fn); }
+
+    void animate(const AnimationGroup& group, const std::optional<Rect>& frame,
+                 const std::optional<double>& alpha) {
+        const double now = m_state->queue.uptime();
+        if (frame) {
+            const Rect from = this->frame();
+            m_frame = *frame;
+            m_frame_animation = Animation<Rect>{from, *frame, now, group.duration, group.timing};
+        }
+        if (alpha) {
+            const double from = this->alpha();
+            m_alpha = *alpha;
+            m_alpha_animation = Animation<double>{from, *alpha, now, group.duration, group.timing};
+        }
+        apply();
+    }
+
+    // Applies the animations' values now; false once none runs.
+    bool step() {
+        const double now = m_state->queue.uptime();
+        if (m_frame_animation && now - m_frame_animation->start >= m_frame_animation->duration)
+            m_frame_animation.reset();
+        if (m_alpha_animation && now - m_alpha_animation->start >= m_alpha_animation->duration)
+            m_alpha_animation.reset();
+        apply();
+        return m_frame_animation || m_alpha_animation;
+    }
+
+    // Whether the window is on screen and takes the pointer at `p`.
+    bool takes_pointer_at(Point p) const {
+        return m_view->is_visible() && !m_style.ignores_mouse_events && frame().contains(p);
+    }
+
+    ui::gtk::ViewWindow& view_window() { return *m_view; }
+
+private:
+    static ui::Size size_of(const Rect& r) { return {std::max(1.0, r.width), std::max(1.0, r.height)}; }
+
+    template <class T>
+    T value(const Animation<T>& a) const {
+        if (!(a.duration > 0)) return a.to;
+        const double progress = (m_state->queue.uptime() - a.start) / a.duration;
+        if (progress >= 1) return a.to;
+        return lerp(a.from, a.to, timing_value(a.timing, progress));
+    }
+
+    ui::DrawList draw(ui::Size size) {
+        if (auto* hosting = dynamic_cast<ui::HostingView*>(m_content.get()))
+            return hosting->layout_result().draws;
+        if (auto* drawn = dynamic_cast<GtkDrawnContent*>(m_content.get())) return drawn->draw(size);
+        return {};
+    }
+
+    void bring_front() {
+        m_ordered = true;
+        apply();
+        // While the user works in one of our windows (a click made it key),
+        // the keyboard follows to the window brought front, so Escape
+        // reaches it.
+        if (m_state->key != 0 && m_state->key != m_number) {
+            const auto key = m_state->find(m_state->key);
+            if (key && key->is_visible()) make_key();
+        }
+        if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(m_view->gtk_window()))) gdk_window_raise(w);
+    }
+
+    // Puts the GTK window where the frame and alpha say.
+    void apply() {
+        const Rect f = frame();
+        const double a = alpha();
+        if (!m_ordered || !(a > 0) || !(f.width > 0) || !(f.height > 0)) {
+            if (m_view->is_visible()) {
+                m_view->hide();
+                if (!m_view->is_composited()) repaint_others();
+            }
+            return;
+        }
+        const ui::Size size = size_of(f);
+        if (!(m_view->size() == size)) m_view->resize(size);
+        m_view->move_to(m_state->to_gdk_origin(f));
+        gtk_widget_set_opacity(GTK_WIDGET(m_view->gtk_window()), std::clamp(a, 0.0, 1.0));
+        if (!m_view->is_visible()) m_view->show();
+    }
+
+    // Without a compositor what lay under the window is exposed when it
+    // goes: the process's other windows paint that part again.
+    void repaint_others() {
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* l = toplevels; l != nullptr; l = l->next) {
+            auto* w = GTK_WIDGET(l->data);
+            if (w != GTK_WIDGET(m_view->gtk_window()) && gtk_widget_get_mapped(w)) gtk_widget_queue_draw(w);
+        }
+        g_list_free(toplevels);
+    }
+
+    static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+        auto* self = static_cast<GtkOverlayWindow*>(data);
+        if (event->keyval != GDK_KEY_Escape) return FALSE;
+        boundary_call({"appkit gtk", "cancel operation failed"}, [&] {
+            // The key press reached this window, so it holds the keyboard.
+            if (self->m_style.can_become_key) self->m_state->key = self->m_number;
+            if (self->m_cancel) {
+                const auto fn = self->m_cancel;
+                fn();
+            } else if (GdkDisplay* d = gdk_display_get_default()) {
+                gdk_display_beep(d);
+            }
+        });
+        return TRUE;
+    }
+
+    std::shared_ptr<GtkWindows::State> m_state;
+    int m_number;
+    WindowStyle m_style;
+    Rect m_frame;
+    double m_alpha = 1;
+    bool m_ordered = false;
+    std::optional<Animation<Rect>> m_frame_animation;
+    std::optional<Animation<double>> m_alpha_animation;
+    std::shared_ptr<View> m_content;
+    std::function<void()> m_cancel;
+    std::unique_ptr<ui::gtk::ViewWindow> m_view;
+};
+
+class GroupAnimator final : public Animator {
+public:
+    struct Change {
+        GtkOverlayWindow* window;
+        std::optional<Rect> frame;
+        std::optional<double> alpha;
+    };
+
+    void set_frame(Window& window, const Rect& frame, bool) override { change(window).frame = frame; }
+    void set_alpha(Window& window, double alpha) override { change(window).alpha = alpha; }
+
+    std::vector<Change> changes;
+
+private:
+    Change& change(Window& window) {
+        auto* w = &static_cast<GtkOverlayWindow&>(window);
+        for (auto& c : changes)
+            if (c.window == w) return c;
+        changes.push_back(Change{w, std::nullopt, std::nullopt});
+        return changes.back();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<GtkOverlayWindow> GtkWindows::State::find(int number) const {
+    if (number < 1 || static_cast<std::size_t>(number) > windows.size()) return nullptr;
+    return windows[static_cast<std::size_t>(number - 1)].lock();
+}
+
+void GtkWindows::State::deliver_local(const std::shared_ptr<GtkOverlayWindow>& target, Event e) {
+    e.window = target->number();
+    const auto copy = locals;
+    std::optional<Event> event = e;
+    for (const auto& l : copy) {
+        if (!mask_matches(l.mask, e.type)) continue;
+        event = l.handler(*event);
+        if (!event) return;
+    }
+    // The press's view, kept from the press on, also when the content changed.
+    std::shared_ptr<View> view = is_down(event->type) ? target->content_view() : press_view;
+    if (is_down(event->type)) press_view = view;
+    if (view && (is_down(event->type) || button)) dispatch_to_view(*view, *event);
+}
+
+void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p) {
+    // A handler may drop the last reference to the window system's state.
+    const auto keep = shared_from_this();
+    std::shared_ptr<GtkOverlayWindow> target = find(number);
+    Event e;
+    e.location = to_global(p.screen);
+    e.modifier_flags = modifier_flags_now();
+    e.click_count = 1;
+    switch (p.kind) {
+        case ui::gtk::PointerEvent::Kind::press: {
+            // A press while another button is held (its release went
+            // elsewhere) ends that one first.
+            if (button) {
+                Event up = e;
+                up.button = *button;
+                up.type = up_type(*button);
+                if (auto held = press_window.lock()) deliver_local(held, up);
+                button.reset();
+                press_window.reset();
+                press_view.reset();
+            }
+            if (!target) return;
+            e.button = button_of(p.button);
+            e.type = down_type(e.button);
+            button = e.button;
+            press_window = target;
+            press_view = target->content_view();
+            // A click in a window that may become key gives it the keyboard
+            // (not a right click: a context menu takes the keyboard then).
+            if (e.button == MouseButton::left) target->make_key();
+            deliver_local(target, e);
+            return;
+        }
+        case ui::gtk::PointerEvent::Kind::release: {
+            if (!button || button_of(p.button) != *button) return;
+            target = press_window.lock();
+            e.button = *button;
+            e.type = up_type(*button);
+            if (target) deliver_local(target, e);
+            button.reset();
+            press_window.reset();
+            press_view.reset();
+            return;
+        }
+        case ui::gtk::PointerEvent::Kind::motion: {
+            if (button) {
+                target = press_window.lock();
+                e.button = *button;
+                e.type = drag_type(*button);
+            } else {
+                e.type = EventType::mouse_moved;
+            }
+            if (target) deliver_local(target, e);
+            return;
+        }
+        case ui::gtk::PointerEvent::Kind::leave:
+            return;
+    }
+}
+
+bool GtkWindows::State::over_our_window(Point p) const {
+    for (const auto& w : windows)
+        if (auto s = w.lock(); s && s->takes_pointer_at(p)) return true;
+    return false;
+}
+
+void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
+    // Events over our windows (and the drags of a press in one) arrive
+    // through GTK as local events.
+    if (button) return;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+    Event e;
+    e.location = to_global({static_cast<double>(x), static_cast<double>(y)});
+    e.modifier_flags = modifier_flags_now();
+    switch (r.kind) {
+        case ui::gtk::RawPointerEvent::Kind::motion:
+            e.type = global_button ? drag_type(*global_button) : EventType::mouse_moved;
+            if (global_button) e.button = *global_button;
+            break;
+        case ui::gtk::RawPointerEvent::Kind::press:
+            e.button = button_of(r.button);
+            e.type = down_type(e.button);
+            e.click_count = 1;
+            global_button = e.button;
+            break;
+        case ui::gtk::RawPointerEvent::Kind::release:
+            global_button.reset();
+            return;
+    }
+    if (over_our_window(e.location)) return;
+    run_globals(e);
+}
+
+void GtkWindows::State::start_ticker() {
+    if (ticker != 0) return;
+    // A timer at the display's rate, only while an animation runs.
+    int millihertz = 60000;
+    if (GdkDisplay* d = gdk_display_get_default()) {
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(d); m && gdk_monitor_get_refresh_rate(m) > 0)
+            millihertz = gdk_monitor_get_refresh_rate(m);
+    }
+    const guint interval = static_cast<guint>(std::clamp(1000000 / std::max(1, millihertz), 4, 50));
+    auto* weak = new std::weak_ptr<State>(weak_from_this());
+    ticker = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, interval,
+        +[](gpointer data) -> gboolean {
+            auto s = static_cast<std::weak_ptr<State>*>(data)->lock();
+            if (!s) return G_SOURCE_REMOVE;
+            return s->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        weak, +[](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
+}
+
+bool GtkWindows::State::tick() {
+    bool running = false;
+    for (const auto& w : windows)
+        if (auto s = w.lock()) running = s->step() || running;
+    if (!running) ticker = 0;
+    return running;
+}
+
+GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens)
+    : m_state(std::make_shared<State>(queue, screens)) {
+    const std::weak_ptr<State> weak = m_state;
+    m_state->raw = std::make_unique<ui::gtk::RawPointerWatch>(gdk_display_get_default(),
+                                                              [weak](const ui::gtk::RawPointerEvent& e) {
+                                                                  if (auto s = weak.lock()) s->raw_event(e);
+                                                              });
+}
+
+GtkWindows::~GtkWindows() {
+    m_state->raw.reset();
+    if (m_state->ticker != 0) g_source_remove(m_state->ticker);
+    if (m_state->menu != nullptr) gtk_widget_destroy(m_state->menu);
+}
+
+std::vector<WindowRef> GtkWindows::windows() const {
+    std::vector<WindowRef> out;
+    for (const auto& w : m_state->windows)
+        if (auto s = w.lock()) out.push_back(std::move(s));
+    return out;
+}
+
+bool GtkWindows::menu_open() const {
+    return m_state->menu != nullptr;
+}
+
+bool GtkWindows::watching_pointer() const {
+    return m_state->raw && m_state->raw->active();
+}
+
+WindowRef GtkWindows::create_window(const WindowStyle& style) {
+    const int number = m_state->next_number++;
+    auto window = std::make_shared<GtkOverlayWindow>(m_state, number, style);
+    window->attach();
+    m_state->windows.push_back(window);
+    return window;
+}
+
+WindowRef GtkWindows::key_window() const {
+    return m_state->key != 0 ? m_state->find(m_state->key) : nullptr;
+}
+
+Point GtkWindows::mouse_location() const {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return {};
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+    return m_state->to_global({static_cast<double>(x), static_cast<double>(y)});
+}
+
+WindowSystem::MonitorId GtkWindows::add_global_monitor(EventMask mask, GlobalHandler handler) {
+    m_state->globals.push_back({mask, std::move(handler)});
+    return m_state->next_monitor++;
+}
+
+WindowSystem::MonitorId GtkWindows::add_local_monitor(EventMask mask, LocalHandler handler) {
+    m_state->locals.push_back({mask, std::move(handler)});
+    return m_state->next_monitor++;
+}
+
+void GtkWindows::run_animation_group(const AnimationGroup& group,
+                                     const std::function<void(Animator&)>& changes,
+                                     std::function<void()> completion) {
+    GroupAnimator animator;
+    if (changes) changes(animator);
+    for (const auto& c : animator.changes) c.window->animate(group, c.frame, c.alpha);
+    if (!animator.changes.empty() && group.duration > 0) m_state->start_ticker();
+    if (completion) m_state->queue.post_after(group.duration > 0 ? group.duration : 0, std::move(completion));
+}
+
+namespace {
+
+// What one open menu keeps until it closes.
+struct OpenMenu {
+    std::weak_ptr<GtkWindows::State> state;
+    std::vector<MenuItem> items;
+    std::function<void()> completion;
+    bool closed = false;
+};
+
+}  // namespace
+
+void GtkWindows::pop_up_context_menu(Menu menu, const Event& event, View& view,
+                                     std::function<void()> completion) {
+    // The menu takes the pointer: the release of the press that opened it
+    // goes to the menu.
+    m_state->button.reset();
+    m_state->press_window.reset();
+    m_state->press_view.reset();
+    // One menu at a time: an earlier one is dismissed first.
+    if (m_state->menu != nullptr) gtk_menu_shell_deactivate(GTK_MENU_SHELL(m_state->menu));
+
+    std::shared_ptr<GtkOverlayWindow> owner;
+    for (const auto& w : m_state->windows) {
+        auto s = w.lock();
+        if (s && s->content_view().get() == &view) owner = s;
+    }
+    GdkWindow* anchor =
+        owner ? gtk_widget_get_window(GTK_WIDGET(owner->view_window().gtk_window())) : nullptr;
+    if (anchor == nullptr) anchor = gdk_get_default_root_window();
+
+    auto* open = new OpenMenu{m_state, std::move(menu.items), std::move(completion)};
+    GtkWidget* gtk_menu = gtk_menu_new();
+    g_object_ref_sink(gtk_menu);
+    for (std::size_t i = 0; i < open->items.size(); ++i) {
+        const MenuItem& item = open->items[i];
+        GtkWidget* w =
+            item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
+        const bool enabled =
+            !item.separator && (menu.autoenables_items ? static_cast<bool>(item.action) : item.enabled);
+        gtk_widget_set_sensitive(w, enabled);
+        if (!item.separator) {
+            g_object_set_data(G_OBJECT(w), "pb-item", reinterpret_cast<gpointer>(i));
+            g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer data) {
+                                 auto* o = static_cast<OpenMenu*>(data);
+                                 const auto index = reinterpret_cast<std::size_t>(
+                                     g_object_get_data(G_OBJECT(mi), "pb-item"));
+                                 if (index >= o->items.size()) return;
+                                 const MenuItem chosen = o->items[index];
+                                 boundary_call({"appkit gtk", "menu action failed"}, [&] {
+                                     if (chosen.action) chosen.action(chosen);
+                                 });
+                             }),
+                             open);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu), w);
+        gtk_widget_show(w);
+    }
+    m_state->menu = gtk_menu;
+    // GTK deactivates the menu before it activates the chosen item: the
+    // completion waits for the main loop, after the item's action.
+    g_signal_connect(gtk_menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer data) {
+                         auto* o = static_cast<OpenMenu*>(data);
+                         if (o->closed) return;
+                         o->closed = true;
+                         if (auto s = o->state.lock(); s && s->menu == GTK_WIDGET(shell)) s->menu = nullptr;
+                         g_idle_add(
+                             +[](gpointer d) -> gboolean {
+                                 auto* om = static_cast<OpenMenu*>(d);
+                                 boundary_call({"appkit gtk", "menu completion failed"}, [&] {
+                                     if (om->completion) om->completion();
+                                 });
+                                 return G_SOURCE_REMOVE;
+                             },
+                             o);
+                         g_object_ref(shell);
+                         g_idle_add(
+                             +[](gpointer d) -> gboolean {
+                                 auto* w = static_cast<GtkWidget*>(d);
+                                 gtk_widget_destroy(w);
+                                 g_object_unref(w);
+                                 return G_SOURCE_REMOVE;
+                             },
+                             shell);
+                     }),
+                     open);
+    g_object_set_data_full(
+        G_OBJECT(gtk_menu), "pb-open-menu", open, +[](gpointer d) { delete static_cast<OpenMenu*>(d); });
+
+    // The event's place in the anchor window's coordinates.
+    const ui::Point at = [&] {
+        const Rect p = m_state->primary();
+        ui::Point gdk{p.x + event.location.x, p.max_y() - event.location.y};
+        int ox = 0, oy = 0;
+        if (anchor != gdk_get_default_root_window()) gdk_window_get_origin(anchor, &ox, &oy);
+        return ui::Point{gdk.x - ox, gdk.y - oy};
+    }();
+    const GdkRectangle rect{static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)), 1, 1};
+    GdkEvent* trigger = gtk_get_current_event();
+    gtk_menu_popup_at_rect(GTK_MENU(gtk_menu), anchor, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           trigger);
+    if (trigger != nullptr) gdk_event_free(trigger);
+    g_object_unref(gtk_menu);
+}
+
+GtkWindow* gtk_window_of(const Window& window) {
+    const auto* w = dynamic_cast<const GtkOverlayWindow*>(&window);
+    return w ? const_cast<GtkOverlayWindow*>(w)->view_window().gtk_window() : nullptr;
+}
+
+void queue_repaint(Window& window) {
+    if (auto* w = dynamic_cast<GtkOverlayWindow*>(&window)) w->view_window().queue_repaint();
+}
+
+}  // namespace pb::appkit::gtk

@@ -1,0 +1,82 @@
+#pragma once
+// The window system on GTK: every window a borderless GTK window painted by
+// the view layer's painter (platform/ui/gtk/view_window.hpp), out of the
+// taskbar and pager, on every workspace; windows above the normal level stay
+// above normal windows. Frames are global points, y up, mapped to GDK's
+// coordinates through the screens; a window with alpha 0 or ordered out is
+// unmapped; a window that ignores mouse events has an empty input shape.
+//
+// Content: a view-layer hosting view is painted from its own layout (the one
+// its clicks are hit-tested on) at the window's scale; a content view that
+// draws itself (GtkDrawnContent) is painted from its draw list. The window
+// repaints when its content view is replaced or asks for it.
+//
+// Events: presses, releases and motion over our windows reach the local
+// monitors first, then the view that took the press (drags and the release
+// too); XInput 2 raw events on the root window feed the global monitors
+// with motion and presses anywhere else, with no polling. A press in a window
+// that may become key makes it key (it takes the keyboard), and the keyboard
+// follows to such a window brought front while one of ours is key; Escape in
+// a window runs its cancel operation (a beep without one).
+// Animations run along the platform's curves on a timer at the display's
+// rate, only while one runs; completions run once as main-queue work.
+// Context menus are GTK menus at the event.
+
+#include <memory>
+#include <vector>
+
+#include "core/main_queue.hpp"
+#include "platform/appkit/gtk/gtk_screens.hpp"
+#include "platform/appkit/windows.hpp"
+#include "platform/ui/draw_list.hpp"
+
+extern "C" {
+typedef struct _GtkWindow GtkWindow;
+}
+
+namespace pb::appkit::gtk {
+
+// A content view that draws itself.
+class GtkDrawnContent {
+public:
+    virtual ~GtkDrawnContent() = default;
+    // The draw list for the view laid out in `size` points, y down.
+    virtual ui::DrawList draw(ui::Size size) = 0;
+};
+
+class GtkWindows final : public WindowSystem {
+public:
+    // Needs GTK initialised; `queue` and `screens` outlive this object.
+    GtkWindows(MainQueue& queue, GtkScreens& screens);
+    ~GtkWindows() override;
+    GtkWindows(const GtkWindows&) = delete;
+    GtkWindows& operator=(const GtkWindows&) = delete;
+
+    // Every living window, in creation order.
+    std::vector<WindowRef> windows() const;
+    bool menu_open() const;
+    // Whether the global monitors are fed by raw pointer events.
+    bool watching_pointer() const;
+
+    WindowRef create_window(const WindowStyle& style) override;
+    WindowRef key_window() const override;
+    Point mouse_location() const override;
+    MonitorId add_global_monitor(EventMask mask, GlobalHandler handler) override;
+    MonitorId add_local_monitor(EventMask mask, LocalHandler handler) override;
+    void run_animation_group(const AnimationGroup& group, const std::function<void(Animator&)>& changes,
+                             std::function<void()> completion) override;
+    void pop_up_context_menu(Menu menu, const Event& event, View& view,
+                             std::function<void()> completion) override;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// The GTK window behind one of ours; null for any other window.
+GtkWindow* gtk_window_of(const Window& window);
+// Asks one of our windows to paint its content again.
+void queue_repaint(Window& window);
+
+}  // namespace pb::appkit::gtk

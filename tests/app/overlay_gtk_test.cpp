@@ -1,0 +1,497 @@
+// The edge overlay on the GTK desktop, in the private X server: the program
+// on the demo page with an overlay session and two open tasks, the real
+// pointer moved and clicked through XTest, the overlay's windows read back
+// with X11 calls and their pixels from the screen.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/overlay_gtk_x11.hpp"
+#include "app/overlay_lines.hpp"
+#include "core/json/writer.hpp"
+#include "core/main_queue.hpp"
+#include "gtk_desktop.hpp"
+#include "platform/appkit/gtk/gtk_windows.hpp"
+#include "platform/ui/hosting_view.hpp"
+#include "src/lib/desktop_widget.hpp"
+#include "support/fake_dbus/fake_dbus.hpp"
+
+namespace pb::app {
+namespace {
+
+using shell::gtk::GtkApp;
+
+constexpr double kStepDeadline = 20.0;
+constexpr double kRunDeadline = 150.0;
+
+using testing::x11::button;
+using testing::x11::colours;
+using testing::x11::pointer_to;
+using testing::x11::XWin;
+
+appkit::gtk::GtkWindows& windows() {
+    return dynamic_cast<appkit::gtk::GtkWindows&>(appkit::window_system());
+}
+
+appkit::WindowRef overlay_window(std::size_t index) {
+    const auto all = windows().windows();
+    return index < all.size() ? all[index] : nullptr;
+}
+
+XWin x_read(const appkit::WindowRef& w) {
+    return testing::x11::read(w ? appkit::gtk::gtk_window_of(*w) : nullptr);
+}
+
+bool mapped(std::size_t index) {
+    return x_read(overlay_window(index)).mapped;
+}
+
+// Centre of the first laid-out node of `kind` whose attribute `name` is
+// `value`, in the window's points.
+std::optional<ui::Point> node_centre(const ui::LayoutNode& n, const std::string& kind,
+                                     const std::string& name, const std::string& value) {
+    if (n.kind == kind) {
+        for (const auto& a : n.attributes())
+            if (a.name == name && a.value == value)
+                return ui::Point{n.frame.x + n.frame.width / 2, n.frame.y + n.frame.height / 2};
+    }
+    for (const auto& c : n.children)
+        if (auto p = node_centre(c, kind, name, value)) return p;
+    return std::nullopt;
+}
+
+ui::LayoutResult layout_of(const appkit::WindowRef& w) {
+    auto* hosting = w ? dynamic_cast<ui::HostingView*>(w->content_view().get()) : nullptr;
+    return hosting ? hosting->layout_result() : ui::LayoutResult{};
+}
+
+// The open GTK menu's items (label or "-" for a separator) and widgets.
+std::vector<std::pair<std::string, GtkWidget*>> menu_items() {
+    std::vector<std::pair<std::string, GtkWidget*>> out;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_mapped(top)) continue;
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(top));
+        if (child == nullptr || !GTK_IS_MENU(child)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* i = items; i != nullptr; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (GTK_IS_SEPARATOR_MENU_ITEM(item))
+                out.emplace_back("-", item);
+            else
+                out.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), item);
+        }
+        g_list_free(items);
+    }
+    g_list_free(toplevels);
+    return out;
+}
+
+class OverlayGtk : public ::testing::Test {
+protected:
+    using Next = std::function<void()>;
+    using Step = std::function<void(GtkApp&, Next)>;
+
+    void SetUp() override {
+        ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
+        ASSERT_TRUE(m_notifications.start()) << m_notifications.error();
+        m_home = std::filesystem::temp_directory_path() /
+                 ("pb-overlay-gtk-" + std::to_string(static_cast<long>(::getpid())));
+        std::filesystem::remove_all(m_home);
+        std::filesystem::create_directories(m_home);
+        ::setenv("PB_HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_home); }
+
+    int run(std::vector<Step> steps) {
+        GtkDesktopOptions o;
+        o.args = {"plumeboard-desktop"};
+        o.demo_page = true;
+        o.web_sandbox = false;
+        o.launcher = [](const std::string&) -> Status { return {}; };
+        o.on_started = [this](GtkApp& app) {
+            m_app = &app;
+            m_guard = main_queue().post_after(kRunDeadline, [this] {
+                ADD_FAILURE() << "the run did not end in time";
+                finish();
+            });
+        };
+        // The session and the snapshot of two open tasks, then the steps.
+        steps.insert(steps.begin(), page(std::string("await window.__PB__.invoke('mac_notch_begin_session', "
+                                                     "{sessionNonce: 's-1'});\n"
+                                                     "await window.__PB__.invoke('mac_notch_set_snapshot', "
+                                                     "{snapshot: ") +
+                                         testing::snapshot_json(2) + "});\nreturn 1;"));
+        steps.insert(steps.begin(), until("the demo page's overlay section", [this] { return m_ready; }));
+        steps.insert(steps.begin(), [this](GtkApp& app, Next next) { poll_overlay_ready(app, next); });
+        auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
+        o.on_demo_ready = [this, shared] { run_step(shared, 0); };
+        return run_gtk_desktop(std::move(o));
+    }
+
+    void run_step(std::shared_ptr<std::vector<Step>> steps, std::size_t i) {
+        if (i >= steps->size() || ::testing::Test::HasFatalFailure()) return finish();
+        (*steps)[i](*m_app,
+                    [this, steps, i] { main_queue().post([this, steps, i] { run_step(steps, i + 1); }); });
+    }
+
+    void finish() {
+        if (m_guard) m_guard->cancel();
+        if (m_app) m_app->handle().exit(0);
+    }
+
+    void poll_overlay_ready(GtkApp& app, Next next) {
+        auto main = app.webview_window("main");
+        main->call_async("return document.documentElement.dataset.overlay || '';",
+                         [this, &app, next](Result<std::string> r) {
+                             if (r.ok() && *r == "\"ready\"") {
+                                 m_ready = true;
+                                 return next();
+                             }
+                             main_queue().post_after(0.1,
+                                                     [this, &app, next] { poll_overlay_ready(app, next); });
+                         });
+    }
+
+    // Runs `body` in the page; its JSON result goes to `out` when given.
+    static Step page(std::string body, std::string* out = nullptr) {
+        return [body, out](GtkApp& app, Next next) {
+            app.webview_window("main")->call_async(body, [out, next](Result<std::string> r) {
+                EXPECT_TRUE(r.ok()) << r.error();
+                if (out) *out = r.ok() ? *r : "";
+                next();
+            });
+        };
+    }
+
+    static Step until(std::string what, std::function<bool()> done) {
+        return [what, done](GtkApp&, Next next) { wait_for(what, done, next, 0); };
+    }
+
+    static void wait_for(const std::string& what, std::function<bool()> done, Next then, double waited) {
+        if (done()) return then();
+        if (waited > kStepDeadline) {
+            ADD_FAILURE() << "gave up waiting for " << what;
+            return then();
+        }
+        main_queue().post_after(0.02,
+                                [what, done, then, waited] { wait_for(what, done, then, waited + 0.02); });
+    }
+
+    static Step act(std::function<void()> fn) {
+        return [fn](GtkApp&, Next next) {
+            fn();
+            next();
+        };
+    }
+
+    static Step pause(double seconds) {
+        return [seconds](GtkApp&, Next next) { main_queue().post_after(seconds, next); };
+    }
+
+    // The events the demo page listed (kind and payload, one per line).
+    Step read_events() {
+        return page(
+            "return [...document.querySelectorAll('#overlay-events li')].map(li => "
+            "li.textContent).join('\\n');",
+            &m_events);
+    }
+
+    // The pointer to the left edge at the screen's middle height, from 20
+    // points in, so the X server sees it move.
+    static std::vector<Step> tab_out() {
+        return {act([] { pointer_to(20, 450); }), pause(0.05), act([] { pointer_to(2, 450); }),
+                until("the tab on screen", [] { return mapped(0); }),
+                // The emerge animation ends at the tab's resting place.
+                until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; })};
+    }
+
+    // Reads the page's events until `done` holds for them.
+    Step until_events(std::string what, std::function<bool(const std::string&)> done, double waited = 0) {
+        return [this, what, done, waited](GtkApp& app, Next next) {
+            read_events()(app, [this, &app, what, done, waited, next] {
+                if (done(m_events)) return next();
+                if (waited > kStepDeadline) {
+                    ADD_FAILURE() << "gave up waiting for " << what << ": " << m_events;
+                    return next();
+                }
+                main_queue().post_after(0.05, [this, &app, what, done, waited, next] {
+                    until_events(what, done, waited + 0.05)(app, next);
+                });
+            });
+        };
+    }
+
+    // Clicks the open menu's item with this label.
+    static Step click_menu_item(std::string label) {
+        return [label](GtkApp& app, Next next) {
+            for (const auto& [text, item] : menu_items()) {
+                if (text != label) continue;
+                // Clicked once the menu is laid out where it shows.
+                if (!gtk_widget_get_mapped(item) || gtk_widget_get_allocated_height(item) < 2) {
+                    main_queue().post_after(0.05, [label, &app, next] { click_menu_item(label)(app, next); });
+                    return;
+                }
+                GtkAllocation a;
+                gtk_widget_get_allocation(item, &a);
+                int ox = 0, oy = 0;
+                gdk_window_get_origin(gtk_widget_get_window(item), &ox, &oy);
+                return click_at(ox + a.x + a.width / 2.0, oy + a.y + a.height / 2.0)(app, next);
+            }
+            std::string labels;
+            for (const auto& [text, item] : menu_items()) labels += "[" + text + "]";
+            ADD_FAILURE() << "no menu item " << label << " in " << labels;
+            next();
+        };
+    }
+
+    static Step click_at(double x, double y, int b = 1) {
+        return [x, y, b](GtkApp&, Next next) {
+            pointer_to(x, y);
+            main_queue().post_after(0.05, [b, next] {
+                button(b, true);
+                main_queue().post_after(0.05, [b, next] {
+                    button(b, false);
+                    next();
+                });
+            });
+        };
+    }
+
+    // Clicks the point of window `index`'s laid-out tree (window points).
+    static Step click_in(std::size_t index, std::function<std::optional<ui::Point>()> where, int b = 1) {
+        return [index, where, b](GtkApp& app, Next next) {
+            const auto p = where();
+            const XWin w = x_read(overlay_window(index));
+            EXPECT_TRUE(p && w.mapped);
+            if (!p || !w.mapped) return next();
+            click_at(w.x + p->x, w.y + p->y, b)(app, next);
+        };
+    }
+
+    testing::FakeStatusNotifierWatcher m_watcher;
+    testing::FakeNotificationServer m_notifications;
+    std::filesystem::path m_home;
+    GtkApp* m_app = nullptr;
+    std::shared_ptr<WorkItem> m_guard;
+    bool m_ready = false;
+    std::string m_events;
+};
+
+std::size_t count_in(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(needle, at)) != std::string::npos; ++at) ++n;
+    return n;
+}
+
+TEST_F(OverlayGtk, TheTabTheSummaryACompletionWithConfettiAndEscape) {
+    XWin tab;
+    std::vector<Step> steps = tab_out();
+    steps.push_back(act([&] {
+        EXPECT_TRUE(windows().watching_pointer());
+        tab = x_read(overlay_window(0));
+        // At the left edge, the tab's size, its middle at the pointer's height.
+        EXPECT_EQ(tab.width, 30);
+        EXPECT_EQ(tab.height, 80);
+        EXPECT_LE(std::abs(tab.y + 40 - 450), 1) << tab.y;
+        // Inside the monitor's work area.
+        GdkRectangle work;
+        gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &work);
+        EXPECT_GE(tab.y, work.y);
+        EXPECT_LE(tab.y + tab.height, work.y + work.height);
+    }));
+    steps.push_back(until("the tab painted", [&] { return colours(0, tab.y, 24, 80) > 8; }));
+    // 130 points away: it retracts and is unmapped.
+    steps.push_back(act([] { pointer_to(132, 450); }));
+    steps.push_back(until("the tab retracted", [] { return !mapped(0); }));
+    for (auto& s : tab_out()) steps.push_back(s);
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(act([] {
+        const XWin s = x_read(overlay_window(1));
+        EXPECT_EQ(s.width, 340);
+        EXPECT_EQ(s.height, 222);
+        const auto layout = layout_of(overlay_window(1));
+        for (const char* title : {"할 일 1", "할 일 2"}) {
+            const auto p = node_centre(layout.root, "Text", "text", title);
+            ASSERT_TRUE(p) << title;
+        }
+    }));
+    steps.push_back(until("the summary painted", [] {
+        const XWin s = x_read(overlay_window(1));
+        const auto layout = layout_of(overlay_window(1));
+        const auto a = node_centre(layout.root, "Text", "text", "할 일 1");
+        const auto b = node_centre(layout.root, "Text", "text", "할 일 2");
+        return a && b &&
+               colours(s.x + static_cast<int>(a->x) - 15, s.y + static_cast<int>(a->y) - 6, 30, 12) > 4 &&
+               colours(s.x + static_cast<int>(b->x) - 15, s.y + static_cast<int>(b->y) - 6, 30, 12) > 4;
+    }));
+    // The first check mark: the page hears "complete", confetti comes and goes.
+    steps.push_back(click_in(1, [] {
+        return node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
+    }));
+    steps.push_back(until("the confetti window", [] { return mapped(2); }));
+    steps.push_back(act([] {
+        // Click-through: an empty input shape.
+        EXPECT_EQ(testing::x11::input_shape_rectangles(x_read(overlay_window(2)).id), 0);
+    }));
+    // The page hears it when the host's event arrives.
+    steps.push_back(until_events("the completion on the page", [](const std::string& e) {
+        return count_in(e, R"(\"action\":\"complete\",\"noteId\":\"n1\",\"taskId\":\"t1\")") == 1;
+    }));
+    steps.push_back(until("the confetti gone", [] { return !mapped(2); }));
+    // A click elsewhere closes the summary.
+    steps.push_back(click_at(900, 300));
+    steps.push_back(until("the summary closed", [] { return !mapped(1); }));
+    steps.push_back(until("the tab retracted again", [] { return !mapped(0); }));
+    // Opened again, Escape closes it.
+    for (auto& s : tab_out()) steps.push_back(s);
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary again", [] { return mapped(1); }));
+    steps.push_back(act([] {
+        const XWin s = x_read(overlay_window(1));
+        pointer_to(s.x + 200, s.y + 20);
+    }));
+    steps.push_back(pause(0.1));
+    steps.push_back(act([] { testing::x11::escape_key(); }));
+    steps.push_back(until("Escape closed the summary", [] { return !mapped(1); }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
+    XWin before;
+    std::vector<Step> steps = tab_out();
+    steps.push_back(act([&] { before = x_read(overlay_window(0)); }));
+    // A drag 200 points down, in steps.
+    steps.push_back(act([] {
+        pointer_to(10, 450);
+        button(1, true);
+    }));
+    for (int dy = 20; dy <= 200; dy += 20) {
+        steps.push_back(pause(0.03));
+        steps.push_back(act([dy] { pointer_to(10, 450 + dy); }));
+    }
+    steps.push_back(pause(0.05));
+    steps.push_back(act([] { button(1, false); }));
+    steps.push_back(
+        until_events("the anchor drop", [](const std::string& e) { return count_in(e, "anchor {") == 1; }));
+    steps.push_back(act([&] {
+        const XWin tab = x_read(overlay_window(0));
+        EXPECT_TRUE(tab.mapped);
+        EXPECT_LE(std::abs(tab.y - (before.y + 200)), 2) << tab.y;
+    }));
+    // The menu at a right click: its five items.
+    steps.push_back([&](GtkApp& app, Next next) { click_at(10, before.y + 240, 3)(app, next); });
+    steps.push_back(until("the menu", [] { return !menu_items().empty(); }));
+    steps.push_back(pause(0.3));
+    steps.push_back(act([] {
+        const auto items = menu_items();
+        std::vector<std::string> labels;
+        for (const auto& [label, w] : items) labels.push_back(label);
+        EXPECT_EQ(labels, (std::vector<std::string>{"왼쪽 책갈피 — 위아래로 끌어 옮겨요", "가운데로 되돌리기",
+                                                    "-", "책갈피 끄기", "설정 열기…"}));
+        ASSERT_EQ(items.size(), 5u);
+        EXPECT_FALSE(gtk_widget_is_sensitive(items[0].second));
+        EXPECT_TRUE(gtk_widget_is_sensitive(items[1].second));
+    }));
+    steps.push_back(click_menu_item("가운데로 되돌리기"));
+    steps.push_back(until_events("the anchor back in the middle",
+                                 [](const std::string& e) { return count_in(e, "anchor {") == 2; }));
+    // The pointer went to the menu: it comes back to the edge first.
+    for (auto& step : tab_out()) steps.push_back(step);
+    steps.push_back(act([&] { EXPECT_EQ(x_read(overlay_window(0)).y, before.y); }));
+    steps.push_back(click_at(10, 450, 3));
+    steps.push_back(until("the menu again", [] { return menu_items().size() == 4; }));
+    steps.push_back(pause(0.3));
+    steps.push_back(click_menu_item("책갈피 끄기"));
+    steps.push_back(until_events("the tab turned off",
+                                 [](const std::string& e) { return count_in(e, "anchor {") == 3; }));
+    steps.push_back(until("the tab gone", [] { return !mapped(0); }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// With GTK's animations off no confetti window is made; the completion
+// still reaches the page.
+TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
+    std::vector<Step> steps = {
+        act([] { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr); })};
+    for (auto& s : tab_out()) steps.push_back(s);
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary", [] { return mapped(1); }));
+    steps.push_back(pause(0.3));
+    steps.push_back(click_in(1, [] {
+        return node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
+    }));
+    steps.push_back(
+        until_events("the completion", [](const std::string& e) { return count_in(e, "complete") == 1; }));
+    steps.push_back(pause(0.5));
+    steps.push_back(act([] { EXPECT_EQ(windows().windows().size(), 2u); }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// The X window of our toplevel with this title.
+std::uint64_t toplevel_named(const std::string& title) {
+    std::uint64_t found = 0;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+        if (t == nullptr || title != t) continue;
+        found = testing::x11::read(GTK_WINDOW(l->data)).id;
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// The desktop calendar window maps at its stored place, below the main
+// window, and is never shown at the origin on its way there.
+TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
+    auto watch = std::make_shared<testing::x11::MapWatch>();
+    std::uint64_t calendar = 0;
+    const std::vector<Step> steps = {
+        [](GtkApp& app, Next next) {
+            WidgetPrefs prefs;
+            prefs.enabled = true;
+            prefs.x = 300;
+            prefs.y = 200;
+            save_widget_prefs(app.handle(), prefs);
+            open_desktop_widget_window(app.handle());
+            next();
+        },
+        until("the calendar window mapped",
+              [&] {
+                  calendar = toplevel_named("Plumeboard 달력 위젯");
+                  for (const auto& m : watch->maps())
+                      if (calendar != 0 && m.id == calendar) return true;
+                  return false;
+              }),
+        act([&] {
+            for (const auto& m : watch->maps()) {
+                if (m.id != calendar) continue;
+                EXPECT_EQ(m.x, 300);
+                EXPECT_EQ(m.y, 200);
+            }
+            const auto order = testing::x11::stacking();
+            const auto at = [&](std::uint64_t id) {
+                return std::find(order.begin(), order.end(), id) - order.begin();
+            };
+            const std::uint64_t main = toplevel_named("Plumeboard");
+            ASSERT_NE(main, 0u);
+            EXPECT_LT(at(calendar), at(main));
+        }),
+    };
+    EXPECT_EQ(run(steps), 0);
+}
+
+}  // namespace
+}  // namespace pb::app

@@ -1,0 +1,135 @@
+#include "app/overlay_gtk_x11.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace pb::testing::x11 {
+
+namespace {
+
+Display* xdisplay() {
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+}  // namespace
+
+void pointer_to(double x, double y) {
+    XTestFakeMotionEvent(xdisplay(), -1, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                         CurrentTime);
+    XFlush(xdisplay());
+}
+
+void button(int b, bool down) {
+    XTestFakeButtonEvent(xdisplay(), static_cast<unsigned>(b), down ? True : False, CurrentTime);
+    XFlush(xdisplay());
+}
+
+void escape_key() {
+    const KeyCode code = XKeysymToKeycode(xdisplay(), XK_Escape);
+    XTestFakeKeyEvent(xdisplay(), code, True, CurrentTime);
+    XTestFakeKeyEvent(xdisplay(), code, False, CurrentTime);
+    XFlush(xdisplay());
+}
+
+XWin read(GtkWindow* window) {
+    XWin out;
+    if (window == nullptr) return out;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdk == nullptr) return out;
+    out.exists = true;
+    const Window id = gdk_x11_window_get_xid(gdk);
+    out.id = id;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(xdisplay(), id, &a)) return out;
+    Window child = 0;
+    XTranslateCoordinates(xdisplay(), id, DefaultRootWindow(xdisplay()), 0, 0, &out.x, &out.y, &child);
+    out.mapped = a.map_state == IsViewable;
+    out.width = a.width;
+    out.height = a.height;
+    return out;
+}
+
+int input_shape_rectangles(std::uint64_t id) {
+    int n = -1, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(xdisplay(), static_cast<Window>(id), ShapeInput, &n, &ordering);
+    if (rects) XFree(rects);
+    return n;
+}
+
+std::size_t colours(int x, int y, int w, int h) {
+    Display* d = xdisplay();
+    const int sw = DisplayWidth(d, DefaultScreen(d));
+    const int sh = DisplayHeight(d, DefaultScreen(d));
+    const int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(sw, x + w), y1 = std::min(sh, y + h);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    std::set<unsigned long> seen;
+    for (int j = 0; j < y1 - y0; ++j)
+        for (int i = 0; i < x1 - x0; ++i) seen.insert(XGetPixel(image, i, j));
+    XDestroyImage(image);
+    return seen.size();
+}
+
+struct MapWatch::Impl {
+    Display* display = nullptr;
+    std::vector<Mapped> maps;
+    std::map<Window, std::pair<int, int>> at;
+};
+
+MapWatch::MapWatch() : m_impl(new Impl) {
+    m_impl->display = XOpenDisplay(nullptr);
+    if (m_impl->display) {
+        XSelectInput(m_impl->display, DefaultRootWindow(m_impl->display), SubstructureNotifyMask);
+        XSync(m_impl->display, False);
+    }
+}
+
+MapWatch::~MapWatch() {
+    if (m_impl->display) XCloseDisplay(m_impl->display);
+    delete m_impl;
+}
+
+const std::vector<MapWatch::Mapped>& MapWatch::maps() {
+    Display* d = m_impl->display;
+    if (!d) return m_impl->maps;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == CreateNotify) {
+            m_impl->at[e.xcreatewindow.window] = {e.xcreatewindow.x, e.xcreatewindow.y};
+        } else if (e.type == ConfigureNotify) {
+            m_impl->at[e.xconfigure.window] = {e.xconfigure.x, e.xconfigure.y};
+        } else if (e.type == MapNotify) {
+            const auto p = m_impl->at[e.xmap.window];
+            m_impl->maps.push_back({e.xmap.window, p.first, p.second});
+        }
+    }
+    return m_impl->maps;
+}
+
+std::vector<std::uint64_t> stacking() {
+    Display* d = xdisplay();
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    std::vector<std::uint64_t> out;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) out.push_back(children[i]);
+    if (children) XFree(children);
+    return out;
+}
+
+}  // namespace pb::testing::x11

@@ -1,0 +1,59 @@
+#pragma once
+// The X server as the overlay's GTK tests use it: the real pointer and keys
+// through XTest, windows read back with X11 calls, pixels from the screen.
+// Kept apart because Xlib's macros clash with the tree's names.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+typedef struct _GtkWindow GtkWindow;
+}
+
+namespace pb::testing::x11 {
+
+void pointer_to(double x, double y);
+void button(int button, bool down);
+void escape_key();
+
+struct XWin {
+    bool exists = false;
+    bool mapped = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::uint64_t id = 0;
+};
+
+// The window on the X server: map state, root position and size.
+XWin read(GtkWindow* window);
+// The rectangles of the window's input shape.
+int input_shape_rectangles(std::uint64_t id);
+// Distinct colours on the screen in the rectangle, clipped to the screen.
+std::size_t colours(int x, int y, int width, int height);
+
+// Watches the root window's children on a connection of its own: where each
+// top-level window was when it was mapped.
+class MapWatch {
+public:
+    MapWatch();
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    struct Mapped {
+        std::uint64_t id = 0;
+        int x = 0, y = 0;
+    };
+    // Reads the events so far; the maps seen since the watch began.
+    const std::vector<Mapped>& maps();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+// The root window's children, bottom to top.
+std::vector<std::uint64_t> stacking();
+
+}  // namespace pb::testing::x11
