@@ -16,6 +16,7 @@
 #include "config/app_origins.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "support/special_files.hpp"
 
 namespace pb {
 namespace {
@@ -253,6 +254,50 @@ TEST(DesktopDriver, BadLinesAreReportedAndSkipped) {
     // window, the tray, both overlay panels created and ordered out), the
     // answer, the exit's clear of the overlay (both ordered out) and the exit.
     EXPECT_EQ(r.lines.size(), 10u);
+}
+
+// A FIFO, a socket or a directory where the settings files or the widget
+// snapshot's files belong: each reads as unreadable at once, so the program
+// starts with its defaults and answers.
+TEST(DesktopDriver, AnswersWithSpecialFilesWhereItsFilesBelong) {
+    const std::string snapshot = R"({"version":1,"generatedAtMs":1765843200000,"dayKey":"2026-12-16",)"
+                                 R"("deepLink":"plumeboard://calendar?view=timegrid","blocks":[]})";
+    const std::vector<std::string> places = {
+        "data/zoom",
+        "data/desktop-widget.json",
+        "groups/group.app.plumeboard.desktop/timetable-widget-v1.json",
+        "groups/PB4DESK7Q2.group.app.plumeboard.desktop/timetable-widget-v1.json",
+        "defaults/group.app.plumeboard.desktop.json",
+    };
+    for (const auto kind : testing::all_specials()) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(testing::special_name(kind)) + " at " + place);
+            const std::vector<std::string> input = {
+                call_line(1, "get_app_zoom", "{}"),
+                call_line(2, "widget_set_snapshot", R"({"snapshot":)" + snapshot + "}"),
+                call_line(3, "set_app_zoom", R"({"zoom":1.25})"),
+            };
+            const DriverRun r = run_driver(input, "special-" + std::string(testing::special_name(kind)),
+                                           [&](const std::filesystem::path& home) {
+                                               ASSERT_TRUE(testing::plant_special(home / place, kind));
+                                           });
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            const Answers a = answers(r);
+            for (int id : {1, 2, 3}) EXPECT_EQ(a.count.count(id) ? a.count.at(id) : 0, 1) << id;
+            const auto answer = [&](int id) { return a.by_id.count(id) ? a.by_id.at(id) : "(none)"; };
+            EXPECT_EQ(answer(1), "ok:1.0");
+            EXPECT_EQ(answer(2).rfind(R"(ok:{"ok":true,)", 0), 0u) << answer(2);
+            // The zoom is not saved only where a directory stands.
+            const bool zoom_blocked = kind == testing::Special::directory && place == "data/zoom";
+            EXPECT_EQ(answer(3), zoom_blocked ? "ok:null" : "ok:1.25");
+            // What stood where a replaced file goes is now that file.
+            if (kind != testing::Special::directory && place != "data/desktop-widget.json" &&
+                !place.starts_with("defaults/")) {
+                EXPECT_TRUE(
+                    std::filesystem::is_regular_file(std::filesystem::symlink_status(r.home / place)));
+            }
+        }
+    }
 }
 
 }  // namespace

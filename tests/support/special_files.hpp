@@ -44,16 +44,20 @@ inline bool plant_special(const std::filesystem::path& path, Special kind) {
         case Special::directory:
             return std::filesystem::create_directory(path, ec);
         case Special::socket: {
+            // Bound at a short name, as socket names are limited, then moved.
+            static int serial = 0;
+            const std::string bound_at =
+                "/tmp/pb-sock-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+            ::unlink(bound_at.c_str());
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
-            if (path.native().size() >= sizeof addr.sun_path) return false;
-            std::memcpy(addr.sun_path, path.c_str(), path.native().size());
+            std::memcpy(addr.sun_path, bound_at.c_str(), bound_at.size());
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             if (fd < 0) return false;
             // The name stays after the socket is closed.
             const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
             ::close(fd);
-            return bound;
+            return bound && ::rename(bound_at.c_str(), path.c_str()) == 0;
         }
     }
     return false;
