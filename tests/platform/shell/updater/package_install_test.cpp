@@ -134,6 +134,19 @@ TEST_F(PackageInstall, HardLinksAreLinksAndOnesCarryingDataAreRefused) {
         EXPECT_TRUE(fs::equivalent(into / "plumeboard-desktop", into / "plumeboard-desktop.again"));
         fs::remove_all(into);
     }
+    // A later file at the link's name replaces the link, not the file linked.
+    {
+        const fs::path into = root / "relinked";
+        fs::create_directories(into);
+        auto entries = sample_app("1.4.43");
+        entries.push_back({T::Hardlink, "again", "", "plumeboard-desktop", 0755});
+        entries.push_back({T::File, "again", "other bytes", "", 0644});
+        const Status st = unpack_package(make_tar_gz(entries), into);
+        ASSERT_TRUE(st.ok()) << st.error();
+        EXPECT_EQ(slurp(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+        EXPECT_EQ(slurp(into / "again"), "other bytes");
+        fs::remove_all(into);
+    }
 
     const InstallTarget target = install_old();
     const struct {
