@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -297,6 +298,35 @@ TEST(DesktopDriver, AnswersWithSpecialFilesWhereItsFilesBelong) {
                     std::filesystem::is_regular_file(std::filesystem::symlink_status(r.home / place)));
             }
         }
+    }
+}
+
+// Links planted at the zoom file's temporary: the save neither writes through
+// them nor leaves the zoom file a link.
+TEST(DesktopDriver, ZoomSavesNeverFollowALinkAtTheirTemporary) {
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        const DriverRun r =
+            run_driver({call_line(1, "set_app_zoom", R"({"zoom":1.25})")}, "zoom-tmp-link",
+                       [&](const std::filesystem::path& home) {
+                           std::filesystem::create_directories(home / "data");
+                           std::ofstream(home / "victim") << "victim's bytes";
+                           if (hard)
+                               std::filesystem::create_hard_link(home / "victim", home / "data" / "zoom.tmp");
+                           else
+                               std::filesystem::create_symlink(home / "victim", home / "data" / "zoom.tmp");
+                       });
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const Answers a = answers(r);
+        EXPECT_EQ(a.by_id.count(1) ? a.by_id.at(1) : "(none)", "ok:1.25");
+        std::ifstream victim(r.home / "victim");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim's bytes");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(r.data() / "zoom")));
+        EXPECT_EQ(std::filesystem::hard_link_count(r.data() / "zoom"), 1u);
+        std::ifstream zoom(r.data() / "zoom");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(zoom), {}),
+                  R"({"unified":true,"version":2,"zoom":1.25})");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(r.data() / "zoom.tmp")));
     }
 }
 
