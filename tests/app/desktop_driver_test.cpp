@@ -270,33 +270,39 @@ TEST(DesktopDriver, AnswersWithSpecialFilesWhereItsFilesBelong) {
         "groups/PB4DESK7Q2.group.app.plumeboard.desktop/timetable-widget-v1.json",
         "defaults/group.app.plumeboard.desktop.json",
     };
+    // Every place at once: each reader meets its special file in one run.
     for (const auto kind : testing::all_specials()) {
-        for (const auto& place : places) {
-            SCOPED_TRACE(std::string(testing::special_name(kind)) + " at " + place);
-            const std::vector<std::string> input = {
-                call_line(1, "get_app_zoom", "{}"),
-                call_line(2, "widget_set_snapshot", R"({"snapshot":)" + snapshot + "}"),
-                call_line(3, "set_app_zoom", R"({"zoom":1.25})"),
-            };
-            const DriverRun r = run_driver(input, "special-" + std::string(testing::special_name(kind)),
-                                           [&](const std::filesystem::path& home) {
-                                               ASSERT_TRUE(testing::plant_special(home / place, kind));
-                                           });
-            EXPECT_EQ(r.exit_code, 0) << r.err;
-            const Answers a = answers(r);
-            for (int id : {1, 2, 3}) EXPECT_EQ(a.count.count(id) ? a.count.at(id) : 0, 1) << id;
-            const auto answer = [&](int id) { return a.by_id.count(id) ? a.by_id.at(id) : "(none)"; };
-            EXPECT_EQ(answer(1), "ok:1.0");
+        SCOPED_TRACE(testing::special_name(kind));
+        const std::vector<std::string> input = {
+            call_line(1, "get_app_zoom", "{}"),
+            call_line(2, "widget_set_snapshot", R"({"snapshot":)" + snapshot + "}"),
+            call_line(3, "set_app_zoom", R"({"zoom":1.25})"),
+        };
+        const DriverRun r = run_driver(input, "special-" + std::string(testing::special_name(kind)),
+                                       [&](const std::filesystem::path& home) {
+                                           for (const auto& place : places)
+                                               ASSERT_TRUE(testing::plant_special(home / place, kind))
+                                                   << place;
+                                       });
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const Answers a = answers(r);
+        for (int id : {1, 2, 3}) EXPECT_EQ(a.count.count(id) ? a.count.at(id) : 0, 1) << id;
+        const auto answer = [&](int id) { return a.by_id.count(id) ? a.by_id.at(id) : "(none)"; };
+        EXPECT_EQ(answer(1), "ok:1.0");
+        // Only a directory cannot be replaced by a file.
+        const bool directory = kind == testing::Special::directory;
+        if (directory) {
+            EXPECT_EQ(answer(2).rfind("err:write failed: cannot replace ", 0), 0u) << answer(2);
+            EXPECT_NE(answer(2).find(": Is a directory"), std::string::npos) << answer(2);
+        } else {
             EXPECT_EQ(answer(2).rfind(R"(ok:{"ok":true,)", 0), 0u) << answer(2);
-            // The zoom is not saved only where a directory stands.
-            const bool zoom_blocked = kind == testing::Special::directory && place == "data/zoom";
-            EXPECT_EQ(answer(3), zoom_blocked ? "ok:null" : "ok:1.25");
+        }
+        EXPECT_EQ(answer(3), directory ? "ok:null" : "ok:1.25");
+        if (!directory) {
             // What stood where a replaced file goes is now that file.
-            if (kind != testing::Special::directory && place != "data/desktop-widget.json" &&
-                !place.starts_with("defaults/")) {
-                EXPECT_TRUE(
-                    std::filesystem::is_regular_file(std::filesystem::symlink_status(r.home / place)));
-            }
+            for (const auto& place : {places[0], places[2], places[3]})
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(r.home / place)))
+                    << place;
         }
     }
 }

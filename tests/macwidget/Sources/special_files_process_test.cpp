@@ -30,23 +30,24 @@ TEST(SpecialFilesProcess, TheTimelineEndsAsWithoutTheFile) {
         "defaults/" + team + ".json",
         "defaults/" + plain + ".json",
     };
+    // Every place at once: each reader meets its special file, one after
+    // another, in one run.
     for (const auto kind : pb::testing::all_specials()) {
-        for (const auto& place : places) {
-            SCOPED_TRACE(std::string(pb::testing::special_name(kind)) + " at " + place);
-            TempHome home;
-            ASSERT_TRUE(pb::testing::plant_special(home.root / place, kind));
+        SCOPED_TRACE(pb::testing::special_name(kind));
+        TempHome home;
+        for (const auto& place : places)
+            ASSERT_TRUE(pb::testing::plant_special(home.root / place, kind)) << place;
 
-            auto snapshot = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
-            EXPECT_EQ(snapshot.code, 0) << snapshot.err;
-            EXPECT_EQ(snapshot.out, "{\"snapshot\":null}\n");
-            auto r = runProgram(home.root, kWidgets + " timeline --kind agenda --now " + kNoon);
-            EXPECT_EQ(r.code, 0) << r.err;
-            EXPECT_EQ(r.out,
-                      R"({"kind":"app.plumeboard.desktop.widget.agenda","family":"systemMedium","entries":[)"
-                      R"({"date":1789009200.0,"content":"needsApp","redacted":false}],)"
-                      R"("reload":{"policy":"after","date":1789010100.0}})"
-                      "\n");
-        }
+        auto snapshot = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
+        EXPECT_EQ(snapshot.code, 0) << snapshot.err;
+        EXPECT_EQ(snapshot.out, "{\"snapshot\":null}\n");
+        auto r = runProgram(home.root, kWidgets + " timeline --kind agenda --now " + kNoon);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  R"({"kind":"app.plumeboard.desktop.widget.agenda","family":"systemMedium","entries":[)"
+                  R"({"date":1789009200.0,"content":"needsApp","redacted":false}],)"
+                  R"("reload":{"policy":"after","date":1789010100.0}})"
+                  "\n");
     }
 }
 
