@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -30,6 +32,11 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     int get() const { return m_fd; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes now and reports close's own failure (a delayed write error).
     int close() {
         const int rc = ::close(m_fd);
@@ -56,12 +63,41 @@ Status write_all(int fd, std::string_view bytes, const std::filesystem::path& pa
     return ok_status();
 }
 
-Status write_temporary(const std::filesystem::path& temporary, std::string_view bytes) {
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return Err{os_error("cannot create", temporary, errno)};
+// Creates `temporary` exclusively, refusing a link at its name, and writes
+// `bytes` to it. `taken` tells whether the name was already there.
+Status write_new_file(const std::filesystem::path& temporary, std::string_view bytes, bool& taken) {
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const int err = errno;
+    taken = fd.get() < 0 && err == EEXIST;
+    if (fd.get() < 0) return Err{os_error("cannot create", temporary, err)};
     PB_TRY(write_all(fd.get(), bytes, temporary));
     if (fd.close() != 0) return Err{os_error("cannot write", temporary, errno)};
     return ok_status();
+}
+
+// write_new_file at a fixed name: what is found there is unlinked (a link
+// only loses its name; the file it leads to is not touched) and the name
+// created anew. A directory there is not removed, and the write fails.
+Status write_named_temporary(const std::filesystem::path& temporary, std::string_view bytes) {
+    for (int attempt = 0;; ++attempt) {
+        bool taken = false;
+        Status st = write_new_file(temporary, bytes, taken);
+        if (!taken || attempt == 8) return st;
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return st;
+    }
+}
+
+// Random hex for a temporary's name, so that no other process can know it
+// ahead of time.
+std::string random_suffix() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        // Only without getrandom: still unique within the process.
+        static std::atomic<std::uint64_t> counter{0};
+        value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+    }
+    return fmt::format("{:016x}", value);
 }
 
 Status rename_over(const std::filesystem::path& target, const std::filesystem::path& temporary) {
@@ -101,23 +137,34 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
 
 }  // namespace
 
-Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+ReadableFile::~ReadableFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+Result<ReadableFile> open_readable(const std::filesystem::path& path) {
+    // O_NONBLOCK: opening a FIFO does not wait for a writer. It has no effect
+    // on reading a regular file, the only kind read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return Err{os_error("cannot open", path, errno)};
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Err{os_error("cannot read", path, errno)};
     if (S_ISDIR(st.st_mode)) return Err{os_error("cannot read", path, EISDIR)};
-    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
-        return Err{"file too large"};
-    }
+    if (!S_ISREG(st.st_mode)) return Err{fmt::format("cannot read {}: not a regular file", path.string())};
+    ReadableFile file(fd.get(), static_cast<std::uintmax_t>(st.st_size));
+    (void)fd.release();
+    return file;
+}
 
-    // Read to the end rather than trusting the size: the file may grow, and
-    // special files report none.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    PB_TRY_ASSIGN(const auto file, open_readable(path));
+    if (file.size() > max_bytes) return Err{"file too large"};
+
+    // Read to the end rather than trusting the size: the file may grow.
     std::string out;
-    if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(file.size()));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Err{os_error("cannot read", path, errno)};
@@ -131,24 +178,40 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 
 Status replace_via(const std::filesystem::path& target, const std::filesystem::path& temporary,
                    std::string_view bytes) {
-    PB_TRY(write_temporary(temporary, bytes));
+    PB_TRY(write_named_temporary(temporary, bytes));
     return rename_over(target, temporary);
 }
 
 Status replace_atomically(const std::filesystem::path& target, std::string_view bytes) {
     remove_stale_temporaries(target);
-    static std::atomic<unsigned long> counter{0};
-    const auto n = counter.fetch_add(1, std::memory_order_relaxed);
-    std::filesystem::path temporary = target;
-    temporary.replace_filename(
-        fmt::format(".{}.tmp-{}-{}", target.filename().string(), static_cast<long>(::getpid()), n));
-    if (Status st = write_temporary(temporary, bytes); !st.ok()) {
-        // The name is unique to this call, so a half-written temporary would
-        // only pile up: remove it.
-        ::unlink(temporary.c_str());
-        return st;
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path temporary = target;
+        temporary.replace_filename(fmt::format(".{}.tmp-{}-{}", target.filename().string(),
+                                               static_cast<long>(::getpid()), random_suffix()));
+        bool taken = false;
+        if (Status st = write_new_file(temporary, bytes, taken); !st.ok()) {
+            // Something else holds the name: it is not ours, so another name.
+            if (taken && attempt < 16) continue;
+            // A half-written temporary of ours would only pile up: remove it.
+            if (!taken) ::unlink(temporary.c_str());
+            return st;
+        }
+        return rename_over(target, temporary);
     }
-    return rename_over(target, temporary);
+}
+
+Status write_in_place(const std::filesystem::path& path, std::string_view bytes) {
+    // Not truncated on opening: only a regular file is emptied and written,
+    // and opening a FIFO does not wait for a reader.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return Err{os_error("cannot open", path, errno)};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Err{os_error("cannot write", path, errno)};
+    if (!S_ISREG(st.st_mode)) return Err{fmt::format("cannot write {}: not a regular file", path.string())};
+    if (::ftruncate(fd.get(), 0) != 0) return Err{os_error("cannot write", path, errno)};
+    PB_TRY(write_all(fd.get(), bytes, path));
+    if (fd.close() != 0) return Err{os_error("cannot write", path, errno)};
+    return ok_status();
 }
 
 Status create_directories(const std::filesystem::path& dir) {

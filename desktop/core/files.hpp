@@ -1,10 +1,16 @@
 #pragma once
 // Files: whole-file reads with a size limit, atomic replacement through a
-// named temporary sibling, and directory creation.
+// temporary sibling, in-place rewrites, and directory creation.
+//
+// Reads never block and never take anything but a regular file: a FIFO, a
+// socket, a device or a directory in a file's place reads as unreadable.
+// Writes never go through a link or a file planted at a temporary's name: a
+// temporary is always a file this call created.
 //
 // No sync to disk is forced: the product's file rules force none.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,22 +19,54 @@
 
 namespace pb::files {
 
-// Reads the whole file. Fails when it cannot be read or is larger than
-// `max_bytes` ("file too large").
+// A regular file open for reading; the descriptor closes with the object.
+class ReadableFile {
+public:
+    ReadableFile(int fd, std::uintmax_t size) : m_fd(fd), m_size(size) {}
+    ReadableFile(ReadableFile&& other) noexcept : m_fd(other.m_fd), m_size(other.m_size) { other.m_fd = -1; }
+    ReadableFile& operator=(ReadableFile&&) = delete;
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ~ReadableFile();
+
+    int fd() const { return m_fd; }
+    // The size when it was opened; the file may still grow or shrink.
+    std::uintmax_t size() const { return m_size; }
+
+private:
+    int m_fd;
+    std::uintmax_t m_size;
+};
+
+// Opens `path` for reading, following a symbolic link, without waiting on a
+// FIFO or device; anything but a regular file fails ("cannot read <path>:
+// not a regular file", or "Is a directory").
+Result<ReadableFile> open_readable(const std::filesystem::path& path);
+
+// Reads the whole regular file. Fails when it cannot be opened by
+// open_readable, cannot be read, or is larger than `max_bytes` ("file too
+// large").
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes = std::size_t(64)
                                                                                          << 20);
 
-// Writes `bytes` to `temporary` (creating or truncating it) and renames it over
-// `target`. When the rename fails the temporary is deleted; when writing the
-// temporary fails it may be left behind.
+// Writes `bytes` to the named sibling `temporary` and renames it over
+// `target`. Whatever is found at `temporary` (a crash's leftover, a link) is
+// removed first, never written through; the temporary is then created
+// exclusively. When the rename fails the temporary is deleted; when writing
+// the temporary fails it may be left behind.
 Status replace_via(const std::filesystem::path& target, const std::filesystem::path& temporary,
                    std::string_view bytes);
 
-// replace_via with a unique hidden temporary beside the target
-// (".<name>.tmp-<pid>-<n>"), for files without a named temporary. Each
+// The same through a hidden temporary beside the target with a random name
+// (".<name>.tmp-<pid>-<random>"), for files without a named temporary. Each
 // replacement first removes the temporaries that writers no longer running
 // (killed between writing and renaming) left beside the target.
 Status replace_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Rewrites `path` in place: created (mode 0666 less the umask) or emptied,
+// then written. A symbolic link at `path` is not followed, and anything but a
+// regular file is left alone: both fail.
+Status write_in_place(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates the directory and its missing parents; an existing directory is fine.
 Status create_directories(const std::filesystem::path& dir);

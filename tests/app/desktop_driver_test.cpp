@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "config/app_origins.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "support/special_files.hpp"
 
 namespace pb {
 namespace {
@@ -253,6 +255,85 @@ TEST(DesktopDriver, BadLinesAreReportedAndSkipped) {
     // window, the tray, both overlay panels created and ordered out), the
     // answer, the exit's clear of the overlay (both ordered out) and the exit.
     EXPECT_EQ(r.lines.size(), 10u);
+}
+
+// A FIFO, a socket or a directory where the settings files or the widget
+// snapshot's files belong: each reads as unreadable at once, so the program
+// starts with its defaults and answers.
+TEST(DesktopDriver, AnswersWithSpecialFilesWhereItsFilesBelong) {
+    const std::string snapshot = R"({"version":1,"generatedAtMs":1765843200000,"dayKey":"2026-12-16",)"
+                                 R"("deepLink":"plumeboard://calendar?view=timegrid","blocks":[]})";
+    const std::vector<std::string> places = {
+        "data/zoom",
+        "data/desktop-widget.json",
+        "groups/group.app.plumeboard.desktop/timetable-widget-v1.json",
+        "groups/PB4DESK7Q2.group.app.plumeboard.desktop/timetable-widget-v1.json",
+        "defaults/group.app.plumeboard.desktop.json",
+    };
+    // Every place at once: each reader meets its special file in one run.
+    for (const auto kind : testing::all_specials()) {
+        SCOPED_TRACE(testing::special_name(kind));
+        const std::vector<std::string> input = {
+            call_line(1, "get_app_zoom", "{}"),
+            call_line(2, "widget_set_snapshot", R"({"snapshot":)" + snapshot + "}"),
+            call_line(3, "set_app_zoom", R"({"zoom":1.25})"),
+        };
+        const DriverRun r = run_driver(input, "special-" + std::string(testing::special_name(kind)),
+                                       [&](const std::filesystem::path& home) {
+                                           for (const auto& place : places)
+                                               ASSERT_TRUE(testing::plant_special(home / place, kind))
+                                                   << place;
+                                       });
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const Answers a = answers(r);
+        for (int id : {1, 2, 3}) EXPECT_EQ(a.count.count(id) ? a.count.at(id) : 0, 1) << id;
+        const auto answer = [&](int id) { return a.by_id.count(id) ? a.by_id.at(id) : "(none)"; };
+        EXPECT_EQ(answer(1), "ok:1.0");
+        // Only a directory cannot be replaced by a file.
+        const bool directory = kind == testing::Special::directory;
+        if (directory) {
+            EXPECT_EQ(answer(2).rfind("err:write failed: cannot replace ", 0), 0u) << answer(2);
+            EXPECT_NE(answer(2).find(": Is a directory"), std::string::npos) << answer(2);
+        } else {
+            EXPECT_EQ(answer(2).rfind(R"(ok:{"ok":true,)", 0), 0u) << answer(2);
+        }
+        EXPECT_EQ(answer(3), directory ? "ok:null" : "ok:1.25");
+        if (!directory) {
+            // What stood where a replaced file goes is now that file.
+            for (const auto& place : {places[0], places[2], places[3]})
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(r.home / place)))
+                    << place;
+        }
+    }
+}
+
+// Links planted at the zoom file's temporary: the save neither writes through
+// them nor leaves the zoom file a link.
+TEST(DesktopDriver, ZoomSavesNeverFollowALinkAtTheirTemporary) {
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        const DriverRun r =
+            run_driver({call_line(1, "set_app_zoom", R"({"zoom":1.25})")}, "zoom-tmp-link",
+                       [&](const std::filesystem::path& home) {
+                           std::filesystem::create_directories(home / "data");
+                           std::ofstream(home / "victim") << "victim's bytes";
+                           if (hard)
+                               std::filesystem::create_hard_link(home / "victim", home / "data" / "zoom.tmp");
+                           else
+                               std::filesystem::create_symlink(home / "victim", home / "data" / "zoom.tmp");
+                       });
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const Answers a = answers(r);
+        EXPECT_EQ(a.by_id.count(1) ? a.by_id.at(1) : "(none)", "ok:1.25");
+        std::ifstream victim(r.home / "victim");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim's bytes");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(r.data() / "zoom")));
+        EXPECT_EQ(std::filesystem::hard_link_count(r.data() / "zoom"), 1u);
+        std::ifstream zoom(r.data() / "zoom");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(zoom), {}),
+                  R"({"unified":true,"version":2,"zoom":1.25})");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(r.data() / "zoom.tmp")));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,11 +24,14 @@ struct DriverRun {
     std::filesystem::path data() const { return home / "data"; }
 };
 
-inline DriverRun run_driver(const std::vector<std::string>& input, const std::string& name) {
+// `prepare` gets the fresh PB_HOME before the program starts.
+inline DriverRun run_driver(const std::vector<std::string>& input, const std::string& name,
+                            const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
+    if (prepare) prepare(dir / "home");
     {
         std::ofstream in(dir / "in.jsonl");
         for (const auto& l : input) in << l << '\n';

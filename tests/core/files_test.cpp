@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/kill_during_write.hpp"
+#include "support/special_files.hpp"
 
 namespace {
 
@@ -159,6 +161,112 @@ TEST_F(FilesTest, TemporariesOfLiveWritersStay) {
     EXPECT_TRUE(fs::exists(live));
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(other));
+}
+
+// Links planted at every name a writer might use for its temporary: the
+// fixed one, and the names a counter would give this process. The write
+// never goes through them, the linked file keeps its bytes, and the target
+// ends a regular file holding the new bytes.
+TEST_F(FilesTest, LinksAtTemporariesAreNeverWrittenThrough) {
+    const fs::path victim = dir / "victim";
+    const struct {
+        const char* label;
+        std::function<pb::Status(const fs::path&, std::string_view)> write;
+        std::function<std::vector<fs::path>(const fs::path&)> temporaries;
+    } writers[] = {
+        {"named temporary",
+         [](const fs::path& target, std::string_view bytes) {
+             return replace_via(target, target.parent_path() / "zoom.tmp", bytes);
+         },
+         [](const fs::path& target) { return std::vector<fs::path>{target.parent_path() / "zoom.tmp"}; }},
+        {"hidden temporary",
+         [](const fs::path& target, std::string_view bytes) { return replace_atomically(target, bytes); },
+         [](const fs::path& target) {
+             std::vector<fs::path> names;
+             for (int n = 0; n < 512; ++n)
+                 names.push_back(target.parent_path() /
+                                 ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                  "-" + std::to_string(n)));
+             return names;
+         }},
+    };
+    for (const auto& writer : writers) {
+        for (const bool hard : {false, true}) {
+            for (const bool existing : {false, true}) {
+                SCOPED_TRACE(std::string(writer.label) + (hard ? ", hard links" : ", symbolic links") +
+                             (existing ? ", target exists" : ", no target"));
+                fs::remove_all(dir);
+                fs::create_directories(dir);
+                put(victim, "victim's bytes");
+                const fs::path target = dir / "zoom";
+                if (existing) put(target, "old");
+                const auto planted = writer.temporaries(target);
+                for (const auto& name : planted) {
+                    if (hard)
+                        fs::create_hard_link(victim, name);
+                    else
+                        fs::create_symlink(victim, name);
+                }
+                ASSERT_TRUE(writer.write(target, "new bytes").ok());
+                EXPECT_EQ(get(victim), "victim's bytes");
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+                EXPECT_EQ(get(target), "new bytes");
+                EXPECT_EQ(fs::hard_link_count(target), 1u);
+            }
+        }
+    }
+}
+
+// Whatever is not a regular file reads as unreadable, at once: a FIFO
+// without a writer, a socket's name, a directory, a device.
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+    for (const auto kind : pb::testing::all_specials()) {
+        SCOPED_TRACE(pb::testing::special_name(kind));
+        const fs::path path = dir / "settings";
+        ASSERT_TRUE(pb::testing::plant_special(path, kind));
+        auto read = read_file(path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.error().find(path.string()), std::string::npos) << read.error();
+        EXPECT_FALSE(open_readable(path).ok());
+        // Through a symbolic link the same.
+        const fs::path link = dir / "link";
+        fs::remove(link);
+        fs::create_symlink(path, link);
+        EXPECT_FALSE(read_file(link).ok());
+    }
+    EXPECT_FALSE(read_file("/dev/zero").ok());
+    EXPECT_FALSE(read_file("/dev/null").ok());
+    // A symbolic link to a regular file reads as the file.
+    put(dir / "real", "bytes");
+    fs::remove(dir / "link");
+    fs::create_symlink(dir / "real", dir / "link");
+    EXPECT_EQ(get(dir / "link"), "bytes");
+}
+
+// The in-place rewrite: a regular file is emptied and written; a link at the
+// name is not followed and nothing special is opened for long or written.
+TEST_F(FilesTest, InPlaceWritesOnlyARegularFile) {
+    const fs::path path = dir / "desktop-widget.json";
+    ASSERT_TRUE(write_in_place(path, "a much longer first version").ok());
+    ASSERT_TRUE(write_in_place(path, "second").ok());
+    EXPECT_EQ(get(path), "second");
+
+    put(dir / "victim", "victim's bytes");
+    fs::remove(path);
+    fs::create_symlink(dir / "victim", path);
+    EXPECT_FALSE(write_in_place(path, "x").ok());
+    EXPECT_EQ(get(dir / "victim"), "victim's bytes");
+    EXPECT_TRUE(fs::is_symlink(path));
+    fs::remove(path);
+    fs::create_symlink(dir / "nowhere", path);
+    EXPECT_FALSE(write_in_place(path, "x").ok());
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+    for (const auto kind : pb::testing::all_specials()) {
+        SCOPED_TRACE(pb::testing::special_name(kind));
+        ASSERT_TRUE(pb::testing::plant_special(path, kind));
+        EXPECT_FALSE(write_in_place(path, "x").ok());
+    }
 }
 
 TEST_F(FilesTest, CreateDirectories) {

@@ -12,8 +12,6 @@
 // that reading, and dropping it from the order leaves the others' order as
 // it was.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,26 +70,18 @@ struct CandidateText {
 // with that limit gives them, but read straight into a buffer with room for
 // the padding.
 std::optional<CandidateText> readPadded(const std::filesystem::path& path, std::size_t limit) {
-    struct Fd {
-        int fd;
-        ~Fd() {
-            if (fd >= 0) ::close(fd);
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-    const bool regular = S_ISREG(st.st_mode);
-    if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
-    // Read to the end rather than trusting the size: the file may grow, and
-    // special files report none. A file of the size it reports is read by one
-    // read, and the read that finds its end needs no more room.
+    auto file = files::open_readable(path);
+    if (!file.ok()) return std::nullopt;
+    if (file->size() > limit) return std::nullopt;
+    // Read to the end rather than trusting the size: the file may grow. A
+    // file of the size it reports is read by one read, and the read that
+    // finds its end needs no more room.
     std::string buffer;
-    buffer.resize((regular ? static_cast<std::size_t>(st.st_size) : 0) + kPadding);
+    buffer.resize(static_cast<std::size_t>(file->size()) + kPadding);
     std::size_t size = 0;
     for (;;) {
         if (size == buffer.size()) buffer.resize(std::min(2 * buffer.size(), limit + 1));
-        const ssize_t n = ::read(file.fd, buffer.data() + size, buffer.size() - size);
+        const ssize_t n = ::read(file->fd(), buffer.data() + size, buffer.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;

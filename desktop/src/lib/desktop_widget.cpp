@@ -4,7 +4,6 @@
 
 #include "src/lib/desktop_widget.hpp"
 
-#include <fstream>
 #include <mutex>
 
 #include "config/app_origins.hpp"
@@ -120,9 +119,8 @@ WidgetPrefs load_widget_prefs(const shell::AppHandle& app) {
 void save_widget_prefs(const shell::AppHandle& app, const WidgetPrefs& prefs) {
     const auto path = widget_prefs_path(app);
     if (!path) return;
-    // Rewritten in place (created or truncated); a failed write is dropped.
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << widget_prefs_text(prefs);
+    // Rewritten in place (created or emptied); a failed write is dropped.
+    (void)files::write_in_place(*path, widget_prefs_text(prefs));
 }
 
 void set_desktop_widget_enabled(const shell::AppHandle& app, bool enabled) {

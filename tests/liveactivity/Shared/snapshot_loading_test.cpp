@@ -11,6 +11,7 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/test_storage.hpp"
+#include "support/special_files.hpp"
 
 namespace pb::liveactivity {
 namespace {
@@ -95,6 +96,7 @@ TEST(SnapshotLoading, UnusableCandidatesAreSkipped) {
         auto loaded = Snapshot::loadWithSource(storage);
         ASSERT_TRUE(loaded) << c.name;
         EXPECT_TRUE(loaded->source.starts_with(c.expected)) << c.name << ": " << loaded->source;
+        EXPECT_TRUE(Snapshot::storedLocaleTag(storage)) << c.name;
     }
 }
 
@@ -308,6 +310,21 @@ TEST(SnapshotLoading, OnlyReadableFilesWithinTheLimitAreCandidates) {
          [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }, "defaults:"},
         {"an empty device", [](const auto& path) { std::filesystem::create_symlink("/dev/null", path); },
          "defaults:"},
+        // Nothing that would wait for a writer or a peer is read.
+        {"a FIFO",
+         [](const auto& path) { ASSERT_TRUE(pb::testing::plant_special(path, pb::testing::Special::fifo)); },
+         "defaults:"},
+        {"a link to a FIFO",
+         [](const auto& path) {
+             ASSERT_TRUE(pb::testing::plant_special(path.parent_path() / "pipe", pb::testing::Special::fifo));
+             std::filesystem::create_symlink(path.parent_path() / "pipe", path);
+         },
+         "defaults:"},
+        {"a socket",
+         [](const auto& path) {
+             ASSERT_TRUE(pb::testing::plant_special(path, pb::testing::Special::socket));
+         },
+         "defaults:"},
         {"a link to a snapshot",
          [](const auto& path) {
              auto target = path.parent_path() / "elsewhere.json";
@@ -324,6 +341,7 @@ TEST(SnapshotLoading, OnlyReadableFilesWithinTheLimitAreCandidates) {
         auto loaded = Snapshot::loadWithSource(storage);
         ASSERT_TRUE(loaded) << c.name;
         EXPECT_TRUE(loaded->source.starts_with(c.expected)) << c.name << ": " << loaded->source;
+        EXPECT_TRUE(Snapshot::storedLocaleTag(storage)) << c.name;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/json/document.hpp"
 #include "platform/foundation/temp_dir.hpp"
 #include "support/kill_during_write.hpp"
+#include "support/special_files.hpp"
 
 namespace pb::foundation {
 namespace {
@@ -122,6 +123,22 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadRefusesWritesAndIsKept) {
     EXPECT_EQ(written.error(), "user defaults write failed: group.big: file too large");
     EXPECT_FALSE(suite->remove("k").ok());
     EXPECT_EQ(std::filesystem::file_size(file), big.size());
+}
+
+// A FIFO, a socket or a directory in a suite file's place reads as a file
+// that cannot be read, at once: no values, and writes refused with it kept.
+TEST_F(UserDefaultsTest, ASpecialFileInASuitesPlaceReadsAsUnreadable) {
+    for (const auto kind : pb::testing::all_specials()) {
+        SCOPED_TRACE(pb::testing::special_name(kind));
+        const std::string name = std::string("group.") + pb::testing::special_name(kind);
+        const auto file = defaults.suite_file(name);
+        ASSERT_TRUE(pb::testing::plant_special(file, kind));
+        auto suite = defaults.suite(name);
+        ASSERT_NE(suite, nullptr);
+        EXPECT_EQ(suite->string("k"), std::nullopt);
+        EXPECT_FALSE(suite->set_string("k", "v").ok());
+        EXPECT_FALSE(std::filesystem::is_regular_file(file));
+    }
 }
 
 TEST_F(UserDefaultsTest, TextThatIsNotUtf8IsRefusedAndNothingChanges) {

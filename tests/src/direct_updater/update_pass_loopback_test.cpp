@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -231,6 +232,90 @@ TEST_F(LoopbackPass, AnUnusablePackageShowsTheFailureDialog) {
     EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
     EXPECT_EQ(restarter->calls(), 0);
     EXPECT_EQ(state->snapshot().dismissed_version, "1.4.43");
+}
+
+// The download file is changed on disk while the prompt is open: the pass
+// installs the verified program, or fails with the verifier's message in
+// the failure dialog and keeps the old program; never the other bytes.
+TEST_F(LoopbackPass, APackageChangedDuringThePromptIsNeverInstalled) {
+    // Answers the prompt with "지금 다시 시작" after changing the download.
+    class TamperingDialogs final : public shell::DialogService {
+    public:
+        explicit TamperingDialogs(std::function<void()> tamper) : m_tamper(std::move(tamper)) {}
+        void show(shell::MessageDialogSpec desc,
+                  std::function<void(shell::DialogAnswer)> on_answer) override {
+            m_shown.push_back(desc);
+            if (desc.buttons.empty()) return;
+            m_tamper();
+            on_answer(std::string(kPromptAccept));
+        }
+        std::vector<shell::MessageDialogSpec> m_shown;
+
+    private:
+        std::function<void()> m_tamper;
+    };
+
+    const shell::Bytes unsigned_package = test::make_tar_gz(test::sample_app("6.6.6"));
+    const std::string other(unsigned_package.begin(), unsigned_package.end());
+    const auto downloads = [this] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.path().extension() == ".download") found.push_back(e.path());
+        return found;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> tamper;
+        bool installs;
+    } cases[] = {
+        {"overwritten in place",
+         [&](const fs::path& file) { std::ofstream(file, std::ios::binary | std::ios::trunc) << other; },
+         false},
+        {"replaced by a rename",
+         [&](const fs::path& file) {
+             std::ofstream(file.string() + ".new", std::ios::binary) << other;
+             fs::rename(file.string() + ".new", file);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "Plumeboard");
+        fs::create_directories(root / "Plumeboard");
+        std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old program";
+        state = std::make_shared<DirectUpdaterState>();
+        publish("1.4.43", test::make_tar_gz(test::sample_app("1.4.43")));
+        std::size_t tampered = 0;
+        TamperingDialogs tampering([&] {
+            for (const auto& file : downloads()) {
+                c.tamper(file);
+                ++tampered;
+            }
+        });
+        const UpdaterContext context{
+            tampering,
+            *service,
+            {{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()},
+            "1.4.42"};
+        ::testing::internal::CaptureStderr();
+        const auto outcome = run_update_pass(context, state);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(tampered, 1u);
+        if (c.installs) {
+            EXPECT_EQ(outcome, UpdatePassOutcome::installed);
+            EXPECT_EQ(slurp(root / "Plumeboard" / "VERSION"), "1.4.43");
+            EXPECT_EQ(tampering.m_shown.size(), 1u);
+        } else {
+            EXPECT_EQ(outcome, UpdatePassOutcome::failed);
+            EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+            EXPECT_FALSE(fs::exists(root / "Plumeboard" / "VERSION"));
+            ASSERT_EQ(tampering.m_shown.size(), 2u);
+            EXPECT_EQ(tampering.m_shown[1].title, kFailureTitle);
+            EXPECT_EQ(tampering.m_shown[1].message,
+                      "업데이트를 적용하지 못했어요.\nThe signature verification failed");
+        }
+        EXPECT_TRUE(downloads().empty());
+    }
 }
 
 TEST_F(LoopbackPass, NoDownloadFileOutlivesThePass) {

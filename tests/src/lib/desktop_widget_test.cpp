@@ -14,6 +14,7 @@
 #include "src/lib/commands.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "src/lib/tray.hpp"
+#include "support/special_files.hpp"
 
 namespace pb {
 namespace {
@@ -253,6 +254,30 @@ TEST_F(DesktopWidgetTest, WithoutADataDirectoryNothingIsWritten) {
     // Every choice reads the same stored value and asks for the same state.
     app.tray_menu_event("tray_widget");
     EXPECT_TRUE(handle().window("widget"));
+}
+
+// The file is rewritten in place, but never through a symbolic link at its
+// name: the linked file keeps its bytes (the link is still read).
+TEST_F(DesktopWidgetTest, ALinkAtThePrefsFileIsReadButNeverWrittenThrough) {
+    fs::create_directories(data_dir);
+    const fs::path victim = data_dir / "elsewhere.json";
+    std::ofstream(victim, std::ios::binary) << R"({"enabled":false,"x":5,"y":6})";
+    fs::create_symlink(victim, prefs_path());
+    auto& app = start();
+    app.tray_menu_event("tray_widget");
+    EXPECT_TRUE(handle().window("widget"));
+    EXPECT_EQ(files::read_file(victim).value(), R"({"enabled":false,"x":5,"y":6})");
+    EXPECT_TRUE(fs::is_symlink(prefs_path()));
+}
+
+// A FIFO at the file reads as no file and is not written: the switch works.
+TEST_F(DesktopWidgetTest, AFifoAtThePrefsFileReadsAsNoFile) {
+    ASSERT_TRUE(pb::testing::plant_special(prefs_path(), pb::testing::Special::fifo));
+    auto& app = start();
+    EXPECT_FALSE(handle().window("widget"));
+    app.tray_menu_event("tray_widget");
+    EXPECT_TRUE(handle().window("widget"));
+    EXPECT_TRUE(fs::is_fifo(prefs_path()));
 }
 
 }  // namespace

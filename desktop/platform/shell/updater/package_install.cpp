@@ -111,14 +111,71 @@ Result<InstallTarget> running_install_target() {
 
 namespace {
 
-// The package as bytes in memory or as a file, read through libarchive.
+// The package as bytes in memory or as an open file, read through
+// libarchive. A file's bytes, read from its start to its end, all go through
+// `recheck` when there is one.
 struct PackageSource {
     const Bytes* bytes = nullptr;
-    const fs::path* file = nullptr;
+    int fd = -1;
+    StreamingVerifier* recheck = nullptr;
 };
 
 // libarchive's read block for a package file.
 constexpr size_t kReadBlockBytes = size_t(1) << 16;
+
+// Reads the package file in blocks, each seen by the recheck before
+// libarchive gets it.
+struct FileReader {
+    int fd;
+    StreamingVerifier* recheck;
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kReadBlockBytes);
+    int error = 0;
+
+    // The next block; 0 at the end, -1 on a failure (kept in `error`).
+    ssize_t next() {
+        for (;;) {
+            const ssize_t n = ::read(fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errno;
+                return -1;
+            }
+            if (n > 0 && recheck) recheck->update({block.data(), static_cast<std::size_t>(n)});
+            return n;
+        }
+    }
+
+    // Reads what libarchive left unread, so the recheck sees the whole file.
+    bool drain() {
+        ssize_t n = 0;
+        while ((n = next()) > 0) {
+        }
+        return n == 0;
+    }
+
+    static la_ssize_t read(archive* a, void* self, const void** buffer) {
+        auto* reader = static_cast<FileReader*>(self);
+        const ssize_t n = reader->next();
+        if (n < 0) {
+            archive_set_error(a, reader->error, "%s", std::strerror(reader->error));
+            return -1;
+        }
+        *buffer = reader->block.data();
+        return n;
+    }
+};
+
+// The refusal of an entry before anything of it is written: a hard link
+// carrying data would have the disk writer truncate the file it links to and
+// write the data there.
+Status refuse_before_writing(archive_entry* entry, const fs::path& rel) {
+    if (archive_entry_hardlink(entry) != nullptr && archive_entry_size_is_set(entry) &&
+        archive_entry_size(entry) > 0)
+        return refuse("the hard link " + rel.string() + " carries data");
+    return {};
+}
+
+Status unpack_entries(archive* reader, archive* writer, const fs::path& into);
 
 Status unpack_from(const PackageSource& package, const fs::path& into) {
     std::unique_ptr<archive, ReadDeleter> reader(archive_read_new());
@@ -132,21 +189,38 @@ Status unpack_from(const PackageSource& package, const fs::path& into) {
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
-    const int opened =
-        package.file != nullptr
-            ? archive_read_open_filename(reader.get(), package.file->c_str(), kReadBlockBytes)
-            : archive_read_open_memory(reader.get(), package.bytes->data(), package.bytes->size());
-    if (opened != ARCHIVE_OK)
-        return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+    if (package.bytes != nullptr) {
+        if (archive_read_open_memory(reader.get(), package.bytes->data(), package.bytes->size()) !=
+            ARCHIVE_OK)
+            return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+        return unpack_entries(reader.get(), writer.get(), into);
+    }
 
+    if (::lseek(package.fd, 0, SEEK_SET) != 0)
+        return Err{"Failed to read the update package: " + errno_text(errno)};
+    FileReader file{package.fd, package.recheck};
+    Status st = archive_read_open(reader.get(), &file, nullptr, &FileReader::read, nullptr) == ARCHIVE_OK
+                    ? unpack_entries(reader.get(), writer.get(), into)
+                    : Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+    if (package.recheck == nullptr) return st;
+    // The unpacked bytes are the verified ones only when the file, read end
+    // to end, still passes the check; otherwise that failure is the answer,
+    // whatever unpacking said.
+    if (!file.drain()) return Err{"Failed to read the update package: " + errno_text(file.error)};
+    PB_TRY(package.recheck->finish());
+    return st;
+}
+
+// Unpacks the entries of the opened package into `into`, checking each.
+Status unpack_entries(archive* reader, archive* writer, const fs::path& into) {
     std::vector<fs::path> links;
     std::size_t entries = 0;
     while (true) {
         archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(reader.get(), &entry);
+        const int r = archive_read_next_header(reader, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN)
-            return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+            return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader)};
         ++entries;
 
         const char* raw_name = archive_entry_pathname(entry);
@@ -156,6 +230,7 @@ Status unpack_from(const PackageSource& package, const fs::path& into) {
 
         const char* hardlink = archive_entry_hardlink(entry);
         const auto type = archive_entry_filetype(entry);
+        PB_TRY(refuse_before_writing(entry, *rel));
         if (hardlink) {
             auto link_rel = clean_relative(hardlink);
             if (!link_rel.ok() || link_rel->empty())
@@ -176,27 +251,26 @@ Status unpack_from(const PackageSource& package, const fs::path& into) {
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         archive_entry_copy_pathname(entry, (into / *rel).c_str());
 
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+        if (archive_write_header(writer, entry) < ARCHIVE_WARN)
+            return Err{"Failed to unpack the update package: " + archive_message(writer)};
         if (archive_entry_size(entry) > 0 && type == AE_IFREG && !hardlink) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             while (true) {
-                const int rr = archive_read_data_block(reader.get(), &block, &size, &offset);
+                const int rr = archive_read_data_block(reader, &block, &size, &offset);
                 if (rr == ARCHIVE_EOF) break;
                 if (rr < ARCHIVE_WARN)
-                    return Err{"The update package is not a gzip'd tar archive: " +
-                               archive_message(reader.get())};
-                if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
-                    return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+                    return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader)};
+                if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+                    return Err{"Failed to unpack the update package: " + archive_message(writer)};
             }
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
+            return Err{"Failed to unpack the update package: " + archive_message(writer)};
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return Err{"Failed to unpack the update package: " + archive_message(writer.get())};
+    if (archive_write_close(writer) != ARCHIVE_OK)
+        return Err{"Failed to unpack the update package: " + archive_message(writer)};
     if (entries == 0) return refuse("it is empty");
 
     std::error_code ec;
@@ -322,19 +396,15 @@ Result<fs::path> open_download_file(const fs::path& folder, const std::string& n
 }  // namespace
 
 Status unpack_package(const Bytes& package, const fs::path& into) {
-    return unpack_from(PackageSource{&package, nullptr}, into);
-}
-
-Status unpack_package_file(const fs::path& package, const fs::path& into) {
-    return unpack_from(PackageSource{nullptr, &package}, into);
+    return unpack_from(PackageSource{&package, -1, nullptr}, into);
 }
 
 Status install_package(const Bytes& package, const InstallTarget& target) {
-    return install_from(PackageSource{&package, nullptr}, target);
+    return install_from(PackageSource{&package, -1, nullptr}, target);
 }
 
-Status install_package_file(const fs::path& package, const InstallTarget& target) {
-    return install_from(PackageSource{nullptr, &package}, target);
+Status install_package_fd(int package, const InstallTarget& target, StreamingVerifier& recheck) {
+    return install_from(PackageSource{nullptr, package, &recheck}, target);
 }
 
 Result<DownloadFile> create_download_file(const InstallTarget& target) {

@@ -3,12 +3,13 @@
 // application directory's contents. It is unpacked into a fresh directory
 // beside the installed one and then swapped into place by renames, so the old
 // version stays whole until the new one is complete. Absolute paths, ".."
-// components, links that lead outside the new directory and special files are
-// refused.
+// components, links that lead outside the new directory, hard links that
+// carry data and special files are refused.
 
 #include <filesystem>
 
 #include "core/result.hpp"
+#include "platform/shell/updater/minisign.hpp"
 #include "platform/shell/updater/updater_service.hpp"
 
 namespace pb::shell::updater {
@@ -23,16 +24,19 @@ Result<InstallTarget> running_install_target();
 
 // Unpacks `package` into the existing, empty directory `into`.
 Status unpack_package(const Bytes& package, const std::filesystem::path& into);
-// The same from the package file at `package`, read in blocks.
-Status unpack_package_file(const std::filesystem::path& package, const std::filesystem::path& into);
 
 // Unpacks beside target.app_dir, checks that the program is there and swaps
 // the new directory into place. The error text is for the user.
 Status install_package(const Bytes& package, const InstallTarget& target);
-Status install_package_file(const std::filesystem::path& package, const InstallTarget& target);
+// The same from the open package file `package`, read from its start through
+// this descriptor. Every byte read, to the file's end, goes through `recheck`
+// (fresh, for the signature the package was verified with): the new app is
+// put in place only when the bytes unpacked pass it again, and its failure
+// is the install's error.
+Status install_package_fd(int package, const InstallTarget& target, StreamingVerifier& recheck);
 
-// A new, empty file for a download, open for writing: the caller closes `fd`
-// and removes `path`.
+// A new, empty file for a download, open for reading and writing: the caller
+// closes `fd` and removes `path`.
 struct DownloadFile {
     std::filesystem::path path;
     int fd = -1;

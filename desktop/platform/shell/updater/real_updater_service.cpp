@@ -116,9 +116,16 @@ public:
     // signature and the verdict.
     Result<DownloadedPackage> download_verified(const Update& update) override {
         PB_TRY_ASSIGN(auto made, create_download_file(m_target));
-        // Owns the file from here on: every failure below removes it.
-        DownloadedPackage package = DownloadedPackage::adopt_file(made.path);
-        FileWriter out{made.fd, made.path, {}};
+        // Owns the file and its descriptor from here on: every failure below
+        // removes it. The install reads the bytes through this descriptor.
+        DownloadedPackage package = DownloadedPackage::adopt_file(made.path, made.fd);
+        // The writer's own descriptor, closed when the body is written so that
+        // a delayed write error is seen.
+        FileWriter out{::dup(made.fd), made.path, {}};
+        if (out.fd < 0) {
+            out.fail(errno);
+            return Err{out.error};
+        }
 
         auto key = MinisignPublicKey::from_base64(m_pubkey);
         auto signature = MinisignSignature::from_base64(update.signature);
@@ -142,9 +149,17 @@ public:
         return package;
     }
 
+    // The file was verified as it was written; what is unpacked from it is
+    // verified again as it is read, so bytes changed in the file meanwhile
+    // are refused with the verifier's message instead of installed.
     Status install_downloaded(const Update& update, const DownloadedPackage& package) override {
         if (!package.in_file()) return install(update, package.bytes());
-        return install_package_file(package.file(), m_target);
+        auto key = MinisignPublicKey::from_base64(m_pubkey);
+        if (!key.ok()) return Err{key.error()};
+        auto signature = MinisignSignature::from_base64(update.signature);
+        if (!signature.ok()) return Err{signature.error()};
+        StreamingVerifier recheck(*key, *signature);
+        return install_package_fd(package.fd(), m_target, recheck);
     }
 
 private:

@@ -3,8 +3,10 @@
 // configured settings (check the release manifest, download and verify the
 // package, install it) and restarts the application.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,26 +38,33 @@ struct Update {
 };
 
 // A verified package between its download and its install: in memory, or in
-// a file that this object owns and removes when it goes.
+// a file that this object owns, kept open from its writing to its install and
+// removed when the object goes. The file is read only through that
+// descriptor, so a file put at its name meanwhile is never read.
 class DownloadedPackage {
 public:
     DownloadedPackage() = default;
     explicit DownloadedPackage(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    static DownloadedPackage adopt_file(std::filesystem::path file) {
+    // Takes `fd`, open for reading, and the file's name.
+    static DownloadedPackage adopt_file(std::filesystem::path file, int fd) {
         DownloadedPackage package;
         package.m_file = std::move(file);
+        package.m_fd = fd;
         return package;
     }
     DownloadedPackage(DownloadedPackage&& other) noexcept
-        : m_bytes(std::move(other.m_bytes)), m_file(std::move(other.m_file)) {
+        : m_bytes(std::move(other.m_bytes)), m_file(std::move(other.m_file)), m_fd(other.m_fd) {
         other.m_file.clear();
+        other.m_fd = -1;
     }
     DownloadedPackage& operator=(DownloadedPackage&& other) noexcept {
         if (this != &other) {
             discard();
             m_bytes = std::move(other.m_bytes);
             m_file = std::move(other.m_file);
+            m_fd = other.m_fd;
             other.m_file.clear();
+            other.m_fd = -1;
         }
         return *this;
     }
@@ -63,27 +72,31 @@ public:
     DownloadedPackage& operator=(const DownloadedPackage&) = delete;
     ~DownloadedPackage() { discard(); }
 
-    bool in_file() const { return !m_file.empty(); }
+    bool in_file() const { return m_fd >= 0; }
     const std::filesystem::path& file() const { return m_file; }
+    int fd() const { return m_fd; }
     const Bytes& bytes() const { return m_bytes; }
 
-    // The whole package in memory, read from its file when it has one.
+    // The whole package in memory, read through the file's descriptor when
+    // it has one.
     Result<Bytes> read_all() const {
         if (!in_file()) return m_bytes;
-        std::FILE* in = std::fopen(m_file.c_str(), "rb");
-        if (in == nullptr) return Err{"cannot read " + m_file.string()};
         Bytes out;
         std::uint8_t chunk[1 << 16];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out.insert(out.end(), chunk, chunk + got);
-        const bool failed = std::ferror(in) != 0;
-        std::fclose(in);
-        if (failed) return Err{"cannot read " + m_file.string()};
-        return out;
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(m_fd, chunk, sizeof chunk, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return Err{"cannot read " + m_file.string()};
+            if (got == 0) return out;
+            out.insert(out.end(), chunk, chunk + got);
+            at += got;
+        }
     }
 
 private:
     void discard() noexcept {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
         if (m_file.empty()) return;
         std::error_code ignored;
         std::filesystem::remove(m_file, ignored);
@@ -92,6 +105,7 @@ private:
 
     Bytes m_bytes;
     std::filesystem::path m_file;
+    int m_fd = -1;
 };
 
 class Updater {

@@ -119,6 +119,73 @@ TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
     EXPECT_FALSE(fs::exists("/tmp/pb-evil"));
 }
 
+// A hard link is made as a link: the file it names keeps its bytes. One that
+// carries data would have the data written over the file it links to (a
+// program of NUL bytes): it is refused before the new app is put in place.
+TEST_F(PackageInstall, HardLinksAreLinksAndOnesCarryingDataAreRefused) {
+    {
+        const fs::path into = root / "plain";
+        fs::create_directories(into);
+        auto entries = sample_app("1.4.43");
+        entries.push_back({T::Hardlink, "plumeboard-desktop.again", "", "plumeboard-desktop", 0755});
+        const Status st = unpack_package(make_tar_gz(entries), into);
+        ASSERT_TRUE(st.ok()) << st.error();
+        EXPECT_EQ(slurp(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+        EXPECT_TRUE(fs::equivalent(into / "plumeboard-desktop", into / "plumeboard-desktop.again"));
+        fs::remove_all(into);
+    }
+    // A later file at the link's name replaces the link, not the file linked.
+    {
+        const fs::path into = root / "relinked";
+        fs::create_directories(into);
+        auto entries = sample_app("1.4.43");
+        entries.push_back({T::Hardlink, "again", "", "plumeboard-desktop", 0755});
+        entries.push_back({T::File, "again", "other bytes", "", 0644});
+        const Status st = unpack_package(make_tar_gz(entries), into);
+        ASSERT_TRUE(st.ok()) << st.error();
+        EXPECT_EQ(slurp(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+        EXPECT_EQ(slurp(into / "again"), "other bytes");
+        fs::remove_all(into);
+    }
+
+    const InstallTarget target = install_old();
+    const struct {
+        const char* name;
+        std::vector<test::TarEntry> tail;
+        const char* link;
+    } cases[] = {
+        {"link to the program", {{T::Hardlink, "again", "12345", "plumeboard-desktop"}}, "again"},
+        {"link over the program",
+         {{T::Hardlink, "plumeboard-desktop", "12345", "VERSION"}},
+         "plumeboard-desktop"},
+        {"link in a folder", {{T::Hardlink, "lib/copy.so", "x", "lib/libplume.so.1"}}, "lib/copy.so"},
+        {"link to itself later made",
+         {{T::Hardlink, "VERSION.2", "1.4.44", "VERSION"}, {T::File, "VERSION.3", "x"}},
+         "VERSION.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto entries = sample_app("1.4.43");
+        entries.insert(entries.end(), c.tail.begin(), c.tail.end());
+        const Bytes package = make_tar_gz(entries);
+        const fs::path into = root / "unpacked";
+        fs::create_directories(into);
+        const Status unpacked = unpack_package(package, into);
+        ASSERT_FALSE(unpacked.ok());
+        EXPECT_EQ(unpacked.error(),
+                  std::string("The update package was refused: the hard link ") + c.link + " carries data");
+        fs::remove_all(into);
+
+        const Status st = install_package(package, target);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), unpacked.error());
+        EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "old program");
+        EXPECT_EQ(slurp(target.app_dir / "lib" / "old-only.so"), "old");
+        EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.42");
+        EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});
+    }
+}
+
 TEST_F(PackageInstall, RefusesWhatIsNotAPackage) {
     const fs::path into = root / "new";
     fs::create_directories(into);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -281,6 +282,74 @@ TEST_F(RealService, StreamedDownloadInstallsFromItsFileAndRemovesIt) {
             EXPECT_TRUE(fs::exists(downloaded->file()));
         }
         EXPECT_EQ(entries_beside_the_app(), std::vector<std::string>{"Plumeboard"});
+    }
+}
+
+// The download file changed on disk between its verification and the
+// install: the install puts in place the verified program or fails with the
+// verifier's message, never the other bytes.
+TEST_F(RealService, TheInstallTakesOnlyTheVerifiedBytes) {
+    const Bytes evil = test::make_tar_gz(test::sample_app("6.6.6"));
+    const auto write = [](const fs::path& file, const std::string& bytes, std::ios::openmode mode) {
+        std::ofstream(file, std::ios::binary | mode) << bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> tamper;
+        const char* error;  // none: the verified program is installed
+    } cases[] = {
+        {"overwritten in place", [&](const fs::path& f) { write(f, text_of(evil), std::ios::trunc); },
+         "The signature verification failed"},
+        {"appended to", [&](const fs::path& f) { write(f, text_of(evil), std::ios::app); },
+         "The signature verification failed"},
+        {"one byte changed",
+         [&](const fs::path& f) {
+             std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
+             io.seekp(40);
+             io.put('\x7f');
+         },
+         "The signature verification failed"},
+        {"replaced by a rename",
+         [&](const fs::path& f) {
+             write(f.string() + ".evil", text_of(evil), std::ios::trunc);
+             fs::rename(f.string() + ".evil", f);
+         },
+         nullptr},
+        {"removed", [](const fs::path& f) { fs::remove(f); }, nullptr},
+    };
+    for (const auto algorithm : {test::SigAlgorithm::Prehashed, test::SigAlgorithm::Legacy}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (algorithm == test::SigAlgorithm::Legacy ? ", legacy" : ""));
+            fs::remove_all(root / "Plumeboard");
+            fs::create_directories(root / "Plumeboard");
+            std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old";
+            const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+            publish(package, signer.signature_base64(package, algorithm));
+            auto u = updater();
+            ASSERT_TRUE(u);
+            auto checked = u->check();
+            ASSERT_TRUE(checked.ok() && checked->has_value());
+            auto downloaded = u->download_verified(**checked);
+            ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+            ASSERT_TRUE(downloaded->in_file());
+            c.tamper(downloaded->file());
+
+            const Status st = u->install_downloaded(**checked, *downloaded);
+            if (c.error) {
+                ASSERT_FALSE(st.ok());
+                EXPECT_EQ(st.error(), c.error);
+                EXPECT_EQ(read_text(root / "Plumeboard" / "plumeboard-desktop"), "old");
+                EXPECT_FALSE(fs::exists(root / "Plumeboard" / "VERSION"));
+            } else {
+                ASSERT_TRUE(st.ok()) << st.error();
+                EXPECT_EQ(read_text(root / "Plumeboard" / "VERSION"), "1.4.43");
+            }
+            auto read = downloaded->read_all();
+            ASSERT_TRUE(read.ok());
+            if (!c.error) {
+                EXPECT_EQ(*read, package);
+            }
+        }
     }
 }
 

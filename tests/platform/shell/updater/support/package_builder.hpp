@@ -23,11 +23,13 @@ struct TarEntry {
 
     Type type;
     std::string path;
-    std::string content;  // files
+    std::string content;  // files; the data a hard link carries
     std::string target;   // links
     int mode;
 };
 
+// A hard link with content is written as pax allows: a pax header giving its
+// size, then the data.
 pb::shell::Bytes make_tar_gz(const std::vector<TarEntry>& entries);
 
 // A small valid app: the program, a library folder and a link inside.
