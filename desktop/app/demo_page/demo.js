@@ -81,7 +81,6 @@
   function ready() {
     document.getElementById("state").textContent = "ready";
     document.documentElement.dataset.state = "ready";
-    ready();
   }
 
   call("get_app_zoom", {})
