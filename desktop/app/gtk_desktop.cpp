@@ -17,18 +17,30 @@
 namespace pb::app {
 namespace {
 
-// How often the page is asked whether every call has answered.
-constexpr double kReadyPollSeconds = 0.1;
+// Waits in the page for its <html> element to report "ready" (data-state),
+// answering "left" when the document goes first: the view's initial empty
+// document, replaced by the page, is awaited in before the page is there.
+constexpr const char* kAwaitReady =
+    "const root = document.documentElement;"
+    "if (root.dataset.state === 'ready') return 'ready';"
+    "return await new Promise(function (resolve) {"
+    "  new MutationObserver(function (changes, observer) {"
+    "    if (root.dataset.state === 'ready') { observer.disconnect(); resolve('ready'); }"
+    "  }).observe(root, { attributes: true, attributeFilter: ['data-state'] });"
+    "  addEventListener('pagehide', function () { resolve('left'); }, { once: true });"
+    "});";
 
-// Asks the demo page until it reports "ready" on its <html> element.
-void poll_demo_ready(shell::gtk::GtkApp& app, std::function<void()> done) {
+// How long a script that failed to run waits before it is run again.
+constexpr double kRetrySeconds = 0.1;
+
+void await_demo_ready(shell::gtk::GtkApp& app, std::function<void()> done) {
     auto main = app.webview_window("main");
     if (!main) return;
-    main->call_async(
-        "return document.documentElement.dataset.state || '';", [&app, done](Result<std::string> state) {
-            if (state.ok() && *state == "\"ready\"") return done();
-            main_queue().post_after(kReadyPollSeconds, [&app, done] { poll_demo_ready(app, done); });
-        });
+    main->call_async(kAwaitReady, [&app, done](Result<std::string> state) {
+        if (state.ok() && *state == "\"ready\"") return done();
+        if (state.ok()) return await_demo_ready(app, done);
+        main_queue().post_after(kRetrySeconds, [&app, done] { await_demo_ready(app, done); });
+    });
 }
 
 }  // namespace
@@ -70,7 +82,7 @@ int run_gtk_desktop(GtkDesktopOptions options) {
                                               : std::function<void()>{}](shell::gtk::GtkApp& app) {
         running = &app;
         if (started) started(app);
-        if (ready) poll_demo_ready(app, ready);
+        if (ready) await_demo_ready(app, ready);
     };
     shell::gtk::GtkBackend backend(*queue, std::move(o));
 
