@@ -1,6 +1,6 @@
 // What a dashboard reload costs: the timeline request over a stored snapshot
 // (loading twice and the receipt), and drawing the large family at 2x to PNG,
-// beside a plain fill and PNG encode of the same 364x382 surface.
+// beside a plain fill and PNG encode of a surface of the same size.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "cairo_floor.hpp"
 #include "core/files.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
 #include "platform/foundation/app_groups.hpp"
@@ -119,8 +120,16 @@ void BM_DashboardLargeRender(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardLargeRender)->Unit(benchmark::kMillisecond);
 
-// The floor under the render: the same surface filled with one colour and
-// encoded, with no layout and no text.
+// The floor under the render: a cairo surface of the same pixel size filled
+// with one colour and encoded, with no layout and no text.
+void BM_PlainCairoFillAndEncode(benchmark::State& state) {
+    const pb::ui::Size size = pb::widgetkit::family_size(pb::ui::WidgetFamily::system_large);
+    pb::bench::plain_cairo_fill_and_png(state, static_cast<int>(size.width * 2),
+                                        static_cast<int>(size.height * 2));
+}
+BENCHMARK(BM_PlainCairoFillAndEncode)->Unit(benchmark::kMillisecond);
+
+// The same surface filled and encoded through the painter.
 void BM_PlainFillAndPNG(benchmark::State& state) {
     StoredSnapshot stored;
     const std::string png = (stored.root / "plain.png").string();

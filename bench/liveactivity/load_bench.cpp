@@ -1,12 +1,19 @@
 // What a timeline request's snapshot loading costs: load() over the four
-// candidates, each at the 256 KiB read limit, and one decode of such a copy.
+// candidates, each at the 256 KiB read limit, beside the least any loader
+// does (read the four, parse and decode the one returned), and one decode of
+// such a copy.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
@@ -83,9 +90,28 @@ void BM_LoadFourCandidatesAtTheLimit(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFourCandidatesAtTheLimit)->Unit(benchmark::kMillisecond);
 
-// The least load() can do: read the two files and the two defaults values and
-// parse all four.
-void BM_ReadAndParseFourCandidates(benchmark::State& state) {
+// The file's bytes by the least a reader can do: one open, one read into a
+// buffer of the file's size, and the read that finds the end.
+std::string readWhole(const std::filesystem::path& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t size = 0;
+        for (ssize_t n; (n = ::read(fd, bytes.data() + size, bytes.size() - size)) > 0;)
+            size += static_cast<std::size_t>(n);
+        bytes.resize(size);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// What any correct load() must do: read the two files and the two defaults
+// values, then parse and decode the copy it returns (the newest), which is
+// known here beforehand; choosing it costs the loader more.
+void BM_ReadFourDecodeTheChosen(benchmark::State& state) {
     BenchStorage storage;
     long long at = 1789000000000;
     for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
@@ -94,25 +120,37 @@ void BM_ReadAndParseFourCandidates(benchmark::State& state) {
                                             snapshotOfSize(PlumeboardWidgetSnapshot::readLimit, at++));
         storage.defaults[std::string(group)] = snapshotOfSize(PlumeboardWidgetSnapshot::readLimit, at++);
     }
+    // The newest is the last group's defaults value; load() returns it.
+    const std::string_view newestGroup =
+        PlumeboardWidgetSnapshot::appGroupIDs[std::size(PlumeboardWidgetSnapshot::appGroupIDs) - 1];
+    const auto loaded = PlumeboardWidgetSnapshot::load(storage);
+    if (!loaded || loaded->generatedAtMs != at - 1) {
+        state.SkipWithError("load() returns another copy than the floor decodes");
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    for (auto group : PlumeboardWidgetSnapshot::appGroupIDs)
+        files.push_back(*storage.containerDirectory(group) / PlumeboardWidgetSnapshot::fileName);
     for (auto _ : state) {
-        for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
-            auto bytes =
-                pb::files::read_file(*storage.containerDirectory(group) / PlumeboardWidgetSnapshot::fileName,
-                                     PlumeboardWidgetSnapshot::readLimit);
-            if (!bytes.ok()) state.SkipWithError("file unread");
-            auto doc = pb::json::Document::parse(*bytes);
-            benchmark::DoNotOptimize(doc);
+        for (const auto& file : files) {
+            auto bytes = readWhole(file);
+            if (bytes.size() != PlumeboardWidgetSnapshot::readLimit) state.SkipWithError("file unread");
+            benchmark::DoNotOptimize(bytes);
         }
+        std::optional<std::string> newest;
         for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
             auto text = storage.defaultsString(group, PlumeboardWidgetSnapshot::defaultsKey);
-            auto doc = pb::json::Document::parse(*text);
-            benchmark::DoNotOptimize(doc);
+            if (group == newestGroup) newest = std::move(text);
+            benchmark::DoNotOptimize(text);
         }
+        auto snapshot = PlumeboardWidgetSnapshot::decode(*newest);
+        if (!snapshot) state.SkipWithError("nothing decoded");
+        benchmark::DoNotOptimize(snapshot);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4 *
                             static_cast<std::int64_t>(PlumeboardWidgetSnapshot::readLimit));
 }
-BENCHMARK(BM_ReadAndParseFourCandidates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFourDecodeTheChosen)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeOneCopyAtTheLimit(benchmark::State& state) {
     std::string text = snapshotOfSize(PlumeboardWidgetSnapshot::readLimit, 1);

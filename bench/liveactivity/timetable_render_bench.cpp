@@ -3,12 +3,12 @@
 // encode of a surface of the same size, the floor any widget render pays.
 
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "cairo_floor.hpp"
 #include "liveactivity/Widget/timetable_copy.hpp"
 #include "liveactivity/Widget/timetable_views.hpp"
 #include "platform/foundation/calendar.hpp"
@@ -58,23 +58,8 @@ void BM_TimetableLargeLayoutPaintEncode(benchmark::State& state) {
 BENCHMARK(BM_TimetableLargeLayoutPaintEncode)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCairoFillAndEncode(benchmark::State& state) {
-    const int width = static_cast<int>(kLarge.width * kScale);
-    const int height = static_cast<int>(kLarge.height * kScale);
-    const std::string path = scratchPNG("pb-cairo-bench");
-    for (auto _ : state) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 0.925, 0.925, 0.925);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-        cairo_surface_destroy(surface);
-        if (status != CAIRO_STATUS_SUCCESS) {
-            state.SkipWithError("encode failed");
-            break;
-        }
-    }
-    std::filesystem::remove(path);
+    bench::plain_cairo_fill_and_png(state, static_cast<int>(kLarge.width * kScale),
+                                    static_cast<int>(kLarge.height * kScale));
 }
 BENCHMARK(BM_PlainCairoFillAndEncode)->Unit(benchmark::kMillisecond);
 

@@ -23,8 +23,17 @@
 namespace pb::app {
 namespace {
 
-// How often the page is asked whether every call has answered.
-constexpr double kReadyPollSeconds = 0.1;
+// Waits in the page for its <html> element to report "ready" (data-state),
+// or for the document to go first: the view's initial empty document,
+// replaced by the page, is awaited in before the page is there.
+constexpr const char* kAwaitReady =
+    "const root = document.documentElement;"
+    "if (root.dataset.state !== 'ready') await new Promise(function (resolve) {"
+    "  new MutationObserver(function (changes, observer) {"
+    "    if (root.dataset.state === 'ready') { observer.disconnect(); resolve(); }"
+    "  }).observe(root, { attributes: true, attributeFilter: ['data-state'] });"
+    "  addEventListener('pagehide', function () { resolve(); }, { once: true });"
+    "});";
 
 constexpr const char* kDemoStateScript =
     "return JSON.stringify({state: document.documentElement.dataset.state || '', "
@@ -54,14 +63,19 @@ Result<DemoState> read_state(const Result<std::string>& answer) {
     return out;
 }
 
-// Asks the demo page until it reports "ready" on its <html> element.
-void poll_demo_ready(shell::gtk::GtkApp& app, std::function<void(std::vector<std::string>)> done) {
+// How long a script that failed to run waits before it is run again.
+constexpr double kRetrySeconds = 0.1;
+
+// Waits for the demo page to report "ready", then hands over the errors it
+// recorded; a wait that ends with the document it ran in starts again.
+void await_demo_ready(shell::gtk::GtkApp& app, std::function<void(std::vector<std::string>)> done) {
     auto main = app.webview_window("main");
     if (!main) return;
-    main->call_async(kDemoStateScript, [&app, done](Result<std::string> answer) {
+    main->call_async(std::string(kAwaitReady) + kDemoStateScript, [&app, done](Result<std::string> answer) {
         auto state = read_state(answer);
         if (state.ok() && state->state == "ready") return done(std::move(state->errors));
-        main_queue().post_after(kReadyPollSeconds, [&app, done] { poll_demo_ready(app, done); });
+        if (state.ok()) return await_demo_ready(app, done);
+        main_queue().post_after(kRetrySeconds, [&app, done] { await_demo_ready(app, done); });
     });
 }
 
@@ -130,7 +144,7 @@ int run_gtk_desktop(GtkDesktopOptions options) {
                                 : std::function<void(std::vector<std::string>)>{}](shell::gtk::GtkApp& app) {
         running = &app;
         if (started) started(app);
-        if (ready) poll_demo_ready(app, ready);
+        if (ready) await_demo_ready(app, ready);
     };
     shell::gtk::GtkBackend backend(*queue, std::move(o));
 
