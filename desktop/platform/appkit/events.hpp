@@ -59,4 +59,12 @@ struct Event {
     std::optional<int> window;
 };
 
+bool is_mouse_down(EventType type);
+bool is_mouse_up(EventType type);
+bool is_mouse_dragged(EventType type);
+// The down, up and dragged event types of a button.
+EventType mouse_down_type(MouseButton button);
+EventType mouse_up_type(MouseButton button);
+EventType mouse_dragged_type(MouseButton button);
+
 }  // namespace pb::appkit

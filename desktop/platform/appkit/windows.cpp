@@ -44,6 +44,55 @@ double timing_value(AnimationTiming timing, double progress) {
     return p;
 }
 
+namespace {
+
+double lerp(double a, double b, double f) {
+    return a + (b - a) * f;
+}
+
+Rect lerp(const Rect& a, const Rect& b, double f) {
+    return {lerp(a.x, b.x, f), lerp(a.y, b.y, f), lerp(a.width, b.width, f), lerp(a.height, b.height, f)};
+}
+
+template <class T>
+T value_at(const Animation<T>& a, double now) {
+    if (!(a.duration > 0)) return a.to;
+    const double progress = (now - a.start) / a.duration;
+    if (progress >= 1) return a.to;
+    return lerp(a.from, a.to, timing_value(a.timing, progress));
+}
+
+}  // namespace
+
+double animated_value(const Animation<double>& animation, double now) {
+    return value_at(animation, now);
+}
+
+Rect animated_value(const Animation<Rect>& animation, double now) {
+    return value_at(animation, now);
+}
+
+void deliver_mouse_event(View& view, const Event& e) {
+    switch (e.type) {
+        case EventType::left_mouse_down:
+            return view.mouse_down(e);
+        case EventType::left_mouse_dragged:
+            return view.mouse_dragged(e);
+        case EventType::left_mouse_up:
+            return view.mouse_up(e);
+        case EventType::right_mouse_down:
+            return view.right_mouse_down(e);
+        case EventType::right_mouse_up:
+            return view.right_mouse_up(e);
+        case EventType::other_mouse_down:
+            return view.other_mouse_down(e);
+        case EventType::other_mouse_up:
+            return view.other_mouse_up(e);
+        default:
+            return;
+    }
+}
+
 void install_window_system(WindowSystem& system) {
     g_window_system.store(&system, std::memory_order_release);
 }

@@ -107,11 +107,30 @@ public:
 
 using WindowRef = std::shared_ptr<Window>;
 
+// Hands a mouse event to the view's method for its type; other events are
+// dropped.
+void deliver_mouse_event(View& view, const Event& event);
+
 enum class AnimationTiming : std::uint8_t { linear, ease_in, ease_out };
 
 // The platform's ease-in (0.42, 0, 1, 1) and ease-out (0, 0, 0.58, 1)
 // cubic curves; linear is the identity. `progress` is clamped into [0, 1].
 double timing_value(AnimationTiming timing, double progress);
+
+// A frame or an alpha on its way from `from` to `to`: `duration` seconds of
+// uptime from `start`, along `timing`.
+template <class T>
+struct Animation {
+    T from;
+    T to;
+    double start = 0;
+    double duration = 0;
+    AnimationTiming timing = AnimationTiming::linear;
+};
+
+// The animation's value at uptime `now`; `to` once it is over.
+double animated_value(const Animation<double>& animation, double now);
+Rect animated_value(const Animation<Rect>& animation, double now);
 
 struct AnimationGroup {
     double duration = 0.25;

@@ -16,89 +16,10 @@ namespace pb::appkit::gtk {
 
 namespace {
 
-template <class T>
-struct Animation {
-    T from;
-    T to;
-    double start = 0;
-    double duration = 0;
-    AnimationTiming timing = AnimationTiming::linear;
-};
-
-double lerp(double a, double b, double f) {
-    return a + (b - a) * f;
-}
-
-Rect lerp(const Rect& a, const Rect& b, double f) {
-    return {lerp(a.x, b.x, f), lerp(a.y, b.y, f), lerp(a.width, b.width, f), lerp(a.height, b.height, f)};
-}
-
-bool is_down(EventType t) {
-    return t == EventType::left_mouse_down || t == EventType::right_mouse_down ||
-           t == EventType::other_mouse_down;
-}
-
 MouseButton button_of(int gdk_button) {
     if (gdk_button == 3) return MouseButton::right;
     if (gdk_button == 1) return MouseButton::left;
     return MouseButton::other;
-}
-
-EventType down_type(MouseButton b) {
-    switch (b) {
-        case MouseButton::right:
-            return EventType::right_mouse_down;
-        case MouseButton::other:
-            return EventType::other_mouse_down;
-        case MouseButton::left:
-            break;
-    }
-    return EventType::left_mouse_down;
-}
-
-EventType up_type(MouseButton b) {
-    switch (b) {
-        case MouseButton::right:
-            return EventType::right_mouse_up;
-        case MouseButton::other:
-            return EventType::other_mouse_up;
-        case MouseButton::left:
-            break;
-    }
-    return EventType::left_mouse_up;
-}
-
-EventType drag_type(MouseButton b) {
-    switch (b) {
-        case MouseButton::right:
-            return EventType::right_mouse_dragged;
-        case MouseButton::other:
-            return EventType::other_mouse_dragged;
-        case MouseButton::left:
-            break;
-    }
-    return EventType::left_mouse_dragged;
-}
-
-void dispatch_to_view(View& view, const Event& e) {
-    switch (e.type) {
-        case EventType::left_mouse_down:
-            return view.mouse_down(e);
-        case EventType::left_mouse_dragged:
-            return view.mouse_dragged(e);
-        case EventType::left_mouse_up:
-            return view.mouse_up(e);
-        case EventType::right_mouse_down:
-            return view.right_mouse_down(e);
-        case EventType::right_mouse_up:
-            return view.right_mouse_up(e);
-        case EventType::other_mouse_down:
-            return view.other_mouse_down(e);
-        case EventType::other_mouse_up:
-            return view.other_mouse_up(e);
-        default:
-            return;
-    }
 }
 
 // The modifier flags held now, in the platform's bits (Control only: the
@@ -219,13 +140,17 @@ public:
     int number() const override { return m_number; }
     const WindowStyle& style() const override { return m_style; }
 
-    Rect frame() const override { return m_frame_animation ? value(*m_frame_animation) : m_frame; }
+    Rect frame() const override {
+        return m_frame_animation ? animated_value(*m_frame_animation, m_state->queue.uptime()) : m_frame;
+    }
     void set_frame(const Rect& frame, bool) override {
         m_frame_animation.reset();
         m_frame = frame;
         apply();
     }
-    double alpha() const override { return m_alpha_animation ? value(*m_alpha_animation) : m_alpha; }
+    double alpha() const override {
+        return m_alpha_animation ? animated_value(*m_alpha_animation, m_state->queue.uptime()) : m_alpha;
+    }
     void set_alpha(double alpha) override {
         m_alpha_animation.reset();
         m_alpha = alpha;
@@ -293,14 +218,6 @@ public:
 
 private:
     static ui::Size size_of(const Rect& r) { return {std::max(1.0, r.width), std::max(1.0, r.height)}; }
-
-    template <class T>
-    T value(const Animation<T>& a) const {
-        if (!(a.duration > 0)) return a.to;
-        const double progress = (m_state->queue.uptime() - a.start) / a.duration;
-        if (progress >= 1) return a.to;
-        return lerp(a.from, a.to, timing_value(a.timing, progress));
-    }
 
     ui::DrawList draw(ui::Size size) {
         if (auto* hosting = dynamic_cast<ui::HostingView*>(m_content.get()))
@@ -420,9 +337,9 @@ void GtkWindows::State::deliver_local(const std::shared_ptr<GtkOverlayWindow>& t
         if (!event) return;
     }
     // The press's view, kept from the press on, also when the content changed.
-    std::shared_ptr<View> view = is_down(event->type) ? target->content_view() : press_view;
-    if (is_down(event->type)) press_view = view;
-    if (view && (is_down(event->type) || button)) dispatch_to_view(*view, *event);
+    std::shared_ptr<View> view = is_mouse_down(event->type) ? target->content_view() : press_view;
+    if (is_mouse_down(event->type)) press_view = view;
+    if (view && (is_mouse_down(event->type) || button)) deliver_mouse_event(*view, *event);
 }
 
 void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p) {
@@ -440,7 +357,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
             if (button) {
                 Event up = e;
                 up.button = *button;
-                up.type = up_type(*button);
+                up.type = mouse_up_type(*button);
                 if (auto held = press_window.lock()) deliver_local(held, up);
                 button.reset();
                 press_window.reset();
@@ -448,7 +365,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
             }
             if (!target) return;
             e.button = button_of(p.button);
-            e.type = down_type(e.button);
+            e.type = mouse_down_type(e.button);
             button = e.button;
             press_window = target;
             press_view = target->content_view();
@@ -462,7 +379,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
             if (!button || button_of(p.button) != *button) return;
             target = press_window.lock();
             e.button = *button;
-            e.type = up_type(*button);
+            e.type = mouse_up_type(*button);
             if (target) deliver_local(target, e);
             button.reset();
             press_window.reset();
@@ -473,7 +390,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
             if (button) {
                 target = press_window.lock();
                 e.button = *button;
-                e.type = drag_type(*button);
+                e.type = mouse_dragged_type(*button);
             } else {
                 e.type = EventType::mouse_moved;
             }
@@ -504,12 +421,12 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
     e.modifier_flags = modifier_flags_now();
     switch (r.kind) {
         case ui::gtk::RawPointerEvent::Kind::motion:
-            e.type = global_button ? drag_type(*global_button) : EventType::mouse_moved;
+            e.type = global_button ? mouse_dragged_type(*global_button) : EventType::mouse_moved;
             if (global_button) e.button = *global_button;
             break;
         case ui::gtk::RawPointerEvent::Kind::press:
             e.button = button_of(r.button);
-            e.type = down_type(e.button);
+            e.type = mouse_down_type(e.button);
             e.click_count = 1;
             global_button = e.button;
             break;

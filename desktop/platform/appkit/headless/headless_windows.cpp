@@ -25,23 +25,6 @@ void write_rect(json::Writer& w, const Rect& r) {
     w.key("x").number(r.x).key("y").number(r.y).key("width").number(r.width).key("height").number(r.height);
 }
 
-template <class T>
-struct Animation {
-    T from;
-    T to;
-    double start = 0;
-    double duration = 0;
-    AnimationTiming timing = AnimationTiming::linear;
-};
-
-double lerp(double a, double b, double f) {
-    return a + (b - a) * f;
-}
-
-Rect lerp(const Rect& a, const Rect& b, double f) {
-    return {lerp(a.x, b.x, f), lerp(a.y, b.y, f), lerp(a.width, b.width, f), lerp(a.height, b.height, f)};
-}
-
 class HeadlessWindow;
 
 }  // namespace
@@ -109,7 +92,7 @@ public:
 
     Rect frame() const override {
         if (!m_frame_animation) return m_frame;
-        return value(*m_frame_animation);
+        return animated_value(*m_frame_animation, m_state->queue.uptime());
     }
 
     void set_frame(const Rect& frame, bool display) override {
@@ -123,7 +106,7 @@ public:
 
     double alpha() const override {
         if (!m_alpha_animation) return m_alpha;
-        return value(*m_alpha_animation);
+        return animated_value(*m_alpha_animation, m_state->queue.uptime());
     }
 
     void set_alpha(double alpha) override {
@@ -187,14 +170,6 @@ public:
     }
 
 private:
-    template <class T>
-    T value(const Animation<T>& a) const {
-        if (!(a.duration > 0)) return a.to;
-        const double progress = (m_state->queue.uptime() - a.start) / a.duration;
-        if (progress >= 1) return a.to;
-        return lerp(a.from, a.to, timing_value(a.timing, progress));
-    }
-
     json::Writer line(const char* op) const {
         json::Writer w;
         w.begin_object().key("panel").integer(m_number).key("op").string(op);
@@ -251,73 +226,6 @@ private:
         return changes.back();
     }
 };
-
-bool is_down(EventType t) {
-    return t == EventType::left_mouse_down || t == EventType::right_mouse_down ||
-           t == EventType::other_mouse_down;
-}
-bool is_up(EventType t) {
-    return t == EventType::left_mouse_up || t == EventType::right_mouse_up || t == EventType::other_mouse_up;
-}
-bool is_drag(EventType t) {
-    return t == EventType::left_mouse_dragged || t == EventType::right_mouse_dragged ||
-           t == EventType::other_mouse_dragged;
-}
-
-EventType down_type(MouseButton b) {
-    switch (b) {
-        case MouseButton::right:
-            return EventType::right_mouse_down;
-        case MouseButton::other:
-            return EventType::other_mouse_down;
-        case MouseButton::left:
-            break;
-    }
-    return EventType::left_mouse_down;
-}
-EventType up_type(MouseButton b) {
-    switch (b) {
-        case MouseButton::right:
-            return EventType::right_mouse_up;
-        case MouseButton::other:
-            return EventType::other_mouse_up;
-        case MouseButton::left:
-            break;
-    }
-    return EventType::left_mouse_up;
-}
-EventType drag_type(MouseButton b) {
-    switch (b) {
-        case MouseButton::right:
-            return EventType::right_mouse_dragged;
-        case MouseButton::other:
-            return EventType::other_mouse_dragged;
-        case MouseButton::left:
-            break;
-    }
-    return EventType::left_mouse_dragged;
-}
-
-void dispatch_to_view(View& view, const Event& e) {
-    switch (e.type) {
-        case EventType::left_mouse_down:
-            return view.mouse_down(e);
-        case EventType::left_mouse_dragged:
-            return view.mouse_dragged(e);
-        case EventType::left_mouse_up:
-            return view.mouse_up(e);
-        case EventType::right_mouse_down:
-            return view.right_mouse_down(e);
-        case EventType::right_mouse_up:
-            return view.right_mouse_up(e);
-        case EventType::other_mouse_down:
-            return view.other_mouse_down(e);
-        case EventType::other_mouse_up:
-            return view.other_mouse_up(e);
-        default:
-            return;
-    }
-}
 
 }  // namespace
 
@@ -478,7 +386,7 @@ void HeadlessWindows::move_pointer(Point to) {
     Event e;
     e.location = to;
     if (m_state->button) {
-        e.type = drag_type(*m_state->button);
+        e.type = mouse_dragged_type(*m_state->button);
         e.button = *m_state->button;
         e.click_count = 1;
     } else {
@@ -492,7 +400,7 @@ void HeadlessWindows::press(Point at, MouseButton button, std::uint64_t modifier
     if (m_state->button) release(m_state->pointer);
     if (!(at == m_state->pointer)) move_pointer(at);
     Event e;
-    e.type = down_type(button);
+    e.type = mouse_down_type(button);
     e.location = at;
     e.button = button;
     e.modifier_flags = modifier_flags;
@@ -505,7 +413,7 @@ void HeadlessWindows::release(Point at) {
     if (!m_state->button) return;
     if (!(at == m_state->pointer)) move_pointer(at);
     Event e;
-    e.type = up_type(*m_state->button);
+    e.type = mouse_up_type(*m_state->button);
     e.location = at;
     e.button = *m_state->button;
     e.click_count = 1;
@@ -518,7 +426,7 @@ void HeadlessWindows::release(Point at) {
 void HeadlessWindows::deliver(Event e) {
     const auto state = m_state;
     std::shared_ptr<HeadlessWindow> target;
-    if ((is_drag(e.type) || is_up(e.type)) && state->button) {
+    if ((is_mouse_dragged(e.type) || is_mouse_up(e.type)) && state->button) {
         target = state->press_window.lock();
     } else {
         for (auto it = state->order.rbegin(); it != state->order.rend(); ++it) {
@@ -529,7 +437,7 @@ void HeadlessWindows::deliver(Event e) {
             }
         }
     }
-    if (is_down(e.type)) {
+    if (is_mouse_down(e.type)) {
         state->press_window = target;
         state->press_view = target ? target->content_view() : nullptr;
     }
@@ -548,9 +456,9 @@ void HeadlessWindows::deliver(Event e) {
         if (!event) return;
     }
     // The press's view, kept from the press on, also when the content changed.
-    std::shared_ptr<View> view = is_down(event->type) ? target->content_view() : state->press_view;
-    if (is_down(event->type)) state->press_view = view;
-    if (view && (is_down(event->type) || state->button)) dispatch_to_view(*view, *event);
+    std::shared_ptr<View> view = is_mouse_down(event->type) ? target->content_view() : state->press_view;
+    if (is_mouse_down(event->type)) state->press_view = view;
+    if (view && (is_mouse_down(event->type) || state->button)) deliver_mouse_event(*view, *event);
 }
 
 }  // namespace pb::appkit::headless
