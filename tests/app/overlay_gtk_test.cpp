@@ -421,9 +421,11 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
     steps.push_back(click_menu_item("가운데로 되돌리기"));
     steps.push_back(until_events("the anchor back in the middle",
                                  [](const std::string& e) { return count_in(e, "anchor {") == 2; }));
-    // The pointer went to the menu: it comes back to the edge first.
+    // The pointer went to the menu: it comes back to the edge first. The tab
+    // may still be on its way back to the middle when it is at rest across.
     for (auto& step : tab_out()) steps.push_back(step);
-    steps.push_back(act([&] { EXPECT_EQ(x_read(overlay_window(0)).y, before.y); }));
+    steps.push_back(
+        until("the tab back in the middle", [&] { return x_read(overlay_window(0)).y == before.y; }));
     steps.push_back(click_at(10, 450, 3));
     steps.push_back(until("the menu again", [] { return menu_items().size() == 4; }));
     steps.push_back(pause(0.3));
