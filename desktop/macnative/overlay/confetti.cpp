@@ -138,7 +138,7 @@ void PBConfetti::burst(PBConfettiStyle style, appkit::Point point, std::optional
     const std::shared_ptr<appkit::LayerView> view =
         appkit::layer_system().make_layer_view(*window, {0, 0, frame.width, frame.height});
 
-    appkit::EmitterSpec desc;
+    appkit::EmitterDescriptor desc;
     desc.frame = view->frame();
     if (style == PBConfettiStyle::taskDone) {
         desc.shape = appkit::EmitterShape::point;

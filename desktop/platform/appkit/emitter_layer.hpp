@@ -61,7 +61,7 @@ struct EmitterCell {
 
 enum class EmitterShape { point, line };
 
-struct EmitterSpec {
+struct EmitterDescriptor {
     Rect frame;
     Point position;
     EmitterShape shape = EmitterShape::point;
@@ -74,7 +74,7 @@ class EmitterLayer {
 public:
     virtual ~EmitterLayer() = default;
 
-    virtual const EmitterSpec& descriptor() const = 0;
+    virtual const EmitterDescriptor& descriptor() const = 0;
     // Multiplies every cell's birth rate; 0 stops new particles while those
     // in flight live on.
     virtual float birth_rate() const = 0;
@@ -88,7 +88,7 @@ class LayerView : public View {
 public:
     virtual Rect frame() const = 0;
     // Adds an emitter as a sublayer of the view's layer.
-    virtual EmitterLayerRef add_emitter(EmitterSpec desc) = 0;
+    virtual EmitterLayerRef add_emitter(EmitterDescriptor desc) = 0;
     virtual std::vector<EmitterLayerRef> emitters() const = 0;
 };
 

@@ -147,7 +147,7 @@ TEST_P(ConfettiBurst, WindowEmitterAndCells) {
     EXPECT_EQ(layerView(window).frame(), (Rect{0, 0, c.frame.width, c.frame.height}));
     const auto e = emitter(window);
     ASSERT_NE(e, nullptr);
-    const appkit::EmitterSpec& desc = e->descriptor();
+    const appkit::EmitterDescriptor& desc = e->descriptor();
     EXPECT_EQ(desc.frame, (Rect{0, 0, c.frame.width, c.frame.height}));
     EXPECT_EQ(desc.shape, c.shape);
     EXPECT_EQ(desc.position, c.position);

@@ -45,9 +45,10 @@ struct Particle {
 
 class GtkEmitter final : public EmitterLayer {
 public:
-    explicit GtkEmitter(EmitterSpec spec) : m_spec(std::move(spec)), m_pending(m_spec.cells.size(), 0.0) {}
+    explicit GtkEmitter(EmitterDescriptor descriptor)
+        : m_descriptor(std::move(descriptor)), m_pending(m_descriptor.cells.size(), 0.0) {}
 
-    const EmitterSpec& descriptor() const override { return m_spec; }
+    const EmitterDescriptor& descriptor() const override { return m_descriptor; }
     float birth_rate() const override { return m_rate; }
     void set_birth_rate(float rate) override { m_rate = rate; }
 
@@ -55,7 +56,7 @@ public:
 
     void step(double dt) {
         for (auto& p : m_particles) {
-            const EmitterCell& c = m_spec.cells[p.cell];
+            const EmitterCell& c = m_descriptor.cells[p.cell];
             p.vy += c.y_acceleration * dt;
             p.x += p.vx * dt;
             p.y += p.vy * dt;
@@ -64,8 +65,8 @@ public:
             p.age += dt;
         }
         std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.life || p.alpha <= 0; });
-        for (std::size_t i = 0; i < m_spec.cells.size(); ++i) {
-            const double rate = static_cast<double>(m_spec.cells[i].birth_rate) * m_rate;
+        for (std::size_t i = 0; i < m_descriptor.cells.size(); ++i) {
+            const double rate = static_cast<double>(m_descriptor.cells[i].birth_rate) * m_rate;
             if (!(rate > 0)) continue;
             m_pending[i] += rate * dt;
             while (m_pending[i] >= 1) {
@@ -77,7 +78,7 @@ public:
 
     void draw(ui::DrawList& out, double height) const {
         for (const auto& p : m_particles) {
-            const EmitterCell& c = m_spec.cells[p.cell];
+            const EmitterCell& c = m_descriptor.cells[p.cell];
             if (!c.contents) continue;
             const FilledShape& shape = c.contents->shape;
             const double w = shape.size.width * p.scale, h = shape.size.height * p.scale;
@@ -105,12 +106,13 @@ private:
     }
 
     Particle spawn(std::size_t i) {
-        const EmitterCell& c = m_spec.cells[i];
+        const EmitterCell& c = m_descriptor.cells[i];
         Particle p;
         p.cell = i;
-        p.x = m_spec.position.x;
-        p.y = m_spec.position.y;
-        if (m_spec.shape == EmitterShape::line && m_spec.size) p.x += spread(m_spec.size->width / 2);
+        p.x = m_descriptor.position.x;
+        p.y = m_descriptor.position.y;
+        if (m_descriptor.shape == EmitterShape::line && m_descriptor.size)
+            p.x += spread(m_descriptor.size->width / 2);
         p.life = std::max(0.05, static_cast<double>(c.lifetime) + spread(c.lifetime_range));
         const double speed = c.velocity + spread(c.velocity_range);
         const double direction = c.emission_longitude + spread(c.emission_range / 2);
@@ -123,7 +125,7 @@ private:
         return p;
     }
 
-    EmitterSpec m_spec;
+    EmitterDescriptor m_descriptor;
     float m_rate = 1;
     std::vector<double> m_pending;
     std::vector<Particle> m_particles;
@@ -142,7 +144,7 @@ public:
 
     Rect frame() const override { return m_frame; }
 
-    EmitterLayerRef add_emitter(EmitterSpec desc) override {
+    EmitterLayerRef add_emitter(EmitterDescriptor desc) override {
         auto emitter = std::make_shared<GtkEmitter>(std::move(desc));
         m_emitters.push_back(emitter);
         if (m_last < 0) m_last = m_queue.uptime();

@@ -62,10 +62,10 @@ void write_cell(json::Writer& w, const EmitterCell& c) {
 
 class HeadlessEmitter final : public EmitterLayer {
 public:
-    HeadlessEmitter(std::shared_ptr<HeadlessLayers::State> state, int window, EmitterSpec desc)
+    HeadlessEmitter(std::shared_ptr<HeadlessLayers::State> state, int window, EmitterDescriptor desc)
         : m_state(std::move(state)), m_window(window), m_desc(std::move(desc)) {}
 
-    const EmitterSpec& descriptor() const override { return m_desc; }
+    const EmitterDescriptor& descriptor() const override { return m_desc; }
     float birth_rate() const override { return m_rate; }
     void set_birth_rate(float rate) override {
         m_rate = rate;
@@ -79,7 +79,7 @@ public:
 private:
     std::shared_ptr<HeadlessLayers::State> m_state;
     int m_window;
-    EmitterSpec m_desc;
+    EmitterDescriptor m_desc;
     float m_rate = 1;
 };
 
@@ -90,7 +90,7 @@ public:
 
     Rect frame() const override { return m_frame; }
 
-    EmitterLayerRef add_emitter(EmitterSpec desc) override {
+    EmitterLayerRef add_emitter(EmitterDescriptor desc) override {
         json::Writer w;
         w.begin_object().key("panel").integer(m_window).key("op").string("add_emitter");
         w.key("shape").string(desc.shape == EmitterShape::line ? "line" : "point");
