@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/events.hpp"
@@ -144,6 +145,35 @@ public:
     virtual ~Animator() = default;
     virtual void set_frame(Window& window, const Rect& frame, bool display) = 0;
     virtual void set_alpha(Window& window, double alpha) = 0;
+};
+
+// An animator that only collects one group's changes, per window in the
+// order the windows were first touched; the backend then animates each.
+// `W` is the backend's window type.
+template <class W>
+class CollectingAnimator final : public Animator {
+public:
+    struct Change {
+        W* window;
+        std::optional<std::pair<Rect, bool>> frame;  // and whether to display it
+        std::optional<double> alpha;
+    };
+
+    void set_frame(Window& window, const Rect& frame, bool display) override {
+        change(window).frame = std::make_pair(frame, display);
+    }
+    void set_alpha(Window& window, double alpha) override { change(window).alpha = alpha; }
+
+    std::vector<Change> changes;
+
+private:
+    Change& change(Window& window) {
+        auto* w = &static_cast<W&>(window);
+        for (auto& c : changes)
+            if (c.window == w) return c;
+        changes.push_back(Change{w, std::nullopt, std::nullopt});
+        return changes.back();
+    }
 };
 
 struct MenuItem {

@@ -182,13 +182,13 @@ public:
     std::shared_ptr<View> content_view() const override { return m_content; }
     void set_cancel_operation(std::function<void()> fn) override { m_cancel = std::move(fn); }
 
-    void animate(const AnimationGroup& group, const std::optional<Rect>& frame,
+    void animate(const AnimationGroup& group, const std::optional<std::pair<Rect, bool>>& frame,
                  const std::optional<double>& alpha) {
         const double now = m_state->queue.uptime();
         if (frame) {
             const Rect from = this->frame();
-            m_frame = *frame;
-            m_frame_animation = Animation<Rect>{from, *frame, now, group.duration, group.timing};
+            m_frame = frame->first;
+            m_frame_animation = Animation<Rect>{from, frame->first, now, group.duration, group.timing};
         }
         if (alpha) {
             const double from = this->alpha();
@@ -295,29 +295,6 @@ private:
     std::shared_ptr<View> m_content;
     std::function<void()> m_cancel;
     std::unique_ptr<ui::gtk::ViewWindow> m_view;
-};
-
-class GroupAnimator final : public Animator {
-public:
-    struct Change {
-        GtkOverlayWindow* window;
-        std::optional<Rect> frame;
-        std::optional<double> alpha;
-    };
-
-    void set_frame(Window& window, const Rect& frame, bool) override { change(window).frame = frame; }
-    void set_alpha(Window& window, double alpha) override { change(window).alpha = alpha; }
-
-    std::vector<Change> changes;
-
-private:
-    Change& change(Window& window) {
-        auto* w = &static_cast<GtkOverlayWindow&>(window);
-        for (auto& c : changes)
-            if (c.window == w) return c;
-        changes.push_back(Change{w, std::nullopt, std::nullopt});
-        return changes.back();
-    }
 };
 
 }  // namespace
@@ -529,7 +506,7 @@ WindowSystem::MonitorId GtkWindows::add_local_monitor(EventMask mask, LocalHandl
 void GtkWindows::run_animation_group(const AnimationGroup& group,
                                      const std::function<void(Animator&)>& changes,
                                      std::function<void()> completion) {
-    GroupAnimator animator;
+    CollectingAnimator<GtkOverlayWindow> animator;
     if (changes) changes(animator);
     for (const auto& c : animator.changes) c.window->animate(group, c.frame, c.alpha);
     if (!animator.changes.empty() && group.duration > 0) m_state->start_ticker();

@@ -200,33 +200,6 @@ private:
     std::function<void()> m_cancel;
 };
 
-// Collects one group's changes per window, in the order windows were first
-// touched.
-class GroupAnimator final : public Animator {
-public:
-    struct Change {
-        HeadlessWindow* window;
-        std::optional<std::pair<Rect, bool>> frame;
-        std::optional<double> alpha;
-    };
-
-    void set_frame(Window& window, const Rect& frame, bool display) override {
-        change(window).frame = std::make_pair(frame, display);
-    }
-    void set_alpha(Window& window, double alpha) override { change(window).alpha = alpha; }
-
-    std::vector<Change> changes;
-
-private:
-    Change& change(Window& window) {
-        auto* w = &static_cast<HeadlessWindow&>(window);
-        for (auto& c : changes)
-            if (c.window == w) return c;
-        changes.push_back(Change{w, std::nullopt, std::nullopt});
-        return changes.back();
-    }
-};
-
 }  // namespace
 
 std::shared_ptr<HeadlessWindow> HeadlessWindows::State::find(int number) const {
@@ -292,7 +265,7 @@ WindowSystem::MonitorId HeadlessWindows::add_local_monitor(EventMask mask, Local
 void HeadlessWindows::run_animation_group(const AnimationGroup& group,
                                           const std::function<void(Animator&)>& changes,
                                           std::function<void()> completion) {
-    GroupAnimator animator;
+    CollectingAnimator<HeadlessWindow> animator;
     if (changes) changes(animator);
     for (const auto& c : animator.changes) c.window->animate(group, c.frame, c.alpha);
     if (completion) {
