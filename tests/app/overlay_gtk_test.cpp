@@ -24,6 +24,7 @@
 #include "platform/appkit/gtk/gtk_windows.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"
+#include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 
 namespace pb::app {
@@ -135,16 +136,7 @@ protected:
                                          testing::snapshot_json(2) + "});\nreturn 1;"));
         steps.insert(steps.begin(), until("the demo page's overlay section", [this] { return m_ready; }));
         steps.insert(steps.begin(), [this](GtkApp& app, Next next) { poll_overlay_ready(app, next); });
-        // Whatever the steps did, the page met no error on the way.
-        steps.push_back([](GtkApp& app, Next next) {
-            read_demo_page_errors(app, [next](Result<std::vector<std::string>> errors) {
-                EXPECT_TRUE(errors.ok()) << errors.error();
-                if (errors.ok()) {
-                    EXPECT_EQ(*errors, std::vector<std::string>{}) << "errors the page reported";
-                }
-                next();
-            });
-        });
+        steps.push_back(testing::expect_no_demo_page_errors);
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
         o.on_demo_ready = [this, shared](std::vector<std::string> errors) {
             EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";

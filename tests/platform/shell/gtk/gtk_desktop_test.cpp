@@ -28,6 +28,7 @@
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
+#include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/wait.hpp"
 
@@ -98,16 +99,7 @@ protected:
                 finish();
             });
         };
-        // Whatever the steps did, the page met no error on the way.
-        steps.push_back([](GtkApp& app, std::function<void()> next) {
-            read_demo_page_errors(app, [next](Result<std::vector<std::string>> errors) {
-                EXPECT_TRUE(errors.ok()) << errors.error();
-                if (errors.ok()) {
-                    EXPECT_EQ(*errors, std::vector<std::string>{}) << "errors the page reported";
-                }
-                next();
-            });
-        });
+        steps.push_back(testing::expect_no_demo_page_errors);
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
         o.on_demo_ready = [this, shared](std::vector<std::string> errors) {
             EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
