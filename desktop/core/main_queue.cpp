@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/process_service.hpp"
+
 namespace pb {
 namespace {
 
@@ -128,7 +130,7 @@ void run_or_wait(MainQueue& queue, std::function<void()> fn) {
     wait->cv.wait(lock, [&] { return wait->done; });
 }
 
-std::atomic<MainQueue*> g_main_queue{nullptr};
+ProcessService<MainQueue> g_main_queue;
 
 // run_pending() and advance() stop after this many items in one call, so
 // work that keeps re-posting itself cannot hang a test.
@@ -139,8 +141,7 @@ constexpr std::size_t kRunPendingLimit = 1'000'000;
 constexpr double kMaxLoopWaitSeconds = 3600.0;
 
 void uninstall_if(MainQueue* queue) {
-    MainQueue* expected = queue;
-    g_main_queue.compare_exchange_strong(expected, nullptr);
+    g_main_queue.uninstall(queue);
 }
 
 double monotonic_seconds() {
@@ -385,17 +386,15 @@ std::optional<double> RealMainQueue::next_timer_delay() const {
 // ---------------------------------------------------------------------------
 
 void install_main_queue(MainQueue& queue) {
-    g_main_queue.store(&queue, std::memory_order_release);
+    g_main_queue.install(&queue);
 }
 
 MainQueue& main_queue() {
-    MainQueue* queue = g_main_queue.load(std::memory_order_acquire);
-    assert(queue && "no main queue installed");
-    return *queue;
+    return g_main_queue.get();
 }
 
 bool has_main_queue() {
-    return g_main_queue.load(std::memory_order_acquire) != nullptr;
+    return g_main_queue.installed();
 }
 
 }  // namespace pb

@@ -216,7 +216,7 @@ TEST(OverlayE2E, OpacityAndHandoffAttention) {
 
 TEST(OverlayE2E, CapabilityScreensAccessAndSession) {
     const std::string housing =
-        R"({"screens":[{"name":"Built-in Liquid Retina XDR Display","x":0,"y":0,"width":1512,"height":982,)"
+        R"({"screens":[{"name":"Built-in Display with Camera Housing","x":0,"y":0,"width":1512,"height":982,)"
         R"("visible":{"x":0,"y":0,"width":1512,"height":944},"scale":2,"builtin":true,"safe-top":32,)"
         R"("aux-left":{"x":0,"y":950,"width":658,"height":32},"aux-right":{"x":854,"y":950,"width":658,"height":32}}],"main":0})";
     const DriverRun r =

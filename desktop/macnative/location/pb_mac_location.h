@@ -2,14 +2,10 @@
 #ifndef PB_MAC_LOCATION_H
 #define PB_MAC_LOCATION_H
 
+#include "macnative/pb_json_callback.h"
+
 #ifdef __cplusplus
 extern "C" {
-#endif
-
-#ifndef PB_JSON_CALLBACK_DEFINED
-#define PB_JSON_CALLBACK_DEFINED
-/* One NUL-terminated UTF-8 text, valid only during the call. */
-typedef void (*PBJsonCallback)(const char* json);
 #endif
 
 /* Asks for one location at kilometre accuracy. Returns at once; the work

@@ -43,9 +43,10 @@ PBNotifyDelegate& notifyDelegate() {
 void install_notify_delegate(system::NotificationCenter& center) {
     // The product installs one centre for the whole process; counting
     // installations lets a test install a fresh centre and see it set up.
-    static std::mutex mutex;
+    // The lock is never destroyed, so a caller late at exit still finds it.
+    static auto* mutex = new std::mutex();
     static std::uint64_t installed_for = 0;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(*mutex);
     const std::uint64_t current = system::notification_center_installation();
     if (installed_for == current) return;
     center.set_delegate(&notifyDelegate());
@@ -54,13 +55,14 @@ void install_notify_delegate(system::NotificationCenter& center) {
 
 std::string make_uuid_string() {
     // The generator draws from the operating system's random source; it is
-    // not thread-safe, so one instance is shared under a lock.
-    static std::mutex mutex;
-    static boost::uuids::random_generator generator;
+    // not thread-safe, so one instance is shared under a lock. Both are never
+    // destroyed: a request answered on another thread at exit still reaches them.
+    static auto* mutex = new std::mutex();
+    static auto* generator = new boost::uuids::random_generator();
     boost::uuids::uuid id;
     {
-        std::lock_guard lock(mutex);
-        id = generator();
+        std::lock_guard lock(*mutex);
+        id = (*generator)();
     }
     std::string text = boost::uuids::to_string(id);
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

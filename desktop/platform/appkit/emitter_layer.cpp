@@ -1,26 +1,23 @@
 #include "platform/appkit/emitter_layer.hpp"
 
-#include <atomic>
-#include <cassert>
+#include "core/process_service.hpp"
 
 namespace pb::appkit {
 
 namespace {
-std::atomic<LayerSystem*> g_layer_system{nullptr};
+ProcessService<LayerSystem> g_layer_system;
 }  // namespace
 
 void install_layer_system(LayerSystem& system) {
-    g_layer_system.store(&system, std::memory_order_release);
+    g_layer_system.install(&system);
 }
 
 LayerSystem& layer_system() {
-    LayerSystem* system = g_layer_system.load(std::memory_order_acquire);
-    assert(system != nullptr && "no layer system installed");
-    return *system;
+    return g_layer_system.get();
 }
 
 bool has_layer_system() {
-    return g_layer_system.load(std::memory_order_acquire) != nullptr;
+    return g_layer_system.installed();
 }
 
 }  // namespace pb::appkit

@@ -1,19 +1,19 @@
 #include "platform/appkit/reduce_motion.hpp"
 
-#include <atomic>
+#include "core/process_service.hpp"
 
 namespace pb::appkit {
 
 namespace {
-std::atomic<ReduceMotionSetting*> g_setting{nullptr};
+ProcessService<ReduceMotionSetting> g_setting;
 }  // namespace
 
 void install_reduce_motion_setting(ReduceMotionSetting& setting) {
-    g_setting.store(&setting, std::memory_order_release);
+    g_setting.install(&setting);
 }
 
 bool display_should_reduce_motion() {
-    const ReduceMotionSetting* setting = g_setting.load(std::memory_order_acquire);
+    const ReduceMotionSetting* setting = g_setting.find();
     return setting != nullptr && setting->display_should_reduce_motion();
 }
 

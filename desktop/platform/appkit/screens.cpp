@@ -1,26 +1,23 @@
 #include "platform/appkit/screens.hpp"
 
-#include <atomic>
-#include <cassert>
+#include "core/process_service.hpp"
 
 namespace pb::appkit {
 
 namespace {
-std::atomic<ScreenSystem*> g_screen_system{nullptr};
+ProcessService<ScreenSystem> g_screen_system;
 }  // namespace
 
 void install_screen_system(ScreenSystem& system) {
-    g_screen_system.store(&system, std::memory_order_release);
+    g_screen_system.install(&system);
 }
 
 ScreenSystem& screen_system() {
-    ScreenSystem* system = g_screen_system.load(std::memory_order_acquire);
-    assert(system != nullptr && "no screen system installed");
-    return *system;
+    return g_screen_system.get();
 }
 
 bool has_screen_system() {
-    return g_screen_system.load(std::memory_order_acquire) != nullptr;
+    return g_screen_system.installed();
 }
 
 }  // namespace pb::appkit

@@ -1,12 +1,11 @@
 #include "platform/appkit/windows.hpp"
 
-#include <atomic>
-#include <cassert>
+#include "core/process_service.hpp"
 
 namespace pb::appkit {
 
 namespace {
-std::atomic<WindowSystem*> g_window_system{nullptr};
+ProcessService<WindowSystem> g_window_system;
 
 double bezier(double a, double b, double t) {
     // One coordinate of the cubic from (0, 0) to (1, 1) with control values a, b.
@@ -94,17 +93,15 @@ void deliver_mouse_event(View& view, const Event& e) {
 }
 
 void install_window_system(WindowSystem& system) {
-    g_window_system.store(&system, std::memory_order_release);
+    g_window_system.install(&system);
 }
 
 WindowSystem& window_system() {
-    WindowSystem* system = g_window_system.load(std::memory_order_acquire);
-    assert(system != nullptr && "no window system installed");
-    return *system;
+    return g_window_system.get();
 }
 
 bool has_window_system() {
-    return g_window_system.load(std::memory_order_acquire) != nullptr;
+    return g_window_system.installed();
 }
 
 }  // namespace pb::appkit

@@ -4,7 +4,7 @@
 // application handle through which windows, managed state, events, menus, the
 // tray, dialogs, the URL opener and the app data directory are reached.
 //
-// A backend (headless today, GTK later) implements AppCore and App on top of
+// A backend (the headless one, the GTK one) implements AppCore and App on top of
 // the shell runtime (platform/shell/runtime/); nothing outside desktop/app
 // names a backend.
 

@@ -2,11 +2,13 @@
 
 #include <atomic>
 
+#include "core/process_service.hpp"
+
 namespace pb::system {
 namespace {
 
-std::atomic<NotificationCenter*> g_notifications{nullptr};
-std::atomic<LocationService*> g_location{nullptr};
+ProcessService<NotificationCenter> g_notifications;
+ProcessService<LocationService> g_location;
 std::atomic<std::uint64_t> g_notification_installs{0};
 
 }  // namespace
@@ -17,7 +19,7 @@ void install(NotificationCenter& notifications, LocationService& location) {
 }
 
 void install_notification_center(NotificationCenter* center) {
-    g_notifications.store(center);
+    g_notifications.install(center);
     g_notification_installs.fetch_add(1);
 }
 
@@ -25,24 +27,22 @@ std::uint64_t notification_center_installation() {
     return g_notification_installs.load();
 }
 void install_location_service(LocationService* service) {
-    g_location.store(service);
+    g_location.install(service);
 }
 
 void uninstall(const NotificationCenter* center) {
-    NotificationCenter* expected = const_cast<NotificationCenter*>(center);
-    g_notifications.compare_exchange_strong(expected, nullptr);
+    g_notifications.uninstall(center);
 }
 
 void uninstall(const LocationService* service) {
-    LocationService* expected = const_cast<LocationService*>(service);
-    g_location.compare_exchange_strong(expected, nullptr);
+    g_location.uninstall(service);
 }
 
 NotificationCenter* notification_center() {
-    return g_notifications.load();
+    return g_notifications.find();
 }
 LocationService* location_service() {
-    return g_location.load();
+    return g_location.find();
 }
 
 }  // namespace pb::system

@@ -61,7 +61,6 @@ public:
     }
 
     Rgba resolve(ColorScheme scheme) const;
-    System system_kind() const { return m_system; }
 
     friend bool operator==(const Color&, const Color&) = default;
 

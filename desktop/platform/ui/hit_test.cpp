@@ -47,11 +47,6 @@ std::optional<std::string> url_at(const LayoutResult& result, Point p) {
 HostingView::HostingView(View root, Size size, Environment environment, TextMeasurer& measurer)
     : m_root(std::move(root)), m_size(size), m_environment(std::move(environment)), m_measurer(measurer) {}
 
-void HostingView::set_root(View root) {
-    m_root = std::move(root);
-    m_layout.reset();
-}
-
 void HostingView::set_size(Size size) {
     m_size = size;
     m_layout.reset();

@@ -29,7 +29,6 @@ public:
     HostingView(const HostingView&) = delete;
     HostingView& operator=(const HostingView&) = delete;
 
-    void set_root(View root);
     void set_size(Size size);
     Size size() const { return m_size; }
     const View& root() const { return m_root; }

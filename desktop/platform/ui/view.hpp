@@ -155,7 +155,6 @@ public:
     View tracking(double points) const;
     View strikethrough(bool active = true, std::optional<Color> color = std::nullopt) const;
     View foreground_style(const Color& color) const;
-    View foreground_color(const Color& color) const { return foreground_style(color); }
     View line_limit(std::optional<int> lines) const;
     View minimum_scale_factor(double factor) const;
     View multiline_text_alignment(TextAlignment alignment) const;

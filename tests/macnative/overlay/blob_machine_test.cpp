@@ -332,7 +332,7 @@ TEST(BlobMachineTest, DraggedReportsTheNewAnchor) {
     EXPECT_EQ(drop->anchor(), PBBlobAnchorChoice::custom);
     EXPECT_EQ(drop->anchorEdge(), PBBlobEdge::left);
     EXPECT_DOUBLE_EQ(*drop->anchorY(), 835.0 / 875.0);
-    EXPECT_EQ(drop->anchorScreen(), "Built-in Retina Display");
+    EXPECT_EQ(drop->anchorScreen(), "Built-in Display");
 
     EXPECT_EQ(m.placement()->centerY(), 835);
     EXPECT_EQ(m.placement()->edge(), PBBlobEdge::left);
@@ -341,7 +341,7 @@ TEST(BlobMachineTest, DraggedReportsTheNewAnchor) {
     EXPECT_EQ(m.cursor(), (Point{10, 870}));
     EXPECT_EQ(m.appearance().anchor(), PBBlobAnchorChoice::custom);
     EXPECT_DOUBLE_EQ(m.appearance().anchorY(), 835.0 / 875.0);
-    EXPECT_EQ(m.appearance().anchorScreen(), "Built-in Retina Display");
+    EXPECT_EQ(m.appearance().anchorScreen(), "Built-in Display");
 }
 
 TEST(BlobMachineTest, DraggedEdgeCases) {

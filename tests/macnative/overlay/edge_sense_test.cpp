@@ -142,7 +142,7 @@ TEST(EdgeSenseTest, ChooseFixedPlacement) {
          appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "LG"), all, Point{100, 100},
          3360},
         {"a named screen that is not attached: under the pointer",
-         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Sidecar"),
+         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Plumeboard Test Display 2"),
          PBBlobMachine::Screens{builtinScreen(std::nullopt), externalScreen(1440, std::nullopt)},
          Point{2000, 100}, 1440},
         {"nothing allowed", appearance(PBBlobScreenChoice::builtin, PBBlobAnchorChoice::leftMiddle),

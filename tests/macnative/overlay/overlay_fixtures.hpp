@@ -9,7 +9,7 @@
 namespace pb::macnative::testing {
 
 // Frame (0, 0, 1440, 900), visible frame (0, 0, 1440, 875).
-inline PBNotchScreenDescriptor builtinScreen(std::optional<std::string> name = "Built-in Retina Display") {
+inline PBNotchScreenDescriptor builtinScreen(std::optional<std::string> name = "Built-in Display") {
     return PBNotchScreenDescriptor({0, 0, 1440, 900}, {0, 0, 1440, 875}, 0, 2, std::nullopt, std::nullopt,
                                    std::move(name), true);
 }

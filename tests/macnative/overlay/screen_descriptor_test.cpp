@@ -35,7 +35,7 @@ TEST(ScreenDescriptorTest, DescribesAScreenWithACameraHousing) {
     EXPECT_EQ(builtin.backingScale(), 2);
     EXPECT_EQ(builtin.auxiliaryLeft(), (Rect{0, 950, 658, 32}));
     EXPECT_EQ(builtin.auxiliaryRight(), (Rect{854, 950, 658, 32}));
-    EXPECT_EQ(builtin.name(), "Built-in Liquid Retina XDR Display");
+    EXPECT_EQ(builtin.name(), "Built-in Display with Camera Housing");
     EXPECT_TRUE(builtin.isBuiltin());
 
     const auto external = descriptor(*screens[1], system);

@@ -353,7 +353,8 @@ TEST_F(ZoomTest, ViewMenuAssembly) {
         {{"Plumeboard", "View", "Window"},
          "Plumeboard\n  quit Quit Plumeboard [CmdOrCtrl+Q]\nView\n  fullscreen Enter Full Screen "
          "[Ctrl+Cmd+F]\n  ---\n" +
-             items + summary + "Window\n  minimize Minimize [CmdOrCtrl+M]\n"},
+             items + summary +
+             "Window\n  minimize Minimize [CmdOrCtrl+M]\n  close_window Close Window [CmdOrCtrl+W]\n"},
         {{"보기", "Help"}, "보기\n  ---\n" + items + summary + "Help\n"},
         {{"Views", "Help"}, "Views\nHelp\nView\n" + items + summary},
         {{}, "View\n" + items + summary},

@@ -51,7 +51,7 @@ ScriptedScreen builtin_display() {
     s.frame = {0, 0, 1440, 900};
     s.visible_frame = {0, 0, 1440, 875};
     s.backing_scale = 2;
-    s.name = "Built-in Retina Display";
+    s.name = "Built-in Display";
     s.device_description = {{std::string(kScreenNumberKey), DeviceValue{std::uint32_t{1}}}};
     s.builtin = true;
     return s;
@@ -62,7 +62,7 @@ ScriptedScreen builtin_display_with_camera_housing() {
     s.frame = {0, 0, 1512, 982};
     s.visible_frame = {0, 0, 1512, 944};
     s.backing_scale = 2;
-    s.name = "Built-in Liquid Retina XDR Display";
+    s.name = "Built-in Display with Camera Housing";
     s.device_description = {{std::string(kScreenNumberKey), DeviceValue{std::uint32_t{1}}}};
     s.builtin = true;
     s.safe_area = {32, 0, 0, 0};

@@ -350,10 +350,6 @@ std::size_t HeadlessWindows::beeps() const {
     return m_state->beeps;
 }
 
-bool HeadlessWindows::button_down() const {
-    return m_state->button.has_value();
-}
-
 void HeadlessWindows::move_pointer(Point to) {
     m_state->pointer = to;
     Event e;

@@ -50,7 +50,6 @@ public:
     void move_pointer(Point to);
     void press(Point at, MouseButton button, std::uint64_t modifier_flags = 0);
     void release(Point at);
-    bool button_down() const;
 
     // Makes the window key (when it can become key) and sends it Escape:
     // its cancel operation, else a beep ({"panel":N,"op":"beep"}). False

@@ -3,10 +3,10 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <exception>
 #include <memory>
+#include <string>
 
-#include "core/diagnostics.hpp"
+#include "core/boundary.hpp"
 
 namespace pb::shell::gtk {
 namespace {
@@ -16,20 +16,21 @@ struct SchemeData {
     AssetList assets;
 };
 
-void fail_request(WebKitURISchemeRequest* request, const std::string& why) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why.c_str());
+void fail_request(WebKitURISchemeRequest* request, const char* why) noexcept {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer user_data) noexcept {
-    try {
+    const auto failed = [request]() noexcept { fail_request(request, "asset request failed"); };
+    boundary_call({"gtk", "asset request failed"}, failed, [&] {
         const auto* data = static_cast<const SchemeData*>(user_data);
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         auto url = parse_url(uri ? uri : "");
         const EmbeddedAsset* asset = url.ok() ? find_asset(data->assets, data->scheme, *url) : nullptr;
         if (!asset) {
-            fail_request(request, std::string("no such file: ") + (uri ? uri : ""));
+            fail_request(request, (std::string("no such file: ") + (uri ? uri : "")).c_str());
             return;
         }
         // The bytes are static: the stream reads them in place.
@@ -38,12 +39,7 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) noexcept {
         const std::string mime(asset->mime);
         webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(asset->size), mime.c_str());
         g_object_unref(stream);
-    } catch (const std::exception& e) {
-        diag::report("gtk", "asset request failed", e.what());
-        fail_request(request, e.what());
-    } catch (...) {
-        fail_request(request, "asset request failed");
-    }
+    });
 }
 
 }  // namespace

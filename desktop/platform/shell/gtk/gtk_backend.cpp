@@ -520,10 +520,6 @@ WebKitWebContext* GtkApp::web_context() const {
     return m_impl->web_context;
 }
 
-bool GtkApp::was_remote() const {
-    return m_impl->remote;
-}
-
 int GtkApp::run(RunEventHandler on_run_event) {
     Impl& impl = *m_impl;
     const std::string id =

@@ -83,8 +83,6 @@ public:
     GtkApplication* gtk_application() const;
     // The web context of every webview (its website data), once started.
     WebKitWebContext* web_context() const;
-    // Whether this process is the second launch that handed over.
-    bool was_remote() const;
 
     struct Impl;
 

@@ -8,10 +8,9 @@
 #include <glib.h>
 
 #include <cmath>
-#include <exception>
 #include <limits>
 
-#include "core/diagnostics.hpp"
+#include "core/boundary.hpp"
 
 namespace pb::shell::gtk {
 namespace {
@@ -54,13 +53,7 @@ gboolean check(GSource* source) noexcept {
 }
 
 gboolean dispatch(GSource* source, GSourceFunc, gpointer) noexcept {
-    try {
-        queue_of(source).run_pending();
-    } catch (const std::exception& e) {
-        diag::report("gtk", "main-queue work failed", e.what());
-    } catch (...) {
-        diag::report("gtk", "main-queue work failed", "unknown exception");
-    }
+    boundary_call({"gtk", "main-queue work failed"}, [&] { queue_of(source).run_pending(); });
     return G_SOURCE_CONTINUE;
 }
 

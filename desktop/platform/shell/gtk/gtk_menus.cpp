@@ -163,56 +163,22 @@ void on_gtk_thread(std::function<void()> job) {
     g_source_unref(source);
 }
 
-struct NodeData {
-    MenuEntryKind kind = MenuEntryKind::Item;
-    std::string id;
-    std::string text;
-    bool enabled = true;
-    std::optional<std::string> accelerator;  // GTK form
-    bool checked = false;
-    // One of the framework's own items: its choice goes to the
-    // framework's action, not to the program's menu handler.
-    bool predefined = false;
-};
-
-// The entries of a menu or submenu; read and appended from any thread.
-class ChildList {
+// An entry of this factory's making: the shared model, whose check mark
+// follows into every view converted from it.
+class GtkMenuNode final : public MenuNode {
 public:
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const {
-        std::lock_guard lock(m_mutex);
-        return m_children;
-    }
-    Status append(std::shared_ptr<MenuEntry> entry) {
-        if (!entry) return Err{"menu: no entry to append"};
-        std::lock_guard lock(m_mutex);
-        m_children.push_back(std::move(entry));
-        return {};
+    using MenuNode::MenuNode;
+
+    void bind(std::weak_ptr<CheckBinding> binding) {
+        std::lock_guard lock(m_bindings_mutex);
+        m_bindings.push_back(std::move(binding));
     }
 
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<MenuEntry>> m_children;
-};
-
-class GtkMenuNode final : public Submenu, public CheckMenuItem {
-public:
-    explicit GtkMenuNode(NodeData data) : m_data(std::move(data)) {}
-
-    MenuEntryKind kind() const override { return m_data.kind; }
-    const std::string& id() const override { return m_data.id; }
-    Result<std::string> text() const override {
-        std::lock_guard lock(m_mutex);
-        return m_data.text;
-    }
-    Result<bool> is_checked() const override {
-        std::lock_guard lock(m_mutex);
-        return m_data.checked;
-    }
-    Status set_checked(bool checked) override {
+protected:
+    void checked_impl(bool checked) override {
         std::vector<std::weak_ptr<CheckBinding>> bindings;
         {
-            std::lock_guard lock(m_mutex);
-            m_data.checked = checked;
+            std::lock_guard lock(m_bindings_mutex);
             std::erase_if(m_bindings, [](const auto& b) { return b.expired(); });
             bindings = m_bindings;
         }
@@ -221,42 +187,18 @@ public:
                 for (const auto& weak : bindings)
                     if (auto b = weak.lock()) b->apply(checked);
             });
-        return {};
-    }
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override { return m_children.items(); }
-    Status append(std::shared_ptr<MenuEntry> entry) override { return m_children.append(std::move(entry)); }
-
-    NodeData data() const {
-        std::lock_guard lock(m_mutex);
-        return m_data;
-    }
-    void bind(std::weak_ptr<CheckBinding> binding) {
-        std::lock_guard lock(m_mutex);
-        m_bindings.push_back(std::move(binding));
     }
 
 private:
-    mutable std::mutex m_mutex;
-    NodeData m_data;
-    ChildList m_children;
+    std::mutex m_bindings_mutex;
     std::vector<std::weak_ptr<CheckBinding>> m_bindings;
 };
 
-class GtkMenuRoot final : public Menu {
-public:
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override { return m_children.items(); }
-    Status append(std::shared_ptr<MenuEntry> entry) override { return m_children.append(std::move(entry)); }
-
-private:
-    ChildList m_children;
-};
-
-// What an entry of another factory's making looks like to the conversion.
-NodeData data_of(const MenuEntry& entry) {
-    if (auto* node = dynamic_cast<const GtkMenuNode*>(&entry)) return node->data();
-    NodeData d{entry.kind(), entry.id(), entry.text().value_or(""), true, std::nullopt, false};
-    if (auto* check = dynamic_cast<const CheckMenuItem*>(&entry))
-        d.checked = check->is_checked().value_or(false);
+// What an entry looks like to the conversion. Another factory's entries keep
+// their accelerators in a form GTK does not read, so those are left out.
+MenuNodeData data_of(const MenuEntry& entry) {
+    MenuNodeData d = menu_node_data(entry);
+    if (!dynamic_cast<const GtkMenuNode*>(&entry)) d.accelerator.reset();
     return d;
 }
 
@@ -317,7 +259,6 @@ void set_model_check(const Activation& a, bool checked) {
 
 struct GtkMenuFactory::Impl {
     GtkApplication* app = nullptr;
-    std::string product;
     std::shared_ptr<MenuItemHandler> on_item;
     std::shared_ptr<MenuItemHandler> on_predefined;
 
@@ -399,7 +340,7 @@ struct GtkMenuFactory::Impl {
             section = g_menu_new();
         };
         for (const auto& entry : *entries) {
-            const NodeData d = data_of(*entry);
+            const MenuNodeData d = data_of(*entry);
             switch (d.kind) {
                 case MenuEntryKind::Separator:
                     flush();
@@ -425,7 +366,7 @@ struct GtkMenuFactory::Impl {
         g_object_unref(section);
     }
 
-    std::string add_action(const std::shared_ptr<MenuEntry>& entry, const NodeData& d, bool enabled) {
+    std::string add_action(const std::shared_ptr<MenuEntry>& entry, const MenuNodeData& d, bool enabled) {
         const std::string name = "pb-menu-" + std::to_string(next_action++);
         GSimpleAction* action =
             d.kind == MenuEntryKind::Check
@@ -466,9 +407,8 @@ struct GtkMenuFactory::Impl {
 
 GtkMenuFactory::GtkMenuFactory(GtkApplication* app, std::string product, MenuItemHandler on_item,
                                MenuItemHandler on_predefined)
-    : m_impl(std::make_shared<Impl>()) {
+    : MenuModelFactory(std::move(product)), m_impl(std::make_shared<Impl>()) {
     m_impl->app = app ? GTK_APPLICATION(g_object_ref(app)) : nullptr;
-    m_impl->product = std::move(product);
     m_impl->on_item = std::make_shared<MenuItemHandler>(std::move(on_item));
     m_impl->on_predefined = std::make_shared<MenuItemHandler>(std::move(on_predefined));
 }
@@ -483,73 +423,15 @@ GtkMenuFactory::~GtkMenuFactory() {
     m_impl->app = nullptr;
 }
 
-Result<std::shared_ptr<Menu>> GtkMenuFactory::default_menu() {
-    auto menu = std::make_shared<GtkMenuRoot>();
-    auto add_sub = [&](const std::string& title, std::vector<NodeData> entries) -> Status {
-        auto sub =
-            std::make_shared<GtkMenuNode>(NodeData{MenuEntryKind::Submenu, "", title, true, {}, false});
-        for (auto& e : entries) {
-            if (e.accelerator) {
-                PB_TRY_ASSIGN(e.accelerator, gtk_accelerator(*e.accelerator));
-            }
-            PB_TRY(sub->append(std::make_shared<GtkMenuNode>(std::move(e))));
-        }
-        return menu->append(sub);
-    };
-    const std::string& product = m_impl->product;
-    auto own = [](const char* id, std::string text, const char* accelerator) {
-        NodeData d{MenuEntryKind::Item, id, std::move(text), true, std::string(accelerator), false};
-        d.predefined = true;
-        return d;
-    };
-    for (const std::string& title : {product, std::string("File"), std::string("Edit"), std::string("View"),
-                                     std::string("Window"), std::string("Help")}) {
-        if (title == "View")
-            PB_TRY(add_sub(title, {own("fullscreen", "Enter Full Screen", "Ctrl+Cmd+F")}));
-        else if (title == "Edit")
-            PB_TRY(add_sub(title, {own("undo", "Undo", "CmdOrCtrl+Z"),
-                                   own("redo", "Redo", "CmdOrCtrl+Shift+Z"), own("cut", "Cut", "CmdOrCtrl+X"),
-                                   own("copy", "Copy", "CmdOrCtrl+C"), own("paste", "Paste", "CmdOrCtrl+V"),
-                                   own("select_all", "Select All", "CmdOrCtrl+A")}));
-        else if (title == "Window")
-            PB_TRY(add_sub(title, {own("minimize", "Minimize", "CmdOrCtrl+M"),
-                                   own("close_window", "Close Window", "CmdOrCtrl+W")}));
-        else if (title == product)
-            PB_TRY(add_sub(title, {own("quit", "Quit " + product, "CmdOrCtrl+Q")}));
-        else
-            PB_TRY(add_sub(title, {}));
+Result<std::shared_ptr<MenuNode>> GtkMenuFactory::node_impl(MenuNodeData data, MenuEntries children) {
+    if (data.accelerator) {
+        PB_TRY_ASSIGN(data.accelerator, gtk_accelerator(*data.accelerator));
     }
-    return std::shared_ptr<Menu>(menu);
+    return std::shared_ptr<MenuNode>(std::make_shared<GtkMenuNode>(std::move(data), std::move(children)));
 }
 
-Result<std::shared_ptr<Menu>> GtkMenuFactory::menu() {
-    return std::shared_ptr<Menu>(std::make_shared<GtkMenuRoot>());
-}
-
-Result<std::shared_ptr<MenuEntry>> GtkMenuFactory::item(const MenuItemSpec& desc) {
-    NodeData d{MenuEntryKind::Item, desc.id, desc.text, desc.enabled, std::nullopt, false};
-    if (desc.accelerator) {
-        PB_TRY_ASSIGN(d.accelerator, gtk_accelerator(*desc.accelerator));
-    }
-    return std::shared_ptr<MenuEntry>(std::make_shared<GtkMenuNode>(std::move(d)));
-}
-
-Result<std::shared_ptr<CheckMenuItem>> GtkMenuFactory::check_item(const MenuItemSpec& desc, bool checked) {
-    NodeData d{MenuEntryKind::Check, desc.id, desc.text, desc.enabled, std::nullopt, checked};
-    if (desc.accelerator) {
-        PB_TRY_ASSIGN(d.accelerator, gtk_accelerator(*desc.accelerator));
-    }
-    return std::shared_ptr<CheckMenuItem>(std::make_shared<GtkMenuNode>(std::move(d)));
-}
-
-Result<std::shared_ptr<MenuEntry>> GtkMenuFactory::separator() {
-    return std::shared_ptr<MenuEntry>(
-        std::make_shared<GtkMenuNode>(NodeData{MenuEntryKind::Separator, "", "", true, {}, false}));
-}
-
-Result<std::shared_ptr<Submenu>> GtkMenuFactory::submenu(const std::string& title, EntryState state) {
-    return std::shared_ptr<Submenu>(std::make_shared<GtkMenuNode>(
-        NodeData{MenuEntryKind::Submenu, "", title, state == EntryState::Enabled, {}, false}));
+std::shared_ptr<MenuRoot> GtkMenuFactory::root_impl(MenuEntries children) {
+    return std::make_shared<MenuRoot>(std::move(children));
 }
 
 Status GtkMenuFactory::set_app_menu(std::shared_ptr<Menu> menu) {
@@ -601,7 +483,7 @@ struct GtkMenuView::Impl {
         auto entries = list.items();
         if (!entries.ok()) return shell;
         for (const auto& entry : *entries) {
-            const NodeData d = data_of(*entry);
+            const MenuNodeData d = data_of(*entry);
             GtkWidget* item = nullptr;
             switch (d.kind) {
                 case MenuEntryKind::Separator:
@@ -639,7 +521,7 @@ struct GtkMenuView::Impl {
         return shell;
     }
 
-    void connect(GtkWidget* item, const std::shared_ptr<MenuEntry>& entry, const NodeData& d) {
+    void connect(GtkWidget* item, const std::shared_ptr<MenuEntry>& entry, const MenuNodeData& d) {
         auto* activation = new Activation{d.id, entry, on_item};
         const gulong handler = g_signal_connect_data(
             item, "activate", G_CALLBACK(+[](GtkMenuItem* widget, gpointer data) {

@@ -1,6 +1,6 @@
 #pragma once
-// Menus on GTK: the same model as the headless backend's (entries kept in
-// memory, so reading a menu back never touches GTK), converted on the GTK
+// Menus on GTK: the shared menu model (platform/shell/menu_model.hpp, so
+// reading a menu back never touches GTK), converted on the GTK
 // thread into a GMenu with GActions and accelerators for the main window's
 // menu bar, or into a GtkMenu for the tray. A check mark set on the model
 // later follows into every converted view.
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/shell/gtk/gtk_types.hpp"
-#include "platform/shell/menu.hpp"
+#include "platform/shell/menu_model.hpp"
 
 namespace pb::shell::gtk {
 
@@ -25,7 +25,7 @@ using MenuItemHandler = std::function<void(const std::string& id)>;
 // names the accelerator that GTK cannot express.
 Result<std::string> gtk_accelerator(std::string_view accelerator);
 
-class GtkMenuFactory final : public MenuFactory {
+class GtkMenuFactory final : public MenuModelFactory {
 public:
     // `app` may be null: set_app_menu then only records the menu and builds
     // its GMenu without installing it (for tests of the conversion).
@@ -37,16 +37,6 @@ public:
                    MenuItemHandler on_predefined = {});
     ~GtkMenuFactory() override;
 
-    // Top-level titles {product, "File", "Edit", "View", "Window", "Help"},
-    // holding the framework's own items: Quit; Undo, Redo, Cut, Copy, Paste,
-    // Select All; Enter Full Screen; Minimize, Close Window.
-    Result<std::shared_ptr<Menu>> default_menu() override;
-    Result<std::shared_ptr<Menu>> menu() override;
-    // Fails when the accelerator has no GTK form.
-    Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) override;
-    Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) override;
-    Result<std::shared_ptr<MenuEntry>> separator() override;
-    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, EntryState state) override;
     // Converts `menu` on the GTK thread (at once when called there) and
     // installs it as the application's menu bar, with one action per item in
     // the "app" namespace and the items' accelerators; windows that show the
@@ -62,6 +52,11 @@ public:
     std::optional<std::string> action_name(std::string_view id) const;
 
     struct Impl;
+
+protected:
+    // Fails when the accelerator has no GTK form; the node keeps GTK's form.
+    Result<std::shared_ptr<MenuNode>> node_impl(MenuNodeData data, MenuEntries children) override;
+    std::shared_ptr<MenuRoot> root_impl(MenuEntries children) override;
 
 private:
     std::shared_ptr<Impl> m_impl;

@@ -1,60 +1,38 @@
 #pragma once
-// Headless menus: plain recorded trees with failure injection.
+// Headless menus: the shared menu model, each of whose reads and changes can
+// be made to fail under "menu.<op>".
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "platform/shell/menu.hpp"
+#include "platform/shell/menu_model.hpp"
 
 namespace pb::shell::headless {
 
 using FailCheck = std::function<Status(const std::string& op)>;
 
-struct MenuNodeData {
-    MenuEntryKind kind = MenuEntryKind::Item;
-    std::string id;
-    std::string text;
-    bool enabled = true;
-    std::optional<std::string> accelerator;
-    bool checked = false;
-};
-
-// One implementation for every entry kind; the kind decides what applies.
-class HeadlessMenuNode final : public Submenu, public CheckMenuItem {
+class HeadlessMenuNode final : public MenuNode {
 public:
-    HeadlessMenuNode(MenuNodeData data, FailCheck fail) : m_data(std::move(data)), m_fail(std::move(fail)) {}
+    HeadlessMenuNode(MenuNodeData data, FailCheck fail, MenuEntries children = {})
+        : MenuNode(std::move(data), std::move(children)), m_fail(std::move(fail)) {}
 
-    MenuEntryKind kind() const override { return m_data.kind; }
-    const std::string& id() const override { return m_data.id; }
-    Result<std::string> text() const override;
-    Result<bool> is_checked() const override;
-    Status set_checked(bool checked) override;
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override;
-    Status append(std::shared_ptr<MenuEntry> entry) override;
-
-    MenuNodeData data() const;
-    std::optional<std::string> accelerator() const { return data().accelerator; }
-    bool enabled() const { return data().enabled; }
+protected:
+    Status check_impl(MenuOperation op) const override;
 
 private:
-    mutable std::mutex m_mutex;
-    MenuNodeData m_data;
-    std::vector<std::shared_ptr<MenuEntry>> m_children;
     FailCheck m_fail;
 };
 
-class HeadlessMenu final : public Menu {
+class HeadlessMenu final : public MenuRoot {
 public:
-    explicit HeadlessMenu(FailCheck fail) : m_fail(std::move(fail)) {}
-    Result<std::vector<std::shared_ptr<MenuEntry>>> items() const override;
-    Status append(std::shared_ptr<MenuEntry> entry) override;
+    explicit HeadlessMenu(FailCheck fail, MenuEntries children = {})
+        : MenuRoot(std::move(children)), m_fail(std::move(fail)) {}
+
+protected:
+    Status check_impl(MenuOperation op) const override;
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<MenuEntry>> m_children;
     FailCheck m_fail;
 };
 

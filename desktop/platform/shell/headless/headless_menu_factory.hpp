@@ -1,41 +1,38 @@
 #pragma once
-// The headless menu factory: recorded menu trees, the default application
-// menu, the installed app menu, failures injected under "menu.<op>".
+// The headless menu factory: the shared menu model, each step and each node
+// operation failing on demand under "menu.<op>", the default menu under the
+// titles a test sets, and the installed app menu kept as recorded state.
 
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/shell/headless/headless_menu.hpp"
-#include "platform/shell/menu.hpp"
+#include "platform/shell/menu_model.hpp"
 
 namespace pb::shell::headless {
 
 class HeadlessBackend;
 
-class HeadlessMenuFactory final : public MenuFactory {
+class HeadlessMenuFactory final : public MenuModelFactory {
 public:
     HeadlessMenuFactory(HeadlessBackend& backend, std::string product)
-        : m_backend(backend), m_product(std::move(product)) {}
+        : MenuModelFactory(std::move(product)), m_backend(backend) {}
 
-    FailCheck fail_check();
-
-    Result<std::shared_ptr<Menu>> default_menu() override;
-    Result<std::shared_ptr<Menu>> menu() override;
-    Result<std::shared_ptr<MenuEntry>> item(const MenuItemSpec& desc) override;
-    Result<std::shared_ptr<CheckMenuItem>> check_item(const MenuItemSpec& desc, bool checked) override;
-    Result<std::shared_ptr<MenuEntry>> separator() override;
-    Result<std::shared_ptr<Submenu>> submenu(const std::string& title, EntryState state) override;
     Status set_app_menu(std::shared_ptr<Menu> menu) override;
 
     std::shared_ptr<Menu> app_menu() const;
 
+protected:
+    Status step_impl(Step step, const std::string& id) override;
+    Result<std::shared_ptr<MenuNode>> node_impl(MenuNodeData data, MenuEntries children) override;
+    std::shared_ptr<MenuRoot> root_impl(MenuEntries children) override;
+    std::optional<std::vector<std::string>> default_titles_impl() const override;
+
 private:
-    std::vector<std::string> default_titles() const;
+    FailCheck fail_check();
 
     HeadlessBackend& m_backend;
-    std::string m_product;
     mutable std::mutex m_mutex;
     std::shared_ptr<Menu> m_app_menu;
 };
