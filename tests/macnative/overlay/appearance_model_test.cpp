@@ -69,7 +69,7 @@ TEST(AppearanceModelTest, TolerantDecoding) {
         {R"({"anchor":"custom","anchorY":1.5})", S::any, 1, A::custom, 1, std::nullopt},
         {R"({"anchor":"custom","anchorY":true})", S::any, 1, A::custom, 0.5, std::nullopt},
         {R"({"anchorScreen":"   "})", S::any, 1, A::leftMiddle, 0.5, std::nullopt},
-        {R"({"anchorScreen":"  DELL U2720Q \n"})", S::any, 1, A::leftMiddle, 0.5, "DELL U2720Q"},
+        {R"({"anchorScreen":"  Office Monitor 27 \n"})", S::any, 1, A::leftMiddle, 0.5, "Office Monitor 27"},
         {R"({"anchorScreen":42})", S::any, 1, A::leftMiddle, 0.5, std::nullopt},
         {R"({"unknown":{"deep":[1,2]},"screen":"any"})", S::any, 1, A::leftMiddle, 0.5, std::nullopt},
     };
@@ -137,7 +137,7 @@ TEST(AppearanceModelTest, AnchorScreenIsTrimmedThenCut) {
         {"empty", "", std::nullopt},
         {"white space and line breaks only", " \t\n\u3000", std::nullopt},
         {"70 characters", seventy, repeat("a", 64)},
-        {"trimmed both ends", "  DELL \n", "DELL"},
+        {"trimmed both ends", "  Office Monitor \n", "Office Monitor"},
         {"no second trim", spaceAt64, repeat("b", 63) + " "},
         {"counted in clusters, not bytes", repeat("e\u0301", 65), repeat("e\u0301", 64)},
         {"Korean", "  모니터  ", "모니터"},
@@ -147,19 +147,20 @@ TEST(AppearanceModelTest, AnchorScreenIsTrimmedThenCut) {
 }
 
 TEST(AppearanceModelTest, AcceptingADropAndChoosingAnAnchor) {
-    const auto base = make(0.6, PBBlobAnchorChoice::leftMiddle, 0.2, "DELL", PBBlobScreenChoice::external);
+    const auto base =
+        make(0.6, PBBlobAnchorChoice::leftMiddle, 0.2, "Office Monitor", PBBlobScreenChoice::external);
 
-    const auto dragged = base.accepting(PBBlobAnchorDrop(PBBlobEdge::right, 0.9, "LG"));
+    const auto dragged = base.accepting(PBBlobAnchorDrop(PBBlobEdge::right, 0.9, "Side Monitor"));
     EXPECT_EQ(dragged.anchor(), PBBlobAnchorChoice::custom);
     EXPECT_EQ(dragged.anchorY(), 0.9);
-    EXPECT_EQ(dragged.anchorScreen(), "LG");
+    EXPECT_EQ(dragged.anchorScreen(), "Side Monitor");
     EXPECT_EQ(dragged.anchorEdge(), PBBlobEdge::left);
     EXPECT_EQ(dragged.screen(), PBBlobScreenChoice::external);
     EXPECT_EQ(dragged.opacity(), 0.6);
 
     // A drop without a screen name keeps the appearance's.
     const auto unnamed = base.accepting(PBBlobAnchorDrop(PBBlobEdge::left, 0.4, std::nullopt));
-    EXPECT_EQ(unnamed.anchorScreen(), "DELL");
+    EXPECT_EQ(unnamed.anchorScreen(), "Office Monitor");
     EXPECT_EQ(unnamed.anchorY(), 0.4);
 
     const auto custom = base.withAnchor(PBBlobAnchorChoice::custom);
@@ -167,7 +168,7 @@ TEST(AppearanceModelTest, AcceptingADropAndChoosingAnAnchor) {
     const auto back = custom.withAnchor(PBBlobAnchorChoice::topLeft);
     EXPECT_EQ(back.anchor(), PBBlobAnchorChoice::leftMiddle);
     EXPECT_EQ(back.anchorY(), 0.2);
-    EXPECT_EQ(back.anchorScreen(), "DELL");
+    EXPECT_EQ(back.anchorScreen(), "Office Monitor");
     EXPECT_EQ(back, base);
 }
 
@@ -175,9 +176,10 @@ TEST(AppearanceModelTest, Encoding) {
     EXPECT_EQ(PBBlobAppearance::defaultAppearance().encode(),
               R"({"edge":"left","screen":"any","opacity":1.0,"anchor":"left-middle","anchorEdge":"left",)"
               R"("anchorY":0.5,"follow":false})");
-    EXPECT_EQ(make(0.4, PBBlobAnchorChoice::custom, 0.25, "DELL", PBBlobScreenChoice::builtin).encode(),
-              R"({"edge":"left","screen":"builtin","opacity":0.4,"anchor":"custom","anchorEdge":"left",)"
-              R"("anchorY":0.25,"anchorScreen":"DELL","follow":false})");
+    EXPECT_EQ(
+        make(0.4, PBBlobAnchorChoice::custom, 0.25, "Office Monitor", PBBlobScreenChoice::builtin).encode(),
+        R"({"edge":"left","screen":"builtin","opacity":0.4,"anchor":"custom","anchorEdge":"left",)"
+        R"("anchorY":0.25,"anchorScreen":"Office Monitor","follow":false})");
 }
 
 TEST(AppearanceModelTest, AnchorRawValues) {
@@ -275,7 +277,7 @@ TEST(HandoffAttentionTest, Encoding) {
 TEST(AnchorDropTest, FactoriesAndEncoding) {
     const auto middle = PBBlobAppearance::defaultAppearance();
     const auto custom = make(1, PBBlobAnchorChoice::custom, 0.3, std::nullopt);
-    const auto named = make(1, PBBlobAnchorChoice::custom, 0.25, "DELL");
+    const auto named = make(1, PBBlobAnchorChoice::custom, 0.25, "Office Monitor");
     struct Case {
         const char* name;
         PBBlobAnchorDrop drop;
@@ -293,13 +295,13 @@ TEST(AnchorDropTest, FactoriesAndEncoding) {
         {"disabling left-middle", PBBlobAnchorDrop::disabling(middle),
          R"({"anchor":"left-middle","enabled":false})"},
         {"disabling custom", PBBlobAnchorDrop::disabling(named),
-         R"({"anchor":"custom","anchorEdge":"left","anchorY":0.25,"anchorScreen":"DELL","enabled":false})"},
+         R"({"anchor":"custom","anchorEdge":"left","anchorY":0.25,"anchorScreen":"Office Monitor","enabled":false})"},
         {"opening settings", PBBlobAnchorDrop::openingSettings(middle),
          R"({"anchor":"left-middle","openSettings":true})"},
         {"opening settings, custom", PBBlobAnchorDrop::openingSettings(named),
-         R"({"anchor":"custom","anchorEdge":"left","anchorY":0.25,"anchorScreen":"DELL","openSettings":true})"},
-        {"drag", PBBlobAnchorDrop(PBBlobEdge::left, 0.75, "LG"),
-         R"({"anchor":"custom","anchorEdge":"left","anchorY":0.75,"anchorScreen":"LG"})"},
+         R"({"anchor":"custom","anchorEdge":"left","anchorY":0.25,"anchorScreen":"Office Monitor","openSettings":true})"},
+        {"drag", PBBlobAnchorDrop(PBBlobEdge::left, 0.75, "Side Monitor"),
+         R"({"anchor":"custom","anchorEdge":"left","anchorY":0.75,"anchorScreen":"Side Monitor"})"},
         {"drag at the top", PBBlobAnchorDrop(PBBlobEdge::left, 1, std::nullopt),
          R"({"anchor":"custom","anchorEdge":"left","anchorY":1.0})"},
         {"drag NaN", PBBlobAnchorDrop(PBBlobEdge::left, kNaN, std::nullopt),

@@ -357,12 +357,12 @@ TEST(BlobMachineTest, DraggedEdgeCases) {
     // A screen without a name reports none and the appearance keeps its own.
     const PBBlobMachine::Screens unnamed{builtinScreen(std::nullopt)};
     PBBlobMachine m;
-    m.setAppearance(customAt(0.5, "DELL"));
+    m.setAppearance(customAt(0.5, "Office Monitor"));
     m.setPinned(true, unnamed, 0);
     const auto drop = m.dragged({10, 100}, unnamed);
     ASSERT_TRUE(drop.has_value());
     EXPECT_EQ(drop->anchorScreen(), std::nullopt);
-    EXPECT_EQ(m.appearance().anchorScreen(), "DELL");
+    EXPECT_EQ(m.appearance().anchorScreen(), "Office Monitor");
     EXPECT_DOUBLE_EQ(*drop->anchorY(), 100.0 / 875.0);
     EXPECT_TRUE(m.pinned());
 
@@ -389,7 +389,7 @@ TEST(BlobMachineTest, SummonExpandsAtTheCurrentOrAFallbackPlacement) {
     EXPECT_EQ(fixed.placement(), middle());
 
     PBBlobMachine current = peekingReleased();
-    EXPECT_TRUE(current.summon(externalScreen(1440, "DELL"), 1));
+    EXPECT_TRUE(current.summon(externalScreen(1440, "Office Monitor"), 1));
     EXPECT_EQ(current.placement(), middle());
     EXPECT_EQ(current.phase(), PBBlobPhase::expanded);
     EXPECT_EQ(current.releasedAt(), std::nullopt);
@@ -410,10 +410,10 @@ TEST(BlobMachineTest, DisableThenPointerBringsTheBlobBack) {
 }
 
 TEST(BlobMachineTest, DockFollowsTheScreens) {
-    const auto dell = externalScreen(1440, "DELL");
+    const auto office = externalScreen(1440, "Office Monitor");
 
     PBBlobMachine hiddenMachine;
-    EXPECT_FALSE(hiddenMachine.dock({dell}));
+    EXPECT_FALSE(hiddenMachine.dock({office}));
 
     PBBlobMachine m = peeking();
     EXPECT_FALSE(m.dock(kScreens));  // the same placement
@@ -421,17 +421,17 @@ TEST(BlobMachineTest, DockFollowsTheScreens) {
     EXPECT_EQ(m.placement(), middle());
 
     // The built-in screen is gone: the blob moves to the external one.
-    EXPECT_TRUE(m.dock({dell}));
-    EXPECT_EQ(m.placement()->screen(), dell);
+    EXPECT_TRUE(m.dock({office}));
+    EXPECT_EQ(m.placement()->screen(), office);
     EXPECT_EQ(m.placement()->centerY(), 527.5);
     EXPECT_EQ(m.phase(), PBBlobPhase::peeking);
 
     // Phase and timers are left alone: a running release or leave stays due.
     PBBlobMachine released = peekingReleased();
-    EXPECT_TRUE(released.dock({dell}));
+    EXPECT_TRUE(released.dock({office}));
     EXPECT_EQ(released.releasedAt(), 0.0);
     PBBlobMachine left = expandedLeft();
-    EXPECT_TRUE(left.dock({dell}));
+    EXPECT_TRUE(left.dock({office}));
     EXPECT_EQ(left.phase(), PBBlobPhase::expanded);
     EXPECT_EQ(left.leftPanelAt(), 0.0);
 

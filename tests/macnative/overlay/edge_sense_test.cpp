@@ -72,7 +72,7 @@ TEST(EdgeSenseTest, HasLeftUsesTheGrownBoundingRectangle) {
 
 TEST(EdgeSenseTest, AllowsByScreenChoice) {
     const auto builtin = builtinScreen();
-    const auto external = externalScreen(1440, "DELL");
+    const auto external = externalScreen(1440, "Office Monitor");
     EXPECT_TRUE(appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::leftMiddle).allows(builtin));
     EXPECT_TRUE(appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::leftMiddle).allows(external));
     EXPECT_TRUE(appearance(PBBlobScreenChoice::builtin, PBBlobAnchorChoice::leftMiddle).allows(builtin));
@@ -96,11 +96,12 @@ TEST(EdgeSenseTest, FixedPlacementOnOneScreen) {
         {"custom at 0.25", appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.25), screen,
          218.75},
         {"custom naming another screen",
-         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "DELL"), screen, std::nullopt},
+         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Office Monitor"), screen,
+         std::nullopt},
         {"custom naming this screen",
          appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Built-in"), screen, 437.5},
         {"custom on a screen without a name",
-         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "DELL"),
+         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Office Monitor"),
          builtinScreen(std::nullopt), 437.5},
         {"screen choice refuses", appearance(PBBlobScreenChoice::external, PBBlobAnchorChoice::leftMiddle),
          screen, std::nullopt},
@@ -120,9 +121,9 @@ TEST(EdgeSenseTest, FixedPlacementOnOneScreen) {
 
 TEST(EdgeSenseTest, ChooseFixedPlacement) {
     const auto builtin = builtinScreen("Built-in");
-    const auto dell = externalScreen(1440, "DELL");
-    const auto lg = externalScreen(3360, "LG");
-    const PBBlobMachine::Screens all{builtin, dell, lg};
+    const auto office = externalScreen(1440, "Office Monitor");
+    const auto side = externalScreen(3360, "Side Monitor");
+    const PBBlobMachine::Screens all{builtin, office, side};
     struct Case {
         const char* name;
         PBBlobAppearance appearance;
@@ -139,14 +140,14 @@ TEST(EdgeSenseTest, ChooseFixedPlacement) {
         {"no pointer: the first screen", appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::leftMiddle),
          all, std::nullopt, 0},
         {"the named screen before the one under the pointer",
-         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "LG"), all, Point{100, 100},
-         3360},
+         appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Side Monitor"), all,
+         Point{100, 100}, 3360},
         {"a named screen that is not attached: under the pointer",
          appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::custom, 0.5, "Plumeboard Test Display 2"),
          PBBlobMachine::Screens{builtinScreen(std::nullopt), externalScreen(1440, std::nullopt)},
          Point{2000, 100}, 1440},
         {"nothing allowed", appearance(PBBlobScreenChoice::builtin, PBBlobAnchorChoice::leftMiddle),
-         PBBlobMachine::Screens{dell, lg}, Point{2000, 100}, std::nullopt},
+         PBBlobMachine::Screens{office, side}, Point{2000, 100}, std::nullopt},
         {"no screens",
          appearance(PBBlobScreenChoice::any, PBBlobAnchorChoice::leftMiddle),
          {},

@@ -24,8 +24,8 @@ PBNotchScreenDescriptor plain(double safeTop = 0, double backingScale = 2,
 }
 
 TEST(ScreenDescriptorTest, DescribesAScreenWithACameraHousing) {
-    HeadlessScreens system(
-        {builtin_display_with_camera_housing(), external_display({1512, 0, 2560, 1440}, "DELL U2720Q", 7)});
+    HeadlessScreens system({builtin_display_with_camera_housing(),
+                            external_display({1512, 0, 2560, 1440}, "Office Monitor 27", 7)});
     const auto screens = system.screens();
 
     const auto builtin = descriptor(*screens[0], system);
@@ -41,7 +41,7 @@ TEST(ScreenDescriptorTest, DescribesAScreenWithACameraHousing) {
     const auto external = descriptor(*screens[1], system);
     EXPECT_EQ(external.safeTop(), 0);
     EXPECT_EQ(external.auxiliaryLeft(), std::nullopt);
-    EXPECT_EQ(external.name(), "DELL U2720Q");
+    EXPECT_EQ(external.name(), "Office Monitor 27");
     EXPECT_FALSE(external.isBuiltin());
 
     // Built twice from unchanged screens, the descriptors are equal.

@@ -6,8 +6,8 @@ namespace pb::appkit::headless {
 namespace {
 
 TEST(HeadlessScreensTest, ReportsScriptedScreensInOrder) {
-    HeadlessScreens system(
-        {builtin_display_with_camera_housing(), external_display({1512, 0, 2560, 1440}, "DELL U2720Q", 7)});
+    HeadlessScreens system({builtin_display_with_camera_housing(),
+                            external_display({1512, 0, 2560, 1440}, "Office Monitor 27", 7)});
     const auto screens = system.screens();
     ASSERT_EQ(screens.size(), 2U);
 
@@ -23,7 +23,7 @@ TEST(HeadlessScreensTest, ReportsScriptedScreensInOrder) {
     EXPECT_EQ(builtin.auxiliary_top_left_area()->max_y(), builtin.frame().max_y());
 
     const Screen& external = *screens[1];
-    EXPECT_EQ(external.localized_name(), "DELL U2720Q");
+    EXPECT_EQ(external.localized_name(), "Office Monitor 27");
     EXPECT_EQ(external.visible_frame(), (Rect{1512, 0, 2560, 1415}));
     EXPECT_EQ(external.safe_area_insets(), EdgeInsets{});
     EXPECT_FALSE(external.auxiliary_top_left_area().has_value());
@@ -37,7 +37,7 @@ TEST(HeadlessScreensTest, MainScreenFallsBackToFirst) {
     HeadlessScreens system;
     EXPECT_EQ(system.main_screen(), nullptr);
 
-    system.set_screens({builtin_display(), external_display({1440, 0, 1920, 1080}, "LG", 2)});
+    system.set_screens({builtin_display(), external_display({1440, 0, 1920, 1080}, "Side Monitor", 2)});
     EXPECT_EQ(system.main_screen(), system.screens()[0]);
     system.set_main_screen(1);
     EXPECT_EQ(system.main_screen(), system.screens()[1]);

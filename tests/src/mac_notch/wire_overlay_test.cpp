@@ -92,8 +92,8 @@ TEST(WireOverlayTest, ActionsEncodedByTheOverlayReadOnTheHost) {
 }
 
 TEST(WireOverlayTest, AnchorDropsEncodedByTheOverlayReadOnTheHost) {
-    const auto custom =
-        PBBlobAppearance::defaultAppearance().accepting(PBBlobAnchorDrop(PBBlobEdge::left, 0.25, "DELL"));
+    const auto custom = PBBlobAppearance::defaultAppearance().accepting(
+        PBBlobAnchorDrop(PBBlobEdge::left, 0.25, "Office Monitor"));
     struct Case {
         const char* name;
         PBBlobAnchorDrop drop;
@@ -108,7 +108,7 @@ TEST(WireOverlayTest, AnchorDropsEncodedByTheOverlayReadOnTheHost) {
          {"left-middle", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
         {"disabling",
          PBBlobAnchorDrop::disabling(custom),
-         {"custom", "left", 0.25, "DELL", std::nullopt, false, std::nullopt}},
+         {"custom", "left", 0.25, "Office Monitor", std::nullopt, false, std::nullopt}},
         {"opening settings",
          PBBlobAnchorDrop::openingSettings(PBBlobAppearance::defaultAppearance()),
          {"left-middle", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true}},
@@ -127,14 +127,14 @@ TEST(WireOverlayTest, AppearanceAndAttentionWrittenByTheHostDecodeInTheOverlay) 
     a.opacity = 0.55;
     a.anchor = "custom";
     a.anchor_y = 0.3;
-    a.anchor_screen = "DELL U2720Q";
+    a.anchor_screen = "Office Monitor 27";
     const auto appearance = PBBlobAppearance::decode(appearance_to_json(a));
     ASSERT_TRUE(appearance.has_value());
     EXPECT_EQ(appearance->screen(), macnative::PBBlobScreenChoice::external);
     EXPECT_EQ(appearance->opacity(), 0.55);
     EXPECT_EQ(appearance->anchor(), PBBlobAnchorChoice::custom);
     EXPECT_EQ(appearance->anchorY(), 0.3);
-    EXPECT_EQ(appearance->anchorScreen(), "DELL U2720Q");
+    EXPECT_EQ(appearance->anchorScreen(), "Office Monitor 27");
 
     const Attention attention{12, "h-1", "회의록", "민수"};
     EXPECT_EQ(PBHandoffAttention::decode(attention_to_json(attention)),

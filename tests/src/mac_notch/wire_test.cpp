@@ -157,9 +157,9 @@ TEST(WireAppearance, DefaultsArrayFormAndRefusals) {
         {R"({"opacity":1,"screen":"builtin","edge":"both","anchorScreen":null})",
          R"({"edge":"both","screen":"builtin","opacity":1.0,)" + defaults_tail},
         {R"({"edge":"right","screen":"external","opacity":0.4,"anchor":"custom","anchorEdge":"right","anchorY":0,)"
-         R"("anchorScreen":"DELL U2720Q","follow":true})",
+         R"("anchorScreen":"Office Monitor 27","follow":true})",
          R"({"edge":"right","screen":"external","opacity":0.4,"anchor":"custom","anchorEdge":"right",)"
-         R"("anchorY":0.0,"anchorScreen":"DELL U2720Q","follow":true})"},
+         R"("anchorY":0.0,"anchorScreen":"Office Monitor 27","follow":true})"},
         // The reader takes any text; the command checks the values.
         {R"({"edge":"diagonal","screen":"","opacity":7})",
          R"({"edge":"diagonal","screen":"","opacity":7.0,)" + defaults_tail},
