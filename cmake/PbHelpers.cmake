@@ -37,9 +37,9 @@ function(pb_gtest_executable name timeout runner)
   endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
-    PB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # No binary folder is given: tests write only under their own temporary
+  # folders.
+  target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
