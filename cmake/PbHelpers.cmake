@@ -20,10 +20,10 @@ endfunction()
 
 # pb_gtk_test(NAME SOURCES ... LIBS ...)
 # A pb_test whose cases run inside tests/support/gtk_session: a private X
-# server and D-Bus session per run. A case starts a web process of its own, so
-# it gets more time than a plain test on a loaded machine.
+# server and D-Bus session per run. tests/support/gtk_test lists the cases
+# without one, so the build starts no X server.
 function(pb_gtk_test name)
-  pb_gtest_executable(${name} 300 "${PROJECT_SOURCE_DIR}/tests/support/gtk_session" ${ARGN})
+  pb_gtest_executable(${name} 300 "${PROJECT_SOURCE_DIR}/tests/support/gtk_test" ${ARGN})
 endfunction()
 
 # What pb_test and pb_gtk_test share: the executable, its test-tree settings
