@@ -12,10 +12,16 @@ function(pb_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# Each kind of test case may take about ten times its slowest case, as timed
+# with the suite at -j 8 on a loaded 8-core machine (15 s for a plain case,
+# 13 s for a GTK case): a hang fails soon, a slow machine still passes.
+set(PB_TEST_TIMEOUT 150)
+set(PB_GTK_TEST_TIMEOUT 130)
+
 # pb_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with CTest test by test.
 function(pb_test name)
-  pb_gtest_executable(${name} 120 "" ${ARGN})
+  pb_gtest_executable(${name} ${PB_TEST_TIMEOUT} "" ${ARGN})
 endfunction()
 
 # pb_gtk_test(NAME SOURCES ... LIBS ...)
@@ -23,7 +29,7 @@ endfunction()
 # server and D-Bus session per run. tests/support/gtk_test lists the cases
 # without one, so the build starts no X server.
 function(pb_gtk_test name)
-  pb_gtest_executable(${name} 300 "${PROJECT_SOURCE_DIR}/tests/support/gtk_test" ${ARGN})
+  pb_gtest_executable(${name} ${PB_GTK_TEST_TIMEOUT} "${PROJECT_SOURCE_DIR}/tests/support/gtk_test" ${ARGN})
 endfunction()
 
 # What pb_test and pb_gtk_test share: the executable, its test-tree settings
