@@ -12,18 +12,24 @@ function(pb_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# Each kind of test case may take about ten times its slowest case, as timed
+# with the suite at -j 8 on a loaded 8-core machine (15 s for a plain case,
+# 13 s for a GTK case): a hang fails soon, a slow machine still passes.
+set(PB_TEST_TIMEOUT 150)
+set(PB_GTK_TEST_TIMEOUT 130)
+
 # pb_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with CTest test by test.
 function(pb_test name)
-  pb_gtest_executable(${name} 120 "" ${ARGN})
+  pb_gtest_executable(${name} ${PB_TEST_TIMEOUT} "" ${ARGN})
 endfunction()
 
 # pb_gtk_test(NAME SOURCES ... LIBS ...)
 # A pb_test whose cases run inside tests/support/gtk_session: a private X
-# server and D-Bus session per run. A case starts a web process of its own, so
-# it gets more time than a plain test on a loaded machine.
+# server and D-Bus session per run. tests/support/gtk_test lists the cases
+# without one, so the build starts no X server.
 function(pb_gtk_test name)
-  pb_gtest_executable(${name} 300 "${PROJECT_SOURCE_DIR}/tests/support/gtk_session" ${ARGN})
+  pb_gtest_executable(${name} ${PB_GTK_TEST_TIMEOUT} "${PROJECT_SOURCE_DIR}/tests/support/gtk_test" ${ARGN})
 endfunction()
 
 # What pb_test and pb_gtk_test share: the executable, its test-tree settings
@@ -37,9 +43,9 @@ function(pb_gtest_executable name timeout runner)
   endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
-    PB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # No binary folder is given: tests write only under their own temporary
+  # folders.
+  target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()

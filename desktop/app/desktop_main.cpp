@@ -30,10 +30,6 @@ int main(int argc, char** argv) {
         std::printf("Plumeboard %s\n", PB_PRODUCT_VERSION);
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) {
-        std::printf("plumeboard-desktop: smoke run ok\n");
-        return 0;
-    }
     if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) {
         std::ios::sync_with_stdio(false);
         std::cin.tie(nullptr);
@@ -47,9 +43,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--demo-page") == 0) {
             options.demo_page = true;
         } else if (argv[i][0] == '-') {
-            std::fprintf(
-                stderr,
-                "usage: plumeboard-desktop [--demo-page] [URL...] | --version | --smoke | --headless\n");
+            std::fprintf(stderr,
+                         "usage: plumeboard-desktop [--demo-page] [URL...] | --version | --headless\n");
             return 2;
         } else {
             options.args.push_back(argv[i]);

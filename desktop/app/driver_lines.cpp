@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "platform/shell/url.hpp"
@@ -12,31 +13,31 @@ namespace {
 
 using shell::headless::DialogReply;
 
-std::optional<std::string> str(const json::Element& obj, const char* key) {
-    auto v = obj[key];
-    if (v.error() || !v.value_unsafe().is_string()) return std::nullopt;
-    return std::string(std::string_view(v.value_unsafe().get_string().value_unsafe()));
-}
-
 std::optional<json::Element> member(const json::Element& obj, const char* key) {
-    auto v = obj[key];
-    if (v.error()) return std::nullopt;
-    return v.value_unsafe();
+    return json::at_key(obj, key);
 }
 
+std::optional<std::string> str(const json::Element& obj, const char* key) {
+    auto v = member(obj, key);
+    auto text = v ? json::get<std::string_view>(*v) : std::nullopt;
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<json::Array> array_member(const json::Element& obj, const char* key) {
+    auto v = member(obj, key);
+    return v ? json::get<json::Array>(*v) : std::nullopt;
+}
+
+// Any number, as a double.
 std::optional<double> num(const json::Element& obj, const char* key) {
     auto v = member(obj, key);
-    if (!v) return std::nullopt;
-    if (v->is_double()) return v->get_double().value_unsafe();
-    if (v->is_int64()) return static_cast<double>(v->get_int64().value_unsafe());
-    if (v->is_uint64()) return static_cast<double>(v->get_uint64().value_unsafe());
-    return std::nullopt;
+    return v ? json::get<double>(*v) : std::nullopt;
 }
 
 std::optional<bool> boolean(const json::Element& obj, const char* key) {
     auto v = member(obj, key);
-    if (!v || !v->is_bool()) return std::nullopt;
-    return v->get_bool().value_unsafe();
+    return v ? json::get<bool>(*v) : std::nullopt;
 }
 
 std::int32_t int32_of(const json::Element& obj, const char* key) {
@@ -103,12 +104,12 @@ CallLine call_line(const json::Element& o, std::string command) {
 Line run_line(const json::Element& o, std::string run) {
     if (run == "opened-urls") {
         OpenedUrlsLine e;
-        if (auto urls = member(o, "urls"); urls && urls->is_array()) {
-            const json::Array arr = urls->get_array().value_unsafe();
-            for (auto u : arr) {
-                if (!u.is_string()) continue;
+        if (auto urls = array_member(o, "urls")) {
+            for (auto u : *urls) {
+                const auto text = json::get<std::string_view>(u);
+                if (!text) continue;
                 // The platform delivers only URLs it could parse, serialised.
-                auto parsed = shell::parse_url(std::string_view(u.get_string().value_unsafe()));
+                auto parsed = shell::parse_url(*text);
                 if (parsed.ok()) e.urls.push_back(parsed->serialized);
             }
         }
@@ -159,10 +160,9 @@ Result<Line> dialog_line(const std::string& reply) {
     return Err{"unknown dialog answer"};
 }
 
-MonitorsLine monitors_line(const json::Element& list) {
+MonitorsLine monitors_line(const json::Array& list) {
     MonitorsLine line;
-    const json::Array arr = list.get_array().value_unsafe();
-    for (auto m : arr) {
+    for (auto m : list) {
         if (!m.is_object()) continue;
         shell::Monitor mon;
         mon.name = str(m, "name").value_or("");
@@ -186,11 +186,11 @@ Result<Line> location_line(const json::Element& value) {
 // {"screens":[{"name":…,"x":…,"y":…,"width":…,"height":…,"visible":{…},
 // "scale":2,"builtin":true,"safe-top":0,"aux-left":{…},"aux-right":null}],"main":0}
 Result<Line> screens_line(const json::Element& o, const json::Element& list) {
-    if (!list.is_array()) return Err{"screens needs a list"};
+    const auto arr = json::get<json::Array>(list);
+    if (!arr) return Err{"screens needs a list"};
     ScreensLine line;
     std::uint32_t display = 1;
-    const json::Array arr = list.get_array().value_unsafe();
-    for (auto e : arr) {
+    for (auto e : *arr) {
         auto frame = rect_of(e);
         if (!frame) return Err{"a screen needs x, y, width and height"};
         appkit::headless::ScriptedScreen s;
@@ -275,8 +275,7 @@ Result<Line> decode_line(std::string_view text) {
     if (auto label = str(o, "close")) return Line{CloseLine{std::move(*label)}};
     if (auto label = str(o, "move"))
         return Line{MoveLine{std::move(*label), {int32_of(o, "x"), int32_of(o, "y")}}};
-    if (auto monitors = member(o, "monitors"); monitors && monitors->is_array())
-        return Line{monitors_line(*monitors)};
+    if (auto monitors = array_member(o, "monitors")) return Line{monitors_line(*monitors)};
     if (auto cursor = member(o, "cursor")) {
         if (cursor->is_null()) return Line{CursorLine{}};
         return Line{
@@ -298,8 +297,9 @@ Result<Line> decode_line(std::string_view text) {
     }
     if (auto menu = str(o, "context-menu")) return context_menu_line(o, *menu);
     if (auto on = member(o, "reduce-motion")) {
-        if (!on->is_bool()) return Err{"reduce-motion needs true or false"};
-        return Line{ReduceMotionLine{on->get_bool().value_unsafe()}};
+        const auto value = json::get<bool>(*on);
+        if (!value) return Err{"reduce-motion needs true or false"};
+        return Line{ReduceMotionLine{*value}};
     }
     if (auto panel = num(o, "draw"))
         return Line{

@@ -4,6 +4,7 @@
 #include "app/embedded_assets.hpp"
 #include "config/app_origins.hpp"
 #include "config/demo_page.hpp"
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/main_queue.hpp"
 
@@ -48,17 +49,18 @@ Result<DemoState> read_state(const Result<std::string>& answer) {
     if (!answer.ok()) return Err{answer.error()};
     // The answer is the JSON text of a JSON string.
     PB_TRY_ASSIGN(auto outer, json::Document::parse(*answer));
-    if (!outer.root().is_string()) return Err{"the demo page answered no text"};
-    PB_TRY_ASSIGN(auto doc,
-                  json::Document::parse(std::string_view(outer.root().get_string().value_unsafe())));
+    const auto text = json::get<std::string_view>(outer.root());
+    if (!text) return Err{"the demo page answered no text"};
+    PB_TRY_ASSIGN(auto doc, json::Document::parse(*text));
     const json::Element root = doc.root();
     DemoState out;
-    if (auto state = root["state"]; !state.error() && state.value_unsafe().is_string())
-        out.state = std::string(std::string_view(state.value_unsafe().get_string().value_unsafe()));
-    if (auto errors = root["errors"]; !errors.error() && errors.value_unsafe().is_array()) {
-        const json::Array list = errors.value_unsafe().get_array().value_unsafe();
-        for (auto e : list)
-            if (e.is_string()) out.errors.emplace_back(std::string_view(e.get_string().value_unsafe()));
+    const auto state = json::at_key(root, "state");
+    if (auto value = state ? json::get<std::string_view>(*state) : std::nullopt)
+        out.state = std::string(*value);
+    const auto errors = json::at_key(root, "errors");
+    if (auto list = errors ? json::get<json::Array>(*errors) : std::nullopt) {
+        for (auto e : *list)
+            if (auto error = json::get<std::string_view>(e)) out.errors.emplace_back(*error);
     }
     return out;
 }

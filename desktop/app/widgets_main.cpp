@@ -17,10 +17,6 @@ int main(int argc, char** argv) {
         std::printf("Plumeboard %s\n", PB_PRODUCT_VERSION);
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) {
-        std::printf("plumeboard-widgets: smoke run ok\n");
-        return 0;
-    }
     std::vector<std::string> args(argv + 1, argv + argc);
     // `host` shows the widgets on the GTK desktop; every other command runs
     // in the headless host.

@@ -1,5 +1,7 @@
 #include "core/files.hpp"
 
+#include "core/files_fault.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -7,16 +9,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include <fmt/core.h>
 
 namespace pb::files {
 namespace {
+
+// The refusal a test put in place; trivially destructible, so never torn down.
+std::atomic<const fault::RefuseCreation*> g_refusal{nullptr};
 
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
     return fmt::format("{} {}: {}", what, path.string(), std::strerror(err));
@@ -66,8 +73,11 @@ Status write_all(int fd, std::string_view bytes, const std::filesystem::path& pa
 // Creates `temporary` exclusively, refusing a link at its name, and writes
 // `bytes` to it. `taken` tells whether the name was already there.
 Status write_new_file(const std::filesystem::path& temporary, std::string_view bytes, bool& taken) {
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    const int err = errno;
+    const int refused = fault::RefuseCreation::error_for(temporary);
+    Fd fd(refused != 0
+              ? -1
+              : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const int err = refused != 0 ? refused : errno;
     taken = fd.get() < 0 && err == EEXIST;
     if (fd.get() < 0) return Err{os_error("cannot create", temporary, err)};
     PB_TRY(write_all(fd.get(), bytes, temporary));
@@ -136,6 +146,22 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
 }
 
 }  // namespace
+
+fault::RefuseCreation::RefuseCreation(std::filesystem::path dir, int error)
+    : m_dir(std::move(dir)), m_error(error) {
+    [[maybe_unused]] const RefuseCreation* before = g_refusal.exchange(this, std::memory_order_acq_rel);
+    assert(before == nullptr && "one RefuseCreation at a time");
+}
+
+fault::RefuseCreation::~RefuseCreation() {
+    g_refusal.store(nullptr, std::memory_order_release);
+}
+
+int fault::RefuseCreation::error_for(const std::filesystem::path& path) {
+    const RefuseCreation* refusal = g_refusal.load(std::memory_order_acquire);
+    if (refusal == nullptr || path.parent_path() != refusal->m_dir) return 0;
+    return refusal->m_error;
+}
 
 ReadableFile::~ReadableFile() {
     if (m_fd >= 0) ::close(m_fd);

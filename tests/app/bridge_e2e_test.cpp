@@ -24,6 +24,7 @@
 #include "app/loopback_proxy.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "platform/foundation/temp_dir.hpp"
 
 extern char** environ;
 
@@ -40,8 +41,7 @@ using namespace std::chrono_literals;
 class Desktop {
 public:
     explicit Desktop(const std::string& name, std::map<std::string, std::string> env = {}) {
-        m_dir = fs::path(PB_TEST_BINARY_DIR) / ("bridge-" + name);
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path() / ("bridge-" + name);
         fs::create_directories(home());
         env["PB_HOME"] = home().string();
 
@@ -160,6 +160,7 @@ private:
         return true;
     }
 
+    testing::TempDir m_temp;  // outlives the process: the destructor's body ends it
     fs::path m_dir;
     pid_t m_pid = -1;
     int m_in = -1;

@@ -1,7 +1,7 @@
 #pragma once
 // Runs plumeboard-desktop --headless on a batch of input lines in a fresh
-// PB_HOME under the test binary folder. The process has a time limit, so a
-// hang fails the test instead of stalling it.
+// PB_HOME in a temporary folder, which lives as long as the run's result. The
+// process has a time limit, so a hang fails the test instead of stalling it.
 
 #include <sys/wait.h>
 
@@ -10,8 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/temp_dir.hpp"
 
 namespace pb::testing {
 
@@ -19,6 +22,7 @@ struct DriverRun {
     int exit_code = -1;
     std::vector<std::string> lines;
     std::string err;
+    std::shared_ptr<const TempDir> dir;  // holds the input, the outputs and the home
     std::filesystem::path home;
 
     std::filesystem::path data() const { return home / "data"; }
@@ -28,8 +32,9 @@ struct DriverRun {
 inline DriverRun run_driver(const std::vector<std::string>& input, const std::string& name,
                             const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / ("e2e-" + name);
-    fs::remove_all(dir);
+    DriverRun r;
+    r.dir = std::make_shared<const TempDir>();
+    const fs::path dir = r.dir->path() / name;
     fs::create_directories(dir / "home");
     if (prepare) prepare(dir / "home");
     {
@@ -41,7 +46,6 @@ inline DriverRun run_driver(const std::vector<std::string>& input, const std::st
                             "' > '" + (dir / "out.jsonl").string() + "' 2> '" + (dir / "err.txt").string() +
                             "'";
     const int status = std::system(cmd.c_str());
-    DriverRun r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream out(dir / "out.jsonl");
     for (std::string line; std::getline(out, line);) r.lines.push_back(line);

@@ -16,6 +16,7 @@
 #include "app/driver_run.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
+#include "platform/foundation/temp_dir.hpp"
 
 namespace pb {
 namespace {
@@ -153,11 +154,10 @@ TEST(OverlayHitsE2E, AClickAtTheDrawnCentreOfEachControlActsOnIt) {
          "Notes"},
     };
     namespace fs = std::filesystem;
+    const pb::testing::TempDir drawings;
     for (const auto& lang : languages) {
         SCOPED_TRACE(lang.name);
-        const fs::path dump =
-            fs::path(PB_TEST_BINARY_DIR) / (std::string("e2e-overlay-hits-") + lang.name + ".json");
-        fs::remove(dump);
+        const fs::path dump = drawings.path() / (std::string("overlay-hits-") + lang.name + ".json");
         const DriverRun drawn = run_driver(
             summaryOpen(lang, {R"({"inspect":"panels"})",
                                "{\"draw\":2,\"out\":" + json::string_literal(dump.string() + ".png") +

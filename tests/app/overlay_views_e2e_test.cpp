@@ -15,6 +15,7 @@
 #include "app/driver_run.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
+#include "platform/foundation/temp_dir.hpp"
 
 namespace pb {
 namespace {
@@ -78,9 +79,8 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
 
 TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / "e2e-overlay-draw-files";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const pb::testing::TempDir drawings;
+    const fs::path dir = drawings.path();
     for (const std::string scheme : {"light", "dark"}) {
         SCOPED_TRACE(scheme);
         const auto p = [&](const std::string& name) { return (dir / (scheme + "-" + name)).string(); };

@@ -78,12 +78,12 @@ TEST(ShellFeaturesE2E, StoredZoomIsAppliedAtTheNextStart) {
     const DriverOutput first = run_driver({R"({"menu":"zoom_out"})"}, "zoom-restart");
     ASSERT_EQ(first.exit_code, 0) << first.err;
     // Reuse the same home for a second run.
-    const fs::path dir = fs::path(PB_TEST_BINARY_DIR) / "e2e-shell-zoom-restart";
-    const std::string cmd = "echo '{\"id\":1,\"call\":\"get_app_zoom\"}' | PB_HOME='" +
-                            (dir / "home").string() + "' timeout 60 '" PB_DESKTOP_EXE "' --headless > '" +
-                            (dir / "out2.jsonl").string() + "' 2>/dev/null";
+    const fs::path out_file = first.dir->path() / "out2.jsonl";
+    const std::string cmd = "echo '{\"id\":1,\"call\":\"get_app_zoom\"}' | PB_HOME='" + first.home.string() +
+                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless > '" + out_file.string() +
+                            "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string out = read(dir / "out2.jsonl");
+    const std::string out = read(out_file);
     EXPECT_NE(out.find(R"({"window":"main","op":"set_zoom","zoom":0.9})"), std::string::npos) << out;
     EXPECT_NE(out.find(R"({"id":1,"ok":0.9})"), std::string::npos) << out;
 }

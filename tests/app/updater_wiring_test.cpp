@@ -89,8 +89,8 @@ TEST(HeadlessUpdater, AnswersNoUpdateAndOffersNothingToFetch) {
     auto checked = (*updater)->check();
     ASSERT_TRUE(checked.ok());
     EXPECT_FALSE(checked->has_value());
-    EXPECT_FALSE((*updater)->download(shell::Update{}).ok());
-    EXPECT_FALSE((*updater)->install(shell::Update{}, {}).ok());
+    EXPECT_FALSE((*updater)->download_verified(shell::Update{}).ok());
+    EXPECT_FALSE((*updater)->install_downloaded(shell::Update{}, shell::DownloadedPackage{}).ok());
     EXPECT_EQ(service.updaters_built(), 1u);
     EXPECT_EQ(service.checks(), 1u);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/files_fault.hpp"
+#include "platform/foundation/temp_dir.hpp"
 #include "support/kill_during_write.hpp"
 #include "support/special_files.hpp"
 
@@ -18,17 +20,6 @@ using namespace pb::files;
 
 class FilesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(PB_TEST_BINARY_DIR) / "files_test" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
     static void put(const fs::path& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary) << bytes;
     }
@@ -37,7 +28,8 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
 
-    fs::path dir;
+    pb::testing::TempDir temp;
+    const fs::path dir = temp.path();
 };
 
 TEST_F(FilesTest, ReadFileWithLimit) {
@@ -91,13 +83,15 @@ TEST_F(FilesTest, FailedTemporaryWriteKeepsTheOldFile) {
 }
 
 TEST_F(FilesTest, UnwritableDirectoryKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
     const auto target = dir / "settings.json";
     put(target, "old");
-    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_FALSE(replace_via(target, dir / "settings.json.tmp", "new").ok());
-    EXPECT_FALSE(replace_atomically(target, "new").ok());
-    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+    {
+        // As a directory without write permission refuses a user who is not
+        // root.
+        const pb::files::fault::RefuseCreation unwritable(dir, EACCES);
+        EXPECT_FALSE(replace_via(target, dir / "settings.json.tmp", "new").ok());
+        EXPECT_FALSE(replace_atomically(target, "new").ok());
+    }
     EXPECT_EQ(get(target), "old");
     EXPECT_EQ(entries(), 1u);
 }

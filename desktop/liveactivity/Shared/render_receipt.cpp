@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/files.hpp"
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
@@ -23,12 +24,14 @@ using Snapshot = PlumeboardWidgetSnapshot;
 std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
     switch (e.type()) {
         case json::ElementType::INT64:
-            return e.get_int64().value_unsafe();
+            return json::get<std::int64_t>(e);
         case json::ElementType::UINT64:
             return INT64_MAX;
-        case json::ElementType::DOUBLE:
-            if (!std::isfinite(e.get_double().value_unsafe())) return std::nullopt;
-            return num::saturating_trunc_to_int64(e.get_double().value_unsafe());
+        case json::ElementType::DOUBLE: {
+            const auto d = json::get<double>(e);
+            if (!d || !std::isfinite(*d)) return std::nullopt;
+            return num::saturating_trunc_to_int64(*d);
+        }
         default:
             return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
@@ -27,23 +28,13 @@ constexpr detail::RawValues<PBTaskState, 6> kTaskStates{{
 // An unsigned 64-bit integer in the keyed decoder's manner: any number whose
 // value is a whole number within the range (the core reader covers int64 only).
 Result<std::uint64_t> decodeUInt64(const json::Element& e) {
-    switch (e.type()) {
-        case json::ElementType::UINT64:
-            return e.get_uint64().value_unsafe();
-        case json::ElementType::INT64: {
-            const std::int64_t v = e.get_int64().value_unsafe();
-            if (v >= 0) return static_cast<std::uint64_t>(v);
-            break;
-        }
-        case json::ElementType::DOUBLE: {
-            const double d = e.get_double().value_unsafe();
-            constexpr double kLimit = 18446744073709551616.0;  // 2^64
-            if (std::isfinite(d) && std::trunc(d) == d && d >= 0 && d < kLimit)
-                return static_cast<std::uint64_t>(d);
-            break;
-        }
-        default:
-            break;
+    if (e.type() == json::ElementType::DOUBLE) {
+        constexpr double kLimit = 18446744073709551616.0;  // 2^64
+        if (const auto d = json::get<double>(e);
+            d && std::isfinite(*d) && std::trunc(*d) == *d && *d >= 0 && *d < kLimit)
+            return static_cast<std::uint64_t>(*d);
+    } else if (const auto v = json::get<std::uint64_t>(e)) {
+        return *v;  // a uint64, or an int64 that is not negative
     }
     return Err{"not an unsigned 64-bit integer"};
 }
@@ -68,12 +59,10 @@ Result<PBTaskItem> decodeTask(const json::Element& e) {
 
 // Every task must decode: one bad row loses the whole snapshot.
 Result<std::vector<PBTaskItem>> decodeTasks(const json::Element& e) {
-    if (!e.is_array()) return Err{"tasks are not an array"};
-    // The array is held by value: value_unsafe() of a temporary result would
-    // leave the range-for with a dangling reference.
-    const json::Array array = e.get_array().value_unsafe();
+    const auto array = json::get<json::Array>(e);
+    if (!array) return Err{"tasks are not an array"};
     std::vector<PBTaskItem> tasks;
-    for (const json::Element element : array) {
+    for (const json::Element element : *array) {
         PB_TRY_ASSIGN(auto task, decodeTask(element));
         tasks.push_back(std::move(task));
     }

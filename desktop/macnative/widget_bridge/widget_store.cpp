@@ -13,7 +13,9 @@
 
 #include "core/boundary.hpp"
 #include "core/files.hpp"
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
+#include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
 #include "core/unicode.hpp"
 #include "macnative/widget_bridge/pb_widget_bridge.h"
@@ -43,34 +45,27 @@ std::mutex& widgetStoreLock() {
 
 char* lastWidgetStoreReply = nullptr;  // guarded by widgetStoreLock
 
-// The last member named `key`, as a dictionary built from the object keeps it.
-std::optional<json::Element> member(const json::Object& object, std::string_view key) {
-    std::optional<json::Element> found;
-    for (auto field : object) {
-        if (field.key == key) found = field.value;
-    }
-    return found;
-}
-
 bool is_integer_one(const json::Element& e) {
     switch (e.type()) {
         case json::ElementType::INT64:
-            return e.get_int64().value_unsafe() == 1;
+            return json::get<std::int64_t>(e) == 1;
         case json::ElementType::UINT64:
-            return e.get_uint64().value_unsafe() == 1;
+            return json::get<std::uint64_t>(e) == 1u;
         case json::ElementType::DOUBLE:
-            return e.get_double().value_unsafe() == 1.0;
+            return json::get<double>(e) == 1.0;
         default:
             return false;  // booleans are not numbers here
     }
 }
 
+// A repeated key counts with its last value, as a dictionary built from the
+// object keeps it.
 bool is_valid_snapshot(const json::Element& root) {
-    json::Object object;
-    if (root.get(object) != simdjson::SUCCESS) return false;
-    auto version = member(object, "version");
-    auto day_key = member(object, "dayKey");
-    auto blocks = member(object, "blocks");
+    const auto object = json::Keyed::of(root);
+    if (!object) return false;
+    auto version = object->find("version");
+    auto day_key = object->find("dayKey");
+    auto blocks = object->find("blocks");
     return version && is_integer_one(*version) && day_key && day_key->is_string() && blocks &&
            blocks->is_array();
 }
@@ -103,25 +98,26 @@ void write_normal(json::Writer& out, const json::Element& e, bool top_level) {
             return;
         }
         case json::ElementType::INT64:
-            out.integer(e.get_int64().value_unsafe());
+            if (const auto v = json::get<std::int64_t>(e)) out.integer(*v);
             return;
         case json::ElementType::UINT64:
-            out.unsigned_integer(e.get_uint64().value_unsafe());
+            if (const auto v = json::get<std::uint64_t>(e)) out.unsigned_integer(*v);
             return;
         case json::ElementType::DOUBLE: {
-            const double v = e.get_double().value_unsafe();
-            if (std::trunc(v) == v && std::fabs(v) <= kMaxExactInteger) {
-                out.integer(static_cast<std::int64_t>(v));
+            const auto v = json::get<double>(e);
+            if (!v) return;
+            if (std::trunc(*v) == *v && std::fabs(*v) <= kMaxExactInteger) {
+                out.integer(static_cast<std::int64_t>(*v));
             } else {
-                out.number(v);
+                out.number(*v);
             }
             return;
         }
         case json::ElementType::STRING:
-            out.string(e.get_string().value_unsafe());
+            if (const auto v = json::get<std::string_view>(e)) out.string(*v);
             return;
         case json::ElementType::BOOL:
-            out.boolean(e.get_bool().value_unsafe());
+            if (const auto v = json::get<bool>(e)) out.boolean(*v);
             return;
         case json::ElementType::NULL_VALUE:
             out.null();

@@ -35,10 +35,6 @@ bool wait_for_prompt_answer(async::Channel<bool>::Receiver answer) {
     }
 }
 
-Status install_update_blocking(shell::Updater& updater, shell::Update update, shell::Bytes package) {
-    return updater.install(update, package);
-}
-
 Status install_update_blocking(shell::Updater& updater, shell::Update update,
                                const shell::DownloadedPackage& package) {
     return updater.install_downloaded(update, package);

@@ -42,7 +42,6 @@ UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr
 bool wait_for_prompt_answer(async::Channel<bool>::Receiver answer);
 
 // Installs the downloaded package through the updater.
-Status install_update_blocking(shell::Updater& updater, shell::Update update, shell::Bytes package);
 Status install_update_blocking(shell::Updater& updater, shell::Update update,
                                const shell::DownloadedPackage& package);
 

@@ -9,6 +9,7 @@
 #include "config/app_origins.hpp"
 #include "core/diagnostics.hpp"
 #include "core/files.hpp"
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "core/numbers.hpp"
@@ -21,19 +22,17 @@ constexpr double kWidgetWidth = 620, kWidgetHeight = 372;
 constexpr double kRightMargin = 24, kTopMargin = 56;
 
 Result<bool> read_enabled(const json::Element& e) {
-    if (!e.is_bool()) return Err{"\"enabled\" must be a boolean"};
-    return e.get_bool().value_unsafe();
+    const auto enabled = json::get<bool>(e);
+    if (!enabled) return Err{"\"enabled\" must be a boolean"};
+    return *enabled;
 }
 
 // Null: absent. Otherwise an integer without fraction or exponent in the
 // 32-bit range.
 Result<std::optional<std::int32_t>> read_coordinate(const json::Element& e) {
     if (e.is_null()) return std::optional<std::int32_t>{};
-    if (e.is_int64()) {
-        const std::int64_t v = e.get_int64().value_unsafe();
-        if (v >= INT32_MIN && v <= INT32_MAX)
-            return std::optional<std::int32_t>{static_cast<std::int32_t>(v)};
-    }
+    if (const auto v = json::get<std::int64_t>(e); v && *v >= INT32_MIN && *v <= INT32_MAX)
+        return std::optional<std::int32_t>{static_cast<std::int32_t>(*v)};
     return Err{"a coordinate must be a 32-bit integer or null"};
 }
 
@@ -48,18 +47,18 @@ Result<WidgetPrefs> parse_widget_prefs(std::string_view text) {
     PB_TRY_ASSIGN(auto doc, json::Document::parse(text));
     const json::Element root = doc.root();
     WidgetPrefs prefs;
-    if (root.is_array()) {
-        const json::Array arr = root.get_array().value_unsafe();
-        if (arr.size() != 3) return Err{"expected an array of three elements"};
-        PB_TRY_ASSIGN(prefs.enabled, read_enabled(arr.at(0).value_unsafe()));
-        PB_TRY_ASSIGN(prefs.x, read_coordinate(arr.at(1).value_unsafe()));
-        PB_TRY_ASSIGN(prefs.y, read_coordinate(arr.at(2).value_unsafe()));
+    if (const auto arr = json::get<json::Array>(root)) {
+        const auto enabled = json::at(*arr, 0), x = json::at(*arr, 1), y = json::at(*arr, 2);
+        if (arr->size() != 3 || !enabled || !x || !y) return Err{"expected an array of three elements"};
+        PB_TRY_ASSIGN(prefs.enabled, read_enabled(*enabled));
+        PB_TRY_ASSIGN(prefs.x, read_coordinate(*x));
+        PB_TRY_ASSIGN(prefs.y, read_coordinate(*y));
         return prefs;
     }
-    if (!root.is_object()) return Err{"expected an object or an array"};
+    const auto obj = json::get<json::Object>(root);
+    if (!obj) return Err{"expected an object or an array"};
     bool seen_enabled = false, seen_x = false, seen_y = false;
-    const json::Object obj = root.get_object().value_unsafe();
-    for (auto field : obj) {
+    for (auto field : *obj) {
         bool* seen = nullptr;
         if (field.key == "enabled")
             seen = &seen_enabled;

@@ -1,5 +1,6 @@
 #include "src/lib/invoke_args.hpp"
 
+#include "core/json/lenient.hpp"
 #include "core/json/record.hpp"
 #include "core/json/writer.hpp"
 
@@ -23,15 +24,10 @@ Err CallArgs::invalid(std::string_view key, const std::string& reason) const {
 
 std::optional<json::Element> CallArgs::find(std::string_view key) const {
     if (!m_doc) return std::nullopt;
-    // The object is a named handle into the document's tape: iterating the
-    // result of get_object() directly would range over a destroyed temporary.
-    json::Object object;
-    if (m_doc->root().get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
     // A repeated member counts with its last value, as a JSON map keeps it.
-    std::optional<json::Element> found;
-    for (auto field : object)
-        if (field.key == key) found = field.value;
-    return found;
+    const auto object = json::Keyed::of(m_doc->root());
+    if (!object) return std::nullopt;
+    return object->find(key);
 }
 
 Result<json::Element> CallArgs::member(std::string_view key) const {

@@ -9,7 +9,9 @@
 #include <mutex>
 
 #include "core/files.hpp"
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
+#include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
 #include "core/unicode.hpp"
 #include "src/lib/notch_native.hpp"
@@ -32,14 +34,6 @@ std::optional<double> parse_decimal(std::string_view s) {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return v;
-}
-
-// The last member named `key` (a repeated key keeps its last value, as a map would).
-std::optional<json::Element> last_member(const json::Object& obj, std::string_view key) {
-    std::optional<json::Element> found;
-    for (auto field : obj)
-        if (field.key == key) found = field.value;
-    return found;
 }
 
 std::shared_ptr<shell::Submenu> find_view_submenu(const shell::Menu& menu, Status& error) {
@@ -80,15 +74,15 @@ ZoomSettings parse_zoom_settings(std::string_view text) {
     if (auto v = parse_decimal(text::trim_white_space(text)); v && zoom_in_range(*v)) return {*v, false};
 
     auto doc = json::Document::parse(text);
-    if (!doc.ok() || !doc->root().is_object()) return {};
-    const json::Object obj = doc->root().get_object().value_unsafe();
-    if (obj.size() == 0) return {};
-    const auto zoom = last_member(obj, "zoom");
-    if (!zoom || !zoom->is_number()) return {};
-    const double v = zoom->get_double().value_unsafe();
-    if (!zoom_in_range(v)) return {};
-    const auto unified = last_member(obj, "unified");
-    return {v, unified && unified->is_bool() && unified->get_bool().value_unsafe()};
+    if (!doc.ok()) return {};
+    // A repeated key keeps its last value, as a map would.
+    const auto obj = json::Keyed::of(doc->root());
+    if (!obj) return {};
+    const auto zoom = obj->find("zoom");
+    const auto v = zoom ? json::get<double>(*zoom) : std::nullopt;  // any number
+    if (!v || !zoom_in_range(*v)) return {};
+    const auto unified = obj->find("unified");
+    return {*v, unified && json::get<bool>(*unified).value_or(false)};
 }
 
 std::string zoom_settings_text(bool unified, double zoom) {

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "core/async.hpp"
+#include "core/json/checked.hpp"
+#include "core/json/lenient.hpp"
 #include "core/json/writer.hpp"
 #include "core/unicode.hpp"
 #include "macnative/widget_bridge/pb_widget_bridge.h"
@@ -35,20 +37,16 @@ NativeWidgetStore native() {
     return native_slot().store;
 }
 
-// The member that the written-back object keeps: the last of a repeated key.
-std::optional<json::Element> member(const json::Object& object, std::string_view key) {
-    std::optional<json::Element> found;
-    for (auto field : object) {
-        if (field.key == key) found = field.value;
-    }
-    return found;
-}
-
 bool is_integer_one(const std::optional<json::Element>& e) {
     if (!e) return false;
-    if (e->type() == json::ElementType::INT64) return e->get_int64().value_unsafe() == 1;
-    if (e->type() == json::ElementType::UINT64) return e->get_uint64().value_unsafe() == 1;
+    if (e->type() == json::ElementType::INT64) return json::get<std::int64_t>(*e) == 1;
+    if (e->type() == json::ElementType::UINT64) return json::get<std::uint64_t>(*e) == 1u;
     return false;  // 1.0, "1" and true are refused
+}
+
+std::optional<std::string_view> string_member(const json::Keyed& object, std::string_view key) {
+    const auto value = object.find(key);
+    return value ? json::get<std::string_view>(*value) : std::nullopt;
 }
 
 bool is_digit(char c) {
@@ -96,19 +94,20 @@ void set_native_widget_store(NativeWidgetStore store) {
 }
 
 Result<std::string> stored_snapshot_text(const json::Element& snapshot) {
-    json::Object object;
-    if (snapshot.get(object) != simdjson::SUCCESS) return Err{"snapshot must be a JSON object"};
-    if (!is_integer_one(member(object, "version"))) return Err{"unsupported snapshot version"};
+    // The members that the written-back object keeps: the last of a repeated key.
+    const auto object = json::Keyed::of(snapshot);
+    if (!object) return Err{"snapshot must be a JSON object"};
+    if (!is_integer_one(object->find("version"))) return Err{"unsupported snapshot version"};
 
-    auto day_key = member(object, "dayKey");
-    if (!day_key || !day_key->is_string()) return Err{"snapshot.dayKey is required"};
-    if (!is_day_key(day_key->get_string().value_unsafe())) return Err{"snapshot.dayKey must be YYYY-MM-DD"};
+    const auto day_key = string_member(*object, "dayKey");
+    if (!day_key) return Err{"snapshot.dayKey is required"};
+    if (!is_day_key(*day_key)) return Err{"snapshot.dayKey must be YYYY-MM-DD"};
 
-    auto blocks = member(object, "blocks");
+    auto blocks = object->find("blocks");
     if (!blocks || !blocks->is_array()) return Err{"snapshot.blocks must be an array"};
 
-    auto deep_link = member(object, "deepLink");
-    if (!deep_link || !deep_link->is_string() || !is_app_deep_link(deep_link->get_string().value_unsafe())) {
+    const auto deep_link = string_member(*object, "deepLink");
+    if (!deep_link || !is_app_deep_link(*deep_link)) {
         return Err{"snapshot.deepLink must be a bounded plumeboard:// URL"};
     }
 
@@ -158,14 +157,12 @@ Status store_widget_snapshot_blocking(std::string_view text) {
     auto doc = json::Document::parse(reply_text);
     if (!doc.ok()) return Err{"invalid widget store reply: " + doc.error()};
 
-    json::Object object;
-    if (doc->root().get(object) != simdjson::SUCCESS) return Err{"widget store failed"};
-    if (auto ok = member(object, "ok"); ok && ok->is_bool() && ok->get_bool().value_unsafe()) return {};
-    if (auto error = member(object, "error"); error && error->is_object()) {
-        if (auto message = member(error->get_object().value_unsafe(), "message");
-            message && message->is_string()) {
-            return Err{std::string(message->get_string().value_unsafe())};
-        }
+    const auto object = json::Keyed::of(doc->root());
+    if (!object) return Err{"widget store failed"};
+    if (auto ok = object->find("ok"); ok && json::get<bool>(*ok).value_or(false)) return {};
+    const auto error = object->find("error");
+    if (const auto error_object = error ? json::Keyed::of(*error) : std::nullopt) {
+        if (auto message = string_member(*error_object, "message")) return Err{std::string(*message)};
     }
     return Err{"widget store failed"};
 }

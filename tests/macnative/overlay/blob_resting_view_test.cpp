@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "macnative/overlay/overlay_view_fixtures.hpp"
+#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/test_printers.hpp"
@@ -264,6 +265,7 @@ TEST(PBBlobMaterialBackground, HudMaterialBehindTheWindowAlwaysActive) {
 // keeping its padding, centred on the column's middle (x 18).
 TEST(RestingView, BadgeTextStaysOnOneLineWithPango) {
     ui::PangoMeasurer measurer;
+    const pb::testing::TempDir pictures;
     for (const char* badge : {"1", "99+"}) {
         SCOPED_TRACE(badge);
         const auto r = ui::layout(PBBlobRestingView{PBCompactProgress(0, 2), PBBlobEdge::left, badge}.body(),
@@ -286,9 +288,10 @@ TEST(RestingView, BadgeTextStaysOnOneLineWithPango) {
         EXPECT_NEAR(text.frame.height, natural.size.height, 0.01);
         // The capsule keeps the 4-point padding on both sides of the text.
         EXPECT_NEAR(capsule.frame.width, std::max(16.0, text.frame.width + 8), 0.01);
-        // A picture to look at beside the test binary.
-        const std::string png = std::string(PB_TEST_BINARY_DIR) + "/resting-badge-" +
-                                (std::string(badge) == "1" ? "one" : "many") + ".png";
+        // The badge paints.
+        const std::string png = (pictures.path() / (std::string("resting-badge-") +
+                                                    (std::string(badge) == "1" ? "one" : "many") + ".png"))
+                                    .string();
         EXPECT_TRUE(
             ui::paint_to_png(r.draws, r.size, png, {.scale = 4, .background = ui::Rgba{1, 1, 1, 1}}).ok());
     }

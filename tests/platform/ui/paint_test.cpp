@@ -1,6 +1,6 @@
 // Painting with cairo and Pango: PNGs of a sample tree in both colour
-// schemes (written into the test's binary directory), font coverage, and a
-// few pixels that show the shadow, the ring and the scheme.
+// schemes (written into a temporary folder), font coverage, and a few pixels
+// that show the shadow, the ring and the scheme.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
@@ -49,8 +50,8 @@ Painted paint_scene(ColorScheme scheme, const char* file) {
     EXPECT_TRUE(bm.ok()) << (bm.ok() ? "" : bm.error());
     if (bm.ok()) {
         p.bitmap = std::move(bm).value();
-        const std::string path = std::string(PB_TEST_BINARY_DIR) + "/" + file;
-        const Status written = write_png(p.bitmap, path);
+        const testing::TempDir pictures;
+        const Status written = write_png(p.bitmap, (pictures.path() / file).string());
         EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error());
     }
     return p;

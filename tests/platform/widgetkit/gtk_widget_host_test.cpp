@@ -337,9 +337,7 @@ protected:
         return out;
     }
 
-    std::string shot_path(const std::string& name) const {
-        return std::string(PB_TEST_BINARY_DIR) + "/" + name + ".png";
-    }
+    std::string shot_path(const std::string& name) const { return (home / (name + ".png")).string(); }
 
     std::filesystem::path home;
 };

@@ -167,17 +167,19 @@ private:
             ++m_owner.m_calls.check;
             return m_owner.m_script.check;
         }
-        Result<shell::Bytes> download(const shell::Update&) override {
+        // The package stays in memory.
+        Result<shell::DownloadedPackage> download_verified(const shell::Update&) override {
             std::lock_guard lock(m_owner.m_mutex);
             ++m_owner.m_calls.download;
-            return m_owner.m_script.download;
+            if (!m_owner.m_script.download.ok()) return Err{m_owner.m_script.download.error()};
+            return shell::DownloadedPackage(*m_owner.m_script.download);
         }
-        Status install(const shell::Update&, const shell::Bytes& package) override {
+        Status install_downloaded(const shell::Update&, const shell::DownloadedPackage& package) override {
             std::function<void()> hook;
             {
                 std::lock_guard lock(m_owner.m_mutex);
                 ++m_owner.m_calls.install;
-                m_owner.m_calls.installed = package;
+                m_owner.m_calls.installed = package.bytes();
                 if (m_owner.m_script.install_throws) throw std::runtime_error("disk on fire");
                 hook = m_owner.m_script.install_hook;
             }

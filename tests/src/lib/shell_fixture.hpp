@@ -13,6 +13,7 @@
 
 #include "config/app_context.hpp"
 #include "core/main_queue.hpp"
+#include "platform/foundation/temp_dir.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
 #include "platform/shell/headless/headless_updater.hpp"
 #include "platform/system/headless/headless_location_service.hpp"
@@ -90,10 +91,7 @@ protected:
         };
         // A fresh app data directory per test, so that files one test writes
         // never reach another, also when tests run in parallel.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        data_dir = std::filesystem::path(PB_TEST_BINARY_DIR) / "appdata" /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(data_dir);
+        data_dir = m_temp.path() / "appdata";
         backend.set_app_data_dir(data_dir);
     }
     void TearDown() override {
@@ -140,6 +138,8 @@ protected:
         return *state->value;
     }
 
+    // Outlives everything below that may still touch the app data directory.
+    TempDir m_temp;
     std::filesystem::path data_dir;
     ManualMainQueue& queue = test_queue();
     shell::headless::HeadlessBackend backend{test_queue()};

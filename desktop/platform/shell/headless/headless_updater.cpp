@@ -15,8 +15,12 @@ public:
         return std::optional<Update>{};
     }
     // A check never offers an update, so there is nothing to fetch or install.
-    Result<Bytes> download(const Update&) override { return Err{"headless: no update is offered"}; }
-    Status install(const Update&, const Bytes&) override { return Err{"headless: no update is offered"}; }
+    Result<DownloadedPackage> download_verified(const Update&) override {
+        return Err{"headless: no update is offered"};
+    }
+    Status install_downloaded(const Update&, const DownloadedPackage&) override {
+        return Err{"headless: no update is offered"};
+    }
 
 private:
     std::shared_ptr<HeadlessUpdaterService::Counts> m_counts;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "platform/shell/runtime/runtime.hpp"
@@ -107,11 +108,15 @@ void Runtime::framework_call(const IncomingCall& call, const std::vector<AccessE
     const std::string& key = call.command;
     const auto* json_args = std::get_if<JsonArgs>(&call.body);
     auto doc = json::Document::parse(json_args ? json_args->json : std::string("{}"));
+    auto arg = [&](const char* name) -> std::optional<json::Element> {
+        if (!doc.ok()) return std::nullopt;
+        return json::at_key(doc->root(), name);
+    };
     auto arg_string = [&](const char* name) -> std::optional<std::string> {
-        if (!doc.ok() || !doc->root().is_object()) return std::nullopt;
-        auto v = doc->root()[name];
-        if (v.error() || !v.value_unsafe().is_string()) return std::nullopt;
-        return std::string(std::string_view(v.value_unsafe().get_string().value_unsafe()));
+        const auto v = arg(name);
+        const auto text = v ? json::get<std::string_view>(*v) : std::nullopt;
+        if (!text) return std::nullopt;
+        return std::string(*text);
     };
 
     // A listen names its event; the id it gets is what the runtime sends
@@ -122,9 +127,9 @@ void Runtime::framework_call(const IncomingCall& call, const std::vector<AccessE
     }
     if (key == "event.unlisten") {
         auto event = arg_string("event");
-        if (event && doc.ok() && doc->root().is_object())
-            if (auto id = doc->root()["eventId"]; !id.error() && id.value_unsafe().is_int64())
-                remove_listener(call.webview_label, *event, id.value_unsafe().get_int64().value_unsafe());
+        const auto id_arg = arg("eventId");
+        if (const auto id = id_arg ? json::get<std::int64_t>(*id_arg) : std::nullopt; event && id)
+            remove_listener(call.webview_label, *event, *id);
         resolver.resolve("null");
         return;
     }

@@ -99,21 +99,10 @@ public:
         return Err{std::move(last_error)};
     }
 
-    Result<Bytes> download(const Update& update) override {
-        PB_TRY_ASSIGN(auto response, m_http.get(update.download_url, "application/octet-stream"));
-        PB_TRY(check_status(response.status));
-        PB_TRY(verify_base64(m_pubkey, update.signature, response.body));
-        return std::move(response.body);
-    }
-
-    Status install(const Update&, const Bytes& package) override {
-        return install_package(package, m_target);
-    }
-
     // The body goes to a file beside the installed app while it is hashed,
-    // so memory does not grow with the package. The errors come in the order
-    // download() gives them: the transfer, the status, then the key, the
-    // signature and the verdict.
+    // so memory does not grow with the package. The errors come in this
+    // order: the transfer, the status, then the key, the signature and the
+    // verdict.
     Result<DownloadedPackage> download_verified(const Update& update) override {
         PB_TRY_ASSIGN(auto made, create_download_file(m_target));
         // Owns the file and its descriptor from here on: every failure below
@@ -153,7 +142,7 @@ public:
     // verified again as it is read, so bytes changed in the file meanwhile
     // are refused with the verifier's message instead of installed.
     Status install_downloaded(const Update& update, const DownloadedPackage& package) override {
-        if (!package.in_file()) return install(update, package.bytes());
+        if (!package.in_file()) return install_package(package.bytes(), m_target);
         auto key = MinisignPublicKey::from_base64(m_pubkey);
         if (!key.ok()) return Err{key.error()};
         auto signature = MinisignSignature::from_base64(update.signature);

@@ -114,23 +114,10 @@ public:
     // Nothing when no newer release exists.
     virtual Result<std::optional<Update>> check() = 0;
     // The whole package, already verified against the configured public key.
-    virtual Result<Bytes> download(const Update& update) = 0;
+    virtual Result<DownloadedPackage> download_verified(const Update& update) = 0;
     // Replaces the installed application with the package. The error text is
     // shown to the user.
-    virtual Status install(const Update& update, const Bytes& package) = 0;
-
-    // What the update pass calls. By default the package goes through
-    // download() and install() in memory; an updater that streams it to a
-    // file (the real one) overrides both, with the same outcomes and texts.
-    virtual Result<DownloadedPackage> download_verified(const Update& update) {
-        PB_TRY_ASSIGN(auto bytes, download(update));
-        return DownloadedPackage(std::move(bytes));
-    }
-    virtual Status install_downloaded(const Update& update, const DownloadedPackage& package) {
-        if (!package.in_file()) return install(update, package.bytes());
-        PB_TRY_ASSIGN(const auto bytes, package.read_all());
-        return install(update, bytes);
-    }
+    virtual Status install_downloaded(const Update& update, const DownloadedPackage& package) = 0;
 };
 
 class UpdaterService {

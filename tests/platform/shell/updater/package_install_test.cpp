@@ -264,12 +264,20 @@ TEST_F(PackageInstall, SaysWhenTheLocationIsNotWritable) {
     fs::permissions(root, fs::perms(0755));
     fs::permissions(locked, fs::perms(0555));
     const Bytes package = make_tar_gz(sample_app("1.4.43"));
-    // Root may write anywhere, so the child gives up root first.
+    // Root may write anywhere, so the child installs as nobody; it keeps root
+    // as its saved user to remove afterwards the folder that its own run of
+    // the set-up made.
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            const bool as_root = ::geteuid() == 0;
+            if (as_root && (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0))
+                std::_Exit(3);
             const Status st = install_package(package, {locked / "Plumeboard", "plumeboard-desktop"});
             std::fprintf(stderr, "%s\n", st.ok() ? "installed" : st.error().c_str());
+            if (as_root && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)) std::_Exit(4);
+            std::error_code ec;
+            fs::permissions(locked, fs::perms::owner_all, ec);
+            fs::remove_all(root, ec);
             std::_Exit(st.ok() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "The installed location .*locked is not writable");

@@ -158,10 +158,12 @@ TEST_F(RealService, ChecksDownloadsVerifiesAndInstalls) {
     ASSERT_TRUE(checked.ok()) << checked.error();
     ASSERT_TRUE(checked->has_value());
     EXPECT_EQ((*checked)->version, "1.4.43");
-    auto bytes = u->download(**checked);
+    auto downloaded = u->download_verified(**checked);
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+    auto bytes = downloaded->read_all();
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     EXPECT_EQ(*bytes, package);
-    ASSERT_TRUE(u->install(**checked, *bytes).ok());
+    ASSERT_TRUE(u->install_downloaded(**checked, *downloaded).ok());
     EXPECT_TRUE(fs::exists(root / "Plumeboard" / "VERSION"));
 
     const auto requests = server.requests();
@@ -173,63 +175,38 @@ TEST_F(RealService, ChecksDownloadsVerifiesAndInstalls) {
     EXPECT_EQ(restarter->calls(), 1);
 }
 
-TEST_F(RealService, DownloadErrors) {
-    const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
-    const struct {
-        const char* name;
-        Route route;
-        std::string signature;
-        std::string error;
-    } cases[] = {
-        {"404", Route{404, "gone"}, signer.signature_base64(package),
-         "`Download request failed with status: 404 Not Found`"},
-        {"503", Route{503}, signer.signature_base64(package),
-         "`Download request failed with status: 503 Service Unavailable`"},
-        {"unknown status", Route{599}, signer.signature_base64(package),
-         "`Download request failed with status: 599`"},
-        {"other key", Route{200, text_of(package)}, test::TestSigner().signature_base64(package),
-         "The signature was made with a different key than the configured public key"},
-        {"tampered", Route{200, text_of(package) + "x"}, signer.signature_base64(package),
-         "The signature verification failed"},
-        {"malformed signature", Route{200, text_of(package)}, "bm90IGEgc2lnbmF0dXJl",
-         "Invalid signature: expected four lines"},
-    };
-    auto u = updater();
-    ASSERT_TRUE(u);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.set_route("/pkg", c.route);
-        Update update;
-        update.version = "1.4.43";
-        update.download_url = server.base_url() + "/pkg";
-        update.signature = c.signature;
-        auto bytes = u->download(update);
-        ASSERT_FALSE(bytes.ok());
-        EXPECT_EQ(bytes.error(), c.error);
-    }
-}
-
-// The update pass's own download: the same outcomes and texts as download(),
-// with the package in a file beside the app that goes with the package.
-TEST_F(RealService, StreamedDownloadsFailAsInMemoryOnesAndLeaveNoFile) {
+// A failed download answers in order: the transfer, the status, then the
+// key, the signature and the verdict. The package's file beside the app goes
+// with the failure.
+TEST_F(RealService, DownloadErrorsLeaveNoFile) {
     const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
     const struct {
         const char* name;
         std::string path;
         Route route;
         std::string signature;
+        std::string error;  // for no server: how it starts, as libcurl's text carries the time taken
     } cases[] = {
-        {"404", "/pkg", Route{404, "gone"}, signer.signature_base64(package)},
-        {"unknown status", "/pkg", Route{599}, signer.signature_base64(package)},
-        {"other key", "/pkg", Route{200, text_of(package)}, test::TestSigner().signature_base64(package)},
+        {"404", "/pkg", Route{404, "gone"}, signer.signature_base64(package),
+         "`Download request failed with status: 404 Not Found`"},
+        {"503", "/pkg", Route{503}, signer.signature_base64(package),
+         "`Download request failed with status: 503 Service Unavailable`"},
+        {"unknown status", "/pkg", Route{599}, signer.signature_base64(package),
+         "`Download request failed with status: 599`"},
+        {"other key", "/pkg", Route{200, text_of(package)}, test::TestSigner().signature_base64(package),
+         "The signature was made with a different key than the configured public key"},
         {"same key id, other key", "/pkg", Route{200, text_of(package)},
-         signer.with_same_key_id().signature_base64(package)},
-        {"tampered", "/pkg", Route{200, text_of(package) + "x"}, signer.signature_base64(package)},
+         signer.with_same_key_id().signature_base64(package), "The signature verification failed"},
+        {"tampered", "/pkg", Route{200, text_of(package) + "x"}, signer.signature_base64(package),
+         "The signature verification failed"},
         {"legacy, tampered", "/pkg", Route{200, text_of(package) + "x"},
-         signer.signature_base64(package, test::SigAlgorithm::Legacy)},
-        {"malformed signature", "/pkg", Route{200, text_of(package)}, "bm90IGEgc2lnbmF0dXJl"},
-        {"malformed signature and 404", "/pkg", Route{404}, "bm90IGEgc2lnbmF0dXJl"},
-        {"no server", "https://127.0.0.1:1/pkg", Route{200}, signer.signature_base64(package)},
+         signer.signature_base64(package, test::SigAlgorithm::Legacy), "The signature verification failed"},
+        {"malformed signature", "/pkg", Route{200, text_of(package)}, "bm90IGEgc2lnbmF0dXJl",
+         "Invalid signature: expected four lines"},
+        {"malformed signature and 404", "/pkg", Route{404}, "bm90IGEgc2lnbmF0dXJl",
+         "`Download request failed with status: 404 Not Found`"},
+        {"no server", "https://127.0.0.1:1/pkg", Route{200}, signer.signature_base64(package),
+         "error sending request for url (https://127.0.0.1:1/pkg): Failed to connect"},
     };
     auto u = updater();
     ASSERT_TRUE(u);
@@ -240,17 +217,12 @@ TEST_F(RealService, StreamedDownloadsFailAsInMemoryOnesAndLeaveNoFile) {
         update.version = "1.4.43";
         update.download_url = c.path.starts_with("/") ? server.base_url() + c.path : c.path;
         update.signature = c.signature;
-        auto in_memory = u->download(update);
-        ASSERT_FALSE(in_memory.ok());
-        auto streamed = u->download_verified(update);
-        ASSERT_FALSE(streamed.ok());
+        auto downloaded = u->download_verified(update);
+        ASSERT_FALSE(downloaded.ok());
         if (c.path.starts_with("/")) {
-            EXPECT_EQ(streamed.error(), in_memory.error());
+            EXPECT_EQ(downloaded.error(), c.error);
         } else {
-            // libcurl's text carries how long the attempt took.
-            const std::string head = "error sending request for url (" + c.path + "): Failed to connect";
-            EXPECT_TRUE(streamed.error().starts_with(head)) << streamed.error();
-            EXPECT_TRUE(in_memory.error().starts_with(head)) << in_memory.error();
+            EXPECT_TRUE(downloaded.error().starts_with(c.error)) << downloaded.error();
         }
         EXPECT_EQ(entries_beside_the_app(), std::vector<std::string>{"Plumeboard"});
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/gtk/screen_capture.hpp"
 #include "platform/ui/gtk/view_window.hpp"
 
@@ -40,7 +41,8 @@ TEST(ViewWindowScale, PaintsAtTheMonitorsScale) {
     ASSERT_TRUE(pb::testing::pump_until("the window painted",
                                         [&] { return window.paint_count() > 0 && window.x11_id(); }));
     EXPECT_EQ(window.scale_factor(), 2);
-    auto shot = pb::testing::Screenshot::take(std::string(PB_TEST_BINARY_DIR) + "/view_window_scale.png");
+    const pb::testing::TempDir shots;
+    auto shot = pb::testing::Screenshot::take(shots.path() / "view_window_scale.png");
     ASSERT_TRUE(shot.ok());
     EXPECT_EQ(shot.pixels_unlike(100, 100, 60, 80, 0xFF0000), 0);
     EXPECT_EQ(shot.pixels_unlike(160, 100, 20, 80, 0xFFFFFF), 0);

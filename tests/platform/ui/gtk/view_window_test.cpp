@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/gtk/screen_capture.hpp"
 
 namespace pb::ui::gtk {
@@ -65,7 +66,12 @@ void wait_painted(const ViewWindow& w) {
 class ViewWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
-    std::string shot_path(const char* name) { return std::string(PB_TEST_BINARY_DIR) + "/" + name + ".png"; }
+    std::string shot_path(const char* name) const {
+        return (m_shots.path() / (std::string(name) + ".png")).string();
+    }
+
+private:
+    pb::testing::TempDir m_shots;
 };
 
 TEST_F(ViewWindowTest, ShowsThePaintedPixelsAndWhatLiesBelowTheRest) {
