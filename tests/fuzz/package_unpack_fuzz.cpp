@@ -4,8 +4,6 @@
 // program, and what is unpacked is only files, directories and links that
 // stay inside.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
+#include "fuzz/scratch_folder.hpp"
 #include "platform/shell/updater/package_install.hpp"
 
 namespace {
@@ -42,14 +41,13 @@ std::vector<std::string> names_in(const fs::path& dir) {
 // A sandbox per process: the folder holding the installed app, a folder
 // beside it with a file that must never change, and a folder to unpack into.
 struct Sandbox {
-    fs::path root = fs::temp_directory_path() / ("pb-fuzz-package-" + std::to_string(::getpid()));
+    fs::path root = pb::fuzz::scratch_folder("pb-fuzz-package");
     fs::path installed = root / "installed";
     fs::path app = installed / "Plumeboard";
     fs::path outside = root / "outside";
     fs::path into = root / "into";
 
     Sandbox() {
-        fs::remove_all(root);
         fs::create_directories(outside);
         std::ofstream(outside / "sentinel") << kSentinel;
     }

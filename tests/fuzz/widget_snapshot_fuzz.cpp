@@ -1,7 +1,6 @@
 // The widget snapshot from outside bytes, through both loaders: the decoder
 // of the shared file and the loader that also reads the user-defaults copy.
 
-#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "core/files.hpp"
 #include "fuzz/fuzz_check.hpp"
+#include "fuzz/scratch_folder.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_storage.hpp"
 
@@ -21,10 +21,7 @@ using pb::liveactivity::PlumeboardWidgetSnapshot;
 // group has no container and holds them under the defaults key.
 class BytesStorage final : public pb::liveactivity::WidgetStorage {
 public:
-    BytesStorage()
-        : m_dir(std::filesystem::temp_directory_path() / ("pb-fuzz-widget-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(m_dir);
-    }
+    BytesStorage() : m_dir(pb::fuzz::scratch_folder("pb-fuzz-widget")) {}
     void hold(std::string_view bytes) {
         m_bytes = bytes;
         (void)pb::files::replace_atomically(m_dir / std::string(PlumeboardWidgetSnapshot::fileName), bytes);
