@@ -52,7 +52,12 @@ TEST(ProcessRestarter, NoPendingRestartReturns) {
 // Output still buffered at exit reaches its file before the new program runs.
 TEST(ProcessRestarter, FlushesBufferedOutputFirst) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string path = ::testing::TempDir() + "pb-restart-flush-" + std::to_string(::getpid());
+    // The threadsafe death test runs this body again in a new process, which
+    // takes the file's name from the environment it inherits.
+    const char* given = std::getenv("PB_RESTART_FLUSH_FILE");
+    const std::string path =
+        given ? given : ::testing::TempDir() + "pb-restart-flush-" + std::to_string(::getpid());
+    ::setenv("PB_RESTART_FLUSH_FILE", path.c_str(), 1);
     EXPECT_EXIT(
         {
             std::FILE* out = std::fopen(path.c_str(), "w");
@@ -68,6 +73,7 @@ TEST(ProcessRestarter, FlushesBufferedOutputFirst) {
         },
         ::testing::ExitedWithCode(7), "buffered line");
     std::remove(path.c_str());
+    ::unsetenv("PB_RESTART_FLUSH_FILE");
 }
 
 }  // namespace
