@@ -447,6 +447,81 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
     EXPECT_EQ(run(std::move(steps)), 0);
 }
 
+// Under XWayland the X server sees no pointer at a bare screen edge, so raw
+// events miss it there: an input-only strip one point wide along the sensed
+// edge sees it instead. Forced here, with the raw events unwatched, the
+// strip alone brings the tab out; clearing the overlay removes it.
+TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
+    ::setenv("PB_OVERLAY_EDGE_STRIP", "on", 1);
+    ::setenv("PB_OVERLAY_RAW_POINTER", "off", 1);
+    std::uint64_t strip = 0;
+    std::vector<Step> steps = {
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        act([&] {
+            EXPECT_FALSE(windows().watching_pointer());
+            strip = windows().edge_strips().front();
+            // Input-only, one point wide at the left edge, the screen's height,
+            // on top of every window.
+            const auto s = testing::x11::info(strip);
+            EXPECT_TRUE(s.mapped);
+            EXPECT_TRUE(s.input_only);
+            EXPECT_EQ(s.x, 0);
+            EXPECT_EQ(s.y, 0);
+            EXPECT_EQ(s.width, 1);
+            EXPECT_EQ(s.height, 900);
+            EXPECT_EQ(testing::x11::stacking().back(), strip);
+        }),
+        // Two points in, beside the strip: nothing sees the pointer.
+        act([] { pointer_to(20, 450); }),
+        pause(0.05),
+        act([] { pointer_to(2, 450); }),
+        pause(0.6),
+        act([] { EXPECT_FALSE(mapped(0)); }),
+        // At the edge, where a pointer pushed against it rests: over the strip.
+        act([] { pointer_to(0, 450); }),
+        until("the tab on screen", [] { return mapped(0); }),
+        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        act([&] {
+            EXPECT_LE(std::abs(x_read(overlay_window(0)).y + 40 - 450), 1);
+            // The strip stays above the tab.
+            EXPECT_EQ(testing::x11::stacking().back(), strip);
+        }),
+        page("await window.__PB__.invoke('mac_notch_clear', {sessionNonce: 's-1'}); return 1;"),
+        until("the strip removed", [] { return windows().edge_strips().empty(); }),
+        act([&] { EXPECT_FALSE(testing::x11::info(strip).exists); }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Without a window manager nothing honours keep-above: a plain window that
+// another client maps or raises over the tab is put back under it.
+TEST_F(OverlayGtk, TheTabStaysAboveAWindowMappedOverItWithoutAWindowManager) {
+    std::shared_ptr<testing::x11::ForeignWindow> plain;
+    const auto tab_above_plain = [&] {
+        const auto order = testing::x11::stacking();
+        const auto at = [&](std::uint64_t id) {
+            return std::find(order.begin(), order.end(), id) - order.begin();
+        };
+        const std::uint64_t tab = x_read(overlay_window(0)).id;
+        return plain && tab != 0 && at(plain->id()) < static_cast<std::ptrdiff_t>(order.size()) &&
+               at(tab) > at(plain->id());
+    };
+    std::vector<Step> steps = tab_out();
+    steps.push_back(act([&] {
+        plain = std::make_shared<testing::x11::ForeignWindow>(0, 400, 300, 100);
+        EXPECT_TRUE(testing::x11::info(plain->id()).mapped);
+    }));
+    steps.push_back(until("the tab above the plain window", tab_above_plain));
+    steps.push_back(act([&] { plain->raise(); }));
+    steps.push_back(pause(0.2));
+    steps.push_back(until("the tab above the raised window", tab_above_plain));
+    steps.push_back(act([&] {
+        EXPECT_TRUE(mapped(0));
+        plain.reset();
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
 // The X window of our toplevel with this title.
 std::uint64_t toplevel_named(const std::string& title) {
     std::uint64_t found = 0;

@@ -132,4 +132,54 @@ std::vector<std::uint64_t> stacking() {
     return out;
 }
 
+XInfo info(std::uint64_t id) {
+    XInfo out;
+    Display* d = xdisplay();
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, static_cast<Window>(id), &a)) {
+        out.exists = true;
+        out.mapped = a.map_state == IsViewable;
+        out.input_only = a.c_class == InputOnly;
+        out.x = a.x;
+        out.y = a.y;
+        out.width = a.width;
+        out.height = a.height;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return out;
+}
+
+struct ForeignWindow::Impl {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+ForeignWindow::ForeignWindow(int x, int y, int width, int height) : m_impl(new Impl) {
+    m_impl->display = XOpenDisplay(nullptr);
+    if (!m_impl->display) return;
+    Display* d = m_impl->display;
+    m_impl->window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, BlackPixel(d, DefaultScreen(d)),
+                                         WhitePixel(d, DefaultScreen(d)));
+    XStoreName(d, m_impl->window, "a plain window");
+    XMapRaised(d, m_impl->window);
+    XSync(d, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    if (m_impl->display) XCloseDisplay(m_impl->display);
+    delete m_impl;
+}
+
+std::uint64_t ForeignWindow::id() const {
+    return m_impl->window;
+}
+
+void ForeignWindow::raise() {
+    if (!m_impl->display) return;
+    XRaiseWindow(m_impl->display, m_impl->window);
+    XSync(m_impl->display, False);
+}
+
 }  // namespace pb::testing::x11

@@ -56,4 +56,30 @@ private:
 // The root window's children, bottom to top.
 std::vector<std::uint64_t> stacking();
 
+// A window by its id: map state, root position and size, and its class.
+struct XInfo {
+    bool exists = false;
+    bool mapped = false;
+    bool input_only = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+XInfo info(std::uint64_t id);
+
+// A plain top-level window of another client (a connection of its own),
+// mapped over the given rectangle; raise() puts it on top again.
+class ForeignWindow {
+public:
+    ForeignWindow(int x, int y, int width, int height);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    std::uint64_t id() const;
+    void raise();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
 }  // namespace pb::testing::x11
