@@ -535,8 +535,29 @@ std::uint64_t toplevel_named(const std::string& title) {
     return found;
 }
 
+// Whether the calendar window `id` was mapped while its shape was empty and
+// shown (the shape removed) only after that, with nothing else in between.
+void expect_mapped_unseen_then_shown(testing::x11::MapWatch& watch, std::uint64_t id) {
+    using Kind = testing::x11::MapWatch::Change::Kind;
+    std::vector<Kind> kinds;
+    for (const auto& c : watch.changes())
+        if (c.id == id) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::shape_emptied, Kind::map, Kind::shape_removed}));
+}
+
+bool shown_after_map(testing::x11::MapWatch& watch, std::uint64_t id) {
+    bool mapped_yet = false;
+    for (const auto& c : watch.changes()) {
+        if (c.id != id) continue;
+        if (c.kind == testing::x11::MapWatch::Change::Kind::map) mapped_yet = true;
+        if (mapped_yet && c.kind == testing::x11::MapWatch::Change::Kind::shape_removed) return true;
+    }
+    return false;
+}
+
 // The desktop calendar window maps at its stored place, below the main
-// window, and is never shown at the origin on its way there.
+// window, never at the origin on its way there; it maps with an empty shape
+// and shows once its page has painted, so what first shows is the page.
 TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
     auto watch = std::make_shared<testing::x11::MapWatch>();
     std::uint64_t calendar = 0;
@@ -550,14 +571,13 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
             open_desktop_widget_window(app.handle());
             next();
         },
-        until("the calendar window mapped",
+        until("the calendar window shown",
               [&] {
                   calendar = toplevel_named("Plumeboard 달력 위젯");
-                  for (const auto& m : watch->maps())
-                      if (calendar != 0 && m.id == calendar) return true;
-                  return false;
+                  return calendar != 0 && shown_after_map(*watch, calendar);
               }),
         act([&] {
+            expect_mapped_unseen_then_shown(*watch, calendar);
             for (const auto& m : watch->maps()) {
                 if (m.id != calendar) continue;
                 EXPECT_EQ(m.x, 300);
@@ -570,6 +590,62 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
             const std::uint64_t main = toplevel_named("Plumeboard");
             ASSERT_NE(main, 0u);
             EXPECT_LT(at(calendar), at(main));
+        }),
+        // With the main window out of the way the page shows on screen.
+        [](GtkApp& app, Next next) {
+            if (auto main = app.handle().window("main")) (void)main->hide();
+            next();
+        },
+        until("the calendar's page on screen", [] { return colours(300, 200, 620, 372) > 2; }),
+    };
+    EXPECT_EQ(run(steps), 0);
+}
+
+// Without a stored place the calendar window opens in the top-right corner of
+// the primary monitor, 24 points from its right edge and 56 below its top,
+// read back from the X server; it maps there, never at the origin.
+TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsInTheMonitorsCornerWithoutAStoredPlace) {
+    auto watch = std::make_shared<testing::x11::MapWatch>();
+    std::uint64_t calendar = 0;
+    const std::vector<Step> steps = {
+        [](GtkApp& app, Next next) {
+            WidgetPrefs prefs;
+            prefs.enabled = true;
+            save_widget_prefs(app.handle(), prefs);
+            open_desktop_widget_window(app.handle());
+            next();
+        },
+        until("the calendar window shown",
+              [&] {
+                  calendar = toplevel_named("Plumeboard 달력 위젯");
+                  return calendar != 0 && shown_after_map(*watch, calendar);
+              }),
+        act([&] {
+            expect_mapped_unseen_then_shown(*watch, calendar);
+            GdkDisplay* display = gdk_display_get_default();
+            GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+            if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+            GdkRectangle frame, work;
+            gdk_monitor_get_geometry(monitor, &frame);
+            gdk_monitor_get_workarea(monitor, &work);
+            const int x = frame.x + frame.width - 620 - 24;
+            const int y = frame.y + 56;
+            for (const auto& m : watch->maps()) {
+                if (m.id != calendar) continue;
+                EXPECT_EQ(m.x, x);
+                EXPECT_EQ(m.y, y);
+            }
+            const auto placed = testing::x11::info(calendar);
+            EXPECT_TRUE(placed.mapped);
+            EXPECT_EQ(placed.x, x);
+            EXPECT_EQ(placed.y, y);
+            EXPECT_EQ(placed.width, 620);
+            EXPECT_EQ(placed.height, 372);
+            // Within the monitor's work area (here the whole monitor).
+            EXPECT_GE(placed.x, work.x);
+            EXPECT_GE(placed.y, work.y);
+            EXPECT_LE(placed.x + placed.width, work.x + work.width);
+            EXPECT_LE(placed.y + placed.height, work.y + work.height);
         }),
     };
     EXPECT_EQ(run(steps), 0);

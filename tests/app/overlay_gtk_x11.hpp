@@ -48,6 +48,14 @@ public:
     // Reads the events so far; the maps seen since the watch began.
     const std::vector<Mapped>& maps();
 
+    // Maps and changes of a window's bounding shape, in the order they came.
+    struct Change {
+        enum class Kind { map, shape_emptied, shape_removed, shape_set };
+        Kind kind = Kind::map;
+        std::uint64_t id = 0;
+    };
+    const std::vector<Change>& changes();
+
 private:
     struct Impl;
     Impl* m_impl;
