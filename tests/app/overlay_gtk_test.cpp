@@ -22,6 +22,7 @@
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "support/demo_page_errors.hpp"
@@ -533,6 +534,37 @@ std::uint64_t toplevel_named(const std::string& title) {
     }
     g_list_free(toplevels);
     return found;
+}
+
+// Under a window manager the stacking is its own: the overlay tells one runs
+// (and stops re-raising its windows) from the moment it starts.
+TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStartSoTheOverlayLeavesItTheStacking) {
+    GSubprocess* wm = nullptr;
+    std::vector<Step> steps = {
+        act([] { EXPECT_FALSE(ui::gtk::window_manager_runs(gdk_display_get_default())); }),
+        act([&] {
+            GError* error = nullptr;
+            wm = g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error, "openbox", "--sm-disable",
+                                  nullptr);
+            EXPECT_TRUE(wm) << (error ? error->message : "");
+        }),
+        until("the window manager seen",
+              [] { return ui::gtk::window_manager_runs(gdk_display_get_default()); }),
+        act([&] {
+            if (!wm) return;
+            g_subprocess_force_exit(wm);
+            g_subprocess_wait(wm, nullptr, nullptr);
+            g_clear_object(&wm);
+        }),
+        until("the window manager gone",
+              [] { return !ui::gtk::window_manager_runs(gdk_display_get_default()); }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+    if (wm) {
+        g_subprocess_force_exit(wm);
+        g_subprocess_wait(wm, nullptr, nullptr);
+        g_object_unref(wm);
+    }
 }
 
 // Whether the calendar window `id` was mapped while its shape was empty and

@@ -451,6 +451,8 @@ void GtkWindows::State::place_strips() {
 }
 
 void GtkWindows::State::keep_above() {
+    // An open menu stays over the tab it came from.
+    if (menu != nullptr) return;
     std::vector<std::uint64_t> ours;
     for (const auto& w : windows) {
         auto s = w.lock();
