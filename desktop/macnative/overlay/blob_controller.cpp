@@ -228,7 +228,10 @@ void PlumeboardBlobController::setAppearance(const PBBlobAppearance& appearance)
         m_blobPanel->window().set_alpha(appearance.opacity());
     if (m_expandedPanel)
         m_expandedPanel->window().set_alpha(std::max(appearance.opacity(), kExpandedMinimumAlpha));
-    if (changed) render();
+    if (changed)
+        render();
+    else
+        senseEdges();  // the screen choice may change them while the tab is away
 }
 
 void PlumeboardBlobController::setAttention(PBHandoffAttention attention) {
@@ -336,6 +339,7 @@ void PlumeboardBlobController::deadlineFired() {
 void PlumeboardBlobController::senseEdges() {
     // With a snapshot the pointer is watched at the left edge of every screen
     // the appearance can place the tab on; without one (cleared), nowhere.
+    if (!m_blobPanel) return;
     std::vector<appkit::Rect> edges;
     if (m_snapshot) {
         for (const auto& screen : currentScreens()) {
