@@ -449,7 +449,7 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
 }
 
 // Under XWayland the X server sees no pointer at a bare screen edge, so raw
-// events miss it there: an input-only strip one point wide along the sensed
+// events miss it there: a transparent strip one point wide along the sensed
 // edge sees it instead. Forced here, with the raw events unwatched, the
 // strip alone brings the tab out; clearing the overlay removes it.
 TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
@@ -461,11 +461,14 @@ TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
         act([&] {
             EXPECT_FALSE(windows().watching_pointer());
             strip = windows().edge_strips().front();
-            // Input-only, one point wide at the left edge, the screen's height,
-            // on top of every window.
+            // Transparent pixels (a Wayland surface needs some), outside the
+            // window manager's care, one point wide at the left edge, the
+            // screen's height, on top of every window.
             const auto s = testing::x11::info(strip);
             EXPECT_TRUE(s.mapped);
-            EXPECT_TRUE(s.input_only);
+            EXPECT_FALSE(s.input_only);
+            EXPECT_EQ(s.depth, 32);
+            EXPECT_TRUE(s.override_redirect);
             EXPECT_EQ(s.x, 0);
             EXPECT_EQ(s.y, 0);
             EXPECT_EQ(s.width, 1);

@@ -167,6 +167,8 @@ XInfo info(std::uint64_t id) {
         out.exists = true;
         out.mapped = a.map_state == IsViewable;
         out.input_only = a.c_class == InputOnly;
+        out.override_redirect = a.override_redirect != 0;
+        out.depth = a.depth;
         out.x = a.x;
         out.y = a.y;
         out.width = a.width;

@@ -69,6 +69,8 @@ struct XInfo {
     bool exists = false;
     bool mapped = false;
     bool input_only = false;
+    bool override_redirect = false;
+    int depth = 0;
     int x = 0, y = 0, width = 0, height = 0;
 };
 XInfo info(std::uint64_t id);

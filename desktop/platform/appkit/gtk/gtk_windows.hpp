@@ -15,13 +15,13 @@
 // monitors first, then the view that took the press (drags and the release
 // too); XInput 2 raw events on the root window feed the global monitors
 // with motion and presses anywhere else, with no polling. Under XWayland,
-// where the X server sees the pointer only over windows, input-only strips
+// where the X server sees the pointer only over windows, transparent strips
 // along the sensed edges feed them too. Without a window manager, windows
 // above the normal level are raised again over a window another client maps
-// or raises over them. A press in a window
-// that may become key makes it key (it takes the keyboard), and the keyboard
-// follows to such a window brought front while one of ours is key; Escape in
-// a window runs its cancel operation (a beep without one).
+// or raises over them. A press in a window that may become key makes it key
+// (it takes the keyboard), and the keyboard follows to such a window brought
+// front while one of ours is key; Escape in a window runs its cancel
+// operation (a beep without one).
 // Animations run along the platform's curves on a timer at the display's
 // rate, only while one runs; completions run once as main-queue work.
 // Context menus are GTK menus at the event.

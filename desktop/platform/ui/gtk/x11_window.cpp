@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdk.h>
@@ -124,8 +125,30 @@ struct EdgeStrips::Impl {
     bool active = false;
     std::vector<Window> windows;
     std::vector<PixelRect> rects;
+    // The screen's visual with alpha and its colormap, when it has one.
+    Visual* visual = nullptr;
+    Colormap colormap = None;
 
     Display* x() const { return GDK_DISPLAY_XDISPLAY(display); }
+
+    Window create(const PixelRect& r, unsigned width, unsigned height) const {
+        Display* d = x();
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.event_mask = EnterWindowMask | PointerMotionMask;
+        if (visual == nullptr) {
+            return XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, width, height, 0, 0, InputOnly,
+                                 CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        }
+        // Fully transparent pixels rather than none: XWayland gives a window
+        // without pixels no Wayland surface, and the compositor sends the
+        // pointer only to surfaces.
+        a.background_pixel = 0;
+        a.border_pixel = 0;
+        a.colormap = colormap;
+        return XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, width, height, 0, 32, InputOutput, visual,
+                             CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
+    }
 
     bool ours(Window w) const { return std::find(windows.begin(), windows.end(), w) != windows.end(); }
 
@@ -144,6 +167,12 @@ EdgeStrips::EdgeStrips(GdkDisplay* display, Handler handler) : m_impl(std::make_
     m_impl->display = display;
     m_impl->handler = std::move(handler);
     if (!is_x11_display(display)) return;
+    Display* x = m_impl->x();
+    XVisualInfo info{};
+    if (XMatchVisualInfo(x, DefaultScreen(x), 32, TrueColor, &info)) {
+        m_impl->visual = info.visual;
+        m_impl->colormap = XCreateColormap(x, DefaultRootWindow(x), info.visual, AllocNone);
+    }
     gdk_window_add_filter(nullptr, &Impl::filter, m_impl.get());
     m_impl->active = true;
 }
@@ -152,6 +181,7 @@ EdgeStrips::~EdgeStrips() {
     if (!m_impl->active) return;
     set({});
     gdk_window_remove_filter(nullptr, &Impl::filter, m_impl.get());
+    if (m_impl->colormap != None) XFreeColormap(m_impl->x(), m_impl->colormap);
 }
 
 void EdgeStrips::set(const std::vector<PixelRect>& rects) {
@@ -170,11 +200,7 @@ void EdgeStrips::set(const std::vector<PixelRect>& rects) {
             XMoveResizeWindow(x, d.windows[i], r.x, r.y, width, height);
             continue;
         }
-        XSetWindowAttributes a{};
-        a.override_redirect = True;
-        a.event_mask = EnterWindowMask | PointerMotionMask;
-        const Window w = XCreateWindow(x, DefaultRootWindow(x), r.x, r.y, width, height, 0, 0, InputOnly,
-                                       CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        const Window w = d.create(r, width, height);
         XStoreName(x, w, "plumeboard edge");
         XMapRaised(x, w);
         d.windows.push_back(w);

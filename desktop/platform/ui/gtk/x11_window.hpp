@@ -65,10 +65,12 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Input-only windows over parts of the screen, above every other window and
-// outside the window manager's care (override-redirect: never in a taskbar or
-// pager, on every workspace), that report the pointer entering or moving over
-// them. They make the X server see the pointer at a bare screen edge.
+// Windows over parts of the screen that show nothing (fully transparent
+// pixels, or none on a screen without a visual with alpha), above every other
+// window and outside the window manager's care (override-redirect: never in a
+// taskbar or pager, on every workspace), that report the pointer entering or
+// moving over them. They make the X server see the pointer at a bare screen
+// edge.
 class EdgeStrips {
 public:
     using Handler = std::function<void()>;
