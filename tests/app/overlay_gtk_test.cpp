@@ -22,6 +22,7 @@
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "support/demo_page_errors.hpp"
@@ -447,6 +448,84 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
     EXPECT_EQ(run(std::move(steps)), 0);
 }
 
+// Under XWayland the X server sees no pointer at a bare screen edge, so raw
+// events miss it there: a transparent strip one point wide along the sensed
+// edge sees it instead. Forced here, with the raw events unwatched, the
+// strip alone brings the tab out; clearing the overlay removes it.
+TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
+    ::setenv("PB_OVERLAY_EDGE_STRIP", "on", 1);
+    ::setenv("PB_OVERLAY_RAW_POINTER", "off", 1);
+    std::uint64_t strip = 0;
+    std::vector<Step> steps = {
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        act([&] {
+            EXPECT_FALSE(windows().watching_pointer());
+            strip = windows().edge_strips().front();
+            // Transparent pixels (a Wayland surface needs some), outside the
+            // window manager's care, one point wide at the left edge, the
+            // screen's height, on top of every window.
+            const auto s = testing::x11::info(strip);
+            EXPECT_TRUE(s.mapped);
+            EXPECT_FALSE(s.input_only);
+            EXPECT_EQ(s.depth, 32);
+            EXPECT_TRUE(s.override_redirect);
+            EXPECT_EQ(s.x, 0);
+            EXPECT_EQ(s.y, 0);
+            EXPECT_EQ(s.width, 1);
+            EXPECT_EQ(s.height, 900);
+            EXPECT_EQ(testing::x11::stacking().back(), strip);
+        }),
+        // Two points in, beside the strip: nothing sees the pointer.
+        act([] { pointer_to(20, 450); }),
+        pause(0.05),
+        act([] { pointer_to(2, 450); }),
+        pause(0.6),
+        act([] { EXPECT_FALSE(mapped(0)); }),
+        // At the edge, where a pointer pushed against it rests: over the strip.
+        act([] { pointer_to(0, 450); }),
+        until("the tab on screen", [] { return mapped(0); }),
+        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        act([&] {
+            EXPECT_LE(std::abs(x_read(overlay_window(0)).y + 40 - 450), 1);
+            // The strip stays above the tab.
+            EXPECT_EQ(testing::x11::stacking().back(), strip);
+        }),
+        page("await window.__PB__.invoke('mac_notch_clear', {sessionNonce: 's-1'}); return 1;"),
+        until("the strip removed", [] { return windows().edge_strips().empty(); }),
+        act([&] { EXPECT_FALSE(testing::x11::info(strip).exists); }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Without a window manager nothing honours keep-above: a plain window that
+// another client maps or raises over the tab is put back under it.
+TEST_F(OverlayGtk, TheTabStaysAboveAWindowMappedOverItWithoutAWindowManager) {
+    std::shared_ptr<testing::x11::ForeignWindow> plain;
+    const auto tab_above_plain = [&] {
+        const auto order = testing::x11::stacking();
+        const auto at = [&](std::uint64_t id) {
+            return std::find(order.begin(), order.end(), id) - order.begin();
+        };
+        const std::uint64_t tab = x_read(overlay_window(0)).id;
+        return plain && tab != 0 && at(plain->id()) < static_cast<std::ptrdiff_t>(order.size()) &&
+               at(tab) > at(plain->id());
+    };
+    std::vector<Step> steps = tab_out();
+    steps.push_back(act([&] {
+        plain = std::make_shared<testing::x11::ForeignWindow>(0, 400, 300, 100);
+        EXPECT_TRUE(testing::x11::info(plain->id()).mapped);
+    }));
+    steps.push_back(until("the tab above the plain window", tab_above_plain));
+    steps.push_back(act([&] { plain->raise(); }));
+    steps.push_back(pause(0.2));
+    steps.push_back(until("the tab above the raised window", tab_above_plain));
+    steps.push_back(act([&] {
+        EXPECT_TRUE(mapped(0));
+        plain.reset();
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
 // The X window of our toplevel with this title.
 std::uint64_t toplevel_named(const std::string& title) {
     std::uint64_t found = 0;
@@ -460,8 +539,60 @@ std::uint64_t toplevel_named(const std::string& title) {
     return found;
 }
 
+// Under a window manager the stacking is its own: the overlay tells one runs
+// (and stops re-raising its windows) from the moment it starts.
+TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStartSoTheOverlayLeavesItTheStacking) {
+    GSubprocess* wm = nullptr;
+    std::vector<Step> steps = {
+        act([] { EXPECT_FALSE(ui::gtk::window_manager_runs(gdk_display_get_default())); }),
+        act([&] {
+            GError* error = nullptr;
+            wm = g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error, "openbox", "--sm-disable",
+                                  nullptr);
+            EXPECT_TRUE(wm) << (error ? error->message : "");
+        }),
+        until("the window manager seen",
+              [] { return ui::gtk::window_manager_runs(gdk_display_get_default()); }),
+        act([&] {
+            if (!wm) return;
+            g_subprocess_force_exit(wm);
+            g_subprocess_wait(wm, nullptr, nullptr);
+            g_clear_object(&wm);
+        }),
+        until("the window manager gone",
+              [] { return !ui::gtk::window_manager_runs(gdk_display_get_default()); }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+    if (wm) {
+        g_subprocess_force_exit(wm);
+        g_subprocess_wait(wm, nullptr, nullptr);
+        g_object_unref(wm);
+    }
+}
+
+// Whether the calendar window `id` was mapped while its shape was empty and
+// shown (the shape removed) only after that, with nothing else in between.
+void expect_mapped_unseen_then_shown(testing::x11::MapWatch& watch, std::uint64_t id) {
+    using Kind = testing::x11::MapWatch::Change::Kind;
+    std::vector<Kind> kinds;
+    for (const auto& c : watch.changes())
+        if (c.id == id) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::shape_emptied, Kind::map, Kind::shape_removed}));
+}
+
+bool shown_after_map(testing::x11::MapWatch& watch, std::uint64_t id) {
+    bool mapped_yet = false;
+    for (const auto& c : watch.changes()) {
+        if (c.id != id) continue;
+        if (c.kind == testing::x11::MapWatch::Change::Kind::map) mapped_yet = true;
+        if (mapped_yet && c.kind == testing::x11::MapWatch::Change::Kind::shape_removed) return true;
+    }
+    return false;
+}
+
 // The desktop calendar window maps at its stored place, below the main
-// window, and is never shown at the origin on its way there.
+// window, never at the origin on its way there; it maps with an empty shape
+// and shows once its page has painted, so what first shows is the page.
 TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
     auto watch = std::make_shared<testing::x11::MapWatch>();
     std::uint64_t calendar = 0;
@@ -475,14 +606,13 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
             open_desktop_widget_window(app.handle());
             next();
         },
-        until("the calendar window mapped",
+        until("the calendar window shown",
               [&] {
                   calendar = toplevel_named("Plumeboard 달력 위젯");
-                  for (const auto& m : watch->maps())
-                      if (calendar != 0 && m.id == calendar) return true;
-                  return false;
+                  return calendar != 0 && shown_after_map(*watch, calendar);
               }),
         act([&] {
+            expect_mapped_unseen_then_shown(*watch, calendar);
             for (const auto& m : watch->maps()) {
                 if (m.id != calendar) continue;
                 EXPECT_EQ(m.x, 300);
@@ -495,6 +625,62 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
             const std::uint64_t main = toplevel_named("Plumeboard");
             ASSERT_NE(main, 0u);
             EXPECT_LT(at(calendar), at(main));
+        }),
+        // With the main window out of the way the page shows on screen.
+        [](GtkApp& app, Next next) {
+            if (auto main = app.handle().window("main")) (void)main->hide();
+            next();
+        },
+        until("the calendar's page on screen", [] { return colours(300, 200, 620, 372) > 2; }),
+    };
+    EXPECT_EQ(run(steps), 0);
+}
+
+// Without a stored place the calendar window opens in the top-right corner of
+// the primary monitor, 24 points from its right edge and 56 below its top,
+// read back from the X server; it maps there, never at the origin.
+TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsInTheMonitorsCornerWithoutAStoredPlace) {
+    auto watch = std::make_shared<testing::x11::MapWatch>();
+    std::uint64_t calendar = 0;
+    const std::vector<Step> steps = {
+        [](GtkApp& app, Next next) {
+            WidgetPrefs prefs;
+            prefs.enabled = true;
+            save_widget_prefs(app.handle(), prefs);
+            open_desktop_widget_window(app.handle());
+            next();
+        },
+        until("the calendar window shown",
+              [&] {
+                  calendar = toplevel_named("Plumeboard 달력 위젯");
+                  return calendar != 0 && shown_after_map(*watch, calendar);
+              }),
+        act([&] {
+            expect_mapped_unseen_then_shown(*watch, calendar);
+            GdkDisplay* display = gdk_display_get_default();
+            GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+            if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+            GdkRectangle frame, work;
+            gdk_monitor_get_geometry(monitor, &frame);
+            gdk_monitor_get_workarea(monitor, &work);
+            const int x = frame.x + frame.width - 620 - 24;
+            const int y = frame.y + 56;
+            for (const auto& m : watch->maps()) {
+                if (m.id != calendar) continue;
+                EXPECT_EQ(m.x, x);
+                EXPECT_EQ(m.y, y);
+            }
+            const auto placed = testing::x11::info(calendar);
+            EXPECT_TRUE(placed.mapped);
+            EXPECT_EQ(placed.x, x);
+            EXPECT_EQ(placed.y, y);
+            EXPECT_EQ(placed.width, 620);
+            EXPECT_EQ(placed.height, 372);
+            // Within the monitor's work area (here the whole monitor).
+            EXPECT_GE(placed.x, work.x);
+            EXPECT_GE(placed.y, work.y);
+            EXPECT_LE(placed.x + placed.width, work.x + work.width);
+            EXPECT_LE(placed.y + placed.height, work.y + work.height);
         }),
     };
     EXPECT_EQ(run(steps), 0);

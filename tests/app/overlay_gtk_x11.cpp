@@ -84,7 +84,9 @@ std::size_t colours(int x, int y, int w, int h) {
 
 struct MapWatch::Impl {
     Display* display = nullptr;
+    int shape_event = -1;
     std::vector<Mapped> maps;
+    std::vector<Change> changes;
     std::map<Window, std::pair<int, int>> at;
 };
 
@@ -92,6 +94,8 @@ MapWatch::MapWatch() : m_impl(new Impl) {
     m_impl->display = XOpenDisplay(nullptr);
     if (m_impl->display) {
         XSelectInput(m_impl->display, DefaultRootWindow(m_impl->display), SubstructureNotifyMask);
+        int error = 0;
+        if (!XShapeQueryExtension(m_impl->display, &m_impl->shape_event, &error)) m_impl->shape_event = -1;
         XSync(m_impl->display, False);
     }
 }
@@ -108,16 +112,38 @@ const std::vector<MapWatch::Mapped>& MapWatch::maps() {
     while (XPending(d) > 0) {
         XEvent e;
         XNextEvent(d, &e);
-        if (e.type == CreateNotify) {
+        if (m_impl->shape_event >= 0 && e.type == m_impl->shape_event + ShapeNotify) {
+            const auto& se = reinterpret_cast<const XShapeEvent&>(e);
+            if (se.kind != ShapeBounding) continue;
+            const auto kind = !se.shaped                        ? Change::Kind::shape_removed
+                              : se.width == 0 || se.height == 0 ? Change::Kind::shape_emptied
+                                                                : Change::Kind::shape_set;
+            m_impl->changes.push_back({kind, se.window});
+        } else if (e.type == CreateNotify) {
             m_impl->at[e.xcreatewindow.window] = {e.xcreatewindow.x, e.xcreatewindow.y};
+            // Its shape's changes from now on; a window already gone is no
+            // error (the handler is the process's: put back at once, and
+            // nothing reads GDK's connection meanwhile).
+            if (m_impl->shape_event >= 0) {
+                const auto previous = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+                XShapeSelectInput(d, e.xcreatewindow.window, ShapeNotifyMask);
+                XSync(d, False);
+                XSetErrorHandler(previous);
+            }
         } else if (e.type == ConfigureNotify) {
             m_impl->at[e.xconfigure.window] = {e.xconfigure.x, e.xconfigure.y};
         } else if (e.type == MapNotify) {
             const auto p = m_impl->at[e.xmap.window];
             m_impl->maps.push_back({e.xmap.window, p.first, p.second});
+            m_impl->changes.push_back({Change::Kind::map, e.xmap.window});
         }
     }
     return m_impl->maps;
+}
+
+const std::vector<MapWatch::Change>& MapWatch::changes() {
+    (void)maps();
+    return m_impl->changes;
 }
 
 std::vector<std::uint64_t> stacking() {
@@ -130,6 +156,58 @@ std::vector<std::uint64_t> stacking() {
     for (unsigned i = 0; i < n; ++i) out.push_back(children[i]);
     if (children) XFree(children);
     return out;
+}
+
+XInfo info(std::uint64_t id) {
+    XInfo out;
+    Display* d = xdisplay();
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, static_cast<Window>(id), &a)) {
+        out.exists = true;
+        out.mapped = a.map_state == IsViewable;
+        out.input_only = a.c_class == InputOnly;
+        out.override_redirect = a.override_redirect != 0;
+        out.depth = a.depth;
+        out.x = a.x;
+        out.y = a.y;
+        out.width = a.width;
+        out.height = a.height;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return out;
+}
+
+struct ForeignWindow::Impl {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+ForeignWindow::ForeignWindow(int x, int y, int width, int height) : m_impl(new Impl) {
+    m_impl->display = XOpenDisplay(nullptr);
+    if (!m_impl->display) return;
+    Display* d = m_impl->display;
+    m_impl->window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, BlackPixel(d, DefaultScreen(d)),
+                                         WhitePixel(d, DefaultScreen(d)));
+    XStoreName(d, m_impl->window, "a plain window");
+    XMapRaised(d, m_impl->window);
+    XSync(d, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    if (m_impl->display) XCloseDisplay(m_impl->display);
+    delete m_impl;
+}
+
+std::uint64_t ForeignWindow::id() const {
+    return m_impl->window;
+}
+
+void ForeignWindow::raise() {
+    if (!m_impl->display) return;
+    XRaiseWindow(m_impl->display, m_impl->window);
+    XSync(m_impl->display, False);
 }
 
 }  // namespace pb::testing::x11

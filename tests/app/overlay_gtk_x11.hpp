@@ -48,6 +48,14 @@ public:
     // Reads the events so far; the maps seen since the watch began.
     const std::vector<Mapped>& maps();
 
+    // Maps and changes of a window's bounding shape, in the order they came.
+    struct Change {
+        enum class Kind { map, shape_emptied, shape_removed, shape_set };
+        Kind kind = Kind::map;
+        std::uint64_t id = 0;
+    };
+    const std::vector<Change>& changes();
+
 private:
     struct Impl;
     Impl* m_impl;
@@ -55,5 +63,33 @@ private:
 
 // The root window's children, bottom to top.
 std::vector<std::uint64_t> stacking();
+
+// A window by its id: map state, root position and size, and its class.
+struct XInfo {
+    bool exists = false;
+    bool mapped = false;
+    bool input_only = false;
+    bool override_redirect = false;
+    int depth = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+XInfo info(std::uint64_t id);
+
+// A plain top-level window of another client (a connection of its own),
+// mapped over the given rectangle; raise() puts it on top again.
+class ForeignWindow {
+public:
+    ForeignWindow(int x, int y, int width, int height);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    std::uint64_t id() const;
+    void raise();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
 
 }  // namespace pb::testing::x11

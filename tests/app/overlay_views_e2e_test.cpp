@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,24 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
     return {be(16), be(20)};
 }
 
+// The contrast ratio of a text colour blended at its alpha over a ground
+// colour (both "#rrggbbaa"; the ground taken as opaque).
+double contrastOverMaterial(const std::string& text, const std::string& ground) {
+    const auto byte = [](const std::string& hex, std::size_t at) {
+        return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0;
+    };
+    const auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double alpha = byte(text, 7);
+    double lt = 0, lg = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+        const double g = byte(ground, 1 + 2 * i);
+        lt += weights[i] * lin(byte(text, 1 + 2 * i) * alpha + g * (1 - alpha));
+        lg += weights[i] * lin(g);
+    }
+    return (std::max(lt, lg) + 0.05) / (std::min(lt, lg) + 0.05);
+}
+
 TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
     namespace fs = std::filesystem;
     const pb::testing::TempDir drawings;
@@ -105,13 +125,19 @@ TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
         for (const char* text : {R"("text":"12월 16일")", R"("text":"0%")", R"("text":"할 일 1")",
                                  R"("text":"할 일 2")", R"("text":"오늘 노트 열기")"})
             EXPECT_NE(summary.find(text), std::string::npos) << text;
-        // The scheme reaches the texts: primary is black in light, white in dark.
-        EXPECT_NE(summary.find(scheme == "light" ? R"("color":"#000000d9")" : R"("color":"#ffffffd9")"),
-                  std::string::npos);
         // The HUD material behind it is dark and translucent in both schemes.
         EXPECT_NE(summary.find(R"("material":"hudWindow","state":"active","color":"#1c1c1fd1")"),
                   std::string::npos)
             << summary;
+        // So the texts on it are light in both: the title's colour, blended
+        // over the material, stands well apart from it.
+        const std::size_t title = summary.find(R"("text":"할 일 1")");
+        ASSERT_NE(title, std::string::npos);
+        const std::size_t colour = summary.find(R"("color":"#)", title);
+        ASSERT_NE(colour, std::string::npos);
+        const std::string hex = summary.substr(colour + 9, 9);
+        EXPECT_EQ(hex, "#ffffffd9");
+        EXPECT_GE(contrastOverMaterial(hex, "#1c1c1fd1"), 7.0) << hex;
 
         EXPECT_NE(r.err.find("bad input line: no view tree in that panel: {\"draw\":7"), std::string::npos)
             << r.err;

@@ -228,7 +228,10 @@ void PlumeboardBlobController::setAppearance(const PBBlobAppearance& appearance)
         m_blobPanel->window().set_alpha(appearance.opacity());
     if (m_expandedPanel)
         m_expandedPanel->window().set_alpha(std::max(appearance.opacity(), kExpandedMinimumAlpha));
-    if (changed) render();
+    if (changed)
+        render();
+    else
+        senseEdges();  // the screen choice may change them while the tab is away
 }
 
 void PlumeboardBlobController::setAttention(PBHandoffAttention attention) {
@@ -333,11 +336,29 @@ void PlumeboardBlobController::deadlineFired() {
 
 // ---- drawing
 
+void PlumeboardBlobController::senseEdges() {
+    // With a snapshot the pointer is watched at the left edge of every screen
+    // the appearance can place the tab on; without one (cleared), nowhere.
+    if (!m_blobPanel) return;
+    std::vector<appkit::Rect> edges;
+    if (m_snapshot) {
+        for (const auto& screen : currentScreens()) {
+            if (!m_machine.appearance().fixedPlacement(screen)) continue;
+            const appkit::Rect& f = screen.frame();
+            edges.push_back({f.x, f.y, 1, f.height});
+        }
+    }
+    if (edges == m_sensedEdges) return;
+    m_sensedEdges = edges;
+    m_platform.windows->set_sensed_edges(std::move(edges));
+}
+
 void PlumeboardBlobController::render() {
     if (!m_blobPanel || !m_expandedPanel) {
         scheduleDeadline();
         return;
     }
+    senseEdges();
     if (!m_snapshot || !m_machine.placement() || m_machine.phase() == PBBlobPhase::hidden) {
         retractBlob();
         m_expandedPanel->window().order_out();

@@ -97,6 +97,8 @@ public:
 
     // Drawing.
     void render();
+    // Tells the window system which screen edges the pointer is watched at.
+    void senseEdges();
     void retractBlob();
 
     // The user's actions.
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<PlumeboardBlobPanel> m_expandedPanel;
     std::vector<appkit::ScreenSystem::ObserverId> m_observers;
     std::vector<appkit::WindowSystem::MonitorId> m_eventMonitors;
+    std::vector<appkit::Rect> m_sensedEdges;
     std::shared_ptr<WorkItem> m_deadline;
     PBBlobPhase m_shownPhase = PBBlobPhase::hidden;
     std::optional<PBBlobPlacement> m_shownPlacement;

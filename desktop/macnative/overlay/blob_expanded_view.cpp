@@ -190,7 +190,10 @@ View PBBlobExpandedView::body() const {
     children.push_back(ui::Divider().opacity(0.5));
     children.push_back(footer(onOpenToday));
 
+    // The HUD material is dark in both schemes, so what is drawn on it takes
+    // the dark scheme's colours, as vibrancy does over a dark material.
     return ui::VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(children))
+        .color_scheme(ui::ColorScheme::dark)
         .frame({.width = kSummaryWidth})
         .background(PBBlobMaterialBackground{}.body())
         .clip_shape(ui::RoundedRectangle(kSummaryCornerRadius))

@@ -233,6 +233,12 @@ public:
     // when it closes, after the chosen item's action or on dismissal.
     virtual void pop_up_context_menu(Menu menu, const Event& event, View& view,
                                      std::function<void()> completion) = 0;
+
+    // The screen edges along which the caller watches the pointer (thin
+    // rectangles in global points); empty when it watches none. A window
+    // system that sees the pointer only over windows uses it to see the
+    // pointer there too; others ignore it.
+    virtual void set_sensed_edges(std::vector<Rect> edges) { (void)edges; }
 };
 
 // The process-wide window system, installed once at start-up by the

@@ -561,5 +561,78 @@ TEST_F(ControllerTest, ClosuresDoNothingOnceTheControllerIsGone) {
     SUCCEED();
 }
 
+// The screen edges the overlay senses reach the window system: with a
+// snapshot, the left edge of each screen the appearance allows, following
+// the screens and the appearance; none once the overlay is cleared.
+class EdgeRecorder final : public appkit::WindowSystem {
+public:
+    explicit EdgeRecorder(appkit::WindowSystem& inner) : m_inner(inner) {}
+    std::vector<std::vector<Rect>> sent;
+
+    appkit::WindowRef create_window(const appkit::WindowStyle& style) override {
+        return m_inner.create_window(style);
+    }
+    appkit::WindowRef key_window() const override { return m_inner.key_window(); }
+    appkit::Point mouse_location() const override { return m_inner.mouse_location(); }
+    MonitorId add_global_monitor(appkit::EventMask mask, GlobalHandler handler) override {
+        return m_inner.add_global_monitor(mask, std::move(handler));
+    }
+    MonitorId add_local_monitor(appkit::EventMask mask, LocalHandler handler) override {
+        return m_inner.add_local_monitor(mask, std::move(handler));
+    }
+    void run_animation_group(const appkit::AnimationGroup& group,
+                             const std::function<void(appkit::Animator&)>& changes,
+                             std::function<void()> completion) override {
+        m_inner.run_animation_group(group, changes, std::move(completion));
+    }
+    void pop_up_context_menu(appkit::Menu menu, const appkit::Event& event, appkit::View& view,
+                             std::function<void()> completion) override {
+        m_inner.pop_up_context_menu(std::move(menu), event, view, std::move(completion));
+    }
+    void set_sensed_edges(std::vector<Rect> edges) override { sent.push_back(std::move(edges)); }
+
+private:
+    appkit::WindowSystem& m_inner;
+};
+
+TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance) {
+    ManualMainQueue queue;
+    appkit::headless::HeadlessScreens screens{{testing::builtInDisplay()}};
+    appkit::headless::HeadlessWindows headless{queue};
+    EdgeRecorder windows{headless};
+    ui::FixedAdvanceMeasurer measurer;
+    PBOverlayPlatform p;
+    p.queue = &queue;
+    p.screens = &screens;
+    p.windows = &windows;
+    p.defaults = std::make_shared<testing::MemoryDefaults>();
+    p.measurer = &measurer;
+    p.burst = [](PBConfettiStyle, appkit::Point, std::optional<appkit::Rect>, const appkit::SrgbColor&) {};
+    auto controller = PlumeboardBlobController::create(std::move(p));
+
+    // No snapshot: nothing is sensed, and nothing is said while that holds.
+    controller->bootstrap();
+    EXPECT_TRUE(windows.sent.empty());
+    controller->update(testing::snapshotWith(2));
+    ASSERT_EQ(windows.sent.size(), 1U);
+    EXPECT_EQ(windows.sent.back(), (std::vector<Rect>{{0, 0, 1, 900}}));
+    // Moving about changes nothing.
+    headless.move_pointer({2, 437.5});
+    queue.advance(0.3);
+    EXPECT_EQ(windows.sent.size(), 1U);
+
+    // Two screens: both left edges; external only: the external one's.
+    screens.set_screens(
+        {testing::builtInDisplay(), appkit::headless::external_display({1440, 0, 1920, 1080}, "Wide", 2)});
+    queue.run_until_idle();
+    EXPECT_EQ(windows.sent.back(), (std::vector<Rect>{{0, 0, 1, 900}, {1440, 0, 1, 1080}}));
+    controller->setAppearance(*PBBlobAppearance::decode(R"({"screen":"external"})"));
+    EXPECT_EQ(windows.sent.back(), (std::vector<Rect>{{1440, 0, 1, 1080}}));
+
+    // Cleared: none.
+    controller->clear();
+    EXPECT_EQ(windows.sent.back(), std::vector<Rect>{});
+}
+
 }  // namespace
 }  // namespace pb::macnative

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -256,7 +257,8 @@ TEST(ExpandedRows, ActiveThenCompletedCutToTwelve) {
     EXPECT_TRUE(expandedRows(snapshotWith({}, {})).empty());
 }
 
-// A text of the dump: its font and colour as printed (light scheme).
+// A text of the dump: its font and colour as printed (light scheme, where
+// the texts over the dark material take the dark scheme's colours).
 struct Shown {
     std::string text;
     std::string font;
@@ -273,8 +275,8 @@ struct DumpCase {
     std::vector<std::string> absent;  // texts that must not be shown ("" for an empty text)
 };
 
-constexpr const char* kPrimary = "#000000d9";
-constexpr const char* kSecondary = "#00000080";
+constexpr const char* kPrimary = "#ffffffd9";
+constexpr const char* kSecondary = "#ffffff8c";
 constexpr const char* kWhite = "#ffffffff";
 
 std::vector<DumpCase> dumpCases() {
@@ -435,6 +437,55 @@ TEST(ExpandedDump, MarksTitlesAndSymbols) {
     EXPECT_EQ(shadow.attribute("radius"), "18");
     EXPECT_EQ(shadow.attribute("y"), "8");
     EXPECT_EQ(nth(r.root, "frame", 0).attribute("width"), "340");
+}
+
+// The material behind the summary is dark in both schemes, so its texts are
+// light in both: the contrast of each text against the material (the text
+// blended over it at its alpha) is that of readable text.
+double channel(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double relativeLuminance(const ui::Rgba& c) {
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+ui::Rgba fromHex(const std::string& hex) {
+    const auto byte = [&](std::size_t at) { return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0; };
+    return {byte(1), byte(3), byte(5), hex.size() >= 9 ? byte(7) : 1.0};
+}
+double contrastOver(const ui::Rgba& text, const ui::Rgba& ground) {
+    const ui::Rgba blended{text.r * text.a + ground.r * (1 - text.a),
+                           text.g * text.a + ground.g * (1 - text.a),
+                           text.b * text.a + ground.b * (1 - text.a), 1};
+    const double a = relativeLuminance(blended), b = relativeLuminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(ExpandedDump, TextsAreLightOnTheDarkMaterialInBothSchemes) {
+    for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ui::ColorScheme::light ? "light" : "dark");
+        Calls calls;
+        ui::Environment env;
+        env.color_scheme = scheme;
+        ui::FixedAdvanceMeasurer measurer;
+        const auto r = ui::layout(
+            calls
+                .view(snapshotWith({task("a", "Open")}, {task("b", "Closed", PBTaskState::completed)}),
+                      PBCompactProgress(1, 2))
+                .body(),
+            {340, 300}, env, measurer);
+        const ui::Rgba material = fromHex(nth(r.root, "VisualEffectView", 0).attribute("color"));
+        // The material: dark, whichever the scheme.
+        EXPECT_LT(relativeLuminance(material), 0.05);
+        const auto& title = textNode(r.root, "Open");
+        const ui::Rgba ink = fromHex(title.attribute("color"));
+        EXPECT_GT(relativeLuminance(ink), 0.9) << title.attribute("color");
+        EXPECT_GE(contrastOver(ink, material), 7.0) << title.attribute("color");
+        // The date, the percentage and the footer stay readable too.
+        EXPECT_GE(contrastOver(fromHex(textNode(r.root, "9월 23일").attribute("color")), material), 7.0);
+        EXPECT_GE(contrastOver(fromHex(textNode(r.root, "50%").attribute("color")), material), 4.5);
+        EXPECT_GE(contrastOver(fromHex(textNode(r.root, "오늘 노트 열기").attribute("color")), material),
+                  4.5);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ inline View summary(ColorScheme scheme) {
                  .padding(edges::vertical, 8));
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                   {header, card, Divider().opacity(0.5), rows, Divider().opacity(0.5), footer})
+        .color_scheme(ColorScheme::dark)
         .frame({.width = 340})
         .background(VisualEffectView())
         .clip_shape(RoundedRectangle(22))

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "core/boundary.hpp"
@@ -64,6 +66,12 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     MonitorId next_monitor = 1;
 
     std::unique_ptr<ui::gtk::RawPointerWatch> raw;
+    // Where the X server sees the pointer only over windows (XWayland): the
+    // strips along the sensed edges.
+    std::unique_ptr<ui::gtk::EdgeStrips> strips;
+    std::vector<Rect> sensed;
+    std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
+    ScreenSystem::ObserverId screens_observer = 0;
     guint ticker = 0;
     GtkWidget* menu = nullptr;
 
@@ -97,6 +105,11 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     void pointer_event(int number, const ui::gtk::PointerEvent& p);
     void raw_event(const ui::gtk::RawPointerEvent& r);
     bool over_our_window(Point p) const;
+    void place_strips();
+    // Raises our overlay-level windows (and the strips) above a window that
+    // another client mapped or raised over them, where no window manager
+    // keeps levels.
+    void keep_above();
     void start_ticker();
     bool tick();
 };
@@ -237,6 +250,7 @@ private:
             if (key && key->is_visible()) make_key();
         }
         if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(m_view->gtk_window()))) gdk_window_raise(w);
+        if (m_state->strips) m_state->strips->raise();
     }
 
     // Puts the GTK window where the frame and alpha say.
@@ -415,6 +429,40 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
     run_globals(e);
 }
 
+void GtkWindows::State::place_strips() {
+    if (!strips) return;
+    // Global points, y up, to the root window's device pixels.
+    int scale = 1;
+    if (GdkDisplay* d = gdk_display_get_default()) {
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(d))
+            scale = std::max(1, gdk_monitor_get_scale_factor(m));
+        else if (gdk_display_get_n_monitors(d) > 0)
+            scale = std::max(1, gdk_monitor_get_scale_factor(gdk_display_get_monitor(d, 0)));
+    }
+    std::vector<ui::gtk::PixelRect> rects;
+    for (const Rect& r : sensed) {
+        const ui::Point origin = to_gdk_origin(r);
+        rects.push_back({static_cast<int>(std::lround(origin.x * scale)),
+                         static_cast<int>(std::lround(origin.y * scale)),
+                         std::max(1, static_cast<int>(std::lround(r.width * scale))),
+                         std::max(1, static_cast<int>(std::lround(r.height * scale)))});
+    }
+    strips->set(rects);
+}
+
+void GtkWindows::State::keep_above() {
+    // An open menu stays over the tab it came from.
+    if (menu != nullptr) return;
+    std::vector<std::uint64_t> ours;
+    for (const auto& w : windows) {
+        auto s = w.lock();
+        if (!s || s->style().level <= 0 || !s->view_window().is_visible()) continue;
+        if (auto id = s->view_window().x11_id()) ours.push_back(*id);
+    }
+    ui::gtk::raise_above_others(gdk_display_get_default(), ours);
+    if (strips) strips->raise();
+}
+
 void GtkWindows::State::start_ticker() {
     if (ticker != 0) return;
     // A timer at the display's rate, only while an animation runs.
@@ -443,16 +491,46 @@ bool GtkWindows::State::tick() {
     return running;
 }
 
+namespace {
+
+// Test-only switches: PB_OVERLAY_EDGE_STRIP=on makes the edge strips off
+// XWayland too, PB_OVERLAY_RAW_POINTER=off leaves the raw events unwatched.
+bool env_is(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v != nullptr && std::string_view(v) == value;
+}
+
+}  // namespace
+
 GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens)
     : m_state(std::make_shared<State>(queue, screens)) {
     const std::weak_ptr<State> weak = m_state;
-    m_state->raw = std::make_unique<ui::gtk::RawPointerWatch>(gdk_display_get_default(),
-                                                              [weak](const ui::gtk::RawPointerEvent& e) {
-                                                                  if (auto s = weak.lock()) s->raw_event(e);
-                                                              });
+    GdkDisplay* display = gdk_display_get_default();
+    if (!env_is("PB_OVERLAY_RAW_POINTER", "off")) {
+        m_state->raw =
+            std::make_unique<ui::gtk::RawPointerWatch>(display, [weak](const ui::gtk::RawPointerEvent& e) {
+                if (auto s = weak.lock()) s->raw_event(e);
+            });
+    }
+    if (ui::gtk::is_xwayland(display) || env_is("PB_OVERLAY_EDGE_STRIP", "on")) {
+        // The pointer over a strip: the same path as a raw motion.
+        m_state->strips = std::make_unique<ui::gtk::EdgeStrips>(display, [weak] {
+            if (auto s = weak.lock()) s->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
+        });
+    }
+    m_state->stacking = std::make_unique<ui::gtk::RootStackingWatch>(display, [weak] {
+        if (auto s = weak.lock()) s->keep_above();
+    });
+    // The strips follow the screens (the edges are in global points).
+    m_state->screens_observer = screens.add_screen_parameters_observer([weak] {
+        if (auto s = weak.lock()) s->place_strips();
+    });
 }
 
 GtkWindows::~GtkWindows() {
+    m_state->screens.remove_screen_parameters_observer(m_state->screens_observer);
+    m_state->stacking.reset();
+    m_state->strips.reset();
     m_state->raw.reset();
     if (m_state->ticker != 0) g_source_remove(m_state->ticker);
     if (m_state->menu != nullptr) gtk_widget_destroy(m_state->menu);
@@ -471,6 +549,15 @@ bool GtkWindows::menu_open() const {
 
 bool GtkWindows::watching_pointer() const {
     return m_state->raw && m_state->raw->active();
+}
+
+std::vector<std::uint64_t> GtkWindows::edge_strips() const {
+    return m_state->strips ? m_state->strips->ids() : std::vector<std::uint64_t>{};
+}
+
+void GtkWindows::set_sensed_edges(std::vector<Rect> edges) {
+    m_state->sensed = std::move(edges);
+    m_state->place_strips();
 }
 
 WindowRef GtkWindows::create_window(const WindowStyle& style) {

@@ -14,14 +14,19 @@
 // Events: presses, releases and motion over our windows reach the local
 // monitors first, then the view that took the press (drags and the release
 // too); XInput 2 raw events on the root window feed the global monitors
-// with motion and presses anywhere else, with no polling. A press in a window
-// that may become key makes it key (it takes the keyboard), and the keyboard
-// follows to such a window brought front while one of ours is key; Escape in
-// a window runs its cancel operation (a beep without one).
+// with motion and presses anywhere else, with no polling. Under XWayland,
+// where the X server sees the pointer only over windows, transparent strips
+// along the sensed edges feed them too. Without a window manager, windows
+// above the normal level are raised again over a window another client maps
+// or raises over them. A press in a window that may become key makes it key
+// (it takes the keyboard), and the keyboard follows to such a window brought
+// front while one of ours is key; Escape in a window runs its cancel
+// operation (a beep without one).
 // Animations run along the platform's curves on a timer at the display's
 // rate, only while one runs; completions run once as main-queue work.
 // Context menus are GTK menus at the event.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,6 +62,9 @@ public:
     bool menu_open() const;
     // Whether the global monitors are fed by raw pointer events.
     bool watching_pointer() const;
+    // The X windows of the edge strips (XWayland, or forced by
+    // PB_OVERLAY_EDGE_STRIP=on for tests).
+    std::vector<std::uint64_t> edge_strips() const;
 
     WindowRef create_window(const WindowStyle& style) override;
     WindowRef key_window() const override;
@@ -67,6 +75,7 @@ public:
                              std::function<void()> completion) override;
     void pop_up_context_menu(Menu menu, const Event& event, View& view,
                              std::function<void()> completion) override;
+    void set_sensed_edges(std::vector<Rect> edges) override;
 
     struct State;
 

@@ -1,11 +1,14 @@
 #include "platform/ui/gtk/x11_window.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pb::ui::gtk {
@@ -108,6 +111,228 @@ RawPointerWatch::~RawPointerWatch() {
 
 bool RawPointerWatch::active() const {
     return m_impl->active;
+}
+
+bool is_xwayland(GdkDisplay* display) {
+    if (!is_x11_display(display)) return false;
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XWAYLAND", &opcode, &event, &error) != 0;
+}
+
+struct EdgeStrips::Impl {
+    GdkDisplay* display = nullptr;
+    Handler handler;
+    bool active = false;
+    std::vector<Window> windows;
+    std::vector<PixelRect> rects;
+    // The screen's visual with alpha and its colormap, when it has one.
+    Visual* visual = nullptr;
+    Colormap colormap = None;
+
+    Display* x() const { return GDK_DISPLAY_XDISPLAY(display); }
+
+    Window create(const PixelRect& r, unsigned width, unsigned height) const {
+        Display* d = x();
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.event_mask = EnterWindowMask | PointerMotionMask;
+        if (visual == nullptr) {
+            return XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, width, height, 0, 0, InputOnly,
+                                 CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        }
+        // Fully transparent pixels rather than none: XWayland gives a window
+        // without pixels no Wayland surface, and the compositor sends the
+        // pointer only to surfaces.
+        a.background_pixel = 0;
+        a.border_pixel = 0;
+        a.colormap = colormap;
+        return XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, width, height, 0, 32, InputOutput, visual,
+                             CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
+    }
+
+    bool ours(Window w) const { return std::find(windows.begin(), windows.end(), w) != windows.end(); }
+
+    static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        auto* e = static_cast<XEvent*>(xevent);
+        if (e->type != EnterNotify && e->type != MotionNotify) return GDK_FILTER_CONTINUE;
+        if (!self->ours(e->xany.window)) return GDK_FILTER_CONTINUE;
+        if (self->handler) self->handler();
+        // GDK knows nothing of these windows.
+        return GDK_FILTER_REMOVE;
+    }
+};
+
+EdgeStrips::EdgeStrips(GdkDisplay* display, Handler handler) : m_impl(std::make_unique<Impl>()) {
+    m_impl->display = display;
+    m_impl->handler = std::move(handler);
+    if (!is_x11_display(display)) return;
+    Display* x = m_impl->x();
+    XVisualInfo info{};
+    if (XMatchVisualInfo(x, DefaultScreen(x), 32, TrueColor, &info)) {
+        m_impl->visual = info.visual;
+        m_impl->colormap = XCreateColormap(x, DefaultRootWindow(x), info.visual, AllocNone);
+    }
+    gdk_window_add_filter(nullptr, &Impl::filter, m_impl.get());
+    m_impl->active = true;
+}
+
+EdgeStrips::~EdgeStrips() {
+    if (!m_impl->active) return;
+    set({});
+    gdk_window_remove_filter(nullptr, &Impl::filter, m_impl.get());
+    if (m_impl->colormap != None) XFreeColormap(m_impl->x(), m_impl->colormap);
+}
+
+void EdgeStrips::set(const std::vector<PixelRect>& rects) {
+    Impl& d = *m_impl;
+    if (!d.active || rects == d.rects) return;
+    Display* x = d.x();
+    while (d.windows.size() > rects.size()) {
+        XDestroyWindow(x, d.windows.back());
+        d.windows.pop_back();
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const PixelRect& r = rects[i];
+        const auto width = static_cast<unsigned>(std::max(1, r.width));
+        const auto height = static_cast<unsigned>(std::max(1, r.height));
+        if (i < d.windows.size()) {
+            XMoveResizeWindow(x, d.windows[i], r.x, r.y, width, height);
+            continue;
+        }
+        const Window w = d.create(r, width, height);
+        XStoreName(x, w, "plumeboard edge");
+        XMapRaised(x, w);
+        d.windows.push_back(w);
+    }
+    d.rects = rects;
+    XFlush(x);
+}
+
+void EdgeStrips::raise() {
+    if (!m_impl->active || m_impl->windows.empty()) return;
+    for (Window w : m_impl->windows) XRaiseWindow(m_impl->x(), w);
+    XFlush(m_impl->x());
+}
+
+std::vector<std::uint64_t> EdgeStrips::ids() const {
+    return {m_impl->windows.begin(), m_impl->windows.end()};
+}
+
+bool window_manager_runs(GdkDisplay* display) {
+    if (!is_x11_display(display)) return false;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    // The window named on the root names itself while its manager lives.
+    const auto named_by = [&](Window on) -> std::optional<Window> {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status =
+            XGetWindowProperty(x, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+        std::optional<Window> out;
+        if (status == Success && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
+            out = *reinterpret_cast<Window*>(data);
+        if (data != nullptr) XFree(data);
+        return out;
+    };
+    gdk_x11_display_error_trap_push(display);
+    const auto supporting = named_by(DefaultRootWindow(x));
+    const auto itself = supporting ? named_by(*supporting) : std::nullopt;
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return supporting && itself && *itself == *supporting;
+}
+
+struct RootStackingWatch::Impl {
+    GdkDisplay* display = nullptr;
+    Handler changed;
+    bool active = false;
+    bool selected = false;
+
+    static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        auto* e = static_cast<XEvent*>(xevent);
+        const Window root = DefaultRootWindow(GDK_DISPLAY_XDISPLAY(self->display));
+        bool restacked = false;
+        switch (e->type) {
+            case MapNotify:
+                restacked = e->xmap.event == root && !e->xmap.override_redirect;
+                break;
+            case ConfigureNotify:
+                restacked = e->xconfigure.event == root && !e->xconfigure.override_redirect;
+                break;
+            case CirculateNotify:
+                restacked = e->xcirculate.event == root && e->xcirculate.place == PlaceOnTop;
+                break;
+            default:
+                break;
+        }
+        if (restacked && self->changed) self->changed();
+        return GDK_FILTER_CONTINUE;
+    }
+};
+
+RootStackingWatch::RootStackingWatch(GdkDisplay* display, Handler changed)
+    : m_impl(std::make_unique<Impl>()) {
+    m_impl->display = display;
+    m_impl->changed = std::move(changed);
+    if (!is_x11_display(display)) return;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const Window root = DefaultRootWindow(x);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, root, &attributes)) return;
+    // Added to what GDK selects on the root; left as it was at the end.
+    if ((attributes.your_event_mask & SubstructureNotifyMask) == 0) {
+        XSelectInput(x, root, attributes.your_event_mask | SubstructureNotifyMask);
+        XFlush(x);
+        m_impl->selected = true;
+    }
+    gdk_window_add_filter(nullptr, &Impl::filter, m_impl.get());
+    m_impl->active = true;
+}
+
+RootStackingWatch::~RootStackingWatch() {
+    if (!m_impl->active) return;
+    gdk_window_remove_filter(nullptr, &Impl::filter, m_impl.get());
+    if (!m_impl->selected) return;
+    Display* x = GDK_DISPLAY_XDISPLAY(m_impl->display);
+    const Window root = DefaultRootWindow(x);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, root, &attributes)) {
+        XSelectInput(x, root, attributes.your_event_mask & ~SubstructureNotifyMask);
+        XFlush(x);
+    }
+}
+
+void raise_above_others(GdkDisplay* display, const std::vector<std::uint64_t>& ours) {
+    if (ours.empty() || !is_x11_display(display) || window_manager_runs(display)) return;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    Window root_return = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root_return, &parent, &children, &count)) return;
+    const auto is_ours = [&](Window w) { return std::find(ours.begin(), ours.end(), w) != ours.end(); };
+    // Ours bottom to top, and whether another's window lies above the lowest.
+    std::vector<Window> order;
+    bool covered = false;
+    gdk_x11_display_error_trap_push(display);
+    for (unsigned int i = 0; i < count; ++i) {
+        if (is_ours(children[i])) {
+            order.push_back(children[i]);
+            continue;
+        }
+        if (order.empty() || covered) continue;
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && !a.override_redirect &&
+            a.c_class == InputOutput)
+            covered = true;
+    }
+    if (covered)
+        for (Window w : order) XRaiseWindow(x, w);
+    XFlush(x);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (children != nullptr) XFree(children);
 }
 
 }  // namespace pb::ui::gtk

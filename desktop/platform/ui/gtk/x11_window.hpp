@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 extern "C" {
 typedef struct _GdkWindow GdkWindow;
@@ -53,5 +54,68 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Whether the X server is XWayland (it offers the XWAYLAND extension). There
+// the server sees the pointer only while it is over an X window.
+bool is_xwayland(GdkDisplay* display);
+
+// A rectangle of the root window in device pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Windows over parts of the screen that show nothing (fully transparent
+// pixels, or none on a screen without a visual with alpha), above every other
+// window and outside the window manager's care (override-redirect: never in a
+// taskbar or pager, on every workspace), that report the pointer entering or
+// moving over them. They make the X server see the pointer at a bare screen
+// edge.
+class EdgeStrips {
+public:
+    using Handler = std::function<void()>;
+
+    // Inactive off X11.
+    EdgeStrips(GdkDisplay* display, Handler handler);
+    ~EdgeStrips();
+    EdgeStrips(const EdgeStrips&) = delete;
+    EdgeStrips& operator=(const EdgeStrips&) = delete;
+
+    // One strip per rectangle, made, moved or removed to match.
+    void set(const std::vector<PixelRect>& rects);
+    // Raises every strip to the top of the stack.
+    void raise();
+    std::vector<std::uint64_t> ids() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Whether a window manager runs on the display's screen.
+bool window_manager_runs(GdkDisplay* display);
+
+// Keeps windows above the others where no window manager does: when another
+// client maps or restacks a top-level window (override-redirect popups
+// aside), `changed` runs, from the root window's SubstructureNotify events.
+class RootStackingWatch {
+public:
+    using Handler = std::function<void()>;
+
+    RootStackingWatch(GdkDisplay* display, Handler changed);
+    ~RootStackingWatch();
+    RootStackingWatch(const RootStackingWatch&) = delete;
+    RootStackingWatch& operator=(const RootStackingWatch&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Raises `ours` (X window ids; each kept in its current order among them)
+// above every other mapped top-level window that is not override-redirect,
+// when one of those lies above any of ours. Does nothing while a window
+// manager runs: its stacking is its own.
+void raise_above_others(GdkDisplay* display, const std::vector<std::uint64_t>& ours);
 
 }  // namespace pb::ui::gtk
