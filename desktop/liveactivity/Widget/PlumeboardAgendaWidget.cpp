@@ -422,43 +422,15 @@ std::vector<AgendaSection> AgendaPlanner::plan(const std::vector<AgendaWidgetDay
 
 // ---- timeline ------------------------------------------------------------------
 
-namespace {
+AgendaWidgetContent AgendaTimelineProvider::sample(TimetableLocale locale) {
+    return AgendaWidgetContent::sample(AgendaSampleData::summary(locale));
+}
 
-AgendaWidgetContent currentContent(double now) {
-    auto snapshot = PlumeboardWidgetSnapshot::load();
-    if (!snapshot) return AgendaWidgetContent::needsApp(deviceLocale());
-    auto summary = AgendaSnapshotAdapter::summary(*snapshot, now);
-    if (!summary) return AgendaWidgetContent::needsApp(deviceLocale());
+std::optional<AgendaWidgetContent> AgendaTimelineProvider::stored(const PlumeboardWidgetSnapshot& snapshot,
+                                                                  double now) {
+    auto summary = AgendaSnapshotAdapter::summary(snapshot, now);
+    if (!summary) return std::nullopt;
     return AgendaWidgetContent::summaryOf(std::move(*summary));
-}
-
-}  // namespace
-
-AgendaWidgetEntry AgendaTimelineProvider::placeholder(const widgetkit::TimelineProviderContext&) {
-    return {currentDate(), AgendaWidgetContent::sample(AgendaSampleData::summary(deviceLocale())), true};
-}
-
-void AgendaTimelineProvider::getSnapshot(const widgetkit::TimelineProviderContext& context,
-                                         const std::function<void(AgendaWidgetEntry)>& completion) {
-    double now = currentDate();
-    AgendaWidgetContent content = context.isPreview
-                                      ? AgendaWidgetContent::sample(AgendaSampleData::summary(deviceLocale()))
-                                      : currentContent(now);
-    completion({now, std::move(content), false});
-}
-
-void AgendaTimelineProvider::getTimeline(
-    const widgetkit::TimelineProviderContext&,
-    const std::function<void(widgetkit::Timeline<AgendaWidgetEntry>)>& completion) {
-    bool loaded = PlumeboardWidgetSnapshot::load().has_value();
-    PlumeboardWidgetSnapshot::noteRender(PlumeboardWidgetSnapshot::Agenda::widgetKind, loaded, currentDate());
-    double now = currentDate();
-    AgendaWidgetContent content = currentContent(now);
-    bool needsApp = content.contentCase() == AgendaWidgetContent::Case::needsApp;
-    widgetkit::Timeline<AgendaWidgetEntry> timeline;
-    timeline.policy = widgetkit::TimelineReloadPolicy::after(timelineRefreshDate(now, needsApp));
-    timeline.entries.push_back({now, std::move(content), false});
-    completion(std::move(timeline));
 }
 
 }  // namespace pb::liveactivity

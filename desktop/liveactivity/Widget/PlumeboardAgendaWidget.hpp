@@ -19,8 +19,9 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
+#include "liveactivity/Shared/widget_content.hpp"
+#include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
-#include "liveactivity/Widget/widget_content.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
@@ -162,21 +163,14 @@ struct AgendaPlanner {
 
 using AgendaWidgetContent = WidgetContent<AgendaWidgetSummary>;
 
-struct AgendaWidgetEntry {
-    double date = 0;
-    AgendaWidgetContent content = AgendaWidgetContent::needsApp(TimetableLocale::ko);
-    bool redacted = false;
+using AgendaWidgetEntry = WidgetEntry<AgendaWidgetContent>;
 
-    std::string contentCase() const { return content.caseName(); }
-};
-
-class AgendaTimelineProvider final : public widgetkit::TimelineProvider<AgendaWidgetEntry> {
+class AgendaTimelineProvider final
+    : public WidgetTimelineProvider<AgendaTimelineProvider, AgendaWidgetEntry> {
 public:
-    AgendaWidgetEntry placeholder(const widgetkit::TimelineProviderContext& context) override;
-    void getSnapshot(const widgetkit::TimelineProviderContext& context,
-                     const std::function<void(AgendaWidgetEntry)>& completion) override;
-    void getTimeline(const widgetkit::TimelineProviderContext& context,
-                     const std::function<void(widgetkit::Timeline<AgendaWidgetEntry>)>& completion) override;
+    static std::string_view widgetKind() { return PlumeboardWidgetSnapshot::Agenda::widgetKind; }
+    static AgendaWidgetContent sample(TimetableLocale locale);
+    static std::optional<AgendaWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
 };
 
 class PlumeboardAgendaWidget final : public widgetkit::Widget {

@@ -231,40 +231,15 @@ CalendarWidgetSummary CalendarSampleData::summary(TimetableLocale locale, bool s
 
 // ---- timeline ------------------------------------------------------------------
 
-CalendarWidgetContent CalendarTimelineProvider::currentContent() {
-    if (auto snapshot = PlumeboardWidgetSnapshot::load()) {
-        if (auto summary = CalendarSnapshotAdapter::summary(*snapshot, currentDate()))
-            return CalendarWidgetContent::summaryOf(std::move(*summary));
-    }
-    return CalendarWidgetContent::needsApp(deviceLocale());
+CalendarWidgetContent CalendarTimelineProvider::sample(TimetableLocale locale) {
+    return CalendarWidgetContent::sample(CalendarSampleData::summary(locale, false));
 }
 
-CalendarWidgetEntry CalendarTimelineProvider::placeholder(const widgetkit::TimelineProviderContext&) {
-    return {currentDate(), CalendarWidgetContent::sample(CalendarSampleData::summary(deviceLocale(), false)),
-            true};
-}
-
-void CalendarTimelineProvider::getSnapshot(const widgetkit::TimelineProviderContext& context,
-                                           const std::function<void(CalendarWidgetEntry)>& completion) {
-    const double now = currentDate();
-    CalendarWidgetContent content =
-        context.isPreview ? CalendarWidgetContent::sample(CalendarSampleData::summary(deviceLocale(), false))
-                          : currentContent();
-    completion({now, std::move(content), false});
-}
-
-void CalendarTimelineProvider::getTimeline(
-    const widgetkit::TimelineProviderContext&,
-    const std::function<void(widgetkit::Timeline<CalendarWidgetEntry>)>& completion) {
-    const bool loaded = PlumeboardWidgetSnapshot::load().has_value();
-    PlumeboardWidgetSnapshot::noteRender(MonthCalendar::widgetKind, loaded, currentDate());
-    CalendarWidgetContent content = currentContent();
-    const double now = currentDate();
-    const bool needsApp = content.contentCase() == CalendarWidgetContent::Case::needsApp;
-    widgetkit::Timeline<CalendarWidgetEntry> timeline;
-    timeline.policy = widgetkit::TimelineReloadPolicy::after(timelineRefreshDate(now, needsApp));
-    timeline.entries.push_back({now, std::move(content), false});
-    completion(std::move(timeline));
+std::optional<CalendarWidgetContent> CalendarTimelineProvider::stored(
+    const PlumeboardWidgetSnapshot& snapshot, double now) {
+    auto summary = CalendarSnapshotAdapter::summary(snapshot, now);
+    if (!summary) return std::nullopt;
+    return CalendarWidgetContent::summaryOf(std::move(*summary));
 }
 
 const std::vector<widgetkit::WidgetFamily>& PlumeboardCalendarWidget::families() {

@@ -19,8 +19,9 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
+#include "liveactivity/Shared/widget_content.hpp"
+#include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
-#include "liveactivity/Widget/widget_content.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
@@ -129,25 +130,14 @@ struct CalendarSampleData {
 
 using CalendarWidgetContent = WidgetContent<CalendarWidgetSummary>;
 
-struct CalendarWidgetEntry {
-    double date = 0;
-    CalendarWidgetContent content = CalendarWidgetContent::needsApp(TimetableLocale::ko);
-    bool redacted = false;
+using CalendarWidgetEntry = WidgetEntry<CalendarWidgetContent>;
 
-    std::string contentCase() const { return content.caseName(); }
-};
-
-class CalendarTimelineProvider final : public widgetkit::TimelineProvider<CalendarWidgetEntry> {
+class CalendarTimelineProvider final
+    : public WidgetTimelineProvider<CalendarTimelineProvider, CalendarWidgetEntry> {
 public:
-    CalendarWidgetEntry placeholder(const widgetkit::TimelineProviderContext& context) override;
-    void getSnapshot(const widgetkit::TimelineProviderContext& context,
-                     const std::function<void(CalendarWidgetEntry)>& completion) override;
-    void getTimeline(
-        const widgetkit::TimelineProviderContext& context,
-        const std::function<void(widgetkit::Timeline<CalendarWidgetEntry>)>& completion) override;
-
-private:
-    static CalendarWidgetContent currentContent();
+    static std::string_view widgetKind() { return PlumeboardWidgetSnapshot::MonthCalendar::widgetKind; }
+    static CalendarWidgetContent sample(TimetableLocale locale);
+    static std::optional<CalendarWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
 };
 
 class PlumeboardCalendarWidget final : public widgetkit::Widget {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "liveactivity/Shared/timetable_locale.hpp"
+#include "liveactivity/Shared/widget_content.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
 
 namespace pb::liveactivity {
@@ -99,14 +100,7 @@ struct TodayNoteWidgetContent {
     bool operator==(const TodayNoteWidgetContent&) const = default;
 };
 
-struct TodayNoteWidgetEntry {
-    double date = 0;
-    TodayNoteWidgetContent content;
-    // True only for the placeholder.
-    bool redacted = false;
-
-    std::string contentCase() const { return content.caseName(); }
-};
+using TodayNoteWidgetEntry = WidgetEntry<TodayNoteWidgetContent>;
 
 // "d of t done" / "t개 중 d개 완료", the counts unchanged.
 std::string todayNoteProgress(TimetableLocale locale, std::int64_t done, std::int64_t total);

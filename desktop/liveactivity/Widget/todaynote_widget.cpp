@@ -33,40 +33,14 @@ TodayNoteWidgetContent TodayNoteSnapshotAdapter::content(const PlumeboardWidgetS
     return TodayNoteWidgetContent::summary(std::move(summary));
 }
 
-TodayNoteWidgetContent TodayNoteTimelineProvider::currentContent() {
-    const double now = currentDate();
-    auto snapshot = PlumeboardWidgetSnapshot::load();
-    if (!snapshot || !snapshot->isSupportedVersion()) return TodayNoteWidgetContent::needsApp(deviceLocale());
-    return TodayNoteSnapshotAdapter::content(*snapshot, now);
+TodayNoteWidgetContent TodayNoteTimelineProvider::sample(TimetableLocale locale) {
+    return TodayNoteWidgetContent::sample(TodayNoteSampleData::summary(locale, false));
 }
 
-TodayNoteWidgetEntry TodayNoteTimelineProvider::placeholder(const widgetkit::TimelineProviderContext&) {
-    return {currentDate(),
-            TodayNoteWidgetContent::sample(TodayNoteSampleData::summary(deviceLocale(), false)), true};
-}
-
-void TodayNoteTimelineProvider::getSnapshot(const widgetkit::TimelineProviderContext& context,
-                                            const std::function<void(TodayNoteWidgetEntry)>& completion) {
-    const double now = currentDate();
-    TodayNoteWidgetContent content =
-        context.isPreview
-            ? TodayNoteWidgetContent::sample(TodayNoteSampleData::summary(deviceLocale(), false))
-            : currentContent();
-    completion({now, std::move(content), false});
-}
-
-void TodayNoteTimelineProvider::getTimeline(
-    const widgetkit::TimelineProviderContext&,
-    const std::function<void(widgetkit::Timeline<TodayNoteWidgetEntry>)>& completion) {
-    const bool loaded = PlumeboardWidgetSnapshot::load().has_value();
-    PlumeboardWidgetSnapshot::noteRender(PlumeboardWidgetSnapshot::TodayNote::widgetKind, loaded,
-                                         currentDate());
-    TodayNoteWidgetContent content = currentContent();
-    const double now = currentDate();
-    widgetkit::Timeline<TodayNoteWidgetEntry> timeline;
-    timeline.policy = widgetkit::TimelineReloadPolicy::after(timelineRefreshDate(now, content.isNeedsApp()));
-    timeline.entries.push_back({now, std::move(content), false});
-    completion(std::move(timeline));
+std::optional<TodayNoteWidgetContent> TodayNoteTimelineProvider::stored(
+    const PlumeboardWidgetSnapshot& snapshot, double now) {
+    if (!snapshot.isSupportedVersion()) return std::nullopt;
+    return TodayNoteSnapshotAdapter::content(snapshot, now);
 }
 
 namespace {

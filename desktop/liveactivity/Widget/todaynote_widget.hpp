@@ -3,12 +3,13 @@
 // timeline provider (one entry per timeline), the adapter from the stored
 // snapshot to the widget's content, and the view of one entry.
 
-#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Widget/todaynote_model.hpp"
 #include "platform/ui/view.hpp"
-#include "platform/widgetkit/timeline.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
 namespace pb::liveactivity {
@@ -19,19 +20,13 @@ struct TodayNoteSnapshotAdapter {
     static TodayNoteWidgetContent content(const PlumeboardWidgetSnapshot& snapshot, double now);
 };
 
-class TodayNoteTimelineProvider final : public widgetkit::TimelineProvider<TodayNoteWidgetEntry> {
+class TodayNoteTimelineProvider final
+    : public WidgetTimelineProvider<TodayNoteTimelineProvider, TodayNoteWidgetEntry> {
 public:
-    TodayNoteWidgetEntry placeholder(const widgetkit::TimelineProviderContext& context) override;
-    void getSnapshot(const widgetkit::TimelineProviderContext& context,
-                     const std::function<void(TodayNoteWidgetEntry)>& completion) override;
-    void getTimeline(
-        const widgetkit::TimelineProviderContext& context,
-        const std::function<void(widgetkit::Timeline<TodayNoteWidgetEntry>)>& completion) override;
-
-private:
-    // The content of the stored snapshot: needsApp in the device language
-    // when there is none or it is of another version.
-    static TodayNoteWidgetContent currentContent();
+    static std::string_view widgetKind() { return PlumeboardWidgetSnapshot::TodayNote::widgetKind; }
+    static TodayNoteWidgetContent sample(TimetableLocale locale);
+    // The adapter's content; none (needsApp) for another version.
+    static std::optional<TodayNoteWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
 };
 
 class PlumeboardTodayNoteWidget final : public widgetkit::Widget {

@@ -181,7 +181,7 @@ TEST(PangoSamples, DashboardLabelsAndTheStaleDateShowWhole) {
     };
     for (const auto& c : cases) {
         const DashboardWidgetEntry entry{
-            kTenTwenty, DashboardWidgetContent::summary(DashboardSampleData::summary(en, c.stale)), false};
+            kTenTwenty, DashboardWidgetContent::summaryOf(DashboardSampleData::summary(en, c.stale)), false};
         const std::string where = std::string(name(c.family)) + (c.stale ? ", stale" : "");
         const LayoutResult result = hosted(DashboardWidgetEntryView(entry), c.family);
         for (const auto& text : c.whole) expectWhole(result.root, text, where);
@@ -209,7 +209,7 @@ TEST(PangoCounts, LargeCountsStayOnOneLine) {
     summary.inProgress = 0;
     summary.total = 123456;
     summary.completed = 1;
-    const DashboardWidgetEntry entry{kTenTwenty, DashboardWidgetContent::summary(summary), false};
+    const DashboardWidgetEntry entry{kTenTwenty, DashboardWidgetContent::summaryOf(summary), false};
     for (WidgetFamily family :
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}) {
         const LayoutResult result = hosted(DashboardWidgetEntryView(entry), family);
