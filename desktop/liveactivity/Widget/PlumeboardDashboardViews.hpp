@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "liveactivity/Widget/dashboard_model.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardModel.hpp"
 #include "platform/ui/view.hpp"
 
 namespace pb::liveactivity {

@@ -7,7 +7,7 @@
 
 #include "liveactivity/Shared/widget_content.hpp"
 #include "liveactivity/Shared/widget_timeline_provider.hpp"
-#include "liveactivity/Widget/dashboard_model.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardModel.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 

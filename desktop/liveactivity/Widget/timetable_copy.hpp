@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "liveactivity/Shared/timetable_locale.hpp"
-#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 
 namespace pb::liveactivity {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaViews.hpp"
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarViews.hpp"
-#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 #include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_views.hpp"
-#include "liveactivity/Widget/timetable_widget.hpp"
-#include "liveactivity/Widget/todaynote_widget.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/layout_text.hpp"

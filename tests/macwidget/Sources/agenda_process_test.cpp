@@ -8,7 +8,7 @@
 
 #include "core/files.hpp"
 #include "core/json/writer.hpp"
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 #include "platform/ui/color.hpp"

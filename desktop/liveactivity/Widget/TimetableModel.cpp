@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 
 #include <algorithm>
 

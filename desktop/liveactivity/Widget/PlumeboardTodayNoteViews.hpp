@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "liveactivity/Widget/todaynote_model.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
 #include "platform/ui/view.hpp"
 
 namespace pb::liveactivity {

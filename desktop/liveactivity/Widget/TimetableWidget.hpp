@@ -9,7 +9,7 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_timeline_provider.hpp"
-#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/widgetkit/timeline.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
 
 #include <memory>
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Shared/widget_scaffolding.hpp"
-#include "liveactivity/Widget/todaynote_views.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteViews.hpp"
 
 namespace pb::liveactivity {
 

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/timetable_views.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/todaynote_model.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/timetable_widget.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -6,8 +6,8 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_scaffolding.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
 #include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_views.hpp"
 
 namespace pb::liveactivity {
 

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/todaynote_views.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteViews.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_timeline_provider.hpp"
-#include "liveactivity/Widget/todaynote_model.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
