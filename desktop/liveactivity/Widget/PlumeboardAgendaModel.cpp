@@ -420,17 +420,4 @@ std::vector<AgendaSection> AgendaPlanner::plan(const std::vector<AgendaWidgetDay
     return out;
 }
 
-// ---- timeline ------------------------------------------------------------------
-
-AgendaWidgetContent AgendaTimelineProvider::sample(TimetableLocale locale) {
-    return AgendaWidgetContent::sample(AgendaSampleData::summary(locale));
-}
-
-std::optional<AgendaWidgetContent> AgendaTimelineProvider::stored(const PlumeboardWidgetSnapshot& snapshot,
-                                                                  double now) {
-    auto summary = AgendaSnapshotAdapter::summary(snapshot, now);
-    if (!summary) return std::nullopt;
-    return AgendaWidgetContent::summaryOf(std::move(*summary));
-}
-
 }  // namespace pb::liveactivity

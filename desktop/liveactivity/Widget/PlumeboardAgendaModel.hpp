@@ -1,15 +1,14 @@
 #pragma once
-// The agenda widget: a Sunday-first month grid beside the agenda of the
-// coming days. This header holds its view model, the adapter that builds it
-// from the stored snapshot, the built-in sample, the planner that fits days
-// into the list's height, and the timeline provider and configuration.
+// The agenda widget's model: a Sunday-first month grid beside the agenda of
+// the coming days. This header holds its view model, the adapter that builds
+// it from the stored snapshot, the built-in sample, the planner that fits
+// days into the list's height, and the timeline entry.
 //
 // The grid and the day list do their date arithmetic in the UTC Gregorian
 // calendar on purpose: the day keys are calendar dates, and the snapshot's
 // own time zone plays no part in which weekday a date falls on.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,10 +19,8 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
 #include "liveactivity/Shared/widget_content.hpp"
-#include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
 #include "platform/ui/color.hpp"
-#include "platform/widgetkit/widget_configuration.hpp"
 
 namespace pb::liveactivity {
 
@@ -159,24 +156,9 @@ struct AgendaPlanner {
                                            std::int64_t maxLaterDays);
 };
 
-// ---- timeline ------------------------------------------------------------------
+// ---- timeline entry ------------------------------------------------------------
 
 using AgendaWidgetContent = WidgetContent<AgendaWidgetSummary>;
-
 using AgendaWidgetEntry = WidgetEntry<AgendaWidgetContent>;
-
-class AgendaTimelineProvider final
-    : public WidgetTimelineProvider<AgendaTimelineProvider, AgendaWidgetEntry> {
-public:
-    static std::string_view widgetKind() { return PlumeboardWidgetSnapshot::Agenda::widgetKind; }
-    static AgendaWidgetContent sample(TimetableLocale locale);
-    static std::optional<AgendaWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
-};
-
-class PlumeboardAgendaWidget final : public widgetkit::Widget {
-public:
-    static const std::vector<widgetkit::WidgetFamily>& families();
-    widgetkit::StaticConfiguration body() const override;
-};
 
 }  // namespace pb::liveactivity

@@ -2,16 +2,14 @@
 // The due-date calendar widget: how many open items fall due on each day of
 // the snapshot's month, the week around today, the next due days and the
 // first overdue day. This header holds its view model, the adapter that builds
-// it from the stored snapshot, the built-in sample month, the widget's texts,
-// and the timeline provider and configuration; the views are in
-// PlumeboardCalendarViews.hpp.
+// it from the stored snapshot, the built-in sample month, the widget's texts
+// and the timeline entry.
 //
 // Day keys are compared as plain text throughout, as the snapshot's own
 // operations do: on well-formed keys that is calendar order, and a key from
 // another month still sorts consistently.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +18,8 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
 #include "liveactivity/Shared/widget_content.hpp"
-#include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
 #include "platform/ui/color.hpp"
-#include "platform/widgetkit/widget_configuration.hpp"
 
 namespace pb::liveactivity {
 
@@ -126,24 +122,9 @@ struct CalendarSampleData {
     static CalendarWidgetSummary summary(TimetableLocale locale, bool stale);
 };
 
-// ---- timeline ------------------------------------------------------------------
+// ---- timeline entry ------------------------------------------------------------
 
 using CalendarWidgetContent = WidgetContent<CalendarWidgetSummary>;
-
 using CalendarWidgetEntry = WidgetEntry<CalendarWidgetContent>;
-
-class CalendarTimelineProvider final
-    : public WidgetTimelineProvider<CalendarTimelineProvider, CalendarWidgetEntry> {
-public:
-    static std::string_view widgetKind() { return PlumeboardWidgetSnapshot::MonthCalendar::widgetKind; }
-    static CalendarWidgetContent sample(TimetableLocale locale);
-    static std::optional<CalendarWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
-};
-
-class PlumeboardCalendarWidget final : public widgetkit::Widget {
-public:
-    static const std::vector<widgetkit::WidgetFamily>& families();
-    widgetkit::StaticConfiguration body() const override;
-};
 
 }  // namespace pb::liveactivity

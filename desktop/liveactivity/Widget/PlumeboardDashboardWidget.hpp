@@ -1,20 +1,17 @@
 #pragma once
-// The work dashboard widget: its timeline entries, the provider the widget
-// host asks, the configuration that registers it and the entry view.
+// The work dashboard widget as the widget host sees it: its timeline provider
+// (one entry per timeline) and its configuration.
 
 #include <optional>
 #include <string_view>
 
-#include "liveactivity/Shared/widget_content.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Shared/timetable_locale.hpp"
 #include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardModel.hpp"
-#include "platform/ui/view.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
 namespace pb::liveactivity {
-
-using DashboardWidgetContent = WidgetContent<DashboardWidgetSummary>;
-using DashboardWidgetEntry = WidgetEntry<DashboardWidgetContent>;
 
 class DashboardTimelineProvider final
     : public WidgetTimelineProvider<DashboardTimelineProvider, DashboardWidgetEntry> {
@@ -28,10 +25,5 @@ class PlumeboardDashboardWidget final : public widgetkit::Widget {
 public:
     widgetkit::StaticConfiguration body() const override;
 };
-
-// The root view of an entry: the family's layout (read from the
-// environment) or the needs-app view, with the text-size cap, the
-// placeholder redaction, the backdrop and the widget's link.
-ui::View DashboardWidgetEntryView(const DashboardWidgetEntry& entry);
 
 }  // namespace pb::liveactivity

@@ -1,7 +1,6 @@
 #pragma once
-// The today-note widget as the widget host sees it: its configuration, its
-// timeline provider (one entry per timeline), the adapter from the stored
-// snapshot to the widget's content, and the view of one entry.
+// The today-note widget as the widget host sees it: its timeline provider
+// (one entry per timeline) and its configuration.
 
 #include <optional>
 #include <string_view>
@@ -9,16 +8,9 @@
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_timeline_provider.hpp"
 #include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
-#include "platform/ui/view.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
 namespace pb::liveactivity {
-
-struct TodayNoteSnapshotAdapter {
-    // The stored note as `summary`, or `noNote` when the snapshot has no
-    // today-note section; never needsApp (the provider decides that).
-    static TodayNoteWidgetContent content(const PlumeboardWidgetSnapshot& snapshot, double now);
-};
 
 class TodayNoteTimelineProvider final
     : public WidgetTimelineProvider<TodayNoteTimelineProvider, TodayNoteWidgetEntry> {
@@ -33,10 +25,5 @@ class PlumeboardTodayNoteWidget final : public widgetkit::Widget {
 public:
     widgetkit::StaticConfiguration body() const override;
 };
-
-// The entry's layout for the widget family in the environment, with the
-// type-size cap, the placeholder redaction, the dashboard background and the
-// widget's tap link.
-ui::View TodayNoteWidgetEntryView(const TodayNoteWidgetEntry& entry);
 
 }  // namespace pb::liveactivity

@@ -6,8 +6,8 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_scaffolding.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "liveactivity/Widget/TimetableViews.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
 
 namespace pb::liveactivity {
 

@@ -1,7 +1,7 @@
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 
-#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
-#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
 #include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
 #include "liveactivity/Widget/TimetableWidget.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
 #include "liveactivity/Widget/summary_provider_cases.hpp"
 
 namespace pb::liveactivity {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/summary_provider_cases.hpp"
 
 namespace pb::liveactivity {

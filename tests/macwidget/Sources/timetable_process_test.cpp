@@ -6,7 +6,7 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 #include "platform/ui/layout.hpp"
