@@ -16,8 +16,8 @@
 
 namespace pb::liveactivity::testing {
 
-inline const std::string kTeam(PlumeboardWidgetSnapshot::macTeamAppGroupID);
-inline const std::string kPlain(PlumeboardWidgetSnapshot::appGroupID);
+inline const std::string kTeam(app_identity::team_app_group_id);
+inline const std::string kPlain(app_identity::app_group_id);
 
 class TestStorage final : public WidgetStorage {
 public:
