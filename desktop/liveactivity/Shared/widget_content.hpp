@@ -20,6 +20,11 @@ public:
 
     static WidgetContent sample(Summary summary) { return withSummary(Case::sample, std::move(summary)); }
     static WidgetContent summaryOf(Summary summary) { return withSummary(Case::summary, std::move(summary)); }
+    // summaryOf() of an adapter's answer; none when it gave no summary.
+    static std::optional<WidgetContent> summaryIfAny(std::optional<Summary> summary) {
+        if (!summary) return std::nullopt;
+        return summaryOf(std::move(*summary));
+    }
     static WidgetContent needsApp(TimetableLocale locale) {
         WidgetContent c;
         c.m_locale = locale;

@@ -16,9 +16,7 @@ AgendaWidgetContent AgendaTimelineProvider::sample(TimetableLocale locale) {
 
 std::optional<AgendaWidgetContent> AgendaTimelineProvider::stored(const PlumeboardWidgetSnapshot& snapshot,
                                                                   double now) {
-    auto summary = AgendaSnapshotAdapter::summary(snapshot, now);
-    if (!summary) return std::nullopt;
-    return AgendaWidgetContent::summaryOf(std::move(*summary));
+    return AgendaWidgetContent::summaryIfAny(AgendaSnapshotAdapter::summary(snapshot, now));
 }
 
 // ---- configuration -------------------------------------------------------------

@@ -18,9 +18,7 @@ CalendarWidgetContent CalendarTimelineProvider::sample(TimetableLocale locale) {
 
 std::optional<CalendarWidgetContent> CalendarTimelineProvider::stored(
     const PlumeboardWidgetSnapshot& snapshot, double now) {
-    auto summary = CalendarSnapshotAdapter::summary(snapshot, now);
-    if (!summary) return std::nullopt;
-    return CalendarWidgetContent::summaryOf(std::move(*summary));
+    return CalendarWidgetContent::summaryIfAny(CalendarSnapshotAdapter::summary(snapshot, now));
 }
 
 // ---- configuration -------------------------------------------------------------

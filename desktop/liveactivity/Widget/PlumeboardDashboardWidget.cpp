@@ -21,9 +21,7 @@ DashboardWidgetContent DashboardTimelineProvider::sample(TimetableLocale locale)
 
 std::optional<DashboardWidgetContent> DashboardTimelineProvider::stored(
     const PlumeboardWidgetSnapshot& snapshot, double now) {
-    auto summary = DashboardSnapshotAdapter::summary(snapshot, now);
-    if (!summary) return std::nullopt;
-    return DashboardWidgetContent::summaryOf(std::move(*summary));
+    return DashboardWidgetContent::summaryIfAny(DashboardSnapshotAdapter::summary(snapshot, now));
 }
 
 // ---- configuration ------------------------------------------------------------
