@@ -27,7 +27,8 @@ public:
     static TimetableWidgetContent sample(TimetableLocale locale);
     // The adapter's day; none (needsApp) for another version.
     static std::optional<TimetableWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
-    // timeline() in the device's calendar.
+    // In place of the shared one-entry timeline: timeline() in the device's
+    // calendar.
     static widgetkit::Timeline<TimetableWidgetEntry> timelineOf(const TimetableWidgetContent& content,
                                                                 double now);
 
