@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cairo_floor.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_views.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/painter.hpp"

@@ -12,6 +12,7 @@
 #include "fuzz/scratch_folder.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_storage.hpp"
+#include "platform/foundation/app_identity.hpp"
 
 namespace {
 
@@ -27,11 +28,11 @@ public:
         (void)pb::files::replace_atomically(m_dir / std::string(PlumeboardWidgetSnapshot::fileName), bytes);
     }
     std::optional<std::filesystem::path> containerDirectory(std::string_view group) const override {
-        if (group == PlumeboardWidgetSnapshot::macTeamAppGroupID) return m_dir;
+        if (group == pb::app_identity::team_app_group_id) return m_dir;
         return std::nullopt;
     }
     std::optional<std::string> defaultsString(std::string_view suite, std::string_view key) const override {
-        if (suite == PlumeboardWidgetSnapshot::appGroupID && key == PlumeboardWidgetSnapshot::defaultsKey)
+        if (suite == pb::app_identity::app_group_id && key == PlumeboardWidgetSnapshot::defaultsKey)
             return m_bytes;
         return std::nullopt;
     }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "liveactivity/Shared/shared_identity.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
+#include "platform/foundation/app_identity.hpp"
 
 namespace pb::liveactivity {
 
@@ -109,7 +109,7 @@ struct PlumeboardWidgetSnapshot {
 
         static constexpr std::size_t historyDays = 14;
         static constexpr std::size_t forecastDays = 7;
-        static inline const std::string widgetKind = widgetKindFor("dashboard");
+        static inline const std::string widgetKind = app_identity::widget_kind("dashboard");
         static constexpr std::string_view defaultDeepLink = "plumeboard://dashboard";
 
         std::int64_t total = 0;
@@ -160,7 +160,7 @@ struct PlumeboardWidgetSnapshot {
         };
 
         static constexpr std::size_t maxDays = 42;
-        static inline const std::string widgetKind = widgetKindFor("calendar");
+        static inline const std::string widgetKind = app_identity::widget_kind("calendar");
 
         std::string monthKey;
         std::int64_t firstWeekday = 0;
@@ -204,7 +204,7 @@ struct PlumeboardWidgetSnapshot {
         };
 
         static constexpr std::size_t maxItems = 12;
-        static inline const std::string widgetKind = widgetKindFor("todaynote");
+        static inline const std::string widgetKind = app_identity::widget_kind("todaynote");
 
         std::string noteId;
         std::string title;
@@ -268,7 +268,7 @@ struct PlumeboardWidgetSnapshot {
             bool operator==(const Day&) const = default;
         };
 
-        static inline const std::string widgetKind = widgetKindFor("agenda");
+        static inline const std::string widgetKind = app_identity::widget_kind("agenda");
 
         std::vector<Day> days;  // sorted by "day" after reading (stable)
         std::vector<std::string> holidayDays;
@@ -283,15 +283,15 @@ struct PlumeboardWidgetSnapshot {
     // ---- constants ---------------------------------------------------------
 
     static constexpr std::int64_t currentVersion = 1;
-    static constexpr std::string_view macTeamAppGroupID = kMacTeamAppGroupID;
-    static constexpr std::string_view appGroupID = kAppGroupID;
-    static constexpr std::string_view appGroupIDs[2] = {kMacTeamAppGroupID, kAppGroupID};
-    static constexpr std::string_view fileName = kWidgetSnapshotFileName;
-    static constexpr std::string_view defaultsKey = kWidgetSnapshotDefaultsKey;
-    static inline const std::string widgetKind = widgetKindFor("timetable");
+    // The team-prefixed group first.
+    static constexpr std::string_view appGroupIDs[2] = {app_identity::team_app_group_id,
+                                                        app_identity::app_group_id};
+    static constexpr std::string_view fileName = app_identity::widget_snapshot_file_name;
+    static constexpr std::string_view defaultsKey = app_identity::widget_snapshot_defaults_key;
+    static inline const std::string widgetKind = app_identity::widget_kind("timetable");
     static constexpr double staleInterval = 129600.0;
     static constexpr std::size_t readLimit = 262144;
-    static constexpr std::string_view renderReceiptFileName = kRenderReceiptFileName;
+    static constexpr std::string_view renderReceiptFileName = app_identity::render_receipt_file_name;
     static constexpr double renderReceiptInterval = 60.0;
     static constexpr std::string_view defaultTimezone = "Asia/Seoul";
     static constexpr std::string_view defaultLocale = "ko";

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/timetable_visuals.hpp"
+#include "liveactivity/Shared/timetable_visuals.hpp"
 #include "platform/ui/font.hpp"
 
 namespace pb::liveactivity {
@@ -393,25 +393,6 @@ View AgendaWidgetEntryView(const AgendaWidgetEntry& entry) {
     if (content.summary() && content.contentCase() != AgendaWidgetContent::Case::needsApp)
         link = Snapshot::Agenda::dayDeepLink(content.summary()->todayKey);
     return view.widget_url(link ? link->absoluteString : "plumeboard://calendar?view=timegrid");
-}
-
-// ---- configuration -------------------------------------------------------------
-
-const std::vector<widgetkit::WidgetFamily>& PlumeboardAgendaWidget::families() {
-    static const std::vector<widgetkit::WidgetFamily> families = {widgetkit::WidgetFamily::system_medium,
-                                                                  widgetkit::WidgetFamily::system_large};
-    return families;
-}
-
-widgetkit::StaticConfiguration PlumeboardAgendaWidget::body() const {
-    return widgetkit::StaticConfiguration(
-               PlumeboardWidgetSnapshot::Agenda::widgetKind, std::make_shared<AgendaTimelineProvider>(),
-               [](const AgendaWidgetEntry& entry) { return AgendaWidgetEntryView(entry); })
-        .configurationDisplayName(TimetableWidgetCopy::isKorean() ? "한눈에 보기" : "At a glance")
-        .description(TimetableWidgetCopy::isKorean()
-                         ? "달력과 오늘·내일 일정을 한 칸에"
-                         : "Your month and the next few days' agenda in one widget.")
-        .supportedFamilies(families());
 }
 
 }  // namespace pb::liveactivity

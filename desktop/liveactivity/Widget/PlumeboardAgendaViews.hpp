@@ -14,7 +14,7 @@
 
 #include "liveactivity/Shared/timetable_locale.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 #include "platform/ui/view.hpp"
 
 namespace pb::liveactivity {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/timetable_visuals.hpp"
+#include "liveactivity/Shared/timetable_visuals.hpp"
 
 namespace pb::liveactivity {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
 #include "platform/ui/view.hpp"
 
 namespace pb::liveactivity {

@@ -9,7 +9,7 @@
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/timetable_visuals.hpp"
+#include "liveactivity/Shared/timetable_visuals.hpp"
 
 namespace pb::liveactivity {
 namespace {
@@ -483,6 +483,43 @@ View DashboardNeedsAppView(TimetableLocale locale) {
                           .line_limit(std::nullopt),
                   })
         .frame({.max_width = infinity, .max_height = infinity, .alignment = Alignment::top_leading});
+}
+
+// ---- entry view ---------------------------------------------------------------
+
+namespace {
+
+ui::View familyLayout(const DashboardWidgetSummary& summary, ui::WidgetFamily family) {
+    switch (family) {
+        case ui::WidgetFamily::system_small:
+            return DashboardSmallView(summary);
+        case ui::WidgetFamily::system_medium:
+            return DashboardMediumView(summary);
+        case ui::WidgetFamily::system_large:
+            return DashboardLargeView(summary, false);
+        case ui::WidgetFamily::system_extra_large:
+            return DashboardLargeView(summary, true);
+        default:
+            return DashboardMediumView(summary);
+    }
+}
+
+}  // namespace
+
+ui::View DashboardWidgetEntryView(const DashboardWidgetEntry& entry) {
+    const DashboardWidgetContent& content = entry.content;
+    // The family is read inside the modifiers: the host finds the container
+    // background only above a reader, never inside one.
+    ui::View view = ui::EnvironmentReader([content](const ui::Environment& environment) {
+        if (!content.summary()) return DashboardNeedsAppView(content.locale());
+        return familyLayout(*content.summary(), environment.widget_family);
+    });
+    view = view.dynamic_type_size_cap(ui::DynamicTypeSize::xx_large);
+    view = widgetPlaceholderRedaction(view, entry.redacted);
+    view = dashboardWidgetBackground(view, false);
+    std::string url(PlumeboardWidgetSnapshot::Dashboard::defaultDeepLink);
+    if (content.summary() && content.summary()->deepLink) url = content.summary()->deepLink->absoluteString;
+    return view.widget_url(std::move(url));
 }
 
 }  // namespace pb::liveactivity

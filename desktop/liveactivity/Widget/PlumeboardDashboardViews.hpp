@@ -1,14 +1,14 @@
 #pragma once
 // The work dashboard's views: the count chip, the two bar charts and the
-// spotlight row, the small, medium and large layouts, and the view that asks
-// the user to open the desktop program. Views are plain values built from
+// spotlight row, the small, medium and large layouts, the view that asks the
+// user to open the desktop program, and the entry view. Views are plain values built from
 // the summary; they read no clock and load nothing.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "liveactivity/Widget/dashboard_model.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardModel.hpp"
 #include "platform/ui/view.hpp"
 
 namespace pb::liveactivity {
@@ -40,5 +40,10 @@ ui::View DashboardMediumView(const DashboardWidgetSummary& summary);
 // extraLarge shows 7 spotlight rows and 5 assignees instead of 3 and 2.
 ui::View DashboardLargeView(const DashboardWidgetSummary& summary, bool extraLarge);
 ui::View DashboardNeedsAppView(TimetableLocale locale);
+
+// The root view of an entry: the family's layout (read from the
+// environment) or the needs-app view, with the text-size cap, the
+// placeholder redaction, the backdrop and the widget's link.
+ui::View DashboardWidgetEntryView(const DashboardWidgetEntry& entry);
 
 }  // namespace pb::liveactivity

@@ -3,8 +3,8 @@
 #include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
-#include "liveactivity/Widget/timetable_widget.hpp"
-#include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 
 namespace pb::macwidget {
 

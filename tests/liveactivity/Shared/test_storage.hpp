@@ -2,38 +2,28 @@
 // A widget storage for tests: containers are folders under a fresh temporary
 // directory, defaults texts live in memory, and either can be taken away.
 
-#include <unistd.h>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_storage.hpp"
+#include "platform/foundation/app_identity.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::liveactivity::testing {
 
-inline const std::string kTeam(PlumeboardWidgetSnapshot::macTeamAppGroupID);
-inline const std::string kPlain(PlumeboardWidgetSnapshot::appGroupID);
+inline const std::string kTeam(app_identity::team_app_group_id);
+inline const std::string kPlain(app_identity::app_group_id);
 
 class TestStorage final : public WidgetStorage {
 public:
-    TestStorage() {
-        static std::atomic<int> counter{0};
-        m_root = std::filesystem::temp_directory_path() /
-                 ("pb-widget-storage-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
-    }
-    ~TestStorage() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    TestStorage(const TestStorage&) = delete;
-    TestStorage& operator=(const TestStorage&) = delete;
+    TestStorage() = default;
 
     std::optional<std::filesystem::path> containerDirectory(std::string_view groupID) const override {
         if (m_noContainer.count(std::string(groupID))) return std::nullopt;
@@ -71,7 +61,8 @@ public:
     }
 
 private:
-    std::filesystem::path m_root;
+    pb::testing::TempDir m_dir{"pb-widget-storage"};
+    std::filesystem::path m_root = m_dir.path();
     std::set<std::string> m_noContainer;
     std::map<std::string, std::string> m_defaults;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 
 namespace pb::liveactivity {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaViews.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
 #include "liveactivity/Widget/host_layout.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "platform/ui/dump.hpp"

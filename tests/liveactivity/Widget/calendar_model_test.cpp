@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
 
 namespace pb::liveactivity {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "liveactivity/Shared/dashboard_palette.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarViews.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
 #include "liveactivity/Widget/host_layout.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"

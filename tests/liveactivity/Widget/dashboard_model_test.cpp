@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "liveactivity/Widget/dashboard_model.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardModel.hpp"
 
 namespace pb::liveactivity {
 namespace {

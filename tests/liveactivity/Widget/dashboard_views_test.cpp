@@ -44,7 +44,7 @@ ui::LayoutResult host(const DashboardWidgetEntry& entry, WidgetFamily family,
 }
 
 ui::LayoutResult host(const DashboardWidgetSummary& summary, WidgetFamily family) {
-    return host(DashboardWidgetEntry{0, DashboardWidgetContent::summary(summary), false}, family);
+    return host(DashboardWidgetEntry{0, DashboardWidgetContent::summaryOf(summary), false}, family);
 }
 
 std::vector<std::string> texts(const LayoutNode& root) {
@@ -616,7 +616,7 @@ TEST(DashboardEntry, ClicksOpenTheRowsTaskElseTheDashboard) {
 TEST(DashboardEntry, WidgetLinkAndBackdrop) {
     auto s = DashboardSampleData::summary(en, false);
     s.deepLink = WidgetURL{"plumeboard://dashboard?range=week"};
-    auto linked = host(DashboardWidgetEntry{0, DashboardWidgetContent::summary(s), false},
+    auto linked = host(DashboardWidgetEntry{0, DashboardWidgetContent::summaryOf(s), false},
                        WidgetFamily::system_medium, ui::ColorScheme::dark);
     EXPECT_TRUE(linked.root.find("widgetURL", "url", "plumeboard://dashboard?range=week"));
     EXPECT_TRUE(linked.root.find("Color", "color", "#18181bff"));
@@ -648,7 +648,7 @@ TEST(DashboardEntry, PlaceholderRedactsTheContentNotTheBackdrop) {
 TEST(DashboardEntry, TextSizeIsCappedAtXxLarge) {
     auto s = DashboardSampleData::summary(en, false);
     auto capped =
-        DashboardWidgetEntryView(DashboardWidgetEntry{0, DashboardWidgetContent::summary(s), false});
+        DashboardWidgetEntryView(DashboardWidgetEntry{0, DashboardWidgetContent::summaryOf(s), false});
     ui::Environment large;
     large.widget_family = WidgetFamily::system_medium;
     large.dynamic_type_size = ui::DynamicTypeSize::xxx_large;
@@ -668,7 +668,7 @@ TEST(DashboardEntry, PrivacyRedactionHidesOnlyTitlesAndNames) {
     for (auto family :
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}) {
         auto view =
-            DashboardWidgetEntryView(DashboardWidgetEntry{0, DashboardWidgetContent::summary(s), false})
+            DashboardWidgetEntryView(DashboardWidgetEntry{0, DashboardWidgetContent::summaryOf(s), false})
                 .redacted(ui::RedactionReason::privacy);
         ui::Environment environment;
         environment.widget_family = family;

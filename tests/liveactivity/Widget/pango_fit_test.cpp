@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaViews.hpp"
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
 #include "liveactivity/Widget/PlumeboardCalendarViews.hpp"
-#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardViews.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_views.hpp"
-#include "liveactivity/Widget/timetable_widget.hpp"
-#include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteViews.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/layout_text.hpp"
@@ -181,7 +183,7 @@ TEST(PangoSamples, DashboardLabelsAndTheStaleDateShowWhole) {
     };
     for (const auto& c : cases) {
         const DashboardWidgetEntry entry{
-            kTenTwenty, DashboardWidgetContent::summary(DashboardSampleData::summary(en, c.stale)), false};
+            kTenTwenty, DashboardWidgetContent::summaryOf(DashboardSampleData::summary(en, c.stale)), false};
         const std::string where = std::string(name(c.family)) + (c.stale ? ", stale" : "");
         const LayoutResult result = hosted(DashboardWidgetEntryView(entry), c.family);
         for (const auto& text : c.whole) expectWhole(result.root, text, where);
@@ -209,7 +211,7 @@ TEST(PangoCounts, LargeCountsStayOnOneLine) {
     summary.inProgress = 0;
     summary.total = 123456;
     summary.completed = 1;
-    const DashboardWidgetEntry entry{kTenTwenty, DashboardWidgetContent::summary(summary), false};
+    const DashboardWidgetEntry entry{kTenTwenty, DashboardWidgetContent::summaryOf(summary), false};
     for (WidgetFamily family :
          {WidgetFamily::system_small, WidgetFamily::system_medium, WidgetFamily::system_large}) {
         const LayoutResult result = hosted(DashboardWidgetEntryView(entry), family);

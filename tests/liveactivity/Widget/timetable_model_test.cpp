@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 
 namespace pb::liveactivity {
 namespace {

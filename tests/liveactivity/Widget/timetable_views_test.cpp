@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
+#include "liveactivity/Shared/timetable_visuals.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 #include "liveactivity/Widget/host_layout.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_views.hpp"
-#include "liveactivity/Widget/timetable_visuals.hpp"
-#include "liveactivity/Widget/timetable_widget.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/hit_test.hpp"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_widget.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::liveactivity {

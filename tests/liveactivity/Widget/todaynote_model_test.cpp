@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "liveactivity/Widget/todaynote_model.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
 
 namespace pb::liveactivity {
 namespace {

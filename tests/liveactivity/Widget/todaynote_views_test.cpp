@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "liveactivity/Widget/todaynote_views.hpp"
-#include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteViews.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/widget_container.hpp"

@@ -10,10 +10,10 @@
 #include "core/json/document.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/foundation/widget_reload.hpp"
 #include "support/kill_during_write.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::widget_bridge {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/files.hpp"
 #include "core/json/writer.hpp"
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 #include "platform/ui/color.hpp"
@@ -21,6 +21,7 @@ using liveactivity::PlumeboardWidgetSnapshot;
 using liveactivity::TimetableLocale;
 using testing::kWidgets;
 using testing::runProgram;
+using testing::storeThroughDesktop;
 using testing::TempHome;
 
 // 2026-09-23 in Seoul: generation at 09:00, now at 10:00.
@@ -86,11 +87,6 @@ std::string sampleSnapshot(TimetableLocale locale) {
     return std::move(w).take();
 }
 
-std::string storeLine(int id, const std::string& snapshot) {
-    return R"({"id":)" + std::to_string(id) + R"(,"call":"widget_set_snapshot","args":{"snapshot":)" +
-           snapshot + "}}\n";
-}
-
 class AgendaProcessTest : public ::testing::Test {
 protected:
     std::string widgets(const std::string& args, const std::string& zone = "Asia/Seoul") {
@@ -109,26 +105,8 @@ protected:
         auto tree = files::read_file(dump);
         return tree.ok() ? *tree : std::string();
     }
-    // Stores through the desktop program's headless driver; false when it
-    // is not built.
-    bool storeWithDesktop(const std::vector<std::string>& snapshots) {
-#ifdef PB_DESKTOP_EXE
-        if (!std::filesystem::exists(PB_DESKTOP_EXE)) return false;
-        std::string input;
-        for (std::size_t i = 0; i < snapshots.size(); ++i)
-            input += storeLine(static_cast<int>(i) + 1, snapshots[i]) + R"({"wait":0.2})" + "\n";
-        auto stored = runProgram(home.root, std::string(PB_DESKTOP_EXE) + " --headless", input);
-        EXPECT_EQ(stored.code, 0) << stored.err;
-        for (std::size_t i = 0; i < snapshots.size(); ++i)
-            EXPECT_NE(stored.out.find(R"({"id":)" + std::to_string(i + 1) + R"(,"ok":{"ok":true,"bytes":)" +
-                                      std::to_string(snapshots[i].size()) + "}}"),
-                      std::string::npos)
-                << stored.out << stored.err;
-        return true;
-#else
-        (void)snapshots;
-        return false;
-#endif
+    void storeWithDesktop(const std::vector<std::string>& snapshots) {
+        storeThroughDesktop(home.root, snapshots);
     }
     void storeFile(const std::string& text) {
         auto dir = home.group(app_identity::team_app_group_id);
@@ -161,8 +139,7 @@ std::string textAttr(const std::string& text) {
 }
 
 TEST_F(AgendaProcessTest, TimelinesOfTheStoredAgenda) {
-    if (!storeWithDesktop({sampleSnapshot(TimetableLocale::en)}))
-        GTEST_SKIP() << "plumeboard-desktop is not built";
+    storeWithDesktop({sampleSnapshot(TimetableLocale::en)});
     EXPECT_EQ(widgets("timeline --kind agenda --now " + kTen),
               R"({"kind":"app.plumeboard.desktop.widget.agenda","family":"systemMedium","entries":[)"
               R"({"date":1790125200.0,"content":"summary","redacted":false}],)"
@@ -211,8 +188,7 @@ void PrintTo(const RenderCase& c, std::ostream* os) {
 class AgendaRenderTest : public AgendaProcessTest, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(AgendaRenderTest, DrawsTheSnapshotsLanguageWhateverTheDevice) {
-    if (!storeWithDesktop({sampleSnapshot(TimetableLocale::en)}))
-        GTEST_SKIP() << "plumeboard-desktop is not built";
+    storeWithDesktop({sampleSnapshot(TimetableLocale::en)});
     const std::string family = GetParam().family;
     const std::string scheme = GetParam().scheme;
     const std::vector<std::string> links = {
@@ -247,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Families, AgendaRenderTest,
                                            RenderCase{"large", "light"}, RenderCase{"large", "dark"}));
 
 TEST_F(AgendaProcessTest, KoreanSnapshotStoredLater) {
-    if (!storeWithDesktop({sampleSnapshot(TimetableLocale::en), sampleSnapshot(TimetableLocale::ko)}))
-        GTEST_SKIP() << "plumeboard-desktop is not built";
+    storeWithDesktop({sampleSnapshot(TimetableLocale::en), sampleSnapshot(TimetableLocale::ko)});
     for (const std::string family : {"medium", "large"}) {
         auto tree = render(family, "light", "en");
         expectAll(tree,

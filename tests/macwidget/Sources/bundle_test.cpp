@@ -6,9 +6,9 @@
 
 #include "core/files.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
-#include "liveactivity/Widget/PlumeboardCalendarWidget.hpp"
-#include "liveactivity/Widget/timetable_model.hpp"
-#include "liveactivity/Widget/todaynote_widget.hpp"
+#include "liveactivity/Widget/PlumeboardCalendarModel.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
 #include "macwidget/Sources/extension_main.hpp"
 #include "macwidget/Sources/temp_home.hpp"

@@ -24,6 +24,7 @@ namespace {
 using testing::kWidgets;
 using testing::Output;
 using testing::runProgram;
+using testing::storeThroughDesktop;
 using testing::TempHome;
 
 constexpr const char* kNoon = "1789009200";  // 2026-09-10 12:00 in Seoul
@@ -92,22 +93,13 @@ TEST(ExtensionProcess, ReadsTheDefaultsCopyAndRenders) {
     EXPECT_NE(tree->find("#18181bff"), std::string::npos);
 }
 
-#ifdef PB_DESKTOP_EXE
 // The desktop program stores the snapshot; the extension finds it current.
-// Only a missing executable skips: a desktop program that does not store the
-// snapshot fails the test.
 TEST(ExtensionProcess, FindsWhatTheDesktopProgramStored) {
-    if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
     TempHome home;
     const std::string snapshot =
         R"({"version":1,"generatedAtMs":1789000000000,"dayKey":"2026-09-10","timezone":"Asia/Seoul",)"
         R"("blocks":[],"deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})";
-    auto stored = runProgram(home.root, std::string(PB_DESKTOP_EXE) + " --headless",
-                             R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot +
-                                 "}}\n" + R"({"wait":1})" + "\n");
-    ASSERT_EQ(stored.code, 0) << stored.err;
-    ASSERT_NE(stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)"), std::string::npos)
-        << stored.out << stored.err;
+    ASSERT_NO_FATAL_FAILURE(storeThroughDesktop(home.root, {snapshot}));
     auto r = runProgram(home.root, kWidgets + " snapshot --now " + kNoon);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(R"("source":"file:PB4DESK7Q2.group.app.plumeboard.desktop")"), std::string::npos)
@@ -118,9 +110,7 @@ TEST(ExtensionProcess, FindsWhatTheDesktopProgramStored) {
     EXPECT_EQ(timeline.code, 0) << timeline.err;
     EXPECT_NE(timeline.out.find(R"("content":"day")"), std::string::npos) << timeline.out;
 }
-#endif
 
-#ifdef PB_DESKTOP_EXE
 // ---- the calendar widget from a month the desktop program stored ----------------
 
 // One node of a render dump, in tree order, without its children.
@@ -204,12 +194,7 @@ std::string monthSnapshot(const std::string& locale, long long generatedAtMs = 1
 const std::string kSeoul = "env TZ=Asia/Seoul ";
 
 void storeWithDesktop(const TempHome& home, const std::string& snapshot) {
-    auto stored = runProgram(home.root, std::string(PB_DESKTOP_EXE) + " --headless",
-                             R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot +
-                                 "}}\n" + R"({"wait":1})" + "\n");
-    ASSERT_EQ(stored.code, 0) << stored.err;
-    ASSERT_NE(stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)"), std::string::npos)
-        << stored.out << stored.err;
+    storeThroughDesktop(home.root, {snapshot});
 }
 
 std::string timelineAt(const TempHome& home, const std::string& now, const std::string& zone = kSeoul) {
@@ -338,7 +323,6 @@ void expectLarge(const std::vector<DumpNode>& all, bool korean) {
 }
 
 TEST(ExtensionProcess, CalendarTimelineOfAStoredMonth) {
-    if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
     TempHome home;
     storeWithDesktop(home, monthSnapshot("en"));
 
@@ -394,14 +378,12 @@ void expectRenders(const TempHome& home, bool korean) {
 }
 
 TEST(ExtensionProcess, CalendarOfAStoredMonthRenders) {
-    if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
     TempHome home;
     storeWithDesktop(home, monthSnapshot("en"));
     expectRenders(home, false);
 }
 
 TEST(ExtensionProcess, CalendarOfAMonthStoredLaterInKorean) {
-    if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
     TempHome home;
     storeWithDesktop(home, monthSnapshot("en"));
     storeWithDesktop(home, monthSnapshot("ko", 1790035260000));
@@ -409,7 +391,6 @@ TEST(ExtensionProcess, CalendarOfAMonthStoredLaterInKorean) {
 }
 
 TEST(ExtensionProcess, CalendarAsksForTheApp) {
-    if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
     {
         // Nothing stored: the needs-app view in the device's language.
         TempHome home;
@@ -470,7 +451,6 @@ TEST(ExtensionProcess, CalendarAsksForTheApp) {
             << line;
     }
 }
-#endif
 
 // ---- the work dashboard ---------------------------------------------------------
 
@@ -507,21 +487,11 @@ std::string dashboardSnapshot(const std::string& locale) {
            "]}}";
 }
 
-#ifdef PB_DESKTOP_EXE
 class DashboardProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
-    }
     // Stores through the desktop program's headless driver, as the page does.
     void store(const std::string& snapshot) {
-        auto stored =
-            runProgram(home.root, "env TZ=Asia/Seoul " + std::string(PB_DESKTOP_EXE) + " --headless",
-                       R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot + "}}\n" +
-                           R"({"wait":1})" + "\n");
-        ASSERT_EQ(stored.code, 0) << stored.err;
-        ASSERT_NE(stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)"), std::string::npos)
-            << stored.out << stored.err;
+        storeThroughDesktop(home.root, {snapshot}, "env TZ=Asia/Seoul ");
     }
     Output widgets(const std::string& args, const std::string& zone = "Asia/Seoul") {
         return runProgram(home.root, "env TZ=" + zone + " " + kWidgets + " " + args);
@@ -753,7 +723,6 @@ TEST_F(DashboardProcess, GalleryNameFollowsTheSystemLanguage) {
         R"("families":["systemSmall","systemMedium","systemLarge"]})"))
         << french.out;
 }
-#endif
 
 }  // namespace
 }  // namespace pb::macwidget

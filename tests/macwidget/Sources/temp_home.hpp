@@ -2,11 +2,13 @@
 // A fresh storage root for one test, with the foundation providers pointed
 // at it: both app groups entitled, defaults suites beside them.
 
-#include <unistd.h>
-#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
@@ -15,17 +17,13 @@
 #include "platform/foundation/device_locale.hpp"
 #include "platform/foundation/storage_layout.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::macwidget::testing {
 
 class TempHome {
 public:
-    TempHome() {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("pb-widget-home-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+    TempHome() : root(m_dir.path()) {
         auto layout = foundation::StorageLayout::under(root);
         containers = std::make_shared<foundation::DiskAppGroupContainers>(
             layout.groups_dir(), std::vector<std::string>{std::string(app_identity::team_app_group_id),
@@ -33,11 +31,7 @@ public:
         defaults = std::make_shared<foundation::DiskUserDefaults>(
             layout.defaults_dir(), std::string(app_identity::bundle_identifier));
     }
-    ~TempHome() {
-        uninstall();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    ~TempHome() { uninstall(); }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
@@ -58,6 +52,10 @@ public:
 
     std::filesystem::path group(std::string_view id) const { return root / "groups" / std::string(id); }
 
+private:
+    pb::testing::TempDir m_dir{"pb-widget-home"};
+
+public:
     std::filesystem::path root;
     std::shared_ptr<foundation::DiskAppGroupContainers> containers;
     std::shared_ptr<foundation::DiskUserDefaults> defaults;

@@ -6,7 +6,7 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 #include "platform/ui/layout.hpp"
@@ -16,6 +16,7 @@ namespace {
 
 using liveactivity::TimetableLocale;
 using testing::runProgram;
+using testing::storeThroughDesktop;
 using testing::TempHome;
 
 const std::string kWidgets = std::string("env TZ=Asia/Seoul ") + PB_WIDGETS_EXE;
@@ -98,27 +99,8 @@ ui::LayoutNode fromJSON(const json::Element& e) {
 
 class TimetableProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
-#ifndef PB_DESKTOP_EXE
-        GTEST_SKIP() << "plumeboard-desktop is not configured";
-#else
-        if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
-#endif
-    }
-
     // Stores the snapshot through the desktop program's command.
-    void store(const std::string& snapshot) {
-#ifdef PB_DESKTOP_EXE
-        auto stored =
-            runProgram(home.root, std::string(PB_DESKTOP_EXE) + " --headless",
-                       R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + snapshot + "}}\n");
-        ASSERT_EQ(stored.code, 0) << stored.err;
-        ASSERT_NE(
-            stored.out.find(R"({"id":1,"ok":{"ok":true,"bytes":)" + std::to_string(snapshot.size()) + "}}"),
-            std::string::npos)
-            << stored.out << stored.err;
-#endif
-    }
+    void store(const std::string& snapshot) { storeThroughDesktop(home.root, {snapshot}); }
 
     std::string timeline(const std::string& now, const std::string& options = "") {
         auto r = runProgram(home.root, kWidgets + " timeline --kind timetable --now " + now + options);

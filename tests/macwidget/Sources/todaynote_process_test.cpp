@@ -14,6 +14,7 @@ namespace {
 using testing::kWidgets;
 using testing::Output;
 using testing::runProgram;
+using testing::storeThroughDesktop;
 using testing::TempHome;
 
 const std::string kSeoul = "env TZ=Asia/Seoul ";
@@ -68,27 +69,9 @@ std::string textAttr(const std::string& text) {
 
 class TodayNoteProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
-#ifndef PB_DESKTOP_EXE
-        GTEST_SKIP() << "plumeboard-desktop is not built";
-#else
-        if (!std::filesystem::exists(PB_DESKTOP_EXE)) GTEST_SKIP() << "plumeboard-desktop is not built";
-#endif
-    }
+    void storeThroughTheDesktop(const std::string& text) { storeThroughDesktop(home.root, {text}, kSeoul); }
 
-    void storeThroughTheDesktop(const std::string& text) {
-#ifdef PB_DESKTOP_EXE
-        auto stored = runProgram(home.root, kSeoul + PB_DESKTOP_EXE + " --headless",
-                                 R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + text +
-                                     "}}\n" + R"({"wait":1})" + "\n");
-        ASSERT_EQ(stored.code, 0) << stored.err;
-        ASSERT_TRUE(has(stored.out, R"({"id":1,"ok":{"ok":true,"bytes":)")) << stored.out << stored.err;
-#endif
-    }
-
-    Output widgets(const std::string& args) {
-        return runProgram(home.root, kSeoul + kWidgets + " " + args);
-    }
+    Output widgets(const std::string& args) { return runProgram(home.root, kSeoul + kWidgets + " " + args); }
 
     std::string timeline(const std::string& now, const std::string& extra = "") {
         auto r = widgets("timeline --kind todaynote --now " + now + extra);

@@ -5,7 +5,7 @@
 #include "core/files.hpp"
 #include "platform/foundation/app_identity.hpp"
 #include "platform/foundation/storage_layout.hpp"
-#include "platform/foundation/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::foundation {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/files.hpp"
-#include "platform/foundation/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::foundation {
 namespace {

@@ -8,9 +8,9 @@
 #include "core/files.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/foundation/widget_reload.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::foundation {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
-#include "platform/foundation/temp_dir.hpp"
 #include "support/kill_during_write.hpp"
 #include "support/special_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::foundation {
 namespace {

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/timetable_views.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -7,8 +7,8 @@
 
 #include "core/numbers.hpp"
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_visuals.hpp"
+#include "liveactivity/Shared/timetable_visuals.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 
 namespace pb::liveactivity {
 

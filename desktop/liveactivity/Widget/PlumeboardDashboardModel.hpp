@@ -1,7 +1,7 @@
 #pragma once
 // The work dashboard's view model: the summary the layouts draw, the adapter
-// that builds it from the snapshot's dashboard section, the gallery sample and
-// the dashboard's texts in both languages.
+// that builds it from the snapshot's dashboard section, the timeline entry, the
+// gallery sample and the dashboard's texts in both languages.
 //
 // Counts are signed 64-bit document integers with no range checks; every sum
 // and difference here saturates, so an absurd snapshot still draws.
@@ -13,6 +13,7 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
+#include "liveactivity/Shared/widget_content.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
 
 namespace pb::liveactivity {
@@ -84,6 +85,11 @@ struct DashboardWidgetSummary {
 
     bool operator==(const DashboardWidgetSummary&) const = default;
 };
+
+// ---- timeline entry -----------------------------------------------------------
+
+using DashboardWidgetContent = WidgetContent<DashboardWidgetSummary>;
+using DashboardWidgetEntry = WidgetEntry<DashboardWidgetContent>;
 
 struct DashboardSnapshotAdapter {
     // None for another version than 1 or a snapshot without a dashboard.

@@ -70,11 +70,11 @@ TEST_F(DashboardProviderTest, ASummaryOfTheStoredSnapshot) {
     store(snapshotText(1, true, "en"));
     auto t = timeline();
     const auto& content = t.entries.at(0).content;
-    ASSERT_EQ(content.kind, DashboardWidgetContent::Case::summary);
-    ASSERT_TRUE(content.value);
-    EXPECT_EQ(content.value->locale, TimetableLocale::en);
-    EXPECT_EQ(content.value->remaining(), 3);
-    EXPECT_FALSE(content.value->stale);
+    ASSERT_EQ(content.contentCase(), DashboardWidgetContent::Case::summary);
+    ASSERT_TRUE(content.summary());
+    EXPECT_EQ(content.summary()->locale, TimetableLocale::en);
+    EXPECT_EQ(content.summary()->remaining(), 3);
+    EXPECT_FALSE(content.summary()->stale);
     EXPECT_EQ(receipt(app_identity::app_group_id),
               R"({"kind":"app.plumeboard.desktop.widget.dashboard","at":1790038800000,"loaded":true})");
 }
@@ -125,7 +125,7 @@ TEST_F(DashboardProviderTest, PlaceholderAndGalleryShowTheSample) {
     auto current = snapshot(false);
     EXPECT_FALSE(current.redacted);
     EXPECT_EQ(current.contentCase(), "summary");
-    EXPECT_EQ(current.content.value->total, 4);
+    EXPECT_EQ(current.content.summary()->total, 4);
     // Neither request leaves a receipt.
     EXPECT_FALSE(receipt(app_identity::app_group_id));
 }

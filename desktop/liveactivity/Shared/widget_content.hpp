@@ -1,8 +1,9 @@
 #pragma once
 // What an entry of a summary widget shows: the gallery sample, the summary
 // built from the stored snapshot, or the request to open the desktop program
-// in a language. The agenda and the calendar widgets share it, each over its
-// own summary; `Summary` carries the `locale` it is written in.
+// in a language. The agenda, calendar and dashboard widgets share it, each
+// over its own summary; `Summary` carries the `locale` it is written in.
+// WidgetEntry is the timeline entry of a widget over such a content.
 
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ public:
 
     static WidgetContent sample(Summary summary) { return withSummary(Case::sample, std::move(summary)); }
     static WidgetContent summaryOf(Summary summary) { return withSummary(Case::summary, std::move(summary)); }
+    // summaryOf() of an adapter's answer; none when it gave no summary.
+    static std::optional<WidgetContent> summaryIfAny(std::optional<Summary> summary) {
+        if (!summary) return std::nullopt;
+        return summaryOf(std::move(*summary));
+    }
     static WidgetContent needsApp(TimetableLocale locale) {
         WidgetContent c;
         c.m_locale = locale;
@@ -26,6 +32,7 @@ public:
     }
 
     Case contentCase() const { return m_case; }
+    bool isNeedsApp() const { return m_case == Case::needsApp; }
     // "sample", "summary" or "needsApp", for the host's reports.
     std::string caseName() const {
         switch (m_case) {
@@ -57,6 +64,18 @@ private:
     Case m_case = Case::needsApp;
     std::optional<Summary> m_summary;
     TimetableLocale m_locale = TimetableLocale::ko;
+};
+
+// One timeline entry: its date, what it shows, and whether it is drawn
+// redacted (true only for the placeholder).
+template <class Content>
+struct WidgetEntry {
+    double date = 0;
+    Content content = Content::needsApp(TimetableLocale::ko);
+    bool redacted = false;
+
+    // "sample", "summary" or another case of the content, for the host's reports.
+    std::string contentCase() const { return content.caseName(); }
 };
 
 }  // namespace pb::liveactivity

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/ui/view.hpp"
 

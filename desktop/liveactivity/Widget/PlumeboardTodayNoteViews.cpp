@@ -1,11 +1,11 @@
-#include "liveactivity/Widget/todaynote_views.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteViews.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "core/numbers.hpp"
 #include "liveactivity/Shared/dashboard_palette.hpp"
-#include "liveactivity/Widget/timetable_visuals.hpp"
+#include "liveactivity/Shared/timetable_visuals.hpp"
 
 namespace pb::liveactivity {
 
@@ -265,6 +265,45 @@ View TodayNoteNeedsAppView(TimetableLocale locale) {
                        .multiline_text_alignment(TextAlignment::leading),
                })
         .frame(kFill);
+}
+
+// ---- entry view ---------------------------------------------------------------
+
+namespace {
+
+ui::View familyView(const TodayNoteWidgetSummary& summary, ui::WidgetFamily family) {
+    switch (family) {
+        case ui::WidgetFamily::system_small:
+            return TodayNoteSmallView(summary);
+        case ui::WidgetFamily::system_large:
+            return TodayNoteLargeView(summary, false);
+        case ui::WidgetFamily::system_extra_large:
+            return TodayNoteLargeView(summary, true);
+        default:
+            return TodayNoteMediumView(summary);
+    }
+}
+
+ui::View contentView(const TodayNoteWidgetContent& content, ui::WidgetFamily family) {
+    if (const auto* summary = content.noteSummary()) return familyView(*summary, family);
+    if (const auto* missing = std::get_if<TodayNoteWidgetContent::NoNote>(&content.value))
+        return TodayNoteMissingView(missing->locale, missing->stale, missing->dayKey);
+    return TodayNoteNeedsAppView(std::get<TodayNoteWidgetContent::NeedsApp>(content.value).locale);
+}
+
+}  // namespace
+
+ui::View TodayNoteWidgetEntryView(const TodayNoteWidgetEntry& entry) {
+    // The family is read inside the modifiers: the container background must
+    // stay outside the reader for the host to find it.
+    ui::View view = ui::EnvironmentReader([content = entry.content](const ui::Environment& environment) {
+        return contentView(content, environment.widget_family);
+    });
+    view = view.dynamic_type_size_cap(ui::DynamicTypeSize::xx_large);
+    view = widgetPlaceholderRedaction(view, entry.redacted);
+    view = dashboardWidgetBackground(view, false);
+    if (auto url = entry.content.widgetURL()) view = view.widget_url(url->absoluteString);
+    return view;
 }
 
 }  // namespace pb::liveactivity

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/dashboard_model.hpp"
+#include "liveactivity/Widget/PlumeboardDashboardModel.hpp"
 
 #include <cstdio>
 #include <utility>

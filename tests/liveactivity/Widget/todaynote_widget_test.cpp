@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
 #include "liveactivity/Widget/provider_fixture.hpp"
-#include "liveactivity/Widget/todaynote_widget.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 
 namespace pb::liveactivity {

@@ -1,8 +1,9 @@
 #pragma once
 // The today-note widget's content as its views read it: today's note with
 // every item, the open-first display order, the item being worked on, the
-// widget's tap link, the phrases built from counts, and the gallery sample.
-// Plain values and pure functions; nothing here draws.
+// widget's tap link, the phrases built from counts, the gallery sample, and
+// the adapter from the stored snapshot. Plain values and pure functions;
+// nothing here draws.
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/timetable_locale.hpp"
+#include "liveactivity/Shared/widget_content.hpp"
 #include "liveactivity/Shared/widget_url.hpp"
 
 namespace pb::liveactivity {
@@ -99,14 +102,7 @@ struct TodayNoteWidgetContent {
     bool operator==(const TodayNoteWidgetContent&) const = default;
 };
 
-struct TodayNoteWidgetEntry {
-    double date = 0;
-    TodayNoteWidgetContent content;
-    // True only for the placeholder.
-    bool redacted = false;
-
-    std::string contentCase() const { return content.caseName(); }
-};
+using TodayNoteWidgetEntry = WidgetEntry<TodayNoteWidgetContent>;
 
 // "d of t done" / "t개 중 d개 완료", the counts unchanged.
 std::string todayNoteProgress(TimetableLocale locale, std::int64_t done, std::int64_t total);
@@ -116,6 +112,12 @@ std::string todayNoteMore(TimetableLocale locale, std::int64_t count);
 struct TodayNoteSampleData {
     // Five items of a lab day, the first done and the second in progress.
     static TodayNoteWidgetSummary summary(TimetableLocale locale, bool stale);
+};
+
+struct TodayNoteSnapshotAdapter {
+    // The stored note as `summary`, or `noNote` when the snapshot has no
+    // today-note section; never needsApp (the provider decides that).
+    static TodayNoteWidgetContent content(const PlumeboardWidgetSnapshot& snapshot, double now);
 };
 
 }  // namespace pb::liveactivity

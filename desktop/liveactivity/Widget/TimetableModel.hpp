@@ -1,7 +1,8 @@
 #pragma once
 // The timetable widget's view of one day, adapted from the stored snapshot,
 // with the queries its views ask: the block in progress, the next block, the
-// blocks to list, the open unscheduled tasks and the span of the day rail.
+// blocks to list, the open unscheduled tasks and the span of the day rail;
+// the content and entry of its timeline, its texts and the sample day.
 //
 // Minutes are signed 64-bit counts from local midnight and are not checked:
 // every difference and sum on them saturates, so a snapshot with minutes
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -140,6 +142,44 @@ struct TimetableSnapshotAdapter {
     // 36 hours after the snapshot was made, or outside the snapshot's day in
     // its own time zone.
     static std::optional<TimetableWidgetDay> day(const PlumeboardWidgetSnapshot& snapshot, double now);
+};
+
+// ---- texts ------------------------------------------------------------------
+
+// Every text the timetable builds from numbers, in Korean and English, so
+// that views only place finished texts.
+
+namespace TimetableFormat {
+
+// "9:00–10:00": both ends clamped to 0...1440 and written "%d:%02d", joined by
+// an en dash without spaces (1440 is "24:00").
+std::string range(const TimetableWidgetBlock& block);
+
+}  // namespace TimetableFormat
+
+// "1시간 15분" / "1h 15m", "2시간" / "2h", "45분" / "45m"; hours and minutes
+// are truncated toward zero, so -75 is "-1시간 -15분" / "-1h -15m".
+std::string minutesLabel(TimetableLocale locale, std::int64_t minutes);
+// "30분 남음" / "30m left"; "곧 끝나요" / "ending" below one minute.
+std::string endsIn(TimetableLocale locale, std::int64_t minutes);
+// "1시간 30분 후" / "in 1h 30m"; "곧" / "now" below one minute.
+std::string startsIn(TimetableLocale locale, std::int64_t minutes);
+// "미배정 2" / "2 unscheduled".
+std::string unscheduled(TimetableLocale locale, std::int64_t count);
+// "완료 3/7" / "3/7 done".
+std::string done(TimetableLocale locale, std::int64_t completed, std::int64_t total);
+// "외 4개" / "+4 more".
+std::string more(TimetableLocale locale, std::int64_t count);
+// "전체 7개 중 3개 완료" / "3 of 7 completed".
+std::string doneLabel(TimetableLocale locale, std::int64_t completed, std::int64_t total);
+// "하루 9:00–18:00, 지금 10:15" / "Day 9:00–18:00, now 10:15", each minute
+// clamped to 0...1440.
+std::string railSpoken(TimetableLocale locale, std::int64_t from, std::int64_t to, std::int64_t now);
+
+struct TimetableSampleData {
+    // The built-in day of the gallery and the placeholder: five blocks
+    // (the first done, the second in progress) and two unscheduled tasks.
+    static TimetableWidgetDay day(TimetableLocale locale, bool stale);
 };
 
 }  // namespace pb::liveactivity

@@ -3,29 +3,34 @@
 // timeline provider, whose entries fall on the start and end minutes of the
 // day's unfinished blocks so the widget moves on without a reload.
 
-#include <functional>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 
-#include "liveactivity/Widget/timetable_model.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
+#include "liveactivity/Shared/widget_timeline_provider.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/widgetkit/timeline.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
 
 namespace pb::liveactivity {
 
-class TimetableTimelineProvider final : public widgetkit::TimelineProvider<TimetableWidgetEntry> {
+class TimetableTimelineProvider final
+    : public WidgetTimelineProvider<TimetableTimelineProvider, TimetableWidgetEntry> {
 public:
     // At most this many entries after the one at now.
     static constexpr std::size_t maxBoundaryEntries = 47;
 
-    // The sample day in the device's language, redacted.
-    TimetableWidgetEntry placeholder(const widgetkit::TimelineProviderContext& context) override;
-    // The sample day in the gallery, else the stored day; writes no receipt.
-    void getSnapshot(const widgetkit::TimelineProviderContext& context,
-                     const std::function<void(TimetableWidgetEntry)>& completion) override;
-    // Writes the render receipt, then the timeline of the stored day.
-    void getTimeline(
-        const widgetkit::TimelineProviderContext& context,
-        const std::function<void(widgetkit::Timeline<TimetableWidgetEntry>)>& completion) override;
+    static std::string_view widgetKind() { return PlumeboardWidgetSnapshot::widgetKind; }
+    // The sample day, never stale.
+    static TimetableWidgetContent sample(TimetableLocale locale);
+    // The adapter's day; none (needsApp) for another version.
+    static std::optional<TimetableWidgetContent> stored(const PlumeboardWidgetSnapshot& snapshot, double now);
+    // In place of the shared one-entry timeline: timeline() in the device's
+    // calendar.
+    static widgetkit::Timeline<TimetableWidgetEntry> timelineOf(const TimetableWidgetContent& content,
+                                                                double now);
 
     // An entry at now, then one at each start and end minute of the day's
     // unfinished blocks that falls after now and before the next local
@@ -36,9 +41,6 @@ public:
     static widgetkit::Timeline<TimetableWidgetEntry> timeline(const TimetableWidgetContent& content,
                                                               double now,
                                                               const foundation::GregorianCalendar& calendar);
-
-private:
-    static TimetableWidgetContent currentContent();
 };
 
 class TimetableWidget final : public widgetkit::Widget {

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/todaynote_model.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 
@@ -85,6 +85,31 @@ TodayNoteWidgetSummary TodayNoteSampleData::summary(TimetableLocale locale, bool
     summary.stale = stale;
     summary.dayKey = "2026-09-22";
     return summary;
+}
+
+TodayNoteWidgetContent TodayNoteSnapshotAdapter::content(const PlumeboardWidgetSnapshot& snapshot,
+                                                         double now) {
+    const TimetableLocale locale = timetableLocaleForTag(snapshot.locale);
+    // The age decides first; only a young snapshot is asked whether now
+    // still lies inside its day.
+    const bool stale = snapshot.isStale(now) || !snapshot.minute(now).has_value();
+    auto note = snapshot.todayNoteSummary();
+    if (!note) return TodayNoteWidgetContent::noNote(locale, snapshot.dayKey, stale);
+
+    TodayNoteWidgetSummary summary;
+    summary.locale = locale;
+    summary.noteId = note->noteId;
+    summary.title = note->title;
+    summary.total = note->total;
+    summary.done = note->done;
+    summary.items.reserve(note->items.size());
+    for (const auto& item : note->items)
+        summary.items.push_back(
+            {item.taskId, item.title, item.done, item.inProgress && !item.done, note->itemDeepLink(item)});
+    summary.deepLink = note->deepLinkURL();
+    summary.stale = stale;
+    summary.dayKey = snapshot.dayKey;
+    return TodayNoteWidgetContent::summary(std::move(summary));
 }
 
 }  // namespace pb::liveactivity

@@ -1,4 +1,4 @@
-#include "liveactivity/Widget/timetable_widget.hpp"
+#include "liveactivity/Widget/TimetableWidget.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -6,45 +6,25 @@
 
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_scaffolding.hpp"
-#include "liveactivity/Widget/timetable_copy.hpp"
-#include "liveactivity/Widget/timetable_views.hpp"
+#include "liveactivity/Widget/TimetableModel.hpp"
+#include "liveactivity/Widget/TimetableViews.hpp"
 
 namespace pb::liveactivity {
 
-namespace {
-
-TimetableWidgetContent sampleContent() {
-    return TimetableWidgetContent::sample(TimetableSampleData::day(deviceLocale(), false));
+TimetableWidgetContent TimetableTimelineProvider::sample(TimetableLocale locale) {
+    return TimetableWidgetContent::sample(TimetableSampleData::day(locale, false));
 }
 
-}  // namespace
-
-TimetableWidgetContent TimetableTimelineProvider::currentContent() {
-    const double now = currentDate();
-    auto snapshot = PlumeboardWidgetSnapshot::load();
-    if (!snapshot) return TimetableWidgetContent::needsApp(deviceLocale());
-    auto day = TimetableSnapshotAdapter::day(*snapshot, now);
-    if (!day) return TimetableWidgetContent::needsApp(deviceLocale());
+std::optional<TimetableWidgetContent> TimetableTimelineProvider::stored(
+    const PlumeboardWidgetSnapshot& snapshot, double now) {
+    auto day = TimetableSnapshotAdapter::day(snapshot, now);
+    if (!day) return std::nullopt;
     return TimetableWidgetContent::ofDay(std::move(*day));
 }
 
-TimetableWidgetEntry TimetableTimelineProvider::placeholder(const widgetkit::TimelineProviderContext&) {
-    return {currentDate(), sampleContent(), true};
-}
-
-void TimetableTimelineProvider::getSnapshot(const widgetkit::TimelineProviderContext& context,
-                                            const std::function<void(TimetableWidgetEntry)>& completion) {
-    const double now = currentDate();
-    completion({now, context.isPreview ? sampleContent() : currentContent(), false});
-}
-
-void TimetableTimelineProvider::getTimeline(
-    const widgetkit::TimelineProviderContext&,
-    const std::function<void(widgetkit::Timeline<TimetableWidgetEntry>)>& completion) {
-    const bool loaded = PlumeboardWidgetSnapshot::load().has_value();
-    PlumeboardWidgetSnapshot::noteRender(PlumeboardWidgetSnapshot::widgetKind, loaded, currentDate());
-    auto content = currentContent();
-    completion(timeline(content, currentDate(), foundation::GregorianCalendar::device()));
+widgetkit::Timeline<TimetableWidgetEntry> TimetableTimelineProvider::timelineOf(
+    const TimetableWidgetContent& content, double now) {
+    return timeline(content, now, foundation::GregorianCalendar::device());
 }
 
 widgetkit::Timeline<TimetableWidgetEntry> TimetableTimelineProvider::timeline(

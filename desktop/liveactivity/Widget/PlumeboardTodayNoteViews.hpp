@@ -1,13 +1,14 @@
 #pragma once
 // The today-note widget's views: the header, the item rows and the cut item
-// list that the medium and large layouts stack, the small layout, and the
-// missing-note and needs-app views. Each is a pure function of its values.
+// list that the medium and large layouts stack, the small layout, the
+// missing-note and needs-app views, and the entry view. Each is a pure
+// function of its values.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "liveactivity/Widget/todaynote_model.hpp"
+#include "liveactivity/Widget/PlumeboardTodayNoteModel.hpp"
 #include "platform/ui/view.hpp"
 
 namespace pb::liveactivity {
@@ -29,5 +30,10 @@ ui::View TodayNoteLargeView(const TodayNoteWidgetSummary& summary, bool extraLar
 ui::View TodayNoteMissingView(TimetableLocale locale, bool stale, std::optional<std::string> dayKey);
 // There is no usable snapshot.
 ui::View TodayNoteNeedsAppView(TimetableLocale locale);
+
+// The entry's layout for the widget family in the environment, with the
+// type-size cap, the placeholder redaction, the dashboard background and the
+// widget's tap link.
+ui::View TodayNoteWidgetEntryView(const TodayNoteWidgetEntry& entry);
 
 }  // namespace pb::liveactivity

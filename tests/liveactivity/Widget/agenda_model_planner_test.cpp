@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "liveactivity/Widget/PlumeboardAgendaWidget.hpp"
+#include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 
 namespace pb::liveactivity {
 namespace {
