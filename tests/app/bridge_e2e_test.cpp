@@ -24,7 +24,7 @@
 #include "app/loopback_proxy.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
-#include "platform/foundation/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 

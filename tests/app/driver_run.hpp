@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::testing {
 

@@ -17,7 +17,7 @@
 #include "app/driver_run.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
-#include "platform/foundation/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/files_fault.hpp"
-#include "platform/foundation/temp_dir.hpp"
 #include "support/kill_during_write.hpp"
 #include "support/special_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 

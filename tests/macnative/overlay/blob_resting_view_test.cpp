@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "macnative/overlay/overlay_view_fixtures.hpp"
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/test_printers.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::macnative {
 namespace {

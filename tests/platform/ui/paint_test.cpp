@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/render.hpp"
 #include "platform/ui/sample_views.hpp"
 #include "platform/ui/text_measurer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::ui {
 namespace {

@@ -13,7 +13,6 @@
 
 #include "config/app_context.hpp"
 #include "core/main_queue.hpp"
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
 #include "platform/shell/headless/headless_updater.hpp"
 #include "platform/system/headless/headless_location_service.hpp"
@@ -22,6 +21,7 @@
 #include "src/lib/deep_links.hpp"
 #include "src/lib/notch_native.hpp"
 #include "src/lib/startup.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
 namespace pb::testing {

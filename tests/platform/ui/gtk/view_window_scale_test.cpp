@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/gtk/screen_capture.hpp"
 #include "platform/ui/gtk/view_window.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::ui::gtk {
 namespace {

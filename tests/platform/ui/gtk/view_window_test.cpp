@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/temp_dir.hpp"
 #include "platform/ui/gtk/screen_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::ui::gtk {
 namespace {
