@@ -204,6 +204,68 @@ void BM_OnDemandIntoRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_OnDemandIntoRecords);
 
+// The same floor on the DOM: the parse of a copy of the text, as the strict
+// reader makes it, and a walk building the records with no checks.
+void BM_DomIntoRecords(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    const std::string& text = day_text();
+    for (auto _ : state) {
+        Day day;
+        simdjson::dom::object root;
+        if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        for (auto field : root) {
+            if (field.key == "tasks") {
+                simdjson::dom::array tasks;
+                if (field.value.get(tasks) != simdjson::SUCCESS) continue;
+                day.tasks.reserve(tasks.size());
+                for (auto task : tasks) {
+                    Task& t = day.tasks.emplace_back();
+                    simdjson::dom::object members;
+                    if (task.get(members) != simdjson::SUCCESS) continue;
+                    for (auto m : members) {
+                        std::string_view text_value;
+                        if (m.key == "completedAt") {
+                            std::uint64_t at = 0;
+                            if (m.value.get(at) == simdjson::SUCCESS) t.completedAt = at;
+                        } else if (m.key == "weight") {
+                            if (m.value.get(t.weight) != simdjson::SUCCESS) continue;
+                        } else if (m.value.get(text_value) != simdjson::SUCCESS) {
+                            continue;  // the other members are texts
+                        } else if (m.key == "noteId") {
+                            t.noteId = text_value;
+                        } else if (m.key == "taskId") {
+                            t.taskId = text_value;
+                        } else if (m.key == "text") {
+                            t.text = text_value;
+                        } else if (m.key == "state") {
+                            t.state = text_value == "todo"        ? State::Todo
+                                      : text_value == "completed" ? State::Completed
+                                                                  : State::InProgress;
+                        } else {
+                            t.dueTime = std::string(text_value);
+                        }
+                    }
+                }
+            } else if (field.key == "dayKey") {
+                std::string_view key;
+                if (field.value.get(key) == simdjson::SUCCESS) day.dayKey = key;
+            } else if (field.key == "version") {
+                std::uint64_t version = 0;
+                if (field.value.get(version) == simdjson::SUCCESS)
+                    day.version = static_cast<std::uint8_t>(version);
+            } else {
+                if (field.value.get(day.generation) != simdjson::SUCCESS) continue;
+            }
+        }
+        benchmark::DoNotOptimize(day);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(day_text().size()));
+}
+BENCHMARK(BM_DomIntoRecords);
+
 void BM_WriteRecord(benchmark::State& state) {
     const Day day = make_day(64 * 1024);
     for (auto _ : state) {

@@ -320,7 +320,10 @@ Rgba Bitmap::at(int x, int y) const {
     return {ch(16), ch(8), ch(0), a};
 }
 
-Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& options) {
+namespace {
+
+// The painted canvas as a cairo image surface; the caller destroys it.
+Result<cairo_surface_t*> paint_surface(const DrawList& list, Size size, const PaintOptions& options) {
     const double pw = std::ceil(size.width * options.scale), ph = std::ceil(size.height * options.scale);
     if (!(pw >= 1 && ph >= 1 && pw <= kMaxSide && ph <= kMaxSide))
         return Err{"ui painter: canvas size out of range"};
@@ -342,12 +345,26 @@ Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& option
         return Err{played.error()};
     }
     cairo_surface_flush(surface);
+    return surface;
+}
+
+Status write_surface_png(cairo_surface_t* surface, const std::string& path) {
+    const cairo_status_t st = cairo_surface_write_to_png(surface, path.c_str());
+    if (st != CAIRO_STATUS_SUCCESS)
+        return Err{std::string("ui painter: cannot write ") + path + ": " + cairo_status_to_string(st)};
+    return {};
+}
+
+}  // namespace
+
+Result<Bitmap> paint(const DrawList& list, Size size, const PaintOptions& options) {
+    PB_TRY_ASSIGN(cairo_surface_t * surface, paint_surface(list, size, options));
     Bitmap bm;
-    bm.width = w;
-    bm.height = h;
+    bm.width = cairo_image_surface_get_width(surface);
+    bm.height = cairo_image_surface_get_height(surface);
     bm.stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    bm.pixels.assign(data, data + static_cast<std::size_t>(bm.stride) * static_cast<std::size_t>(h));
+    bm.pixels.assign(data, data + static_cast<std::size_t>(bm.stride) * static_cast<std::size_t>(bm.height));
     cairo_surface_destroy(surface);
     return bm;
 }
@@ -370,16 +387,17 @@ Status write_png(const Bitmap& bitmap, const std::string& path) {
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap.pixels.data()),
                                             CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.stride);
-    const cairo_status_t st = cairo_surface_write_to_png(surface, path.c_str());
+    const Status written = write_surface_png(surface, path);
     cairo_surface_destroy(surface);
-    if (st != CAIRO_STATUS_SUCCESS)
-        return Err{std::string("ui painter: cannot write ") + path + ": " + cairo_status_to_string(st)};
-    return {};
+    return written;
 }
 
 Status paint_to_png(const DrawList& list, Size size, const std::string& path, const PaintOptions& options) {
-    PB_TRY_ASSIGN(Bitmap bm, paint(list, size, options));
-    return write_png(bm, path);
+    // Encoded from the canvas itself: no copy of its pixels.
+    PB_TRY_ASSIGN(cairo_surface_t * surface, paint_surface(list, size, options));
+    const Status written = write_surface_png(surface, path);
+    cairo_surface_destroy(surface);
+    return written;
 }
 
 }  // namespace pb::ui

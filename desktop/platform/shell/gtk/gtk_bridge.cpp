@@ -10,17 +10,34 @@ const std::string& page_api_script() {
   "use strict";
   if (window.__PB__) return;
   var target = window.top;
+  var isTop = window === target;
   var nextId = 1;
   var pending = new Map();
   // event name -> (listen id -> function), only for listens the runtime granted.
   var listeners = new Map();
+  // Taken before the page's own scripts run, so the page cannot swap them
+  // under the calls.
+  var CustomEventOf = window.CustomEvent;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  function settleCall(id, ok, value) {
+    var p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    if (ok) p.resolve(value); else p.reject(value);
+  }
+  // The top frame's calls and their answers pass as events on the window,
+  // which the bridge's world sees while they are dispatched.
+  if (isTop) {
+    window.addEventListener("pb-reply", function (e) {
+      var m = e.detail;
+      if (m && typeof m === "object") settleCall(m.id, m.ok, m.value);
+    });
+  }
   window.addEventListener("message", function (e) {
     var m = e.data;
     if (!m || typeof m !== "object") return;
     if (m.__pb === "reply" && e.source === target && pending.has(m.id)) {
-      var p = pending.get(m.id);
-      pending.delete(m.id);
-      if (m.ok) p.resolve(m.value); else p.reject(m.value);
+      settleCall(m.id, m.ok, m.value);
     } else if (m.__pb === "event" && window === target && e.source === window && Array.isArray(m.ids)) {
       var byId = listeners.get(m.event);
       if (!byId) return;
@@ -35,7 +52,12 @@ const std::string& page_api_script() {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
-      target.postMessage({ __pb: "invoke", id: id, cmd: String(cmd), args: args }, "*");
+      var message = { __pb: "invoke", id: id, cmd: String(cmd), args: args };
+      // The bridge cancels the event it takes; otherwise (arguments it
+      // cannot be handed, or no bridge yet) the call goes as a message.
+      if (isTop && !dispatch.call(window, new CustomEventOf("pb-invoke", { detail: message, cancelable: true })))
+        return;
+      target.postMessage(message, "*");
     });
   }
   // Resolves with the function that stops listening; rejects when the
@@ -115,22 +137,38 @@ const std::string& bridge_script() {
     if (ArrayBuffer.isView(a)) return Array.from(new Uint8Array(a.buffer, a.byteOffset, a.byteLength));
     return null;
   }
-  window.addEventListener("message", function (e) {
-    var m = e.data;
-    var source = e.source;
-    if (!m || typeof m !== "object" || m.__pb !== "invoke" || !source) return;
-    var top = source === window;
-    var msg = { cmd: String(m.cmd), top: top, url: top ? String(window.location.href) : String(e.origin) };
+  // One call: the caller's address is added here, never taken from the
+  // caller.
+  function call(m, top, url, answer) {
+    var msg = { cmd: String(m.cmd), top: top, url: url };
     var bytes = bytesOf(m.args);
     if (bytes) msg.bytes = bytes; else msg.args = m.args === undefined ? {} : m.args;
-    function answer(ok, value) {
-      source.postMessage({ __pb: "reply", id: m.id, ok: ok, value: value }, "*");
-    }
     handler.postMessage(msg).then(function (text) {
       var r = JSON.parse(text);
       if ("ok" in r) answer(true, r.ok); else answer(false, r.err);
     }, function (err) {
       answer(false, String(err && err.message ? err.message : err));
+    });
+  }
+  // The top frame's calls: events on this window come from the top frame's
+  // scripts only (another frame cannot reach it). The detail reaches this
+  // world as a copy, or as null when it cannot be copied; such a call is
+  // left to the message road, which reports why.
+  window.addEventListener("pb-invoke", function (e) {
+    var m = e.detail;
+    if (!m || typeof m !== "object" || m.__pb !== "invoke") return;
+    e.preventDefault();
+    call(m, true, String(window.location.href), function (ok, value) {
+      window.dispatchEvent(new CustomEvent("pb-reply", { detail: { id: m.id, ok: ok, value: value } }));
+    });
+  });
+  window.addEventListener("message", function (e) {
+    var m = e.data;
+    var source = e.source;
+    if (!m || typeof m !== "object" || m.__pb !== "invoke" || !source) return;
+    var top = source === window;
+    call(m, top, top ? String(window.location.href) : String(e.origin), function (ok, value) {
+      source.postMessage({ __pb: "reply", id: m.id, ok: ok, value: value }, "*");
     });
   });
   window.__pbBridge = {
@@ -143,33 +181,31 @@ const std::string& bridge_script() {
 }
 
 Result<BridgeCall> decode_bridge_message(std::string_view text) {
-    PB_TRY_ASSIGN(auto doc, json::Document::parse(std::string(text)));
-    const json::Element root = doc.root();
-    if (!root.is_object()) return Err{"bridge message is not an object"};
+    PB_TRY_ASSIGN(auto doc, json::Document::parse(text));
+    json::Object root;
+    if (doc.root().get(root) != simdjson::SUCCESS) return Err{"bridge message is not an object"};
     BridgeCall call;
-    auto cmd = root["cmd"];
-    if (cmd.error() || !cmd.value_unsafe().is_string()) return Err{"bridge message without cmd"};
-    call.command = std::string(std::string_view(cmd.value_unsafe().get_string().value_unsafe()));
-    auto url = root["url"];
-    if (url.error() || !url.value_unsafe().is_string()) return Err{"bridge message without url"};
-    call.page_url = std::string(std::string_view(url.value_unsafe().get_string().value_unsafe()));
-    auto top = root["top"];
-    call.from_top_frame =
-        !top.error() && top.value_unsafe().is_bool() && top.value_unsafe().get_bool().value_unsafe();
-    if (auto bytes = root["bytes"]; !bytes.error()) {
-        const json::Element list = bytes.value_unsafe();
-        if (!list.is_array()) return Err{"bridge bytes are not a list"};
-        const json::Array items = list.get_array().value_unsafe();
+    std::string_view command;
+    if (root["cmd"].get(command) != simdjson::SUCCESS) return Err{"bridge message without cmd"};
+    call.command = std::string(command);
+    std::string_view url;
+    if (root["url"].get(url) != simdjson::SUCCESS) return Err{"bridge message without url"};
+    call.page_url = std::string(url);
+    bool top = false;
+    call.from_top_frame = root["top"].get(top) == simdjson::SUCCESS && top;
+    if (json::Element list; root["bytes"].get(list) == simdjson::SUCCESS) {
+        json::Array items;
+        if (list.get(items) != simdjson::SUCCESS) return Err{"bridge bytes are not a list"};
         RawBytes raw;
-        for (auto b : items) {
-            if (!b.is_int64() && !b.is_uint64()) return Err{"bridge bytes hold a non-byte"};
-            const std::int64_t v = b.is_int64() ? b.get_int64().value_unsafe() : -1;
-            if (v < 0 || v > 255) return Err{"bridge bytes hold a non-byte"};
+        for (json::Element b : items) {
+            // Floats and integers beyond int64 do not read as one.
+            std::int64_t v = -1;
+            if (b.get(v) != simdjson::SUCCESS || v < 0 || v > 255) return Err{"bridge bytes hold a non-byte"};
             raw.bytes.push_back(static_cast<unsigned char>(v));
         }
         call.body = std::move(raw);
-    } else if (auto args = root["args"]; !args.error()) {
-        call.body = JsonArgs{json::write_compact(args.value_unsafe())};
+    } else if (json::Element args; root["args"].get(args) == simdjson::SUCCESS) {
+        call.body = JsonArgs{json::write_compact(args)};
     }
     return call;
 }

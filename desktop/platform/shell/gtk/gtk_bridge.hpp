@@ -4,12 +4,17 @@
 // Two user scripts: the page API (window.__PB__: invoke and listen, and the
 // page's Notification interface on top of them) in the page's own world of
 // every frame, and the bridge in an isolated world of
-// the top frame only. The page API posts {__pb:"invoke", id, cmd, args} to
-// the top window; the bridge alone can reach the script message handler,
-// and adds the caller's address itself: the top frame's URL for the top
-// frame, the sending frame's origin for any other. A page can therefore not
-// pass a sub-frame off as the top frame, nor name its own address.
-// Replies and events go back as window messages from the bridge. A listen
+// the top frame only. The top frame's page API hands {__pb:"invoke", id,
+// cmd, args} to the bridge as a "pb-invoke" event on its window, which the
+// bridge takes while it is dispatched, and gets the answer back as a
+// "pb-reply" event: no other frame can dispatch events on that window.
+// Sub-frames (and calls whose arguments cannot be copied into the bridge's
+// world) post the same message to the top window instead and get a reply
+// message. The bridge alone can reach the script message handler, and adds
+// the caller's address itself: the top frame's URL for the top frame, the
+// sending frame's origin for any other. A page can therefore not pass a
+// sub-frame off as the top frame, nor name its own address. Events go back
+// as window messages from the bridge. A listen
 // is the call `event.listen` like any other: the page registers its
 // function only under the id the runtime answers, and an event reaches only
 // the ids the runtime names in it.

@@ -31,8 +31,19 @@ TEST(BridgeMessage, DecodesCallsAndRefusesMalformedOnes) {
     for (const char* bad :
          {"", "[]", R"({"url":"u"})", R"({"cmd":1,"url":"u"})", R"({"cmd":"x"})",
           R"({"cmd":"x","url":"u","bytes":[256]})", R"({"cmd":"x","url":"u","bytes":[-1]})",
-          R"({"cmd":"x","url":"u","bytes":[1.5]})", R"({"cmd":"x","url":"u","bytes":"ab"})"})
+          R"({"cmd":"x","url":"u","bytes":[1.5]})", R"({"cmd":"x","url":"u","bytes":"ab"})",
+          R"({"cmd":"x","url":"u","bytes":[1.0]})", R"({"cmd":"x","url":"u","bytes":[18446744073709551615]})",
+          R"({"cmd":"x","url":"u","bytes":[1e400]})", R"({"cmd":"x","url":1})", R"({"cmd":"x","url":"u",)"})
         EXPECT_FALSE(decode_bridge_message(bad).ok()) << bad;
+
+    // Only `true` marks the top frame; without arguments the body is "{}".
+    for (const char* top : {R"("top":1)", R"("top":"true")", R"("top":null)", R"("top":false)"}) {
+        auto c = decode_bridge_message(std::string(R"({"cmd":"x","url":"u",)") + top + "}");
+        ASSERT_TRUE(c.ok()) << top;
+        EXPECT_FALSE(c->from_top_frame) << top;
+        ASSERT_TRUE(std::holds_alternative<JsonArgs>(c->body)) << top;
+        EXPECT_EQ(std::get<JsonArgs>(c->body).json, "{}") << top;
+    }
 }
 
 TEST(BridgeMessage, RepliesAndEventsAreScriptSafeTexts) {

@@ -256,6 +256,34 @@ return [sub.id, sub.ok, sub.value];)JS",
     EXPECT_EQ(reply, R"([1,false,"Command get_app_zoom not allowed by ACL"])");
 }
 
+// The top frame's calls reach the bridge and come back without a window
+// message either way; arguments the bridge cannot be handed still take the
+// message road, which refuses them as it always did.
+TEST_F(GtkDesktop, TheTopFramesCallsPassNoWindowMessage) {
+    std::string reply;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                  page(app, R"JS(
+let messages = 0;
+const count = e => { if (e.data && (e.data.__pb === "invoke" || e.data.__pb === "reply")) ++messages; };
+window.addEventListener("message", count);
+const zoom = await window.__PB__.invoke("get_app_zoom", {});
+const bytes = await window.__PB__.invoke("get_app_zoom", new Uint8Array([1, 2])).then(v => typeof v, e => String(e));
+let refused = "";
+try { await window.__PB__.invoke("no_such_command", {}); } catch (e) { refused = String(e); }
+const quiet = messages;
+let uncopyable = "";
+try { await window.__PB__.invoke("get_app_zoom", { f: function () {} }); } catch (e) { uncopyable = e.name; }
+window.removeEventListener("message", count);
+return [typeof zoom, bytes, refused.length > 0, quiet, uncopyable];)JS",
+                       [&, next](std::string r) {
+                           reply = r;
+                           next();
+                       });
+              }}),
+              0);
+    EXPECT_EQ(reply, R"(["number","number",true,0,"DataCloneError"])");
+}
+
 // A navigation to a foreign origin is refused and handed to the opener.
 TEST_F(GtkDesktop, AForeignNavigationIsRefusedAndOpenedOutside) {
     std::string url_after;
