@@ -27,6 +27,7 @@
 #include "src/lib/desktop_widget.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/web_processes.hpp"
 
 namespace pb::app {
 namespace {
@@ -114,7 +115,7 @@ protected:
         std::filesystem::create_directories(m_home);
         ::setenv("PB_HOME", m_home.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(m_home); }
+    void TearDown() override { testing::remove_home_after_web_processes(m_home); }
 
     int run(std::vector<Step> steps) {
         GtkDesktopOptions o;

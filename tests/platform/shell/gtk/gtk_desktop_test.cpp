@@ -31,6 +31,7 @@
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/wait.hpp"
+#include "support/web_processes.hpp"
 
 namespace pb::app {
 namespace {
@@ -60,7 +61,7 @@ protected:
         // What the run leaves in the temporary folder (the tray's images) is seen here.
         ::setenv("TMPDIR", m_tmp.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
+    void TearDown() override { testing::remove_home_after_web_processes(m_root); }
 
     // The tray's folders in the temporary folder.
     std::vector<std::string> tray_folders() const {
