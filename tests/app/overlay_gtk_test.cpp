@@ -196,6 +196,10 @@ protected:
                                 [what, done, then, waited] { wait_for(what, done, then, waited + 0.02); });
     }
 
+    static Step open_the_calendar_window(WidgetPrefs prefs);
+    static Step until_the_calendar_window_shown(std::shared_ptr<testing::x11::MapWatch> watch,
+                                                std::uint64_t& calendar);
+
     static Step act(std::function<void()> fn) {
         return [fn](GtkApp&, Next next) {
             fn();
@@ -591,6 +595,31 @@ bool shown_after_map(testing::x11::MapWatch& watch, std::uint64_t id) {
     return false;
 }
 
+// Stores the calendar window's settings and opens it.
+OverlayGtk::Step OverlayGtk::open_the_calendar_window(WidgetPrefs prefs) {
+    return [prefs](GtkApp& app, Next next) {
+        save_widget_prefs(app.handle(), prefs);
+        open_desktop_widget_window(app.handle());
+        next();
+    };
+}
+
+// Waits until the calendar window is shown, then checks it mapped unseen
+// and showed only after that; `calendar` is its id from then on.
+OverlayGtk::Step OverlayGtk::until_the_calendar_window_shown(std::shared_ptr<testing::x11::MapWatch> watch,
+                                                             std::uint64_t& calendar) {
+    Step wait = until("the calendar window shown", [watch, &calendar] {
+        calendar = toplevel_named("Plumeboard 달력 위젯");
+        return calendar != 0 && shown_after_map(*watch, calendar);
+    });
+    return [wait, watch, &calendar](GtkApp& app, Next next) {
+        wait(app, [watch, &calendar, next] {
+            expect_mapped_unseen_then_shown(*watch, calendar);
+            next();
+        });
+    };
+}
+
 // The desktop calendar window maps at its stored place, below the main
 // window, never at the origin on its way there; it maps with an empty shape
 // and shows once its page has painted, so what first shows is the page.
@@ -598,22 +627,9 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsAtItsPlaceBelowTheMainWindow) {
     auto watch = std::make_shared<testing::x11::MapWatch>();
     std::uint64_t calendar = 0;
     const std::vector<Step> steps = {
-        [](GtkApp& app, Next next) {
-            WidgetPrefs prefs;
-            prefs.enabled = true;
-            prefs.x = 300;
-            prefs.y = 200;
-            save_widget_prefs(app.handle(), prefs);
-            open_desktop_widget_window(app.handle());
-            next();
-        },
-        until("the calendar window shown",
-              [&] {
-                  calendar = toplevel_named("Plumeboard 달력 위젯");
-                  return calendar != 0 && shown_after_map(*watch, calendar);
-              }),
+        open_the_calendar_window(WidgetPrefs{.enabled = true, .x = 300, .y = 200}),
+        until_the_calendar_window_shown(watch, calendar),
         act([&] {
-            expect_mapped_unseen_then_shown(*watch, calendar);
             for (const auto& m : watch->maps()) {
                 if (m.id != calendar) continue;
                 EXPECT_EQ(m.x, 300);
@@ -644,20 +660,9 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsInTheMonitorsCornerWithoutAStored
     auto watch = std::make_shared<testing::x11::MapWatch>();
     std::uint64_t calendar = 0;
     const std::vector<Step> steps = {
-        [](GtkApp& app, Next next) {
-            WidgetPrefs prefs;
-            prefs.enabled = true;
-            save_widget_prefs(app.handle(), prefs);
-            open_desktop_widget_window(app.handle());
-            next();
-        },
-        until("the calendar window shown",
-              [&] {
-                  calendar = toplevel_named("Plumeboard 달력 위젯");
-                  return calendar != 0 && shown_after_map(*watch, calendar);
-              }),
+        open_the_calendar_window(WidgetPrefs{.enabled = true, .x = std::nullopt, .y = std::nullopt}),
+        until_the_calendar_window_shown(watch, calendar),
         act([&] {
-            expect_mapped_unseen_then_shown(*watch, calendar);
             GdkDisplay* display = gdk_display_get_default();
             GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
             if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
