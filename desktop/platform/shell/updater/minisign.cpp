@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -197,28 +200,52 @@ Status StreamingVerifier::finish() {
     return check_signatures(s.key, s.signature, s.message);
 }
 
-Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
-                   const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
-    StreamingVerifier verifier(key, signature);
-    // Small enough that the hash reads the bytes from the cache the kernel
-    // just copied them into, and that the buffer costs few page faults;
-    // larger reads measured no faster.
+namespace {
+
+// Hashes the file from its start to its end: its size as mapped, a window
+// at a time, without the copy a read makes; then whatever a read still finds
+// after it (the file may have grown). A window keeps the resident size small,
+// as the mapped pages count towards it. What cannot be mapped is read in
+// chunks. False when a read fails.
+bool feed_file(int fd, StreamingVerifier& verifier) {
+    constexpr std::size_t kWindowBytes = std::size_t(4) << 20;
+    struct stat st {};
+    std::size_t mapped = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        while (mapped < size) {
+            const std::size_t length = std::min(kWindowBytes, size - mapped);
+            void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                                 static_cast<off_t>(mapped));
+            if (bytes == MAP_FAILED) break;
+            verifier.update({static_cast<const std::uint8_t*>(bytes), length});
+            ::munmap(bytes, length);
+            mapped += length;
+        }
+    }
+    if (mapped > 0 && ::lseek(fd, static_cast<off_t>(mapped), SEEK_SET) < 0) return false;
     constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
-    bool failed = false;
     for (;;) {
         const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
         if (got > 0) {
             verifier.update({chunk.get(), static_cast<std::size_t>(got)});
         } else if (got == 0 || errno != EINTR) {
-            failed = got < 0;
-            break;
+            return got == 0;
         }
     }
+}
+
+}  // namespace
+
+Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                   const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
+    StreamingVerifier verifier(key, signature);
+    const bool read = feed_file(fd, verifier);
     ::close(fd);
-    if (failed) return Err{"cannot read " + path.string()};
+    if (!read) return Err{"cannot read " + path.string()};
     return verifier.finish();
 }
 

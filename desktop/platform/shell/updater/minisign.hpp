@@ -71,7 +71,8 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// verify() over the file at `path`, read in chunks.
+// verify() over the file at `path`, mapped rather than read: like any
+// mapping, one that another process cuts short meanwhile faults (SIGBUS).
 Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
                    const std::filesystem::path& path);
 
