@@ -1,10 +1,12 @@
 #include "platform/shell/updater/minisign.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
@@ -246,6 +248,53 @@ TEST(Minisign, VerifiesFilesOfEverySizeAboutAReadPiece) {
             EXPECT_EQ(verify_file(*key, *sig, path).error(), kFailed);
         }
     }
+    fs::remove_all(dir);
+}
+
+// A regular file is mapped a 4 MiB window at a time, and what is not a
+// regular file is read: sizes about a window, and a FIFO fed as it is read.
+TEST(Minisign, VerifiesFilesAboutAMappedWindowAndFromAFifo) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-window-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const TestSigner signer;
+    const auto key = MinisignPublicKey::parse(signer.public_key_file());
+    ASSERT_TRUE(key.ok());
+    auto pattern = [](std::size_t size) {
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+        return data;
+    };
+    const std::size_t window = std::size_t(4) << 20;
+    const fs::path path = dir / "package.bin";
+    for (const std::size_t size : {window - 1, window, window + 1, 2 * window + 129}) {
+        const std::string data = pattern(size);
+        for (auto algorithm : {SigAlgorithm::Prehashed, SigAlgorithm::Legacy}) {
+            SCOPED_TRACE(std::to_string(size) + (algorithm == SigAlgorithm::Prehashed ? " ED" : " Ed"));
+            const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(data), algorithm));
+            ASSERT_TRUE(sig.ok());
+            { std::ofstream(path, std::ios::binary) << data; }
+            const Status st = verify_file(*key, *sig, path);
+            EXPECT_TRUE(st.ok()) << st.error();
+            for (const std::size_t at : {window - 1, window, size - 1}) {
+                if (at >= size) continue;
+                std::string changed = data;
+                changed[at] ^= 1;
+                { std::ofstream(path, std::ios::binary) << changed; }
+                EXPECT_EQ(verify_file(*key, *sig, path).error(), kFailed) << "byte " << at;
+            }
+        }
+    }
+
+    const fs::path fifo = dir / "package.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = pattern((std::size_t(3) << 20) / 2);
+    const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(data)));
+    ASSERT_TRUE(sig.ok());
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
+    const Status st = verify_file(*key, *sig, fifo);
+    writer.join();
+    EXPECT_TRUE(st.ok()) << st.error();
     fs::remove_all(dir);
 }
 
