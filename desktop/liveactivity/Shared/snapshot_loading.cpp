@@ -4,9 +4,11 @@
 // nothing else of the snapshot takes part in the choice, and nothing is cached.
 //
 // Decoding a copy costs several times parsing it, and parsing one several
-// times a quick look at its root: the choice is made on the times alone, each
-// read by a quick look (or a parse where the look cannot tell), and only the
-// chosen copy is parsed and decoded. A chosen copy that does not parse or
+// times a quick look at its root, which in turn costs several times reading
+// the time where the writer puts it: the choice is made on the times alone,
+// each read from the writer's layout (or by a quick look, or a parse, where
+// the cheaper reading cannot tell), and only the chosen copy is parsed and
+// decoded. A chosen copy that does not parse or
 // decode gives way to the next by the same rule, which picks what decoding
 // them all and comparing would: a copy that does not parse has no time for
 // that reading, and dropping it from the order leaves the others' order as
