@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <sodium.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -202,28 +199,11 @@ Status StreamingVerifier::finish() {
 
 namespace {
 
-// Hashes the file from its start to its end: its size as mapped, a window
-// at a time, without the copy a read makes; then whatever a read still finds
-// after it (the file may have grown). A window keeps the resident size small,
-// as the mapped pages count towards it. What cannot be mapped is read in
-// chunks. False when a read fails.
+// Hashes the file from its start to its end in reads of a size that stays
+// in the cache while it is hashed. Reading, not mapping: a file that another
+// process shrinks meanwhile then ends the read, where a mapping would end
+// the process. False when a read fails.
 bool feed_file(int fd, StreamingVerifier& verifier) {
-    constexpr std::size_t kWindowBytes = std::size_t(4) << 20;
-    struct stat st {};
-    std::size_t mapped = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        while (mapped < size) {
-            const std::size_t length = std::min(kWindowBytes, size - mapped);
-            void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
-                                 static_cast<off_t>(mapped));
-            if (bytes == MAP_FAILED) break;
-            verifier.update({static_cast<const std::uint8_t*>(bytes), length});
-            ::munmap(bytes, length);
-            mapped += length;
-        }
-    }
-    if (mapped > 0 && ::lseek(fd, static_cast<off_t>(mapped), SEEK_SET) < 0) return false;
     constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
     for (;;) {

@@ -71,8 +71,7 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// verify() over the file at `path`, mapped rather than read: like any
-// mapping, one that another process cuts short meanwhile faults (SIGBUS).
+// verify() over the file at `path`, read in large chunks.
 Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
                    const std::filesystem::path& path);
 

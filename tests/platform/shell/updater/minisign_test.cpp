@@ -251,11 +251,11 @@ TEST(Minisign, VerifiesFilesOfEverySizeAboutAReadPiece) {
     fs::remove_all(dir);
 }
 
-// A regular file is mapped a 4 MiB window at a time, and what is not a
-// regular file is read: sizes about a window, and a FIFO fed as it is read.
-TEST(Minisign, VerifiesFilesAboutAMappedWindowAndFromAFifo) {
+// What is not a regular file is read as it comes: a FIFO fed while it is
+// read, across many reads.
+TEST(Minisign, VerifiesAFileFedThroughAFifo) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-window-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-fifo-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const TestSigner signer;
     const auto key = MinisignPublicKey::parse(signer.public_key_file());
@@ -265,27 +265,6 @@ TEST(Minisign, VerifiesFilesAboutAMappedWindowAndFromAFifo) {
         for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
         return data;
     };
-    const std::size_t window = std::size_t(4) << 20;
-    const fs::path path = dir / "package.bin";
-    for (const std::size_t size : {window - 1, window, window + 1, 2 * window + 129}) {
-        const std::string data = pattern(size);
-        for (auto algorithm : {SigAlgorithm::Prehashed, SigAlgorithm::Legacy}) {
-            SCOPED_TRACE(std::to_string(size) + (algorithm == SigAlgorithm::Prehashed ? " ED" : " Ed"));
-            const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(data), algorithm));
-            ASSERT_TRUE(sig.ok());
-            { std::ofstream(path, std::ios::binary) << data; }
-            const Status st = verify_file(*key, *sig, path);
-            EXPECT_TRUE(st.ok()) << st.error();
-            for (const std::size_t at : {window - 1, window, size - 1}) {
-                if (at >= size) continue;
-                std::string changed = data;
-                changed[at] ^= 1;
-                { std::ofstream(path, std::ios::binary) << changed; }
-                EXPECT_EQ(verify_file(*key, *sig, path).error(), kFailed) << "byte " << at;
-            }
-        }
-    }
-
     const fs::path fifo = dir / "package.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string data = pattern((std::size_t(3) << 20) / 2);
