@@ -4,9 +4,11 @@
 // nothing else of the snapshot takes part in the choice, and nothing is cached.
 //
 // Decoding a copy costs several times parsing it, and parsing one several
-// times a quick look at its root: the choice is made on the times alone, each
-// read by a quick look (or a parse where the look cannot tell), and only the
-// chosen copy is parsed and decoded. A chosen copy that does not parse or
+// times a quick look at its root, which in turn costs several times reading
+// the time where the writer puts it: the choice is made on the times alone,
+// each read from the writer's layout (or by a quick look, or a parse, where
+// the cheaper reading cannot tell), and only the chosen copy is parsed and
+// decoded. A chosen copy that does not parse or
 // decode gives way to the next by the same rule, which picks what decoding
 // them all and comparing would: a copy that does not parse has no time for
 // that reading, and dropping it from the order leaves the others' order as
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
@@ -121,11 +124,103 @@ std::optional<json::Document> parseCandidate(CandidateText text) {
     return std::move(document).value();
 }
 
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether `needle` occurs in `text`, found by its byte at `pivot`, chosen to
+// be rare in a snapshot: memchr skips the rest far faster than memmem reads.
+bool contains(std::string_view text, std::string_view needle, std::size_t pivot) {
+    if (text.size() < needle.size()) return false;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + pivot; p < end;) {
+        const void* hit = std::memchr(p, needle[pivot], static_cast<std::size_t>(end - p));
+        if (hit == nullptr) return false;
+        const char* start = static_cast<const char*>(hit) - pivot;
+        if (static_cast<std::size_t>(end - start) >= needle.size() &&
+            std::string_view(start, needle.size()) == needle)
+            return true;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return false;
+}
+
+// The root's "generatedAtMs" read from the text as the writer lays it out,
+// without a look at the whole structure: the member comes before any nested
+// value, every key before it is written without escapes, its value is a plain
+// integer of at most 18 digits, and nothing after it can spell the key again
+// (a later key equal to it needs its letters as they are or a \u escape).
+// Exact for text that parses; unsure wherever the layout is otherwise.
+json::PeekedInt64 writersTime(std::string_view text) {
+    using Outcome = json::PeekedInt64::Outcome;
+    constexpr std::string_view kKey = "generatedAtMs";
+    std::size_t i = 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && isJsonSpace(text[i])) ++i;
+    };
+    const auto at = [&](char c) { return i < text.size() && text[i] == c; };
+    skipSpace();
+    if (!at('{')) return {};
+    ++i;
+    for (;;) {
+        skipSpace();
+        if (!at('"')) return {};
+        const std::size_t keyEnd = text.find_first_of("\"\\", i + 1);
+        if (keyEnd == std::string_view::npos || text[keyEnd] != '"') return {};
+        const std::string_view key = text.substr(i + 1, keyEnd - i - 1);
+        i = keyEnd + 1;
+        skipSpace();
+        if (!at(':')) return {};
+        ++i;
+        skipSpace();
+        if (i >= text.size() || text[i] == '{' || text[i] == '[') return {};
+        const std::size_t valueStart = i;
+        if (text[i] == '"') {
+            // A string: to its closing quote, escapes skipped.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            if (i >= text.size()) return {};
+            ++i;
+        } else {
+            while (i < text.size() && text[i] != ',' && text[i] != '}' && !isJsonSpace(text[i])) ++i;
+        }
+        if (key == kKey) {
+            const std::string_view value = text.substr(valueStart, i - valueStart);
+            const bool negative = !value.empty() && value.front() == '-';
+            const std::string_view digits = value.substr(negative ? 1 : 0);
+            // "-0" and leading zeros are left to the parser.
+            if (digits.empty() || digits.size() > 18 ||
+                (digits.front() == '0' && (negative || digits.size() > 1)))
+                return {};
+            std::int64_t number = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') return {};
+                number = number * 10 + (c - '0');
+            }
+            const std::string_view rest = text.substr(i);
+            if (contains(rest, kKey, kKey.find('A')) || contains(rest, "\\u", 0)) return {};
+            return {Outcome::value, negative ? -number : number};
+        }
+        skipSpace();
+        if (at(',')) {
+            ++i;
+            continue;
+        }
+        // The root closes without the key before any nested value.
+        if (at('}')) return {Outcome::none};
+        return {};
+    }
+}
+
 // The candidate's "generatedAtMs" as decode() would read it from the
 // document it parses; none when it would not parse or has no such time.
 std::optional<std::int64_t> candidateTime(const CandidateText& text) {
     if (!parsedAtAll(text)) return std::nullopt;
-    const auto peeked = json::peek_root_int64(text.text(), "generatedAtMs", text.padding());
+    auto peeked = writersTime(text.text());
+    if (peeked.outcome == json::PeekedInt64::Outcome::unsure)
+        peeked = json::peek_root_int64(text.text(), "generatedAtMs", text.padding());
     switch (peeked.outcome) {
         case json::PeekedInt64::Outcome::value:
             return peeked.value;

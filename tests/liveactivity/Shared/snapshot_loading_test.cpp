@@ -297,6 +297,60 @@ TEST(SnapshotLoading, TimesReadBeforeParsingChooseWhatDecodingAllWould) {
     }
 }
 
+// Times read from the text as the writer lays it out, beside what could
+// make that reading wrong: each copy against a rival one newer, as new and
+// one older than its true time, either first or last, loads what decoding
+// both would.
+TEST(SnapshotLoading, TimesReadFromTheWritersLayoutAreTheParsersTimes) {
+    auto root = [](const std::string& members) {
+        return "{\"version\":1," + members + ",\"dayKey\":\"d\",\"deepLink\":\"l\"}";
+    };
+    const struct {
+        std::string text;
+        long long at;  // the time decoding reads, or any when it does not decode
+    } cases[] = {
+        {root(R"("generatedAtMs":400)"), 400},
+        {" {\n \"version\" : 1 ,\t\"generatedAtMs\" : 410 , \"dayKey\":\"d\",\"deepLink\":\"l\" }\n", 410},
+        {root(R"("note":"a \"quoted\" \\ text","generatedAtMs":420)"), 420},
+        {root(R"("flag":true,"none":null,"n":-1.5e3,"generatedAtMs":430)"), 430},
+        {root(R"("generatedAtMs":0)"), 0},
+        {root(R"("generatedAtMs":-440)"), -440},
+        {root(R"("generatedAtMs":999999999999999999)"), 999999999999999999},
+        // Another spelling of the key after it, as it is or escaped.
+        {root(R"("generatedAtMs":999,"generated\u0041tMs":450)"), 450},
+        {root(R"("generatedAtMs":999,"nested":{"a":1},"generatedAtMs":460)"), 460},
+        {root(R"("generatedAtMs":470,"note":"generatedAtMs")"), 470},
+        {root(R"("generatedAtMs":480,"note":"\\u")"), 480},
+        {root(R"("generatedAtMs":490,"generatedAtM":999,"eneratedAtMs":999)"), 490},
+        // An escaped key before it, and the key only within a nested value.
+        {root(R"("v\u0065rsion2":1,"generatedAtMs":500)"), 500},
+        {root(R"("nested":[{"generatedAtMs":999}])"), 0},
+        {root(R"("generatedAtMs":510})"), 510},  // does not parse
+    };
+    TestStorage storage;
+    for (const auto& c : cases) {
+        for (const long long delta : {-1, 0, 1}) {
+            for (const bool rivalFirst : {true, false}) {
+                std::array<std::optional<std::string>, 4> slots;
+                slots[rivalFirst ? 0 : 3] = minimalSnapshot(c.at + delta);
+                slots[rivalFirst ? 3 : 0] = c.text;
+                storage.writeSnapshotFile(kTeam, *slots[0]);
+                std::filesystem::remove(storage.dir(kPlain) / std::string(Snapshot::fileName));
+                storage.removeDefaults(kTeam);
+                storage.setDefaults(kPlain, *slots[3]);
+                SCOPED_TRACE(c.text + (rivalFirst ? ", rival first, " : ", rival last, ") +
+                             std::to_string(delta));
+                const auto expected = loadByDecodingAll(slots);
+                const auto loaded = Snapshot::loadWithSource(storage);
+                ASSERT_EQ(loaded.has_value(), expected.has_value());
+                if (!expected) continue;
+                EXPECT_EQ(loaded->source, expected->source);
+                EXPECT_EQ(loaded->snapshot, expected->snapshot);
+            }
+        }
+    }
+}
+
 // Files are read as a whole-file read with the limit reads them: what is not
 // a readable file of at most the limit is passed over.
 TEST(SnapshotLoading, OnlyReadableFilesWithinTheLimitAreCandidates) {

@@ -1,9 +1,8 @@
 #pragma once
 // BLAKE2b-512 without a key (RFC 7693), the hash a prehashed minisign
-// signature signs. Hashing the package is nearly all of verifying it, and
-// libsodium's vectorised BLAKE2b, bound by the latency of its vector steps,
-// took 1.5-1.9 times as long as this plain 64-bit one on the benchmark
-// machine (bench/updater); it also copies every block into its buffer.
+// signature signs: libsodium's, as the minisign tool hashes. Hashing the
+// package is nearly all of verifying it, and libsodium picks its vectorised
+// code for the CPU at sodium_init, which the constructor makes sure of.
 
 #include <array>
 #include <cstddef>
@@ -27,15 +26,8 @@ public:
     static Digest hash(std::span<const std::uint8_t> bytes);
 
 private:
-    void compress(const std::uint8_t* block, std::uint64_t last_block_flag);
-
-    std::array<std::uint64_t, 8> m_h{};
-    std::uint64_t m_count_low = 0;  // bytes compressed, a 128-bit counter
-    std::uint64_t m_count_high = 0;
-    // The last block is compressed with the final flag, so a full block
-    // waits here until more bytes show it was not the last.
-    std::array<std::uint8_t, kBlockBytes> m_buffer{};
-    std::size_t m_buffered = 0;
+    // libsodium's crypto_generichash_state, kept here without its header.
+    alignas(64) unsigned char m_state[384];
 };
 
 }  // namespace pb::shell::updater

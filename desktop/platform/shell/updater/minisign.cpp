@@ -197,28 +197,35 @@ Status StreamingVerifier::finish() {
     return check_signatures(s.key, s.signature, s.message);
 }
 
-Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
-                   const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
-    StreamingVerifier verifier(key, signature);
-    // Small enough that the hash reads the bytes from the cache the kernel
-    // just copied them into, and that the buffer costs few page faults;
-    // larger reads measured no faster.
+namespace {
+
+// Hashes the file from its start to its end in reads of a size that stays
+// in the cache while it is hashed. Reading, not mapping: a file that another
+// process shrinks meanwhile then ends the read, where a mapping would end
+// the process. False when a read fails.
+bool feed_file(int fd, StreamingVerifier& verifier) {
     constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
-    bool failed = false;
     for (;;) {
         const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
         if (got > 0) {
             verifier.update({chunk.get(), static_cast<std::size_t>(got)});
         } else if (got == 0 || errno != EINTR) {
-            failed = got < 0;
-            break;
+            return got == 0;
         }
     }
+}
+
+}  // namespace
+
+Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                   const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Err{"cannot open " + path.string() + ": " + std::strerror(errno)};
+    StreamingVerifier verifier(key, signature);
+    const bool read = feed_file(fd, verifier);
     ::close(fd);
-    if (failed) return Err{"cannot read " + path.string()};
+    if (!read) return Err{"cannot read " + path.string()};
     return verifier.finish();
 }
 

@@ -71,7 +71,7 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// verify() over the file at `path`, read in chunks.
+// verify() over the file at `path`, read in large chunks.
 Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
                    const std::filesystem::path& path);
 

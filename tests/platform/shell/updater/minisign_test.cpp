@@ -1,10 +1,12 @@
 #include "platform/shell/updater/minisign.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
@@ -246,6 +248,32 @@ TEST(Minisign, VerifiesFilesOfEverySizeAboutAReadPiece) {
             EXPECT_EQ(verify_file(*key, *sig, path).error(), kFailed);
         }
     }
+    fs::remove_all(dir);
+}
+
+// What is not a regular file is read as it comes: a FIFO fed while it is
+// read, across many reads.
+TEST(Minisign, VerifiesAFileFedThroughAFifo) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-fifo-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const TestSigner signer;
+    const auto key = MinisignPublicKey::parse(signer.public_key_file());
+    ASSERT_TRUE(key.ok());
+    auto pattern = [](std::size_t size) {
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+        return data;
+    };
+    const fs::path fifo = dir / "package.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = pattern((std::size_t(3) << 20) / 2);
+    const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(data)));
+    ASSERT_TRUE(sig.ok());
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
+    const Status st = verify_file(*key, *sig, fifo);
+    writer.join();
+    EXPECT_TRUE(st.ok()) << st.error();
     fs::remove_all(dir);
 }
 
