@@ -8,6 +8,34 @@ find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS url system)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CURL REQUIRED)
 find_package(LibArchive REQUIRED)
+
+# pb_imported_soname(OUT TARGET): the soname of the shared library behind an
+# imported target, read from the file CMake found, for a program that loads
+# the library at run time instead of linking it.
+function(pb_imported_soname out target)
+  set(file "")
+  foreach(property IMPORTED_LOCATION IMPORTED_LOCATION_RELEASE IMPORTED_LOCATION_RELWITHDEBINFO
+                   IMPORTED_LOCATION_NOCONFIG IMPORTED_LOCATION_DEBUG)
+    get_target_property(file ${target} ${property})
+    if(file)
+      break()
+    endif()
+  endforeach()
+  if(NOT file)
+    message(FATAL_ERROR "${target}: no library file to read its soname from")
+  endif()
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "${target}: objdump is needed to read the soname of ${file}")
+  endif()
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed
+                  ERROR_QUIET)
+  if(failed OR NOT dump MATCHES "SONAME +([^ \t\r\n]+)")
+    message(FATAL_ERROR "${target}: ${file} names no soname")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+pb_imported_soname(PB_CURL_SONAME CURL::libcurl)
+pb_imported_soname(PB_ARCHIVE_SONAME LibArchive::LibArchive)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo fontconfig)
 # The Linux desktop backend.
