@@ -1,15 +1,14 @@
 #include "platform/shell/gtk/gtk_tray.hpp"
 
-#include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
-#include <type_traits>
 
 #include "core/boundary.hpp"
+#include "core/runtime_library.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 
 namespace pb::shell::gtk {
@@ -110,22 +109,17 @@ struct IndicatorApi {
 };
 
 Result<IndicatorApi> load_indicator_api() {
-    const std::string soname = PB_APPINDICATOR_SONAME;
-    const auto failed = [&soname](const char* why) {
-        return Err{"tray icon: could not load " + soname + ": " + (why ? why : "unknown error")};
-    };
-    // Never closed: the indicators live until the program ends.
-    void* library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) return failed(::dlerror());
+    const auto failed = [](const std::string& why) { return Err{"tray icon: " + why}; };
+    auto library = RuntimeLibrary::open(PB_APPINDICATOR_SONAME);
+    if (!library.ok()) return failed(library.error());
     IndicatorApi api;
-    const auto bind = [&](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(library, name));
-        return slot != nullptr;
-    };
-    if (!bind(api.new_with_path, "app_indicator_new_with_path") ||
-        !bind(api.set_title, "app_indicator_set_title") || !bind(api.set_label, "app_indicator_set_label") ||
-        !bind(api.set_menu, "app_indicator_set_menu") || !bind(api.set_status, "app_indicator_set_status"))
-        return failed(::dlerror());
+    for (const Status& bound : {library->bind(api.new_with_path, "app_indicator_new_with_path"),
+                                library->bind(api.set_title, "app_indicator_set_title"),
+                                library->bind(api.set_label, "app_indicator_set_label"),
+                                library->bind(api.set_menu, "app_indicator_set_menu"),
+                                library->bind(api.set_status, "app_indicator_set_status")}) {
+        if (!bound.ok()) return failed(bound.error());
+    }
     return api;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/shell/updater/archive_api.hpp"
 
-#include "platform/shell/updater/runtime_library.hpp"
+#include "core/runtime_library.hpp"
 
 namespace pb::shell::updater {
 namespace {

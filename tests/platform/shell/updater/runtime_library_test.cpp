@@ -1,5 +1,5 @@
 // Loading the updater's libraries at run time.
-#include "platform/shell/updater/runtime_library.hpp"
+#include "core/runtime_library.hpp"
 
 #include <gtest/gtest.h>
 

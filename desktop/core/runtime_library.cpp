@@ -1,11 +1,11 @@
-#include "platform/shell/updater/runtime_library.hpp"
+#include "core/runtime_library.hpp"
 
 #include <dlfcn.h>
 
 #include <map>
 #include <mutex>
 
-namespace pb::shell::updater {
+namespace pb {
 namespace {
 
 struct StandIns {
@@ -13,7 +13,7 @@ struct StandIns {
     std::map<std::string, std::string> by_soname;
 };
 
-// Never destroyed: a detached updater thread may ask while the process ends.
+// Never destroyed: a detached thread may ask while the process ends.
 StandIns& stand_ins() {
     static auto* all = new StandIns();
     return *all;
@@ -60,4 +60,4 @@ Result<void*> RuntimeLibrary::symbol(const char* name) const {
     return address;
 }
 
-}  // namespace pb::shell::updater
+}  // namespace pb

@@ -1,9 +1,10 @@
 #pragma once
-// Libraries that only the updater needs (libcurl, libarchive) are opened at
-// run time, by their sonames, the first time the updater uses them, so that
-// the program's start does not pay for loading them. Each library's functions
-// go into a table whose member types are taken from the library's own header
-// (decltype), so a table that does not match the header does not compile.
+// Libraries that only some features need (the updater's libcurl and
+// libarchive, the tray's indicator) are opened at run time, by their sonames,
+// the first time a feature uses them, so that the program's start does not
+// pay for loading them. Each library's functions go into a table whose member
+// types are taken from the library's own header (decltype), so a table that
+// does not match the header does not compile.
 
 #include <map>
 #include <mutex>
@@ -11,7 +12,7 @@
 
 #include "core/result.hpp"
 
-namespace pb::shell::updater {
+namespace pb {
 
 class RuntimeLibrary {
 public:
@@ -61,7 +62,7 @@ private:
 // call gets the same table or the same error.
 template <class Api>
 Result<const Api*> load_once(const std::string& soname, Result<Api> (*load)(const std::string&)) {
-    // Never destroyed: a detached updater thread may ask while the process ends.
+    // Never destroyed: a detached thread may ask while the process ends.
     static auto* mutex = new std::mutex();
     static auto* loaded = new std::map<std::string, Result<Api>>();
     std::lock_guard lock(*mutex);
@@ -71,4 +72,4 @@ Result<const Api*> load_once(const std::string& soname, Result<Api> (*load)(cons
     return &*it->second;
 }
 
-}  // namespace pb::shell::updater
+}  // namespace pb
