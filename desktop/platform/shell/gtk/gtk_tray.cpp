@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/boundary.hpp"
+#include "core/runtime_library.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 
 namespace pb::shell::gtk {
@@ -96,8 +97,42 @@ public:
     }
 };
 
+// libayatana-appindicator, and the libraries it brings (dbusmenu, ido), are
+// loaded when the first tray icon is made rather than at the program's
+// start. The slots have the types of the header's functions.
+struct IndicatorApi {
+    decltype(&::app_indicator_new_with_path) new_with_path = nullptr;
+    decltype(&::app_indicator_set_title) set_title = nullptr;
+    decltype(&::app_indicator_set_label) set_label = nullptr;
+    decltype(&::app_indicator_set_menu) set_menu = nullptr;
+    decltype(&::app_indicator_set_status) set_status = nullptr;
+};
+
+Result<IndicatorApi> load_indicator_api() {
+    const auto failed = [](const std::string& why) { return Err{"tray icon: " + why}; };
+    auto library = RuntimeLibrary::open(PB_APPINDICATOR_SONAME);
+    if (!library.ok()) return failed(library.error());
+    IndicatorApi api;
+    for (const Status& bound : {library->bind(api.new_with_path, "app_indicator_new_with_path"),
+                                library->bind(api.set_title, "app_indicator_set_title"),
+                                library->bind(api.set_label, "app_indicator_set_label"),
+                                library->bind(api.set_menu, "app_indicator_set_menu"),
+                                library->bind(api.set_status, "app_indicator_set_status")}) {
+        if (!bound.ok()) return failed(bound.error());
+    }
+    return api;
+}
+
+// Loaded once, on the GTK thread, with the first icon.
+Result<const IndicatorApi*> indicator_api() {
+    static const Result<IndicatorApi> loaded = load_indicator_api();
+    if (!loaded.ok()) return Err{loaded.error()};
+    return &*loaded;
+}
+
 struct Icon {
     std::string id;
+    const IndicatorApi* api = nullptr;
     AppIndicator* indicator = nullptr;
     std::unique_ptr<GtkMenuView> menu;
     guint retry = 0;  // the connection check's timeout source
@@ -106,15 +141,16 @@ struct Icon {
 };
 
 AppIndicator* make_indicator(const Icon& icon) {
+    const IndicatorApi& api = *icon.api;
     AppIndicator* indicator =
-        app_indicator_new_with_path(icon.indicator_id.c_str(), icon.icon_name.c_str(),
-                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon.icon_dir.c_str());
+        api.new_with_path(icon.indicator_id.c_str(), icon.icon_name.c_str(),
+                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon.icon_dir.c_str());
     if (!icon.title.empty()) {
-        app_indicator_set_title(indicator, icon.title.c_str());
-        app_indicator_set_label(indicator, icon.title.c_str(), "");
+        api.set_title(indicator, icon.title.c_str());
+        api.set_label(indicator, icon.title.c_str(), "");
     }
-    app_indicator_set_menu(indicator, GTK_MENU(icon.menu->widget()));
-    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    api.set_menu(indicator, GTK_MENU(icon.menu->widget()));
+    api.set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
     return indicator;
 }
 
@@ -134,7 +170,7 @@ gboolean recheck_connection(gpointer data) {
             icon->retry = 0;
             return gboolean{G_SOURCE_REMOVE};
         }
-        app_indicator_set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
+        icon->api->set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(icon->indicator);
         icon->indicator = make_indicator(*icon);
         return gboolean{G_SOURCE_CONTINUE};
@@ -156,7 +192,7 @@ struct GtkTrayHost::Impl {
     ~Impl() {
         for (auto& icon : icons) {
             if (icon->retry) g_source_remove(icon->retry);
-            app_indicator_set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
+            icon->api->set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
             g_object_unref(icon->indicator);
             icon->menu.reset();
         }
@@ -186,6 +222,7 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
         }
     }
     PB_TRY(watcher_present(m_impl->bus));
+    PB_TRY_ASSIGN(const IndicatorApi* api, indicator_api());
     for (const auto& icon : m_impl->icons)
         if (icon->id == desc.id) return Err{"tray icon `" + desc.id + "` exists already"};
 
@@ -210,6 +247,7 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
 
     Icon icon;
     icon.id = desc.id;
+    icon.api = api;
     WeakAppHandle weak = app.weak();
     auto on_menu_event = desc.on_menu_event;
     MenuItemHandler handler = [weak, on_menu_event](const std::string& item_id) {

@@ -1,19 +1,20 @@
 #include "platform/shell/updater/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <new>
+
+#include "platform/shell/updater/curl_api.hpp"
 
 namespace pb::shell::updater {
 namespace {
 
 struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    const CurlApi* curl;
+    void operator()(CURL* h) const { curl->curl_easy_cleanup(h); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const CurlApi* curl;
+    void operator()(curl_slist* l) const { curl->curl_slist_free_all(l); }
 };
 
 // Packages are tens of MiB; reserving up to this much from Content-Length
@@ -28,6 +29,7 @@ struct HttpClient::Sink {
     Bytes* body = nullptr;
     const BodySink* pieces = nullptr;
     bool reserved = false;
+    const CurlApi* curl = nullptr;
 };
 
 namespace {
@@ -38,13 +40,14 @@ size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
     try {
         if (sink->pieces != nullptr) {
             long status = 0;
-            curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+            sink->curl->curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
             return (*sink->pieces)(status, {reinterpret_cast<const std::uint8_t*>(data), n}) ? n : 0;
         }
         if (!sink->reserved) {
             sink->reserved = true;
             curl_off_t length = -1;
-            if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            if (sink->curl->curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                    CURLE_OK &&
                 length > 0 && length <= kMaxReserve)
                 sink->body->reserve(static_cast<size_t>(length));
         }
@@ -59,8 +62,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
 }  // namespace
 
 void init_http_globals() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    (void)curl_api();
 }
 
 HttpClient::HttpClient(std::string user_agent, HttpOptions options)
@@ -68,35 +70,39 @@ HttpClient::HttpClient(std::string user_agent, HttpOptions options)
 
 Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view accept) const {
     HttpResponse response;
-    Sink sink{nullptr, &response.body, nullptr, false};
+    Sink sink{nullptr, &response.body, nullptr, false, nullptr};
     PB_TRY_ASSIGN(response.status, perform(url, accept, sink));
     return response;
 }
 
 Result<long> HttpClient::get_streamed(const std::string& url, std::string_view accept,
                                       const BodySink& sink) const {
-    Sink pieces{nullptr, nullptr, &sink, false};
+    Sink pieces{nullptr, nullptr, &sink, false, nullptr};
     return perform(url, accept, pieces);
 }
 
 Result<long> HttpClient::perform(const std::string& url, std::string_view accept, Sink& sink) const {
-    init_http_globals();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    auto loaded = curl_api();
+    if (!loaded.ok()) return Err{"error sending request for url (" + url + "): " + loaded.error()};
+    const CurlApi& curl = **loaded;
+    std::unique_ptr<CURL, CurlDeleter> handle(curl.curl_easy_init(), CurlDeleter{&curl});
     if (!handle) return Err{"could not create an HTTP request"};
     CURL* h = handle.get();
 
     std::string accept_header = "Accept: " + std::string(accept);
-    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, accept_header.c_str()));
+    std::unique_ptr<curl_slist, SlistDeleter> headers(curl.curl_slist_append(nullptr, accept_header.c_str()),
+                                                      SlistDeleter{&curl});
     if (!headers) return Err{"could not create an HTTP request"};
 
     sink.handle = h;
+    sink.curl = &curl;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     // Every option must take: a library that ignored the https-only or the
     // verification options would quietly send the request less safely.
     CURLcode set = CURLE_OK;
     const auto option = [&](CURLoption opt, auto value) {
-        if (set == CURLE_OK) set = curl_easy_setopt(h, opt, value);
+        if (set == CURLE_OK) set = curl.curl_easy_setopt(h, opt, value);
     };
     option(CURLOPT_URL, url.c_str());
     option(CURLOPT_PROTOCOLS_STR, "https");
@@ -114,15 +120,16 @@ Result<long> HttpClient::perform(const std::string& url, std::string_view accept
     // Signals cannot be used for name-resolution time-outs on a worker thread.
     option(CURLOPT_NOSIGNAL, 1L);
     if (set != CURLE_OK)
-        return Err{std::string("could not set up the HTTP request: ") + curl_easy_strerror(set)};
+        return Err{std::string("could not set up the HTTP request: ") + curl.curl_easy_strerror(set)};
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = curl.curl_easy_perform(h);
     if (code != CURLE_OK) {
-        std::string detail = error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code);
+        std::string detail =
+            error_buffer[0] != '\0' ? std::string(error_buffer) : curl.curl_easy_strerror(code);
         return Err{"error sending request for url (" + url + "): " + detail};
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 

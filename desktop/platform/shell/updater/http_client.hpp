@@ -1,7 +1,8 @@
 #pragma once
-// The updater's HTTP client on libcurl: HTTPS only (redirects included),
-// certificates and host names always verified, the environment's proxy rules,
-// no time-out; the body collected in one buffer or handed on in pieces.
+// The updater's HTTP client on libcurl (loaded by the first request): HTTPS
+// only (redirects included), certificates and host names always verified, the
+// environment's proxy rules, no time-out; the body collected in one buffer or
+// handed on in pieces.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,9 +17,10 @@
 
 namespace pb::shell::updater {
 
-// Initialises libcurl's process-wide state once. Call on the main thread
-// before any updater thread starts; there is deliberately no clean-up, since
-// a detached thread may use libcurl until the process ends.
+// Loads libcurl and initialises its process-wide state, once; a request
+// does this itself on first use, on whichever thread makes it. There is
+// deliberately no clean-up, since a detached thread may use libcurl until
+// the process ends.
 void init_http_globals();
 
 struct HttpOptions {

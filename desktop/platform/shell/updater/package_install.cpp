@@ -1,7 +1,5 @@
 #include "platform/shell/updater/package_install.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,19 +13,23 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/shell/updater/archive_api.hpp"
+
 namespace pb::shell::updater {
 namespace fs = std::filesystem;
 namespace {
 
 struct ReadDeleter {
-    void operator()(archive* a) const { archive_read_free(a); }
+    const ArchiveApi* la;
+    void operator()(archive* a) const { la->archive_read_free(a); }
 };
 struct WriteDeleter {
-    void operator()(archive* a) const { archive_write_free(a); }
+    const ArchiveApi* la;
+    void operator()(archive* a) const { la->archive_write_free(a); }
 };
 
-std::string archive_message(archive* a) {
-    const char* text = archive_error_string(a);
+std::string archive_message(const ArchiveApi& la, archive* a) {
+    const char* text = la.archive_error_string(a);
     return text ? text : "unknown error";
 }
 
@@ -126,6 +128,7 @@ constexpr size_t kReadBlockBytes = size_t(1) << 16;
 // Reads the package file in blocks, each seen by the recheck before
 // libarchive gets it.
 struct FileReader {
+    const ArchiveApi* la;
     int fd;
     StreamingVerifier* recheck;
     std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kReadBlockBytes);
@@ -157,7 +160,7 @@ struct FileReader {
         auto* reader = static_cast<FileReader*>(self);
         const ssize_t n = reader->next();
         if (n < 0) {
-            archive_set_error(a, reader->error, "%s", std::strerror(reader->error));
+            reader->la->archive_set_error(a, reader->error, "%s", std::strerror(reader->error));
             return -1;
         }
         *buffer = reader->block.data();
@@ -168,40 +171,45 @@ struct FileReader {
 // The refusal of an entry before anything of it is written: a hard link
 // carrying data would have the disk writer truncate the file it links to and
 // write the data there.
-Status refuse_before_writing(archive_entry* entry, const fs::path& rel) {
-    if (archive_entry_hardlink(entry) != nullptr && archive_entry_size_is_set(entry) &&
-        archive_entry_size(entry) > 0)
+Status refuse_before_writing(const ArchiveApi& la, archive_entry* entry, const fs::path& rel) {
+    if (la.archive_entry_hardlink(entry) != nullptr && la.archive_entry_size_is_set(entry) &&
+        la.archive_entry_size(entry) > 0)
         return refuse("the hard link " + rel.string() + " carries data");
     return {};
 }
 
-Status unpack_entries(archive* reader, archive* writer, const fs::path& into);
+Status unpack_entries(const ArchiveApi& la, archive* reader, archive* writer, const fs::path& into);
 
 Status unpack_from(const PackageSource& package, const fs::path& into) {
-    std::unique_ptr<archive, ReadDeleter> reader(archive_read_new());
-    std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
+    auto loaded = archive_api();
+    if (!loaded.ok()) return Err{"Failed to unpack the update package: " + loaded.error()};
+    const ArchiveApi& la = **loaded;
+    std::unique_ptr<archive, ReadDeleter> reader(la.archive_read_new(), ReadDeleter{&la});
+    std::unique_ptr<archive, WriteDeleter> writer(la.archive_write_disk_new(), WriteDeleter{&la});
     if (!reader || !writer) return Err{"Failed to read the update package: out of memory"};
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_format_tar(reader.get());
+    la.archive_read_support_filter_gzip(reader.get());
+    la.archive_read_support_format_tar(reader.get());
     // Our own checks refuse absolute paths and "..", but the disk writer gets
     // absolute paths below `into`, so only its symlink and ".." guards apply.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    la.archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                        ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                        ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     if (package.bytes != nullptr) {
-        if (archive_read_open_memory(reader.get(), package.bytes->data(), package.bytes->size()) !=
+        if (la.archive_read_open_memory(reader.get(), package.bytes->data(), package.bytes->size()) !=
             ARCHIVE_OK)
-            return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
-        return unpack_entries(reader.get(), writer.get(), into);
+            return Err{"The update package is not a gzip'd tar archive: " +
+                       archive_message(la, reader.get())};
+        return unpack_entries(la, reader.get(), writer.get(), into);
     }
 
     if (::lseek(package.fd, 0, SEEK_SET) != 0)
         return Err{"Failed to read the update package: " + errno_text(errno)};
-    FileReader file{package.fd, package.recheck};
-    Status st = archive_read_open(reader.get(), &file, nullptr, &FileReader::read, nullptr) == ARCHIVE_OK
-                    ? unpack_entries(reader.get(), writer.get(), into)
-                    : Err{"The update package is not a gzip'd tar archive: " + archive_message(reader.get())};
+    FileReader file{&la, package.fd, package.recheck};
+    Status st =
+        la.archive_read_open(reader.get(), &file, nullptr, &FileReader::read, nullptr) == ARCHIVE_OK
+            ? unpack_entries(la, reader.get(), writer.get(), into)
+            : Err{"The update package is not a gzip'd tar archive: " + archive_message(la, reader.get())};
     if (package.recheck == nullptr) return st;
     // The unpacked bytes are the verified ones only when the file, read end
     // to end, still passes the check; otherwise that failure is the answer,
@@ -212,35 +220,35 @@ Status unpack_from(const PackageSource& package, const fs::path& into) {
 }
 
 // Unpacks the entries of the opened package into `into`, checking each.
-Status unpack_entries(archive* reader, archive* writer, const fs::path& into) {
+Status unpack_entries(const ArchiveApi& la, archive* reader, archive* writer, const fs::path& into) {
     std::vector<fs::path> links;
     std::size_t entries = 0;
     while (true) {
         archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(reader, &entry);
+        const int r = la.archive_read_next_header(reader, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN)
-            return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader)};
+            return Err{"The update package is not a gzip'd tar archive: " + archive_message(la, reader)};
         ++entries;
 
-        const char* raw_name = archive_entry_pathname(entry);
+        const char* raw_name = la.archive_entry_pathname(entry);
         auto rel = clean_relative(raw_name ? raw_name : "");
         if (!rel.ok()) return refuse(rel.error());
         if (rel->empty()) continue;  // the root directory itself
 
-        const char* hardlink = archive_entry_hardlink(entry);
-        const auto type = archive_entry_filetype(entry);
-        PB_TRY(refuse_before_writing(entry, *rel));
+        const char* hardlink = la.archive_entry_hardlink(entry);
+        const auto type = la.archive_entry_filetype(entry);
+        PB_TRY(refuse_before_writing(la, entry, *rel));
         if (hardlink) {
             auto link_rel = clean_relative(hardlink);
             if (!link_rel.ok() || link_rel->empty())
                 return refuse("the link " + rel->string() + " points outside the app directory");
-            archive_entry_copy_hardlink(entry, (into / *link_rel).c_str());
+            la.archive_entry_copy_hardlink(entry, (into / *link_rel).c_str());
             // A hard link to a symlink is that symlink again, now read from
             // another folder, so it is resolved on disk like the others.
             links.push_back(*rel);
         } else if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
+            const char* target = la.archive_entry_symlink(entry);
             if (Status st = check_link_text(*rel, target ? target : ""); !st.ok()) return refuse(st.error());
             links.push_back(*rel);
         } else if (type != AE_IFREG && type != AE_IFDIR) {
@@ -248,29 +256,30 @@ Status unpack_entries(archive* reader, archive* writer, const fs::path& into) {
         }
 
         // Set-id bits have no place in an application directory.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-        archive_entry_copy_pathname(entry, (into / *rel).c_str());
+        la.archive_entry_set_perm(entry, la.archive_entry_perm(entry) & 0777);
+        la.archive_entry_copy_pathname(entry, (into / *rel).c_str());
 
-        if (archive_write_header(writer, entry) < ARCHIVE_WARN)
-            return Err{"Failed to unpack the update package: " + archive_message(writer)};
-        if (archive_entry_size(entry) > 0 && type == AE_IFREG && !hardlink) {
+        if (la.archive_write_header(writer, entry) < ARCHIVE_WARN)
+            return Err{"Failed to unpack the update package: " + archive_message(la, writer)};
+        if (la.archive_entry_size(entry) > 0 && type == AE_IFREG && !hardlink) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             while (true) {
-                const int rr = archive_read_data_block(reader, &block, &size, &offset);
+                const int rr = la.archive_read_data_block(reader, &block, &size, &offset);
                 if (rr == ARCHIVE_EOF) break;
                 if (rr < ARCHIVE_WARN)
-                    return Err{"The update package is not a gzip'd tar archive: " + archive_message(reader)};
-                if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
-                    return Err{"Failed to unpack the update package: " + archive_message(writer)};
+                    return Err{"The update package is not a gzip'd tar archive: " +
+                               archive_message(la, reader)};
+                if (la.archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+                    return Err{"Failed to unpack the update package: " + archive_message(la, writer)};
             }
         }
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
-            return Err{"Failed to unpack the update package: " + archive_message(writer)};
+        if (la.archive_write_finish_entry(writer) < ARCHIVE_WARN)
+            return Err{"Failed to unpack the update package: " + archive_message(la, writer)};
     }
-    if (archive_write_close(writer) != ARCHIVE_OK)
-        return Err{"Failed to unpack the update package: " + archive_message(writer)};
+    if (la.archive_write_close(writer) != ARCHIVE_OK)
+        return Err{"Failed to unpack the update package: " + archive_message(la, writer)};
     if (entries == 0) return refuse("it is empty");
 
     std::error_code ec;

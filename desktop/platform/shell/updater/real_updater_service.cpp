@@ -202,7 +202,6 @@ std::string user_agent(std::string_view current_version) {
 
 std::unique_ptr<UpdaterService> make_updater_service(std::shared_ptr<Restarter> restarter,
                                                      RealUpdaterOptions options) {
-    init_http_globals();
     return std::make_unique<RealUpdaterService>(std::move(restarter), std::move(options));
 }
 

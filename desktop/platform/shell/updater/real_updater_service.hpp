@@ -18,8 +18,9 @@ struct RealUpdaterOptions {
     std::optional<InstallTarget> install_target;
 };
 
-// Builds the service; call on the main thread before the updater thread
-// starts (it initialises libcurl).
+// Builds the service. libcurl and libarchive are loaded when an update pass
+// first needs them, on its thread, so building the service costs the
+// program's start nothing.
 std::unique_ptr<UpdaterService> make_updater_service(std::shared_ptr<Restarter> restarter,
                                                      RealUpdaterOptions options = {});
 

@@ -13,6 +13,9 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/shell/updater/archive_api.hpp"
+#include "platform/shell/updater/curl_api.hpp"
+#include "core/runtime_library.hpp"
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
@@ -390,6 +393,44 @@ TEST_F(RealService, ObtainingRefusesBadSettings) {
             EXPECT_EQ(u.error(), c.error);
         }
     }
+}
+
+// libcurl or libarchive that cannot be loaded fails the check or the install
+// with the loader's reason, sends nothing and leaves the installed app as it
+// was; once the library can be loaded the same updater goes on.
+TEST_F(RealService, ALibraryThatCannotBeLoadedFailsItsStepCleanly) {
+    const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    publish(package, signer.signature_base64(package));
+    auto u = updater();
+    ASSERT_TRUE(u);
+    {
+        const ScopedLibraryStandIn missing(curl_soname(), "libpb-missing-curl.so.0");
+        auto checked = u->check();
+        ASSERT_FALSE(checked.ok());
+        const std::string start = "error sending request for url (" + server.base_url() +
+                                  "/downloads/latest.json): could not load libpb-missing-curl.so.0: ";
+        EXPECT_TRUE(checked.error().starts_with(start)) << checked.error();
+        EXPECT_TRUE(server.requests().empty());
+    }
+    auto checked = u->check();
+    ASSERT_TRUE(checked.ok() && checked->has_value()) << (checked.ok() ? "" : checked.error());
+    auto downloaded = u->download_verified(**checked);
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+    {
+        const ScopedLibraryStandIn missing(archive_soname(), "libpb-missing-archive.so.0");
+        const Status st = u->install_downloaded(**checked, *downloaded);
+        ASSERT_FALSE(st.ok());
+        EXPECT_TRUE(st.error().starts_with(
+            "Failed to unpack the update package: could not load libpb-missing-archive.so.0: "))
+            << st.error();
+        EXPECT_EQ(read_text(root / "Plumeboard" / "plumeboard-desktop"), "old");
+        std::vector<std::string> expected{"Plumeboard", downloaded->file().filename().string()};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries_beside_the_app(), expected);
+    }
+    const Status st = u->install_downloaded(**checked, *downloaded);
+    ASSERT_TRUE(st.ok()) << st.error();
+    EXPECT_EQ(read_text(root / "Plumeboard" / "VERSION"), "1.4.43");
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+# Fails when the program named by PROGRAM needs (DT_NEEDED) any of the
+# libraries in ABSENT, which it must load only at run time, when needed.
+execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${dump}")
+foreach(library IN LISTS ABSENT)
+  foreach(line IN LISTS needed)
+    string(REGEX REPLACE "NEEDED +" "" name "${line}")
+    string(STRIP "${name}" name)
+    if(name STREQUAL library)
+      message(FATAL_ERROR "${PROGRAM} needs ${library} at start")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "${PROGRAM} needs none of: ${ABSENT}")
