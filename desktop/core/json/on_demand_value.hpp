@@ -1,0 +1,227 @@
+#pragma once
+// The fast readers of the strict record reader, on simdjson's On-Demand API.
+//
+// A fast reader answers only "read, here is the value" (true) or "not
+// handled" (false): it makes no error text. decode_text (record.hpp) reads a
+// text with them first and, on false, reads it again from scratch with the
+// DOM reader, so every error text comes from there. They say false for
+// anything irregular: any simdjson error, a string the DOM reader would not
+// take as such, an integer out of its width or beyond 64 bits, a number
+// beyond the double range, an enumeration's object form or unknown string,
+// and in records (on_demand_record.hpp) a repeated, unknown or escaped key, a
+// missing required member or the array form. What they read equals what the
+// DOM reader reads from the same text, byte for byte.
+//
+// Types plug in by argument-dependent lookup, beside read_json:
+//   bool read_json_fast(OnDemandValue&, T&);   a record (see read_record_fast)
+// A type without one is never read fast: its texts go to the DOM reader. The
+// hook must be declared wherever its type is, before any member table names
+// the type, so that every translation unit sees the same readers.
+
+#include <algorithm>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "core/json/document.hpp"
+#include "core/json/type_traits.hpp"
+
+namespace pb::json {
+
+using OnDemandValue = simdjson::ondemand::value;
+
+namespace detail {
+
+inline bool is_json_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The bytes between the quotes of a string token holding no backslash, or
+// none. A token runs to the next structural character, so after its closing
+// quote it holds only whitespace.
+inline bool plain_string(std::string_view token, std::string_view& inside) {
+    std::size_t end = token.size();
+    while (end > 0 && is_json_space(token[end - 1])) --end;
+    if (end < 2 || token[0] != '"' || token[end - 1] != '"') return false;
+    for (std::size_t i = 1; i + 1 < end; ++i) {
+        if (token[i] == '\\') return false;
+    }
+    inside = token.substr(1, end - 2);
+    return true;
+}
+
+// Whether a number token has neither fraction nor exponent: the DOM reader
+// keeps such a token as an int64 or a uint64.
+inline bool is_integer_token(std::string_view token) {
+    for (char c : token) {
+        if (c == '.' || c == 'e' || c == 'E') return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// Scalar readers: each mirrors its DOM reader in record.cpp for the values it
+// takes and says false for everything else.
+
+inline bool read_string_fast(OnDemandValue& v, std::string& out) {
+    // Strings without escapes are copied once, straight from the text.
+    std::string_view plain;
+    if (detail::plain_string(v.raw_json_token(), plain)) {
+        simdjson::ondemand::raw_json_string raw;
+        if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
+        // Constructing and moving skips the general replace of assign().
+        out = std::string(plain);
+        return true;
+    }
+    std::string_view unescaped;
+    if (v.get_string().get(unescaped) != simdjson::SUCCESS) return false;
+    out = std::string(unescaped);
+    return true;
+}
+
+inline bool read_bool_fast(OnDemandValue& v, bool& out) {
+    return v.get_bool().get(out) == simdjson::SUCCESS;
+}
+
+inline bool read_f64_fast(OnDemandValue& v, double& out) {
+    const std::string_view token = v.raw_json_token();
+    if (!token.empty() && detail::is_integer_token(token)) {
+        // As the DOM reader converts an integer ("-0" is the integer 0 there);
+        // one beyond 64 bits is not handled.
+        if (token[0] == '-') {
+            std::int64_t value = 0;
+            if (v.get_int64().get(value) != simdjson::SUCCESS) return false;
+            out = static_cast<double>(value);
+        } else {
+            std::uint64_t value = 0;
+            if (v.get_uint64().get(value) != simdjson::SUCCESS) return false;
+            out = static_cast<double>(value);
+        }
+        return true;
+    }
+    double value = 0;
+    if (v.get_double().get(value) != simdjson::SUCCESS || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+inline bool read_signed_fast(OnDemandValue& v, std::int64_t min, std::int64_t max, std::int64_t& out) {
+    std::int64_t value = 0;
+    if (v.get_int64().get(value) != simdjson::SUCCESS || value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+inline bool read_unsigned_fast(OnDemandValue& v, std::uint64_t max, std::uint64_t& out) {
+    std::uint64_t value = 0;
+    if (v.get_uint64().get(value) != simdjson::SUCCESS || value > max) return false;
+    out = value;
+    return true;
+}
+
+// Index of the variant among `names`, from a string without escapes.
+inline bool read_variant_fast(OnDemandValue& v, std::span<const std::string_view> names, std::size_t& index) {
+    std::string_view plain;
+    if (!detail::plain_string(v.raw_json_token(), plain)) return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].size() == plain.size() &&
+            std::memcmp(names[i].data(), plain.data(), plain.size()) == 0) {
+            simdjson::ondemand::raw_json_string raw;
+            if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace detail {
+
+template <class T>
+concept has_fast_hook = requires(OnDemandValue& v, T& out) {
+    { read_json_fast(v, out) } -> std::same_as<bool>;
+};
+
+template <class T>
+constexpr bool is_fast_readable() {
+    if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T> || std::is_same_v<T, double> ||
+                  std::is_same_v<T, std::string> || std::is_enum_v<T>) {
+        return true;
+    } else if constexpr (is_optional<T>::value || is_vector<T>::value) {
+        return is_fast_readable<typename T::value_type>();
+    } else {
+        return has_fast_hook<T>;
+    }
+}
+
+}  // namespace detail
+
+// Whether the fast readers read T at all.
+template <class T>
+concept fast_readable = detail::is_fast_readable<T>();
+
+// Reads `v` into `out` by the type of `out`; false when not handled, with
+// `out` then holding part of the value.
+template <class T>
+bool decode_fast(OnDemandValue& v, T& out) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return read_bool_fast(v, out);
+    } else if constexpr (std::is_integral_v<T>) {
+        if constexpr (std::is_signed_v<T>) {
+            std::int64_t value = 0;
+            if (!read_signed_fast(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value))
+                return false;
+            out = static_cast<T>(value);
+        } else {
+            std::uint64_t value = 0;
+            if (!read_unsigned_fast(v, std::numeric_limits<T>::max(), value)) return false;
+            out = static_cast<T>(value);
+        }
+        return true;
+    } else if constexpr (std::is_same_v<T, double>) {
+        return read_f64_fast(v, out);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return read_string_fast(v, out);
+    } else if constexpr (std::is_enum_v<T>) {
+        std::size_t index = 0;
+        if (!read_variant_fast(v, json_variants(T{}), index)) return false;
+        out = static_cast<T>(index);
+        return true;
+    } else if constexpr (!fast_readable<T>) {
+        return false;
+    } else if constexpr (detail::is_optional<T>::value) {
+        bool null = false;
+        if (v.is_null().get(null) != simdjson::SUCCESS) return false;
+        if (null) {
+            out.reset();
+            return true;
+        }
+        return decode_fast(v, out.emplace());
+    } else if constexpr (detail::is_vector<T>::value) {
+        simdjson::ondemand::array items;
+        if (v.get_array().get(items) != simdjson::SUCCESS) return false;
+        out.clear();
+        for (auto item : items) {
+            if (item.error() != simdjson::SUCCESS) return false;
+            if (!decode_fast(item.value_unsafe(), out.emplace_back())) return false;
+        }
+        return true;
+    } else {
+        return read_json_fast(v, out);
+    }
+}
+
+}  // namespace pb::json
