@@ -18,12 +18,10 @@
 // hook must be declared wherever its type is, before any member table names
 // the type, so that every translation unit sees the same readers.
 
-#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -35,7 +33,6 @@
 
 #include <simdjson.h>
 
-#include "core/json/document.hpp"
 #include "core/json/type_traits.hpp"
 
 namespace pb::json {
@@ -43,24 +40,6 @@ namespace pb::json {
 using OnDemandValue = simdjson::ondemand::value;
 
 namespace detail {
-
-inline bool is_json_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The bytes between the quotes of a string token holding no backslash, or
-// none. A token runs to the next structural character, so after its closing
-// quote it holds only whitespace.
-inline bool plain_string(std::string_view token, std::string_view& inside) {
-    std::size_t end = token.size();
-    while (end > 0 && is_json_space(token[end - 1])) --end;
-    if (end < 2 || token[0] != '"' || token[end - 1] != '"') return false;
-    for (std::size_t i = 1; i + 1 < end; ++i) {
-        if (token[i] == '\\') return false;
-    }
-    inside = token.substr(1, end - 2);
-    return true;
-}
 
 // Whether a number token has neither fraction nor exponent: the DOM reader
 // keeps such a token as an int64 or a uint64.
@@ -77,18 +56,9 @@ inline bool is_integer_token(std::string_view token) {
 // takes and says false for everything else.
 
 inline bool read_string_fast(OnDemandValue& v, std::string& out) {
-    // Strings without escapes are copied once, straight from the text.
-    std::string_view plain;
-    if (detail::plain_string(v.raw_json_token(), plain)) {
-        simdjson::ondemand::raw_json_string raw;
-        if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
-        // Constructing and moving skips the general replace of assign().
-        out = std::string(plain);
-        return true;
-    }
     std::string_view unescaped;
     if (v.get_string().get(unescaped) != simdjson::SUCCESS) return false;
-    out = std::string(unescaped);
+    out.assign(unescaped);
     return true;
 }
 
@@ -125,6 +95,7 @@ inline bool read_signed_fast(OnDemandValue& v, std::int64_t min, std::int64_t ma
     return true;
 }
 
+// "-0", which the DOM reader takes as the integer 0, is not handled here.
 inline bool read_unsigned_fast(OnDemandValue& v, std::uint64_t max, std::uint64_t& out) {
     std::uint64_t value = 0;
     if (v.get_uint64().get(value) != simdjson::SUCCESS || value > max) return false;
@@ -132,15 +103,14 @@ inline bool read_unsigned_fast(OnDemandValue& v, std::uint64_t max, std::uint64_
     return true;
 }
 
-// Index of the variant among `names`, from a string without escapes.
+// Index of the variant among `names`, from a string written without escapes:
+// names hold no quote or backslash, so a raw string equal to one is exactly
+// that name.
 inline bool read_variant_fast(OnDemandValue& v, std::span<const std::string_view> names, std::size_t& index) {
-    std::string_view plain;
-    if (!detail::plain_string(v.raw_json_token(), plain)) return false;
+    simdjson::ondemand::raw_json_string raw;
+    if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].size() == plain.size() &&
-            std::memcmp(names[i].data(), plain.data(), plain.size()) == 0) {
-            simdjson::ondemand::raw_json_string raw;
-            if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
+        if (raw.unsafe_is_equal(names[i])) {
             index = i;
             return true;
         }
@@ -214,6 +184,8 @@ bool decode_fast(OnDemandValue& v, T& out) {
         simdjson::ondemand::array items;
         if (v.get_array().get(items) != simdjson::SUCCESS) return false;
         out.clear();
+        // No room is reserved: counting the elements first costs more than
+        // growing the list.
         for (auto item : items) {
             if (item.error() != simdjson::SUCCESS) return false;
             if (!decode_fast(item.value_unsafe(), out.emplace_back())) return false;
