@@ -45,17 +45,24 @@ bool read_record_fast(OnDemandValue& v, const Record<T>& record, T& out) {
     simdjson::ondemand::object object;
     if (v.get_object().get(object) != simdjson::SUCCESS) return false;
     std::uint64_t seen = 0;
-    // As in read_record: the member after the last one matched first.
+    // As in read_record: the member after the last one matched is tried first.
     std::size_t next = 0;
     for (auto item : object) {
         if (item.error() != simdjson::SUCCESS) return false;
         simdjson::ondemand::field& field = item.value_unsafe();
         const simdjson::ondemand::raw_json_string key = field.key();
+        const auto matches = [&](std::size_t i) { return detail::raw_key_is(key, members[i].key); };
         std::size_t index = next;
-        if (index >= members.size() || !detail::raw_key_is(key, members[index].key)) {
-            index = 0;
-            while (index < members.size() && !detail::raw_key_is(key, members[index].key)) ++index;
-            if (index == members.size()) return false;
+        if (index >= members.size() || !matches(index)) {
+            // Members left out are mostly optional ones: the key is looked
+            // for further on first, then before.
+            index = next + 1;
+            while (index < members.size() && !matches(index)) ++index;
+            if (index >= members.size()) {
+                index = 0;
+                while (index < next && index < members.size() && !matches(index)) ++index;
+                if (index == next || index == members.size()) return false;
+            }
         }
         next = index + 1;
         const std::uint64_t bit = std::uint64_t{1} << index;
