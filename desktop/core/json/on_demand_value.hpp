@@ -41,13 +41,29 @@ using OnDemandValue = simdjson::ondemand::value;
 
 namespace detail {
 
-// Whether a number token has neither fraction nor exponent: the DOM reader
-// keeps such a token as an int64 or a uint64.
-inline bool is_integer_token(std::string_view token) {
+// The shape of a number token: whether it has neither fraction nor exponent
+// (the DOM reader keeps such a token as an int64 or a uint64), and how many
+// digits its significand and its exponent have.
+struct NumberShape {
+    bool integer = true;
+    std::size_t digits = 0;
+    std::size_t exponent_digits = 0;
+};
+
+inline NumberShape number_shape(std::string_view token) {
+    NumberShape shape;
+    bool in_exponent = false;
     for (char c : token) {
-        if (c == '.' || c == 'e' || c == 'E') return false;
+        if (c >= '0' && c <= '9') {
+            ++(in_exponent ? shape.exponent_digits : shape.digits);
+        } else if (c == '.') {
+            shape.integer = false;
+        } else if (c == 'e' || c == 'E') {
+            shape.integer = false;
+            in_exponent = true;
+        }
     }
-    return true;
+    return shape;
 }
 
 }  // namespace detail
@@ -68,7 +84,8 @@ inline bool read_bool_fast(OnDemandValue& v, bool& out) {
 
 inline bool read_f64_fast(OnDemandValue& v, double& out) {
     const std::string_view token = v.raw_json_token();
-    if (!token.empty() && detail::is_integer_token(token)) {
+    const detail::NumberShape shape = detail::number_shape(token);
+    if (shape.integer && !token.empty()) {
         // As the DOM reader converts an integer ("-0" is the integer 0 there);
         // one beyond 64 bits is not handled.
         if (token[0] == '-') {
@@ -82,6 +99,11 @@ inline bool read_f64_fast(OnDemandValue& v, double& out) {
         }
         return true;
     }
+    // simdjson's On-Demand parser reads some numbers with more significant
+    // digits than 64 bits hold differently from its DOM parser (0.889 followed
+    // by 40 zeros and an 8 comes out near 1.7e-34), and a long exponent may
+    // wrap; such numbers are left to the DOM reader.
+    if (shape.digits > 19 || shape.exponent_digits > 3) return false;
     double value = 0;
     if (v.get_double().get(value) != simdjson::SUCCESS || !std::isfinite(value)) return false;
     out = value;
