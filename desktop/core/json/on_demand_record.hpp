@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 #include "core/json/on_demand_value.hpp"
 #include "core/json/record.hpp"
