@@ -1,5 +1,5 @@
-// The strict record reader against simdjson's raw parse of the same 64 KiB,
-// and the writer.
+// The strict record reader (its fast path, and the DOM reader alone) against
+// simdjson's raw parse of the same 64 KiB, and the writer.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/json/document.hpp"
+#include "core/json/on_demand_record.hpp"
 #include "core/json/record.hpp"
 #include "core/json/writer.hpp"
 
@@ -40,6 +41,9 @@ constexpr Record<Task> kTask{"Task", kTaskMembers};
 Status read_json(const Element& e, Task& out) {
     return read_record(e, kTask, out);
 }
+bool read_json_fast(OnDemandValue& v, Task& out) {
+    return read_record_fast(v, kTask, out);
+}
 void write_json(Writer& w, const Task& v) {
     write_record(w, kTask, v);
 }
@@ -59,6 +63,9 @@ constexpr Member<Day> kDayMembers[] = {
 constexpr Record<Day> kDay{"Day", kDayMembers};
 Status read_json(const Element& e, Day& out) {
     return read_record(e, kDay, out);
+}
+bool read_json_fast(OnDemandValue& v, Day& out) {
+    return read_record_fast(v, kDay, out);
 }
 void write_json(Writer& w, const Day& v) {
     write_record(w, kDay, v);
@@ -105,6 +112,19 @@ void BM_StrictRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(day_text().size()));
 }
 BENCHMARK(BM_StrictRead);
+
+// The DOM reader alone, as decode_text reads what the fast path declines.
+void BM_StrictReadDom(benchmark::State& state) {
+    for (auto _ : state) {
+        auto doc = Document::parse(day_text());
+        if (!doc.ok()) state.SkipWithError(doc.error().c_str());
+        auto day = decode_as<Day>(doc->root());
+        if (!day.ok()) state.SkipWithError(day.error().c_str());
+        benchmark::DoNotOptimize(day);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(day_text().size()));
+}
+BENCHMARK(BM_StrictReadDom);
 
 void BM_StrictDecodeParsed(benchmark::State& state) {
     auto doc = Document::parse(day_text());

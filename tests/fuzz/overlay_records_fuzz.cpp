@@ -1,11 +1,14 @@
 // The overlay's records from outside text: the host's strict wire readers and
 // the native module's decoders. What the wire readers take re-encodes to
-// text that reads back as the same record.
+// text that reads back as the same record, and what their fast path reads
+// the DOM reader reads the same.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/json/document.hpp"
+#include "core/json/on_demand_text.hpp"
 #include "core/json/record.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "macnative/overlay/appearance_model.hpp"
@@ -21,6 +24,18 @@ void wire_round_trip(std::string_view text) {
     auto again = pb::json::decode_text<T>(pb::json::encode_text(*value));
     PB_FUZZ_CHECK(again.ok());
     PB_FUZZ_CHECK(*again == *value);
+}
+
+template <class T>
+void readers_agree(std::string_view text) {
+    T fast{};
+    if (!pb::json::read_text_fast(text, fast)) return;
+    auto doc = pb::json::Document::parse(text);
+    PB_FUZZ_CHECK(doc.ok());
+    auto dom = pb::json::decode_as<T>(doc->root());
+    PB_FUZZ_CHECK(dom.ok());
+    PB_FUZZ_CHECK(*dom == fast);
+    PB_FUZZ_CHECK(pb::json::encode_text(*dom) == pb::json::encode_text(fast));
 }
 
 // The native decoders normalise (an anchor screen is trimmed, then cut with
@@ -46,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wire_round_trip<pb::mac_notch::Attention>(text);
     wire_round_trip<pb::mac_notch::NativeAction>(text);
     wire_round_trip<pb::mac_notch::AnchorDrop>(text);
+    readers_agree<pb::mac_notch::Snapshot>(text);
+    readers_agree<pb::mac_notch::Appearance>(text);
+    readers_agree<pb::mac_notch::Attention>(text);
+    readers_agree<pb::mac_notch::NativeAction>(text);
+    readers_agree<pb::mac_notch::AnchorDrop>(text);
     (void)pb::macnative::PBSnapshot::decode(text);
     native_round_trip<pb::macnative::PBBlobAppearance>(text);
     native_round_trip<pb::macnative::PBHandoffAttention>(text);

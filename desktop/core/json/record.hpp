@@ -19,6 +19,8 @@
 // Types plug in by argument-dependent lookup:
 //   Status read_json(const Element&, T&);            a record or other value
 //   void write_json(Writer&, const T&);              its writer
+//   bool read_json_fast(OnDemandValue&, T&);         its fast reader, if any
+//                                                     (on_demand_record.hpp)
 //   std::span<const std::string_view> json_variants(E);  an enum's strings,
 //                                                     indexed by the enum value
 
@@ -36,6 +38,9 @@
 #include <vector>
 
 #include "core/json/document.hpp"
+#include "core/json/on_demand_text.hpp"
+#include "core/json/on_demand_value.hpp"
+#include "core/json/type_traits.hpp"
 #include "core/json/writer.hpp"
 #include "core/result.hpp"
 
@@ -72,15 +77,6 @@ Status read_unsigned(const Element& e, std::uint64_t max, std::string_view name,
 Result<std::size_t> read_variant(const Element& e, std::span<const std::string_view> names);
 
 namespace detail {
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-template <class T>
-struct is_vector : std::false_type {};
-template <class T, class A>
-struct is_vector<std::vector<T, A>> : std::true_type {};
 
 template <std::integral T>
 constexpr std::string_view integer_name() {
@@ -206,6 +202,8 @@ struct Member {
     Presence presence;
     Status (*read)(const Element&, T&);
     void (*write)(Writer&, std::string_view key, const T&);
+    // The fast reader of the member's value (on_demand_value.hpp).
+    bool (*read_fast)(OnDemandValue&, T&);
 };
 
 namespace detail {
@@ -221,6 +219,11 @@ struct member_pointer<V C::*> {
 template <auto M>
 Status read_member(const Element& e, typename member_pointer<decltype(M)>::record& out) {
     return decode(e, out.*M);
+}
+
+template <auto M>
+bool read_member_fast(OnDemandValue& v, typename member_pointer<decltype(M)>::record& out) {
+    return decode_fast(v, out.*M);
 }
 
 template <auto M>
@@ -241,13 +244,14 @@ template <auto M>
 constexpr Member<typename detail::member_pointer<decltype(M)>::record> member(std::string_view key) {
     using V = typename detail::member_pointer<decltype(M)>::value;
     return {key, detail::is_optional<V>::value ? Presence::Optional : Presence::Required,
-            &detail::read_member<M>, &detail::write_member<M>};
+            &detail::read_member<M>, &detail::write_member<M>, &detail::read_member_fast<M>};
 }
 
 // A member that keeps the record's default value when its key is missing.
 template <auto M>
 constexpr Member<typename detail::member_pointer<decltype(M)>::record> defaulted(std::string_view key) {
-    return {key, Presence::Defaulted, &detail::read_member<M>, &detail::write_member<M>};
+    return {key, Presence::Defaulted, &detail::read_member<M>, &detail::write_member<M>,
+            &detail::read_member_fast<M>};
 }
 
 inline constexpr std::size_t kAllMembers = std::numeric_limits<std::size_t>::max();
@@ -350,9 +354,15 @@ Result<T> decode_as(const Element& e) {
     return value;
 }
 
-// Parses `text` and reads its value as T.
+// Parses `text` and reads its value as T. Types the fast readers take are
+// read with them first (on_demand_value.hpp); whatever they do not handle is
+// read again from scratch on the DOM, which makes every error.
 template <class T>
 Result<T> decode_text(std::string_view text) {
+    if constexpr (fast_readable<T>) {
+        T value{};
+        if (read_text_fast(text, value)) return value;
+    }
     PB_TRY_ASSIGN(const Document doc, Document::parse(text));
     return decode_as<T>(doc.root());
 }

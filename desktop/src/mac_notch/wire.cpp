@@ -1,5 +1,6 @@
 #include "src/mac_notch/wire.hpp"
 
+#include "core/json/on_demand_record.hpp"
 #include "core/json/record.hpp"
 
 namespace pb::mac_notch {
@@ -138,6 +139,28 @@ Status read_json(const json::Element& e, NativeAction& out) {
 }
 Status read_json(const json::Element& e, AnchorDrop& out) {
     return json::read_record(e, kAnchorDrop, out);
+}
+
+bool read_json_fast(json::OnDemandValue& v, TaskItem& out) {
+    return json::read_record_fast(v, kTaskItem, out);
+}
+bool read_json_fast(json::OnDemandValue& v, TaskCounts& out) {
+    return json::read_record_fast(v, kTaskCounts, out);
+}
+bool read_json_fast(json::OnDemandValue& v, Snapshot& out) {
+    return json::read_record_fast(v, kSnapshot, out);
+}
+bool read_json_fast(json::OnDemandValue& v, Appearance& out) {
+    return json::read_record_fast(v, kAppearance, out);
+}
+bool read_json_fast(json::OnDemandValue& v, Attention& out) {
+    return json::read_record_fast(v, kAttention, out);
+}
+bool read_json_fast(json::OnDemandValue& v, NativeAction& out) {
+    return json::read_record_fast(v, kNativeAction, out);
+}
+bool read_json_fast(json::OnDemandValue& v, AnchorDrop& out) {
+    return json::read_record_fast(v, kAnchorDrop, out);
 }
 
 void write_json(json::Writer& w, const TaskItem& v) {

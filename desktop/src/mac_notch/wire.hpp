@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/json/document.hpp"
+#include "core/json/on_demand_value.hpp"
 #include "core/json/writer.hpp"
 #include "core/result.hpp"
 
@@ -139,6 +140,16 @@ Status read_json(const json::Element& e, Appearance& out);
 Status read_json(const json::Element& e, Attention& out);
 Status read_json(const json::Element& e, NativeAction& out);
 Status read_json(const json::Element& e, AnchorDrop& out);
+
+// Their fast readers (core/json/on_demand_value.hpp), which json::decode_text
+// tries first.
+bool read_json_fast(json::OnDemandValue& v, TaskItem& out);
+bool read_json_fast(json::OnDemandValue& v, TaskCounts& out);
+bool read_json_fast(json::OnDemandValue& v, Snapshot& out);
+bool read_json_fast(json::OnDemandValue& v, Appearance& out);
+bool read_json_fast(json::OnDemandValue& v, Attention& out);
+bool read_json_fast(json::OnDemandValue& v, NativeAction& out);
+bool read_json_fast(json::OnDemandValue& v, AnchorDrop& out);
 
 // Compact writers in member order.
 void write_json(json::Writer& w, const TaskItem& v);
