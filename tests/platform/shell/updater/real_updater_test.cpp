@@ -13,9 +13,9 @@
 #include <iterator>
 #include <vector>
 
+#include "core/runtime_library.hpp"
 #include "platform/shell/updater/archive_api.hpp"
 #include "platform/shell/updater/curl_api.hpp"
-#include "core/runtime_library.hpp"
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
