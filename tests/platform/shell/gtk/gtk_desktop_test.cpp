@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/gtk_run.hpp"
 #include "support/wait.hpp"
 #include "support/web_processes.hpp"
 
@@ -39,11 +41,11 @@ namespace {
 using shell::gtk::GtkApp;
 using shell::gtk::GtkWebviewWindow;
 
-constexpr double kStepDeadline = 20.0;  // seconds a step may wait for the page
-constexpr double kRunDeadline = 90.0;   // seconds a whole run may take
+// Seconds a step may wait for the page.
+constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
 
-// Runs the program on the demo page, then `script` once the page reports
-// ready; the script ends the run with finish().
+// Runs the program on the demo page, then the steps once the page reports
+// ready; the run ends after the last step.
 class GtkDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,9 +75,14 @@ protected:
     }
 
     // The step runner: each step gets `next` to call when it is done.
-    using Step = std::function<void(GtkApp&, std::function<void()> next)>;
+    using Step = testing::GtkRun<GtkApp>::Step;
 
     int run(std::vector<Step> steps) {
+        // A page that never reports ready, or a step that never ends, ends
+        // the run as a failure instead of hanging it.
+        testing::GtkRun<GtkApp> runner([this] {
+            if (m_app) m_app->handle().exit(0);
+        });
         GtkDesktopOptions o;
         o.args = {"plumeboard-desktop"};
         o.demo_page = true;
@@ -91,37 +98,20 @@ protected:
             m_opened.push_back(uri);
             return {};
         };
-        o.on_started = [this](GtkApp& app) {
+        o.on_started = [this, &runner](GtkApp& app) {
             m_app = &app;
-            // A page that never reports ready, or a step that never ends,
-            // ends the run as a failure instead of hanging it.
-            m_guard = main_queue().post_after(kRunDeadline, [this] {
-                ADD_FAILURE() << "the run did not end in time";
-                finish();
-            });
+            runner.arm();
         };
         steps.push_back(testing::expect_no_demo_page_errors);
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-        o.on_demo_ready = [this, shared](std::vector<std::string> errors) {
+        o.on_demo_ready = [this, shared, &runner](std::vector<std::string> errors) {
             EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
-            run_step(shared, 0);
+            runner.start(*shared, *m_app);
         };
-        return run_gtk_desktop(std::move(o));
+        const int code = run_gtk_desktop(std::move(o));
+        runner.disarm();
+        return code;
     }
-
-    void run_step(std::shared_ptr<std::vector<Step>> steps, std::size_t i) {
-        if (i >= steps->size() || ::testing::Test::HasFatalFailure()) return finish();
-        (*steps)[i](*m_app,
-                    [this, steps, i] { main_queue().post([this, steps, i] { run_step(steps, i + 1); }); });
-    }
-
-    void finish() {
-        if (m_guard) m_guard->cancel();
-        if (m_app) m_app->handle().exit(0);
-    }
-
-    // Fails the test and ends the run when it has not ended in time.
-    std::shared_ptr<WorkItem> main_queue_deadline() { return nullptr; }
 
     // Runs `body` in the page and hands its JSON result on.
     static void page(GtkApp& app, const std::string& body, std::function<void(std::string)> then) {
@@ -157,7 +147,6 @@ protected:
     std::vector<int> m_exit_codes;     // the Exit events the program's handler got
     std::vector<std::string> m_links;  // the URLs of its opened-URL events
     GtkApp* m_app = nullptr;
-    std::shared_ptr<WorkItem> m_guard;
     std::mutex m_mutex;
     std::vector<std::string> m_opened;
 };
