@@ -155,9 +155,11 @@ public:
     }
 
     // How it ended, when it has (looks without waiting).
+    // Once it has, everything it wrote is read, as after wait().
     std::optional<Exit> exited() {
         if (m_pid > 0) reap(WNOHANG);
         if (m_pid > 0 || !m_started) return std::nullopt;
+        stop_reader();
         return m_exit;
     }
 
