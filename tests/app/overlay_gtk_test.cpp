@@ -29,6 +29,7 @@
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/gtk_run.hpp"
+#include "support/temp_dir.hpp"
 #include "support/web_processes.hpp"
 
 namespace pb::app {
@@ -110,10 +111,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
         ASSERT_TRUE(m_notifications.start()) << m_notifications.error();
-        m_home = std::filesystem::temp_directory_path() /
-                 ("pb-overlay-gtk-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::remove_all(m_home);
-        std::filesystem::create_directories(m_home);
         ::setenv("PB_HOME", m_home.c_str(), 1);
     }
     void TearDown() override { testing::remove_home_after_web_processes(m_home); }
@@ -286,7 +283,8 @@ protected:
 
     testing::FakeStatusNotifierWatcher m_watcher;
     testing::FakeNotificationServer m_notifications;
-    std::filesystem::path m_home;
+    testing::TempDir m_temp{"pb-overlay-gtk"};
+    std::filesystem::path m_home = m_temp.path();
     GtkApp* m_app = nullptr;
     bool m_ready = false;
     std::string m_events;

@@ -99,6 +99,9 @@ public:
     bool started() const { return m_started; }
     const std::string& error() const { return m_error; }
     pid_t pid() const { return m_started ? m_first_pid : -1; }
+    // Readable once the child has ended (for a main loop that waits on it);
+    // -1 when it did not start.
+    int exit_fd() const { return m_pidfd; }
 
     // Writes to the child's standard input; false once it is closed.
     bool write(std::string_view text) {

@@ -21,6 +21,7 @@
 //
 // Everything runs on the GTK thread; the object outlives the loop it runs in.
 
+#include <glib-unix.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/test_limits.hpp"
 
 namespace pb::testing {
@@ -69,6 +71,46 @@ inline guint gtk_after(std::chrono::milliseconds delay, std::function<void()> fn
 inline void drain_gtk_events(int at_most = 10'000) {
     for (int i = 0; i < at_most && g_main_context_pending(nullptr); ++i)
         g_main_context_iteration(nullptr, FALSE);
+}
+
+// Calls `done` on the default main context once `child` has ended, while
+// the loop runs on; at `deadline` the child is killed and `done` gets that.
+inline void gtk_when_exited(std::shared_ptr<Child> child, std::function<void(Exit)> done,
+                            std::chrono::milliseconds deadline = kChildRunDeadline) {
+    struct Waiter {
+        std::shared_ptr<Child> child;
+        std::function<void(Exit)> done;
+        guint fd_source = 0;
+        guint deadline_source = 0;
+        void end(Exit exit) {
+            if (fd_source != 0) g_source_remove(fd_source);
+            if (deadline_source != 0) g_source_remove(deadline_source);
+            auto then = std::move(done);
+            auto keep = std::move(child);
+            delete this;
+            then(exit);
+        }
+    };
+    if (!child->started()) return done(Exit{});
+    auto* waiter = new Waiter{child, std::move(done)};
+    waiter->fd_source = g_unix_fd_add(
+        child->exit_fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer data) -> gboolean {
+            auto* w = static_cast<Waiter*>(data);
+            w->fd_source = 0;
+            w->end(w->child->wait());
+            return G_SOURCE_REMOVE;
+        },
+        waiter);
+    waiter->deadline_source = g_timeout_add(
+        static_cast<guint>(deadline.count()),
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<Waiter*>(data);
+            w->deadline_source = 0;
+            w->end(w->child->kill());
+            return G_SOURCE_REMOVE;
+        },
+        waiter);
 }
 
 template <class... Context>
