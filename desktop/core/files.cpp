@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cerrno>
@@ -24,6 +25,7 @@ namespace {
 
 // The refusal a test put in place; trivially destructible, so never torn down.
 std::atomic<const fault::RefuseCreation*> g_refusal{nullptr};
+std::atomic<fault::PresetSuffixes*> g_suffixes{nullptr};
 
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
     return fmt::format("{} {}: {}", what, path.string(), std::strerror(err));
@@ -100,6 +102,7 @@ Status write_named_temporary(const std::filesystem::path& temporary, std::string
 // Random hex for a temporary's name, so that no other process can know it
 // ahead of time.
 std::string random_suffix() {
+    if (auto preset = fault::PresetSuffixes::next()) return std::move(*preset);
     std::uint64_t value = 0;
     if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
         // Only without getrandom: still unique within the process.
@@ -163,6 +166,23 @@ int fault::RefuseCreation::error_for(const std::filesystem::path& path) {
     return refusal->m_error;
 }
 
+fault::PresetSuffixes::PresetSuffixes(std::vector<std::string> suffixes) : m_suffixes(std::move(suffixes)) {
+    [[maybe_unused]] PresetSuffixes* before = g_suffixes.exchange(this, std::memory_order_acq_rel);
+    assert(before == nullptr && "one PresetSuffixes at a time");
+}
+
+fault::PresetSuffixes::~PresetSuffixes() {
+    g_suffixes.store(nullptr, std::memory_order_release);
+}
+
+std::optional<std::string> fault::PresetSuffixes::next() {
+    PresetSuffixes* preset = g_suffixes.load(std::memory_order_acquire);
+    if (preset == nullptr) return std::nullopt;
+    const std::size_t i = preset->m_used.fetch_add(1, std::memory_order_relaxed);
+    if (i >= preset->m_suffixes.size()) return std::nullopt;
+    return preset->m_suffixes[i];
+}
+
 ReadableFile::~ReadableFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -181,25 +201,37 @@ Result<ReadableFile> open_readable(const std::filesystem::path& path) {
     return file;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    PB_TRY_ASSIGN(const auto file, open_readable(path));
+Result<std::string> read_rest(const ReadableFile& file, const std::filesystem::path& path,
+                              std::size_t max_bytes) {
     if (file.size() > max_bytes) return Err{"file too large"};
-
-    // Read to the end rather than trusting the size: the file may grow.
-    std::string out;
-    out.reserve(static_cast<std::size_t>(file.size()));
-    char buffer[65536];
+    // The size is not trusted (a procfs file reports none, a file may grow):
+    // the read goes on to the end but asks for one byte past the limit at
+    // most. A file of the size it reports is read by one read, and the read
+    // that finds its end needs no more room.
+    const std::size_t cap = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
+    constexpr std::size_t kFirstRoom = 4096;
+    std::string out(std::min(cap, std::max(static_cast<std::size_t>(file.size()) + 1, kFirstRoom)), '\0');
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
+        if (got == out.size()) {
+            if (got == cap) return Err{"file too large"};
+            out.resize(std::min(cap, 2 * got));
+        }
+        const ssize_t n = ::read(file.fd(), out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Err{os_error("cannot read", path, errno)};
         }
         if (n == 0) break;
-        if (out.size() + static_cast<std::size_t>(n) > max_bytes) return Err{"file too large"};
-        out.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
+    out.resize(got);
     return out;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    PB_TRY_ASSIGN(const auto file, open_readable(path));
+    return read_rest(file, path, max_bytes);
 }
 
 Status replace_via(const std::filesystem::path& target, const std::filesystem::path& temporary,

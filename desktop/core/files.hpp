@@ -43,9 +43,15 @@ private:
 // not a regular file", or "Is a directory").
 Result<ReadableFile> open_readable(const std::filesystem::path& path);
 
+// Reads what is left of `file` to its end, asking for at most `max_bytes` + 1
+// bytes whatever size the file reported: more fails with "file too large".
+// `path` names the file in a read error.
+Result<std::string> read_rest(const ReadableFile& file, const std::filesystem::path& path,
+                              std::size_t max_bytes);
+
 // Reads the whole regular file. Fails when it cannot be opened by
 // open_readable, cannot be read, or is larger than `max_bytes` ("file too
-// large").
+// large"), whether or not its size said so.
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes = std::size_t(64)
                                                                                          << 20);
 
