@@ -235,8 +235,9 @@ TEST_F(WidgetStoreTest, NoContainerWrittenWritesNoDefaultsAndAsksNoReload) {
     auto reply = store(kSnapshot);
     EXPECT_FALSE(reply.ok);
     ASSERT_TRUE(reply.message.has_value());
-    EXPECT_TRUE(reply.message->starts_with("write failed: ")) << *reply.message;
-    EXPECT_GT(reply.message->size(), std::string_view("write failed: ").size());
+    // The last container's error is the one told.
+    EXPECT_EQ(*reply.message, "write failed: cannot create directory /dev/null/" +
+                                  std::string(id::app_group_id) + ": Not a directory");
     EXPECT_EQ(defaults_text(id::team_app_group_id), std::nullopt);
     EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
     EXPECT_EQ(reload_all_timelines_count(), before);
