@@ -338,6 +338,55 @@ TEST_F(FilesTest, LinksAtTemporariesAreNeverWrittenThrough) {
     }
 }
 
+// A folder that must not be a link: a link at its name, to a folder or to
+// nothing, is neither written nor written through, and nothing in the folder
+// it leads to changes, not even a dead writer's temporary. Links above the
+// folder are followed, and so is a linked folder when it may be one.
+TEST_F(FilesTest, AFolderThatMustNotBeALinkIsNeverWrittenThrough) {
+    const fs::path real = dir / "real";
+    fs::create_directories(real);
+    put(real / "suite.json", "victim's bytes");
+    const fs::path stale = real / ".suite.json.tmp-999999999-0";
+    put(stale, "a dead writer's temporary");
+    const ReplaceOptions no_link{.folder_not_a_link = true};
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a folder");
+        const fs::path container = dir / "container";
+        fs::remove(container);
+        fs::create_symlink(dangling ? dir / "nowhere" : real, container);
+        const std::string loop = ": Too many levels of symbolic links";
+        pb::Status st = replace_atomically(container / "suite.json", "new", no_link);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), "cannot replace " + (container / "suite.json").string() + loop);
+        st = remove_file(container / "suite.json", no_link);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), "cannot remove " + (container / "suite.json").string() + loop);
+        EXPECT_TRUE(fs::is_symlink(container));
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(get(real / "suite.json"), "victim's bytes");
+    EXPECT_EQ(get(stale), "a dead writer's temporary");
+    EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 2);
+
+    // The folder itself, reached through a link above it.
+    fs::create_directory_symlink(dir, dir / "up");
+    ASSERT_TRUE(replace_atomically(dir / "up" / "real" / "suite.json", "new", no_link).ok());
+    EXPECT_EQ(get(real / "suite.json"), "new");
+    EXPECT_FALSE(fs::exists(stale));
+    ASSERT_TRUE(remove_file(dir / "up" / "real" / "suite.json", no_link).ok());
+    EXPECT_FALSE(fs::exists(real / "suite.json"));
+    EXPECT_TRUE(remove_file(real / "suite.json", no_link).ok()) << "nothing there is fine";
+    EXPECT_TRUE(remove_file(dir / "missing" / "suite.json", no_link).ok());
+
+    // Where the folder may be a link, the link is followed.
+    fs::remove(dir / "container");
+    fs::create_symlink(real, dir / "container");
+    ASSERT_TRUE(replace_atomically(dir / "container" / "other.json", "x").ok());
+    EXPECT_EQ(get(real / "other.json"), "x");
+    ASSERT_TRUE(remove_file(dir / "container" / "other.json").ok());
+    EXPECT_FALSE(fs::exists(real / "other.json"));
+}
+
 // Whatever is not a regular file reads as unreadable, at once: a FIFO
 // without a writer, a socket's name, a directory, a device.
 TEST_F(FilesTest, OnlyRegularFilesAreRead) {
