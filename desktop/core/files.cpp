@@ -2,12 +2,14 @@
 
 #include "core/files_fault.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cerrno>
@@ -24,6 +26,7 @@ namespace {
 
 // The refusal a test put in place; trivially destructible, so never torn down.
 std::atomic<const fault::RefuseCreation*> g_refusal{nullptr};
+std::atomic<fault::PresetSuffixes*> g_suffixes{nullptr};
 
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
     return fmt::format("{} {}: {}", what, path.string(), std::strerror(err));
@@ -70,16 +73,24 @@ Status write_all(int fd, std::string_view bytes, const std::filesystem::path& pa
     return ok_status();
 }
 
-// Creates `temporary` exclusively, refusing a link at its name, and writes
-// `bytes` to it. `taken` tells whether the name was already there.
-Status write_new_file(const std::filesystem::path& temporary, std::string_view bytes, bool& taken) {
+// What became of a new file's name.
+enum class Creation { taken, failed, created };
+
+// Creates `name` in the folder `dir` exclusively, refusing a link at the name,
+// and writes `bytes` to it. `temporary` is its whole path, for errors.
+// `creation` tells whether the name was already there, or whether the file
+// was made (and may hold part of the bytes).
+Status write_new_file(int dir, const char* name, const std::filesystem::path& temporary,
+                      std::string_view bytes, Creation& creation) {
     const int refused = fault::RefuseCreation::error_for(temporary);
-    Fd fd(refused != 0
-              ? -1
-              : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Fd fd(refused != 0 ? -1
+                       : ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     const int err = refused != 0 ? refused : errno;
-    taken = fd.get() < 0 && err == EEXIST;
-    if (fd.get() < 0) return Err{os_error("cannot create", temporary, err)};
+    if (fd.get() < 0) {
+        creation = err == EEXIST ? Creation::taken : Creation::failed;
+        return Err{os_error("cannot create", temporary, err)};
+    }
+    creation = Creation::created;
     PB_TRY(write_all(fd.get(), bytes, temporary));
     if (fd.close() != 0) return Err{os_error("cannot write", temporary, errno)};
     return ok_status();
@@ -90,9 +101,9 @@ Status write_new_file(const std::filesystem::path& temporary, std::string_view b
 // created anew. A directory there is not removed, and the write fails.
 Status write_named_temporary(const std::filesystem::path& temporary, std::string_view bytes) {
     for (int attempt = 0;; ++attempt) {
-        bool taken = false;
-        Status st = write_new_file(temporary, bytes, taken);
-        if (!taken || attempt == 8) return st;
+        Creation creation = Creation::failed;
+        Status st = write_new_file(AT_FDCWD, temporary.c_str(), temporary, bytes, creation);
+        if (creation != Creation::taken || attempt == 8) return st;
         if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return st;
     }
 }
@@ -100,6 +111,7 @@ Status write_named_temporary(const std::filesystem::path& temporary, std::string
 // Random hex for a temporary's name, so that no other process can know it
 // ahead of time.
 std::string random_suffix() {
+    if (auto preset = fault::PresetSuffixes::next()) return std::move(*preset);
     std::uint64_t value = 0;
     if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
         // Only without getrandom: still unique within the process.
@@ -110,27 +122,36 @@ std::string random_suffix() {
     return fmt::format("{:016x}", value);
 }
 
-Status rename_over(const std::filesystem::path& target, const std::filesystem::path& temporary) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+// Renames `from` over `to`, both in the folder `dir`; the temporary goes
+// when that fails.
+Status rename_over(int dir, const char* from, const char* to, const std::filesystem::path& target) {
+    if (::renameat(dir, from, dir, to) != 0) {
         const int err = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(dir, from, 0);
         return Err{os_error("cannot replace", target, err)};
     }
     return ok_status();
 }
 
-// Removes the temporaries of `target` that writers which no longer run left
-// behind (a process killed between writing and renaming). A temporary of a
-// live process, this one included, may still be renamed and stays.
-void remove_stale_temporaries(const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".tmp-";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
+// Removes the temporaries of `name` in the folder `dir` that writers which no
+// longer run left behind (a process killed between writing and renaming). A
+// temporary of a live process, this one included, may still be renamed and
+// stays. A folder that cannot be listed is left as it is.
+void remove_stale_temporaries(int dir, const std::string& name) {
+    const std::string prefix = "." + name + ".tmp-";
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view found = entry->d_name;
+        if (!found.starts_with(prefix)) continue;
+        const std::string_view rest = found.substr(prefix.size());
         const auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos) continue;
+        if (dash == 0 || dash == std::string_view::npos) continue;
         long pid = 0;
         for (std::size_t i = 0; i < dash; ++i) {
             if (rest[i] < '0' || rest[i] > '9' || pid > 100000000) {
@@ -141,8 +162,25 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
         }
         if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        ::unlink(entry.path().c_str());
+        ::unlinkat(dir, entry->d_name, 0);
     }
+    ::closedir(entries);
+}
+
+// The folder of `target`, opened to work in by descriptor, so that every
+// step of a change happens in the one folder opened. With
+// `folder_not_a_link`, a symbolic link at the folder's own name is not
+// followed: the folder then fails to open with ELOOP. Else -1 and errno.
+int open_folder(const std::filesystem::path& target, bool folder_not_a_link) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int fd =
+        ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (folder_not_a_link ? O_NOFOLLOW : 0));
+    if (fd >= 0 || !folder_not_a_link) return fd;
+    // O_DIRECTORY makes a link at the name ENOTDIR; say what it is.
+    const int err = errno;
+    struct stat st {};
+    errno = err == ENOTDIR && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? ELOOP : err;
+    return -1;
 }
 
 }  // namespace
@@ -163,6 +201,23 @@ int fault::RefuseCreation::error_for(const std::filesystem::path& path) {
     return refusal->m_error;
 }
 
+fault::PresetSuffixes::PresetSuffixes(std::vector<std::string> suffixes) : m_suffixes(std::move(suffixes)) {
+    [[maybe_unused]] PresetSuffixes* before = g_suffixes.exchange(this, std::memory_order_acq_rel);
+    assert(before == nullptr && "one PresetSuffixes at a time");
+}
+
+fault::PresetSuffixes::~PresetSuffixes() {
+    g_suffixes.store(nullptr, std::memory_order_release);
+}
+
+std::optional<std::string> fault::PresetSuffixes::next() {
+    PresetSuffixes* preset = g_suffixes.load(std::memory_order_acquire);
+    if (preset == nullptr) return std::nullopt;
+    const std::size_t i = preset->m_used.fetch_add(1, std::memory_order_relaxed);
+    if (i >= preset->m_suffixes.size()) return std::nullopt;
+    return preset->m_suffixes[i];
+}
+
 ReadableFile::~ReadableFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -181,49 +236,91 @@ Result<ReadableFile> open_readable(const std::filesystem::path& path) {
     return file;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    PB_TRY_ASSIGN(const auto file, open_readable(path));
+Result<std::string> read_rest(const ReadableFile& file, const std::filesystem::path& path,
+                              std::size_t max_bytes) {
     if (file.size() > max_bytes) return Err{"file too large"};
-
-    // Read to the end rather than trusting the size: the file may grow.
-    std::string out;
-    out.reserve(static_cast<std::size_t>(file.size()));
-    char buffer[65536];
+    // The size is not trusted (a procfs file reports none, a file may grow):
+    // the read goes on to the end but asks for one byte past the limit at
+    // most. A file of the size it reports is read by one read, and the read
+    // that finds its end needs no more room.
+    const std::size_t cap = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
+    constexpr std::size_t kFirstRoom = 4096;
+    std::string out(std::min(cap, std::max(static_cast<std::size_t>(file.size()) + 1, kFirstRoom)), '\0');
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
+        if (got == out.size()) {
+            if (got == cap) return Err{"file too large"};
+            out.resize(std::min(cap, 2 * got));
+        }
+        const ssize_t n = ::read(file.fd(), out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Err{os_error("cannot read", path, errno)};
         }
         if (n == 0) break;
-        if (out.size() + static_cast<std::size_t>(n) > max_bytes) return Err{"file too large"};
-        out.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
+    out.resize(got);
     return out;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    PB_TRY_ASSIGN(const auto file, open_readable(path));
+    return read_rest(file, path, max_bytes);
 }
 
 Status replace_via(const std::filesystem::path& target, const std::filesystem::path& temporary,
                    std::string_view bytes) {
     PB_TRY(write_named_temporary(temporary, bytes));
-    return rename_over(target, temporary);
+    return rename_over(AT_FDCWD, temporary.c_str(), target.c_str(), target);
 }
 
-Status replace_atomically(const std::filesystem::path& target, std::string_view bytes) {
-    remove_stale_temporaries(target);
+Status replace_atomically(const std::filesystem::path& target, std::string_view bytes,
+                          const ReplaceOptions& options) {
+    const std::string name = target.filename().string();
+    const auto temporary_name = [&] {
+        return fmt::format(".{}.tmp-{}-{}", name, static_cast<long>(::getpid()), random_suffix());
+    };
+    Fd dir(open_folder(target, options.folder_not_a_link));
+    if (dir.get() < 0) {
+        const int err = errno;
+        if (err == ELOOP && options.folder_not_a_link) return Err{os_error("cannot replace", target, err)};
+        // As the temporary could not be made there.
+        std::filesystem::path temporary = target;
+        temporary.replace_filename(temporary_name());
+        const int refused = fault::RefuseCreation::error_for(temporary);
+        return Err{os_error("cannot create", temporary, refused != 0 ? refused : err)};
+    }
+    remove_stale_temporaries(dir.get(), name);
     for (int attempt = 0;; ++attempt) {
         std::filesystem::path temporary = target;
-        temporary.replace_filename(fmt::format(".{}.tmp-{}-{}", target.filename().string(),
-                                               static_cast<long>(::getpid()), random_suffix()));
-        bool taken = false;
-        if (Status st = write_new_file(temporary, bytes, taken); !st.ok()) {
+        temporary.replace_filename(temporary_name());
+        const std::string temporary_in_dir = temporary.filename().string();
+        Creation creation = Creation::failed;
+        if (Status st = write_new_file(dir.get(), temporary_in_dir.c_str(), temporary, bytes, creation);
+            !st.ok()) {
             // Something else holds the name: it is not ours, so another name.
-            if (taken && attempt < 16) continue;
+            if (creation == Creation::taken && attempt < 16) continue;
             // A half-written temporary of ours would only pile up: remove it.
-            if (!taken) ::unlink(temporary.c_str());
+            if (creation == Creation::created) ::unlinkat(dir.get(), temporary_in_dir.c_str(), 0);
             return st;
         }
-        return rename_over(target, temporary);
+        return rename_over(dir.get(), temporary_in_dir.c_str(), name.c_str(), target);
     }
+}
+
+Status remove_file(const std::filesystem::path& target, const ReplaceOptions& options) {
+    Fd dir(open_folder(target, options.folder_not_a_link));
+    if (dir.get() < 0) {
+        // No folder, no file.
+        if (errno == ENOENT) return ok_status();
+        return Err{os_error("cannot remove", target, errno)};
+    }
+    const std::string name = target.filename().string();
+    if (::unlinkat(dir.get(), name.c_str(), 0) == 0 || errno == ENOENT) return ok_status();
+    // As remove(3): an empty directory at the name goes too.
+    if (errno == EISDIR && ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR) == 0) return ok_status();
+    return Err{os_error("cannot remove", target, errno)};
 }
 
 Status write_in_place(const std::filesystem::path& path, std::string_view bytes) {

@@ -43,9 +43,15 @@ private:
 // not a regular file", or "Is a directory").
 Result<ReadableFile> open_readable(const std::filesystem::path& path);
 
+// Reads what is left of `file` to its end, asking for at most `max_bytes` + 1
+// bytes whatever size the file reported: more fails with "file too large".
+// `path` names the file in a read error.
+Result<std::string> read_rest(const ReadableFile& file, const std::filesystem::path& path,
+                              std::size_t max_bytes);
+
 // Reads the whole regular file. Fails when it cannot be opened by
 // open_readable, cannot be read, or is larger than `max_bytes` ("file too
-// large").
+// large"), whether or not its size said so.
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes = std::size_t(64)
                                                                                          << 20);
 
@@ -57,11 +63,28 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 Status replace_via(const std::filesystem::path& target, const std::filesystem::path& temporary,
                    std::string_view bytes);
 
+// How replace_atomically and remove_file treat the target's folder.
+struct ReplaceOptions {
+    // The folder itself may not be a symbolic link (links above it are
+    // followed): a link there is neither written nor written through, and
+    // the call fails ("cannot replace <target>: Too many levels of symbolic
+    // links").
+    bool folder_not_a_link = false;
+};
+
 // The same through a hidden temporary beside the target with a random name
-// (".<name>.tmp-<pid>-<random>"), for files without a named temporary. Each
-// replacement first removes the temporaries that writers no longer running
-// (killed between writing and renaming) left beside the target.
-Status replace_atomically(const std::filesystem::path& target, std::string_view bytes);
+// (".<name>.tmp-<pid>-<random>"), for files without a named temporary. The
+// folder is opened once and the temporary created, written and renamed in
+// it by descriptor. Each replacement first removes the temporaries that
+// writers no longer running (killed between writing and renaming) left
+// beside the target.
+Status replace_atomically(const std::filesystem::path& target, std::string_view bytes,
+                          const ReplaceOptions& options = {});
+
+// Removes the name `target` (a link only loses its name; an empty directory
+// goes too); nothing there is fine. Without `folder_not_a_link`, or when
+// the folder is no link, as std::filesystem::remove.
+Status remove_file(const std::filesystem::path& target, const ReplaceOptions& options = {});
 
 // Rewrites `path` in place: created (mode 0666 less the umask) or emptied,
 // then written. A symbolic link at `path` is not followed, and anything but a

@@ -1,9 +1,14 @@
 #pragma once
-// A seam for tests of the files module: a failure to create files in one
+// Seams for tests of the files module: a failure to create files in one
 // directory, injected rather than arranged with permissions, which the root
-// user ignores.
+// user ignores; and temporaries' names known ahead, so that a test can take
+// them first.
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace pb::files::fault {
 
@@ -23,6 +28,24 @@ public:
 private:
     std::filesystem::path m_dir;
     int m_error;
+};
+
+// While it lives, replace_atomically's hidden temporaries end in these
+// suffixes, one per name tried, in order, instead of random ones; random
+// ones follow the last. One at a time; not for use across threads.
+class PresetSuffixes {
+public:
+    explicit PresetSuffixes(std::vector<std::string> suffixes);
+    ~PresetSuffixes();
+    PresetSuffixes(const PresetSuffixes&) = delete;
+    PresetSuffixes& operator=(const PresetSuffixes&) = delete;
+
+    // The next preset suffix, or none when none is left or none is set.
+    static std::optional<std::string> next();
+
+private:
+    std::vector<std::string> m_suffixes;
+    std::atomic<std::size_t> m_used{0};
 };
 
 }  // namespace pb::files::fault

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pb::files;
+namespace fault = pb::files::fault;
 
 class FilesTest : public testing::Test {
 protected:
@@ -46,6 +52,43 @@ TEST_F(FilesTest, ReadFileWithLimit) {
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("missing"), std::string::npos);
     EXPECT_FALSE(read_file(dir).ok());
+}
+
+// A file that holds more than its size says: a procfs file reports none,
+// and a file may grow after its size was taken. The limit holds all the
+// same, and no more than one byte past it is read.
+TEST_F(FilesTest, TheLimitHoldsWhateverSizeTheFileReports) {
+    auto status = read_file("/proc/self/status");
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_GT(status->size(), 64u);
+    auto over = read_file("/proc/self/status", 64);
+    ASSERT_FALSE(over.ok()) << over->size() << " bytes read";
+    EXPECT_EQ(over.error(), "file too large");
+
+    const fs::path path = dir / "grown";
+    const std::string bytes(300000, 'g');
+    put(path, bytes);
+    const auto opened_at = [&](std::uintmax_t size) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) std::abort();
+        return ReadableFile(fd, size);
+    };
+    for (const std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096),
+                                    std::size_t(65536), std::size_t(200000), bytes.size() - 1}) {
+        for (const std::uintmax_t reported : {std::uintmax_t(0), std::uintmax_t(limit)}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", reported size " + std::to_string(reported));
+            const ReadableFile file = opened_at(reported);
+            auto read = read_rest(file, path, limit);
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error(), "file too large");
+            EXPECT_EQ(::lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(limit) + 1);
+        }
+    }
+    // Within the limit the whole file reads, however small its reported size.
+    for (const std::uintmax_t reported : {std::uintmax_t(0), std::uintmax_t(10), bytes.size()}) {
+        SCOPED_TRACE("reported size " + std::to_string(reported));
+        EXPECT_EQ(read_rest(opened_at(reported), path, bytes.size()).value(), bytes);
+    }
 }
 
 TEST_F(FilesTest, ReplaceViaNamedTemporary) {
@@ -106,6 +149,90 @@ TEST_F(FilesTest, FailedRenameRemovesTheTemporary) {
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_FALSE(replace_atomically(target, "new").ok());
     EXPECT_EQ(entries(), 1u);
+}
+
+// Runs `body` in a child process and gives back what it wrote to the pipe
+// it was handed, with the child's process id.
+std::pair<std::string, pid_t> in_child(const std::function<void(int out)>& body) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) std::abort();
+    const pid_t child = ::fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        body(pipe_fds[1]);
+        std::_Exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {text, child};
+}
+
+// A temporary that was created but could not be written whole (here: past
+// the process's file size limit, as on a full disk) is removed.
+TEST_F(FilesTest, AFailedWriteRemovesItsTemporary) {
+    const auto target = dir / "settings.json";
+    put(target, "old");
+    const auto [error, child] = in_child([&](int out) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1000, 1000};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) std::_Exit(2);
+        const fault::PresetSuffixes names({"written"});
+        const pb::Status st = replace_atomically(target, std::string(5000, 'n'));
+        const std::string text = st.ok() ? "<ok>" : st.error();
+        (void)!::write(out, text.data(), text.size());
+    });
+    EXPECT_EQ(error, "cannot write " +
+                         (dir / (".settings.json.tmp-" + std::to_string(child) + "-written")).string() +
+                         ": File too large");
+    EXPECT_EQ(get(target), "old");
+    EXPECT_EQ(entries(), 1u) << "left: " << pb::testing::entries_containing(dir, ".tmp").size();
+}
+
+// Names of temporaries that something else holds are passed over: what is
+// there is neither written through nor removed. After 17 taken names the
+// replacement gives up.
+TEST_F(FilesTest, TakenTemporaryNamesArePassedOver) {
+    const auto target = dir / "suite.json";
+    const fs::path victim = dir / "victim";
+    const auto temporary = [&](const std::string& suffix) {
+        return dir / (".suite.json.tmp-" + std::to_string(::getpid()) + "-" + suffix);
+    };
+    put(target, "old");
+    put(victim, "victim's bytes");
+    fs::create_symlink(victim, temporary("link"));
+    put(temporary("file"), "someone's temporary");
+    fs::create_directory(temporary("dir"));
+    {
+        const fault::PresetSuffixes names({"link", "file", "dir", "free", "spare"});
+        ASSERT_TRUE(replace_atomically(target, "new").ok());
+        EXPECT_EQ(fault::PresetSuffixes::next(), "spare") << "one name past the taken ones";
+    }
+    EXPECT_EQ(get(target), "new");
+    EXPECT_EQ(get(victim), "victim's bytes");
+    EXPECT_TRUE(fs::is_symlink(temporary("link")));
+    EXPECT_EQ(get(temporary("file")), "someone's temporary");
+    EXPECT_TRUE(fs::is_directory(temporary("dir")));
+    EXPECT_FALSE(fs::exists(temporary("free")));
+
+    std::vector<std::string> taken;
+    for (int i = 0; i < 17; ++i) {
+        taken.push_back("taken" + std::to_string(i));
+        put(temporary(taken.back()), "x");
+    }
+    {
+        const fault::PresetSuffixes names(taken);
+        const pb::Status st = replace_atomically(target, "newer");
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), "cannot create " + temporary("taken16").string() + ": File exists");
+    }
+    EXPECT_EQ(get(target), "new");
 }
 
 TEST_F(FilesTest, ReplaceAtomicallyLeavesNothingBeside) {
@@ -209,6 +336,55 @@ TEST_F(FilesTest, LinksAtTemporariesAreNeverWrittenThrough) {
             }
         }
     }
+}
+
+// A folder that must not be a link: a link at its name, to a folder or to
+// nothing, is neither written nor written through, and nothing in the folder
+// it leads to changes, not even a dead writer's temporary. Links above the
+// folder are followed, and so is a linked folder when it may be one.
+TEST_F(FilesTest, AFolderThatMustNotBeALinkIsNeverWrittenThrough) {
+    const fs::path real = dir / "real";
+    fs::create_directories(real);
+    put(real / "suite.json", "victim's bytes");
+    const fs::path stale = real / ".suite.json.tmp-999999999-0";
+    put(stale, "a dead writer's temporary");
+    const ReplaceOptions no_link{.folder_not_a_link = true};
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a folder");
+        const fs::path container = dir / "container";
+        fs::remove(container);
+        fs::create_symlink(dangling ? dir / "nowhere" : real, container);
+        const std::string loop = ": Too many levels of symbolic links";
+        pb::Status st = replace_atomically(container / "suite.json", "new", no_link);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), "cannot replace " + (container / "suite.json").string() + loop);
+        st = remove_file(container / "suite.json", no_link);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), "cannot remove " + (container / "suite.json").string() + loop);
+        EXPECT_TRUE(fs::is_symlink(container));
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(get(real / "suite.json"), "victim's bytes");
+    EXPECT_EQ(get(stale), "a dead writer's temporary");
+    EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 2);
+
+    // The folder itself, reached through a link above it.
+    fs::create_directory_symlink(dir, dir / "up");
+    ASSERT_TRUE(replace_atomically(dir / "up" / "real" / "suite.json", "new", no_link).ok());
+    EXPECT_EQ(get(real / "suite.json"), "new");
+    EXPECT_FALSE(fs::exists(stale));
+    ASSERT_TRUE(remove_file(dir / "up" / "real" / "suite.json", no_link).ok());
+    EXPECT_FALSE(fs::exists(real / "suite.json"));
+    EXPECT_TRUE(remove_file(real / "suite.json", no_link).ok()) << "nothing there is fine";
+    EXPECT_TRUE(remove_file(dir / "missing" / "suite.json", no_link).ok());
+
+    // Where the folder may be a link, the link is followed.
+    fs::remove(dir / "container");
+    fs::create_symlink(real, dir / "container");
+    ASSERT_TRUE(replace_atomically(dir / "container" / "other.json", "x").ok());
+    EXPECT_EQ(get(real / "other.json"), "x");
+    ASSERT_TRUE(remove_file(dir / "container" / "other.json").ok());
+    EXPECT_FALSE(fs::exists(real / "other.json"));
 }
 
 // Whatever is not a regular file reads as unreadable, at once: a FIFO

@@ -89,7 +89,7 @@ void Snapshot::noteRender(std::string_view kind, bool loaded, double now, const 
     const std::string& bytes = writer.str();
     for (auto group : appGroupIDs) {
         if (auto dir = storage.containerDirectory(group))
-            (void)files::replace_atomically(*dir / renderReceiptFileName, bytes);
+            (void)files::replace_atomically(*dir / renderReceiptFileName, bytes, {.folder_not_a_link = true});
     }
 }
 

@@ -222,7 +222,8 @@ const char* storeSnapshot(const char* json) {
             continue;
         }
         const auto file = dir / kSnapshotFileName;
-        if (auto stored = files::replace_atomically(file, bytes); !stored.ok()) {
+        // A container that is a link is not written: it may lead anywhere.
+        if (auto stored = files::replace_atomically(file, bytes, {.folder_not_a_link = true}); !stored.ok()) {
             last_error = stored.error();
             continue;
         }
@@ -243,10 +244,8 @@ const char* storeSnapshot(const char* json) {
 }
 
 void clearSnapshot() {
-    for (const auto& dir : appGroupContainerURLs()) {
-        std::error_code ec;
-        std::filesystem::remove(dir / kSnapshotFileName, ec);
-    }
+    for (const auto& dir : appGroupContainerURLs())
+        (void)files::remove_file(dir / kSnapshotFileName, {.folder_not_a_link = true});
     auto defaults = foundation::user_defaults();
     for (auto group : app_identity::app_group_ids) {
         if (auto suite = defaults->suite(group)) (void)suite->remove(kDefaultsKey);

@@ -169,7 +169,10 @@ private:
             return Err{"user defaults write failed: " + m_name + ": " + made.error()};
         }
         m_suite->cached.reset();
-        if (auto written = files::replace_atomically(m_file, encode_members(members)); !written.ok()) {
+        // A defaults folder that is a link is not written: it may lead anywhere.
+        if (auto written =
+                files::replace_atomically(m_file, encode_members(members), {.folder_not_a_link = true});
+            !written.ok()) {
             return Err{"user defaults write failed: " + m_name + ": " + written.error()};
         }
         if (auto stamp = stamp_of(m_file); stamp.ok() && *stamp)

@@ -128,12 +128,22 @@ TEST_F(DayClock, BlockQueriesKeepStoredOrder) {
     EXPECT_EQ(s.nextBlock(600, false)->id, "650-700");
     EXPECT_EQ(s.nextBlock(600, true)->id, "700-760");
     EXPECT_FALSE(s.nextBlock(800, true));
+    // Strictly after: a block starting at the minute itself is not next.
+    s.blocks = {block(700, 760), block(760, 800)};
+    EXPECT_EQ(s.nextBlock(700, true)->id, "760-800");
+    EXPECT_EQ(s.nextBlock(699, true)->id, "700-760");
+    EXPECT_FALSE(s.nextBlock(760, true));
 
     s.blocks = {block(540, 660, true), block(700, 760)};
     EXPECT_EQ(s.currentOrNextBlock(600)->id, "700-760");
     s.blocks = {block(540, 660), block(700, 760)};
     EXPECT_EQ(s.currentOrNextBlock(600)->id, "540-660");
     EXPECT_FALSE(s.currentOrNextBlock(800));
+    // A done block at its own start: the next one after that minute.
+    s.blocks = {block(700, 760, true), block(700, 720), block(760, 800)};
+    EXPECT_EQ(s.currentOrNextBlock(700)->id, "700-720");
+    s.blocks[1].done = true;
+    EXPECT_EQ(s.currentOrNextBlock(700)->id, "760-800");
 }
 
 TEST_F(DayClock, RemainingAndTimelineMinutes) {

@@ -126,6 +126,18 @@ TEST(RenderReceipt, AFailedWriteStillWritesTheNextGroup) {
     EXPECT_TRUE(receiptIn(storage, kPlain));
 }
 
+// A container replaced by a symbolic link gets no receipt: the folder it
+// leads to keeps its own.
+TEST(RenderReceipt, ALinkedContainerIsNeverWrittenThrough) {
+    TestStorage storage;
+    TestStorage elsewhere;
+    elsewhere.writeFile(kTeam, Snapshot::renderReceiptFileName, "theirs");
+    std::filesystem::create_directory_symlink(elsewhere.dir(kTeam), storage.dir(kTeam));
+    Snapshot::noteRender(kTimetable, true, T, storage);
+    EXPECT_EQ(elsewhere.readFile(kTeam, Snapshot::renderReceiptFileName), "theirs");
+    EXPECT_TRUE(receiptIn(storage, kPlain));
+}
+
 TEST(RenderReceipt, TimesBeyondInt64Saturate) {
     TestStorage storage;
     Snapshot::noteRender(kTimetable, true, 1e300, storage);

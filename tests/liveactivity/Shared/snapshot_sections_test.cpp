@@ -397,6 +397,9 @@ TEST(AgendaSection, ItemKindsAndTimedPairs) {
          {},
          {}},
         {R"(,"startMinute":600,"endMinute":1440)", "task", Snapshot::Agenda::Item::Kind::task, 600, 1440},
+        // An end that is not after the start makes no time.
+        {R"(,"startMinute":600,"endMinute":600)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
+        {R"(,"startMinute":0,"endMinute":0)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
         {R"(,"startMinute":600,"endMinute":1441)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
         {R"(,"startMinute":600)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},
         {R"(,"startMinute":"600","endMinute":660)", "task", Snapshot::Agenda::Item::Kind::task, {}, {}},

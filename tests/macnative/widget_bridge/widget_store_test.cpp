@@ -235,8 +235,9 @@ TEST_F(WidgetStoreTest, NoContainerWrittenWritesNoDefaultsAndAsksNoReload) {
     auto reply = store(kSnapshot);
     EXPECT_FALSE(reply.ok);
     ASSERT_TRUE(reply.message.has_value());
-    EXPECT_TRUE(reply.message->starts_with("write failed: ")) << *reply.message;
-    EXPECT_GT(reply.message->size(), std::string_view("write failed: ").size());
+    // The last container's error is the one told.
+    EXPECT_EQ(*reply.message, "write failed: cannot create directory /dev/null/" +
+                                  std::string(id::app_group_id) + ": Not a directory");
     EXPECT_EQ(defaults_text(id::team_app_group_id), std::nullopt);
     EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
     EXPECT_EQ(reload_all_timelines_count(), before);
@@ -300,6 +301,53 @@ TEST(WidgetStoreNormalForm, IgnoresGeneratedAtOrderSpacingAndNumberSpelling) {
     }
     EXPECT_EQ(normalFormWithoutGeneratedAt("[1]"), std::nullopt);
     EXPECT_EQ(normalFormWithoutGeneratedAt("{"), std::nullopt);
+}
+
+// A container, or the defaults folder, replaced by a symbolic link is not
+// written through: the files in the folders they lead to stay as they were,
+// a clear included. The other container is written as ever; with both
+// linked the store fails with the last container's answer.
+TEST_F(WidgetStoreTest, ALinkedContainerIsNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = tmp.path() / "elsewhere";
+    const std::string theirs = "someone else's file";
+    const auto link_to_elsewhere = [&](const fs::path& link, const std::string& file) {
+        fs::create_directories(elsewhere / link.filename());
+        ASSERT_TRUE(files::replace_atomically(elsewhere / link.filename() / file, theirs).ok());
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(elsewhere / link.filename(), link);
+    };
+    const fs::path team = file_in(id::team_app_group_id).parent_path();
+    const fs::path app = file_in(id::app_group_id).parent_path();
+    link_to_elsewhere(team, std::string(kSnapshotFileName));
+    link_to_elsewhere(tmp.path() / "defaults", std::string(id::team_app_group_id) + ".json");
+    // What a reader finds in every folder the links lead to.
+    const auto untouched = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(elsewhere))
+            if (e.is_regular_file())
+                found.push_back(e.path().filename().string() + "=" + *files::read_file(e.path()));
+        return found.size() == 2 && found[0].ends_with("=" + theirs) && found[1].ends_with("=" + theirs);
+    };
+
+    const auto reply = store(kSnapshot);
+    EXPECT_TRUE(reply.ok) << reply.message.value_or("");
+    EXPECT_EQ(file_text(id::app_group_id), kSnapshot);
+    // One defaults folder holds every group's suite: none is written.
+    EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
+    EXPECT_TRUE(untouched());
+    pb_widget_clear_snapshot();
+    EXPECT_EQ(file_text(id::app_group_id), std::nullopt);
+    EXPECT_TRUE(untouched());
+
+    fs::remove_all(app);
+    link_to_elsewhere(app, "other.json");
+    const auto refused = store(kOtherContent);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, "write failed: cannot replace " + file_in(id::app_group_id).string() +
+                                   ": Too many levels of symbolic links");
+    EXPECT_FALSE(fs::exists(elsewhere / app.filename() / kSnapshotFileName));
+    EXPECT_EQ(files::read_file(elsewhere / app.filename() / "other.json").value(), theirs);
 }
 
 // A store killed at any moment leaves each container's file, and each group's

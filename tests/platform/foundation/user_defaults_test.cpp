@@ -186,6 +186,29 @@ TEST_F(UserDefaultsTest, AWriteThatCannotReplaceTheFileReportsFailure) {
     EXPECT_TRUE(std::filesystem::is_directory(defaults.suite_file("group.x")));
 }
 
+// A defaults folder replaced by a symbolic link is not written through: the
+// suite file in the folder it leads to stays as it was, though it is read.
+TEST_F(UserDefaultsTest, ALinkedDefaultsFolderIsNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = tmp.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string theirs = R"({"k":"theirs"})";
+    ASSERT_TRUE(files::replace_atomically(elsewhere / "group.x.json", theirs).ok());
+    fs::create_directory_symlink(elsewhere, tmp.path() / "defaults");
+    auto suite = defaults.suite("group.x");
+    ASSERT_NE(suite, nullptr);
+    EXPECT_EQ(suite->string("k"), "theirs");
+    const std::string refused = "user defaults write failed: group.x: cannot replace " +
+                                defaults.suite_file("group.x").string() +
+                                ": Too many levels of symbolic links";
+    for (const auto& st : {suite->set_string("k", "ours"), suite->remove("k")}) {
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), refused);
+    }
+    EXPECT_EQ(files::read_file(elsewhere / "group.x.json").value(), theirs);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+}
+
 TEST_F(UserDefaultsTest, ConcurrentWritersThroughSeparateInstancesLoseNothing) {
     constexpr int kThreads = 8;
     constexpr int kKeysEach = 25;

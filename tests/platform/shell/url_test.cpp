@@ -53,6 +53,8 @@ TEST(ParseUrl, NormalisesLikeABrowser) {
         {"a:/.//h/p", "a:/.//h/p", "a", nullptr, "//h/p"},
         {"plumeboard:/.//note?id=y", "plumeboard:/.//note?id=y", "plumeboard", nullptr, "//note"},
         {"ftp://x.example:21/", "ftp://x.example/", "ftp", "x.example", "/"},
+        {"https://x.example:65535/", "https://x.example:65535/", "https", "x.example", "/"},
+        {"http://x.example:0/", "http://x.example:0/", "http", "x.example", "/"},
         {"file:///etc/passwd", "file:///etc/passwd", "file", "", "/etc/passwd"},
     };
     for (const auto& r : rows) {
@@ -75,7 +77,12 @@ TEST(ParseUrl, RefusesWhatIsNoAbsoluteUrl) {
           "https://bank:ing.example/", "https://plumeboard.app:x/p/y", "plumeboard://no:te?id=x",
           "https://x.example:443abc/", "https://x.example:99999/", "https://x.example:65536/", "http://[::1/",
           "http://[::1:]/", "http://1.2.3.4.5/", "http://256.0.0.1/", "http://0x100000000/", "https://a%2Fb/",
-          "https://a%00b/", "https://xn--a/", "https://user@/", "plumeboard://a b/"})
+          // Five parts, even when the last would fit; numbers that wrap
+          // around 2^64 are still out of range.
+          "http://1.2.3.4.0/", "http://1.2.3.4.0./", "http://0.0.0.0.0.0/", "http://18446744073709551616/",
+          "http://18446744073709551617/", "http://1.18446744073709551617/", "http://0x10000000000000000/",
+          "http://0x1.0x10000000000000001/", "http://02000000000000000000000/", "https://a%00b/",
+          "https://xn--a/", "https://user@/", "plumeboard://a b/"})
         EXPECT_FALSE(parse_url(bad).ok()) << bad;
 }
 

@@ -259,7 +259,8 @@ TEST_F(WithFakeStore, ReplyHandling) {
         EXPECT_EQ(stored_error(kValid), expected);
     }
     fake().reply = "not json";
-    EXPECT_TRUE(stored_error(kValid).starts_with("invalid widget store reply: ")) << stored_error(kValid);
+    EXPECT_EQ(stored_error(kValid),
+              "invalid widget store reply: " + json::Document::parse("not json").error());
     fake().null_reply = true;
     EXPECT_EQ(stored_error(kValid), "native widget store returned no reply");
     EXPECT_EQ(error_of(kValid), "native widget store returned no reply");
@@ -346,11 +347,12 @@ TEST_F(WithFakeStore, WritesQueuedBehindASlowOneHoldNoThread) {
 TEST_F(WithFakeStore, AFailedWorkerIsReportedAndLeavesTheLockUsable) {
     fake().fail = true;
     const std::string store_error = error_of(kValid);
-    EXPECT_TRUE(store_error.starts_with("widget store task failed: ")) << store_error;
-    EXPECT_NE(store_error.find("store crashed"), std::string::npos) << store_error;
+    EXPECT_EQ(store_error,
+              "widget store task failed: the job ended with a fatal error or was cancelled: store crashed");
     auto cleared = widget_clear_snapshot();
     ASSERT_FALSE(cleared.ok());
-    EXPECT_TRUE(cleared.error().starts_with("widget clear task failed: ")) << cleared.error();
+    EXPECT_EQ(cleared.error(),
+              "widget clear task failed: the job ended with a fatal error or was cancelled: clear crashed");
     fake().fail = false;
     EXPECT_EQ(error_of(kValid), "<ok>");
     EXPECT_TRUE(widget_clear_snapshot().ok());

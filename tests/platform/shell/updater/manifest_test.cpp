@@ -163,10 +163,8 @@ TEST(Manifest, ErrorTexts) {
             EXPECT_FALSE(update.error().empty());
         }
     }
-    EXPECT_EQ(read_manifest(200, R"({"version":"1.4","url":"https://c","signature":"U"})", running())
-                  .error()
-                  .rfind("invalid value for `version`: 1.4", 0),
-              0u);
+    EXPECT_EQ(read_manifest(200, R"({"version":"1.4","url":"https://c","signature":"U"})", running()).error(),
+              "invalid value for `version`: 1.4 (expected a version of the form MAJOR.MINOR.PATCH)");
 }
 
 // A number beyond the JSON reader's native ranges fails only the member that

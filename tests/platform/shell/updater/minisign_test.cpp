@@ -134,27 +134,44 @@ TEST(Minisign, MalformedSignaturesAreRefused) {
     bad_alg_raw[1] = 'X';
     const std::string bad_alg = base64_encode(as_bytes(bad_alg_raw));
 
+    const std::string lines_not_base64 = "Invalid signature: the signature line is not valid Base64";
+    const std::string global_not_base64 = "Invalid signature: the global signature is not valid Base64";
     const struct {
         const char* name;
         std::string base64;
+        std::string error;
     } cases[] = {
-        {"not base64", "!!!not base64!!!"},
-        {"empty", ""},
-        {"three lines", to_base64(join({l[0], l[1], l[2]}))},
-        {"no untrusted comment", to_base64(join({"comment: x", l[1], l[2], l[3]}))},
-        {"no trusted comment", to_base64(join({l[0], l[1], "comment: x", l[3]}))},
-        {"signature line not base64", to_base64(join({l[0], "@@@@", l[2], l[3]}))},
-        {"signature line short", to_base64(join({l[0], l[1].substr(0, 40), l[2], l[3]}))},
-        {"unknown algorithm", to_base64(join({l[0], bad_alg, l[2], l[3]}))},
-        {"global signature short", to_base64(join({l[0], l[1], l[2], l[3].substr(0, 40)}))},
-        {"extra line", to_base64(join({l[0], l[1], l[2], l[3], "more"}))},
-        {"raw file, not its base64", good},
+        {"not base64", "!!!not base64!!!", "Invalid signature: not valid Base64"},
+        {"empty", "", "Invalid signature: expected four lines"},
+        {"three lines", to_base64(join({l[0], l[1], l[2]})), "Invalid signature: expected four lines"},
+        {"no untrusted comment", to_base64(join({"comment: x", l[1], l[2], l[3]})),
+         "Invalid signature: missing the untrusted comment"},
+        {"no trusted comment", to_base64(join({l[0], l[1], "comment: x", l[3]})),
+         "Invalid signature: missing the trusted comment"},
+        {"signature line not base64", to_base64(join({l[0], "@@@@", l[2], l[3]})), lines_not_base64},
+        {"signature line short", to_base64(join({l[0], l[1].substr(0, 40), l[2], l[3]})),
+         "Invalid signature: the signature line has the wrong length"},
+        {"unknown algorithm", to_base64(join({l[0], bad_alg, l[2], l[3]})),
+         "Invalid signature: unsupported algorithm"},
+        {"global signature short", to_base64(join({l[0], l[1], l[2], l[3].substr(0, 40)})),
+         "Invalid signature: the global signature has the wrong length"},
+        {"extra line", to_base64(join({l[0], l[1], l[2], l[3], "more"})),
+         "Invalid signature: expected four lines"},
+        {"raw file, not its base64", good, "Invalid signature: not valid Base64"},
+        // Whatever follows a line's Base64 makes it no Base64.
+        {"bytes after the signature line", to_base64(join({l[0], l[1] + " x", l[2], l[3]})),
+         lines_not_base64},
+        {"a tab after the signature line", to_base64(join({l[0], l[1] + "\t", l[2], l[3]})),
+         lines_not_base64},
+        {"bytes after the global signature", to_base64(join({l[0], l[1], l[2], l[3] + "#"})),
+         global_not_base64},
+        {"bytes after the file's Base64", to_base64(good) + " x", "Invalid signature: not valid Base64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Status st = verify_base64(signer.public_key_base64(), c.base64, as_bytes(data));
         ASSERT_FALSE(st.ok());
-        EXPECT_TRUE(st.error().starts_with("Invalid signature: ")) << st.error();
+        EXPECT_EQ(st.error(), c.error);
     }
     // Line breaks written as CRLF are read like LF.
     std::string crlf;
@@ -168,23 +185,56 @@ TEST(Minisign, MalformedPublicKeysAreRefused) {
     const std::string line = file.substr(file.find('\n') + 1, 56);
     std::string sig_alg_raw = *base64_decode(line);
     sig_alg_raw[1] = 'D';
+    const std::string two_lines = "Invalid public key: expected an untrusted comment line and a key line";
+    const std::string line_not_base64 = "Invalid public key: the key line is not valid Base64";
     const struct {
         const char* name;
         std::string base64;
+        std::string error;
     } cases[] = {
-        {"not base64", "%%%"},
-        {"key line only", to_base64(line + "\n")},
-        {"no comment prefix", to_base64("comment\n" + line + "\n")},
-        {"short key", to_base64("untrusted comment: k\n" + line.substr(0, 40) + "\n")},
-        {"wrong algorithm",
-         to_base64("untrusted comment: k\n" + base64_encode(as_bytes(sig_alg_raw)) + "\n")},
-        {"raw file", file},
+        {"not base64", "%%%", "Invalid public key: not valid Base64"},
+        {"key line only", to_base64(line + "\n"), two_lines},
+        {"no comment prefix", to_base64("comment\n" + line + "\n"), two_lines},
+        {"short key", to_base64("untrusted comment: k\n" + line.substr(0, 40) + "\n"),
+         "Invalid public key: the key line has the wrong length"},
+        {"wrong algorithm", to_base64("untrusted comment: k\n" + base64_encode(as_bytes(sig_alg_raw)) + "\n"),
+         "Invalid public key: unsupported algorithm"},
+        {"raw file", file, "Invalid public key: not valid Base64"},
+        // Whatever follows the key's Base64 makes it no Base64.
+        {"bytes after the key line", to_base64("untrusted comment: k\n" + line + " x\n"), line_not_base64},
+        {"a NUL after the key line", to_base64("untrusted comment: k\n" + line + std::string(1, '\0') + "\n"),
+         line_not_base64},
+        {"bytes after the file's Base64", signer.public_key_base64() + "!",
+         "Invalid public key: not valid Base64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto key = MinisignPublicKey::from_base64(c.base64);
         ASSERT_FALSE(key.ok());
-        EXPECT_TRUE(key.error().starts_with("Invalid public key: ")) << key.error();
+        EXPECT_EQ(key.error(), c.error);
+    }
+    // The key line itself reads.
+    EXPECT_TRUE(MinisignPublicKey::from_base64(to_base64("untrusted comment: k\n" + line + "\n")).ok());
+}
+
+// A legacy signature covers the whole package, which is kept to be checked:
+// up to 256 MiB of it, not one byte more.
+TEST(Minisign, ALegacySignatureTakesAPackageOfUpTo256MiB) {
+    const TestSigner signer;
+    const auto key = MinisignPublicKey::parse(signer.public_key_file());
+    const auto sig =
+        MinisignSignature::parse(signer.signature_file(as_bytes(std::string("x")), SigAlgorithm::Legacy));
+    ASSERT_TRUE(key.ok() && sig.ok());
+    ASSERT_EQ(StreamingVerifier::kMaxLegacyMessageBytes, std::size_t(256) << 20);
+    const std::vector<std::uint8_t> piece(std::size_t(1) << 20, 'p');
+    for (const bool one_more : {false, true}) {
+        SCOPED_TRACE(one_more ? "256 MiB and a byte" : "256 MiB");
+        StreamingVerifier verifier(*key, *sig);
+        for (std::size_t i = 0; i < 256; ++i) verifier.update(piece);
+        if (one_more) verifier.update(std::span(piece).first(1));
+        const Status st = verifier.finish();
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error(), one_more ? "The package is too large for a legacy signature" : kFailed);
     }
 }
 

@@ -75,27 +75,56 @@ TEST_F(PackageInstall, UnpacksFilesDirectoriesModesAndInnerLinks) {
 }
 
 TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
+    // An absolute path that a faulty unpacker would write to lies inside
+    // this test's own folder too.
+    const std::string absolute = (root / "evil-absolute").string();
+    const std::string refused = "The update package was refused: ";
     const struct {
         const char* name;
         std::vector<test::TarEntry> entries;
+        std::string error;
     } cases[] = {
-        {"absolute path", {{T::File, "/tmp/pb-evil", "x"}}},
-        {"dot-dot component", {{T::File, "lib/../../evil", "x"}}},
-        {"leading dot-dot", {{T::File, "../evil", "x"}}},
-        {"absolute link", {{T::Symlink, "lib", "", "/etc"}}},
-        {"link upwards", {{T::Symlink, "up", "", "../outside"}}},
-        {"link upwards from a folder", {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../../outside"}}},
-        {"link chain that escapes", {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/.."}}},
-        {"dangling chain that escapes", {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/../x"}}},
-        {"file through a link", {{T::Symlink, "lib", "", "."}, {T::File, "lib/x", "x"}}},
-        {"hard link outside", {{T::Hardlink, "passwd", "", "../../etc/passwd"}}},
-        {"hard link absolute", {{T::Hardlink, "passwd", "", "/etc/passwd"}}},
+        {"absolute path",
+         {{T::File, absolute, "x"}},
+         refused + "the entry " + absolute + " has an absolute path"},
+        {"dot-dot component",
+         {{T::File, "lib/../../evil", "x"}},
+         refused + "the entry lib/../../evil leaves the app directory"},
+        {"leading dot-dot",
+         {{T::File, "../evil", "x"}},
+         refused + "the entry ../evil leaves the app directory"},
+        {"absolute link",
+         {{T::Symlink, "lib", "", "/etc"}},
+         refused + "the link lib points outside the app directory"},
+        {"link upwards",
+         {{T::Symlink, "up", "", "../outside"}},
+         refused + "the link up points outside the app directory"},
+        {"link upwards from a folder",
+         {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../../outside"}},
+         refused + "the link a/up points outside the app directory"},
+        {"link chain that escapes",
+         {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/.."}},
+         refused + "the link e points outside the app directory"},
+        {"dangling chain that escapes",
+         {{T::Symlink, "d", "", "."}, {T::Symlink, "e", "", "d/d/d/../x"}},
+         refused + "the link e points outside the app directory"},
+        // Writing through a link is stopped by the unpacker itself.
+        {"file through a link",
+         {{T::Symlink, "lib", "", "."}, {T::File, "lib/x", "x"}},
+         "Failed to unpack the update package: Cannot extract through symlink {into}/lib/x"},
+        {"hard link outside",
+         {{T::Hardlink, "passwd", "", "../../etc/passwd"}},
+         refused + "the link passwd points outside the app directory"},
+        {"hard link absolute",
+         {{T::Hardlink, "passwd", "", "/etc/passwd"}},
+         refused + "the link passwd points outside the app directory"},
         // A hard link to a link keeps the link's text, which means something
         // else in another folder.
         {"hard link to an inner link",
-         {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../x"}, {T::Hardlink, "up", "", "a/up"}}},
-        {"fifo", {{T::Fifo, "pipe"}}},
-        {"empty link target", {{T::Symlink, "nothing", "", ""}}},
+         {{T::Dir, "a"}, {T::Symlink, "a/up", "", "../x"}, {T::Hardlink, "up", "", "a/up"}},
+         refused + "the link up points outside the app directory"},
+        {"fifo", {{T::Fifo, "pipe"}}, refused + "the entry pipe is not a file, directory or link"},
+        {"empty link target", {{T::Symlink, "nothing", "", ""}}, refused + "the link nothing has no target"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,14 +132,13 @@ TEST_F(PackageInstall, RefusesEntriesThatLeaveTheDirectory) {
         fs::create_directories(into);
         const Status st = unpack_package(make_tar_gz(c.entries), into);
         ASSERT_FALSE(st.ok());
-        // Writing through a link is stopped by the unpacker itself.
-        const std::string expected = std::string(c.name) == "file through a link"
-                                         ? "Cannot extract through symlink"
-                                         : "The update package was refused: ";
-        EXPECT_NE(st.error().find(expected), std::string::npos) << st.error();
+        std::string expected = c.error;
+        if (const auto at = expected.find("{into}"); at != std::string::npos)
+            expected.replace(at, 6, into.string());
+        EXPECT_EQ(st.error(), expected);
     }
     EXPECT_FALSE(fs::exists(root / "outside"));
-    EXPECT_FALSE(fs::exists("/tmp/pb-evil"));
+    EXPECT_FALSE(fs::exists(absolute));
 }
 
 // A hard link is made as a link: the file it names keeps its bytes. One that
@@ -187,10 +215,14 @@ TEST_F(PackageInstall, RefusesWhatIsNotAPackage) {
     pb::shell::Bytes garbage(text.begin(), text.end());
     pb::shell::Bytes truncated = make_tar_gz(sample_app("1.4.43"));
     truncated.resize(truncated.size() / 2);
-    for (const auto* bytes : {&garbage, &truncated}) {
+    const std::pair<const Bytes*, const char*> cases[] = {
+        {&garbage, "The update package is not a gzip'd tar archive: Unrecognized archive format"},
+        {&truncated, "The update package is not a gzip'd tar archive: truncated gzip input"},
+    };
+    for (const auto& [bytes, error] : cases) {
         const Status st = unpack_package(*bytes, into);
         ASSERT_FALSE(st.ok());
-        EXPECT_NE(st.error().find("The update package"), std::string::npos) << st.error();
+        EXPECT_EQ(st.error(), error);
     }
     EXPECT_EQ(unpack_package(make_tar_gz({}), into).error(), "The update package was refused: it is empty");
 }
@@ -211,6 +243,24 @@ TEST_F(PackageInstall, InstallsWhereNothingWasInstalled) {
     EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
 }
 
+// The new app's folder takes the old one's mode, whatever it was; a first
+// install gets 0755.
+TEST_F(PackageInstall, TheNewAppKeepsTheOldFoldersMode) {
+    const Bytes package = make_tar_gz(sample_app("1.4.43"));
+    for (const auto mode : {fs::perms(0750), fs::perms(0700), fs::perms(0775)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const InstallTarget target = install_old();
+        fs::permissions(target.app_dir, mode);
+        ASSERT_TRUE(install_package(package, target).ok());
+        EXPECT_EQ(fs::status(target.app_dir).permissions(), mode);
+        EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
+        fs::remove_all(target.app_dir);
+    }
+    const InstallTarget fresh{root / "Plumeboard", "plumeboard-desktop"};
+    ASSERT_TRUE(install_package(package, fresh).ok());
+    EXPECT_EQ(fs::status(fresh.app_dir).permissions(), fs::perms(0755));
+}
+
 TEST_F(PackageInstall, AFailedInstallLeavesTheOldAppWhole) {
     const InstallTarget target = install_old();
     const struct {
@@ -223,15 +273,13 @@ TEST_F(PackageInstall, AFailedInstallLeavesTheOldAppWhole) {
         {"program is a folder", make_tar_gz({{T::Dir, "plumeboard-desktop"}}),
          "The update package does not contain the program plumeboard-desktop"},
         {"escaping entry", make_tar_gz({{T::File, "plumeboard-desktop", "x"}, {T::File, "../evil", "x"}}),
-         nullptr},
+         "The update package was refused: the entry ../evil leaves the app directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Status st = install_package(c.package, target);
         ASSERT_FALSE(st.ok());
-        if (c.error) {
-            EXPECT_EQ(st.error(), c.error);
-        }
+        EXPECT_EQ(st.error(), c.error);
         EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "old program");
         EXPECT_EQ(slurp(target.app_dir / "lib" / "old-only.so"), "old");
         EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});
