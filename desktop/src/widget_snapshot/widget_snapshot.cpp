@@ -110,6 +110,18 @@ Result<std::string> stored_snapshot_text(const json::Element& snapshot) {
     if (!deep_link || !is_app_deep_link(*deep_link)) {
         return Err{"snapshot.deepLink must be a bounded plumeboard:// URL"};
     }
+    // The sections' links are opened by a tap on a widget as they are
+    // stored. A section that is no object, and a link that is missing, no
+    // text or empty, give the section's own link of the program's scheme.
+    for (const std::string_view section : {"dashboard", "calendar", "todayNote"}) {
+        const auto value = object->find(section);
+        const auto members = value ? json::Keyed::of(*value) : std::nullopt;
+        if (!members) continue;
+        const auto link = string_member(*members, "deepLink");
+        if (link && !link->empty() && !is_app_deep_link(*link)) {
+            return Err{"snapshot." + std::string(section) + ".deepLink must be a bounded plumeboard:// URL"};
+        }
+    }
 
     // Parsed strings are valid UTF-8 and every parsed number has a text
     // (one beyond the double range is written as 1e400), so writing back

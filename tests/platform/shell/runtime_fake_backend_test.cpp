@@ -250,6 +250,34 @@ TEST_F(RuntimeTest, PageCallsAreCheckedThenAnsweredByTheProgramsHandler) {
     }
 }
 
+// A sub-frame's call passes only when the page it lives in passes too; the
+// handler sees the frame's own address.
+TEST_F(RuntimeTest, ASubFramesCallIsJudgedWithItsTopPageToo) {
+    auto rt = make();
+    ASSERT_TRUE(rt->start({}).ok());
+    struct Case {
+        const char* frame;
+        const char* top;
+        bool ok;
+        const char* value;
+    } cases[] = {
+        {"https://plumeboard.app", "https://plumeboard.app/notes", true, R"("main https://plumeboard.app")"},
+        {"https://plumeboard.app", "blob:https://plumeboard.app/0d5e", false,
+         "Command cmd not allowed by ACL"},
+        {"https://plumeboard.app", "https://evil.example/", false, "Command cmd not allowed by ACL"},
+        {"https://plumeboard.app", "", false, "Command cmd not allowed by ACL"},
+        {"null", "https://plumeboard.app/", false, "Command cmd not allowed by ACL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.frame) + " in " + c.top);
+        InvokeOutcome out{false, "<no answer>"};
+        rt->invoke(IncomingCall{"cmd", JsonArgs{}, "main", "main", c.frame, std::string(c.top)},
+                   InvokeResolver([&](InvokeOutcome o) { out = std::move(o); }));
+        EXPECT_EQ(out.ok, c.ok);
+        EXPECT_EQ(out.value, c.value);
+    }
+}
+
 TEST_F(RuntimeTest, FrameworkOperationsAreAnsweredByTheRuntime) {
     auto rt = make();
     ASSERT_TRUE(rt->start({}).ok());

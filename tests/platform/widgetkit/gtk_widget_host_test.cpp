@@ -12,11 +12,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
+#include "core/json/writer.hpp"
 #include "platform/ui/gtk/screen_capture.hpp"
 #include "platform/ui/gtk/view_window.hpp"
 #include "support/child_process.hpp"
@@ -413,6 +416,163 @@ TEST_F(GtkWidgetHostTest, AClickOpensTheRowsTaskLinkAndOnTheBackgroundTheWidgetU
     EXPECT_EQ(opened().back(), widget_url);
     EXPECT_EQ(host.with("open").size(), 2u);
     EXPECT_EQ(host.stop(), 0);
+}
+
+// The day above whose own link and sections' links are the given texts, as
+// a snapshot file that another program put into the container would hold
+// them (the desktop program stores no such links).
+std::string snapshot_with_links(const std::string& own, const std::string& dashboard,
+                                const std::string& calendar, const std::string& note) {
+    std::string text = snapshot(1788998400000, "Plan tomorrow");
+    const std::string own_link = R"("deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})";
+    text.replace(
+        text.rfind(own_link), own_link.size(),
+        "\"deepLink\":" + json::string_literal(own) + R"(,"dashboard":{"total":3,"completed":1,"deepLink":)" +
+            json::string_literal(dashboard) +
+            R"(},"calendar":{"monthKey":"2026-09","days":[{"day":"2026-09-10","open":1}],"deepLink":)" +
+            json::string_literal(calendar) +
+            R"(},"todayNote":{"noteId":"n1","title":"Today","total":1,"done":0,"deepLink":)" +
+            json::string_literal(note) + R"(,"items":[{"taskId":"t1","title":"Write"}]}})");
+    return text;
+}
+
+// Every link under the pointer and every widget's URL that is not of the
+// program's scheme is named on standard error and opened by no handler of
+// the desktop, whichever scheme or type the desktop has one for; a link of
+// the program's scheme clicked after them is handed to its handler.
+TEST_F(GtkWidgetHostTest, AClickOpensOnlyLinksOfTheProgramsScheme) {
+    // The recorder now stands for every handler the hostile links could reach.
+    const char* types[] = {"x-scheme-handler/plumeboard", "x-scheme-handler/http",
+                           "x-scheme-handler/https",      "x-scheme-handler/ssh",
+                           "x-scheme-handler/mailto",     "x-scheme-handler/javascript",
+                           "x-scheme-handler/file",       "text/plain",
+                           "application/octet-stream",    "inode/directory"};
+    std::string mime, defaults = "[Default Applications]\n";
+    for (const char* t : types) {
+        mime += std::string(t) + ";";
+        defaults += std::string(t) + "=pb-test-recorder.desktop\n";
+    }
+    std::ofstream(home / "share/applications/pb-test-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << (home / "record-url").string()
+        << " %u\nMimeType=" << mime << "\nNoDisplay=true\n";
+    std::ofstream(home / "config/mimeapps.list") << defaults;
+    std::ofstream(home / "note.txt") << "a text file\n";
+    const std::string file_url = "file://" + (home / "note.txt").string();
+
+    struct Case {
+        std::string own, dashboard, calendar, note;
+    };
+    const Case cases[] = {
+        {"mailto:someone@example.org", file_url, "http://example.org/x", "ssh://attacker@example.org/x"},
+        {"--foo", "javascript:alert(1)", "https://example.org/", "-x"},
+    };
+    write_settings(R"([{"kind":"dashboard","family":"small"},{"kind":"calendar","family":"small"},)"
+                   R"({"kind":"todaynote","family":"small"},{"kind":"timetable","family":"large"}])");
+    store(snapshot(1788998400000, "Plan tomorrow"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.own);
+        std::filesystem::remove(home / "opened.txt");
+        // The stored file replaced, as another program could.
+        int replaced = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home / "groups"))
+            if (e.path().filename() == "timetable-widget-v1.json") {
+                std::ofstream(e.path(), std::ios::trunc)
+                    << snapshot_with_links(c.own, c.dashboard, c.calendar, c.note);
+                ++replaced;
+            }
+        ASSERT_GT(replaced, 0);
+
+        HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
+        ASSERT_TRUE(host.started()) << host.error();
+        ASSERT_TRUE(pump_until("four widgets shown", [&] { return shown_windows(host).size() == 4; }));
+        ASSERT_TRUE(pump_until("four widgets painted", [&] { return host.with("painted").size() >= 4; }));
+        const auto shown = shown_windows(host);
+
+        auto click = [&](const ui::Rect& frame, ui::Point p) {
+            const std::string command = "xdotool mousemove --sync " +
+                                        std::to_string(static_cast<int>(frame.x + p.x)) + " " +
+                                        std::to_string(static_cast<int>(frame.y + p.y)) + " click 1";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        };
+        std::size_t refused = 0;
+        std::string row_url;
+        ui::Point row_point;
+        ui::Rect timetable_frame;
+        std::vector<std::string> hostile_seen;
+        for (const auto& w : shown) {
+            std::optional<Line> painted;
+            for (const auto& l : host.with("painted"))
+                if (parse(l).text("painted") == w.kind) painted = parse(l);
+            ASSERT_TRUE(painted) << w.kind;
+            std::vector<std::pair<std::string, ui::Rect>> links;
+            const json::Array items = painted->root()["links"].get_array().value();
+            for (auto e : items) {
+                std::vector<double> f;
+                const json::Array numbers = e["frame"].get_array().value();
+                for (auto n : numbers)
+                    f.push_back(n.is_double() ? n.get_double().value()
+                                              : static_cast<double>(n.get_int64().value()));
+                links.emplace_back(std::string(e["url"].get_string().value()),
+                                   ui::Rect{f[0], f[1], f[2], f[3]});
+            }
+            for (const auto& [url, frame] : links) {
+                if (url.starts_with("plumeboard://")) {
+                    if (w.kind.ends_with(".timetable") && row_url.empty()) {
+                        row_url = url;
+                        row_point = {frame.mid_x(), frame.mid_y()};
+                        timetable_frame = w.frame;
+                    }
+                    continue;
+                }
+                hostile_seen.push_back(url);
+                click(w.frame, {frame.mid_x(), frame.mid_y()});
+                ++refused;
+            }
+            const std::string widget_url = painted->text("widgetURL");
+            if (widget_url.empty() || widget_url.starts_with("plumeboard://")) continue;
+            hostile_seen.push_back(widget_url);
+            // A point of the widget in none of its links.
+            std::optional<ui::Point> background;
+            for (double y = w.frame.height - 10; y > 10 && !background; y -= 7)
+                for (double x = w.frame.width - 30; x > 20 && !background; x -= 11) {
+                    bool inside = false;
+                    for (const auto& l : links) inside = inside || l.second.contains({x, y});
+                    if (!inside) background = ui::Point{x, y};
+                }
+            ASSERT_TRUE(background) << w.kind;
+            click(w.frame, *background);
+            ++refused;
+        }
+        // Each of the four hostile links shows as a widget's link.
+        for (const auto* link : {&c.own, &c.dashboard, &c.calendar, &c.note})
+            EXPECT_NE(std::find(hostile_seen.begin(), hostile_seen.end(), *link), hostile_seen.end())
+                << *link;
+        ASSERT_FALSE(row_url.empty()) << "the timetable's rows link their tasks";
+        click(timetable_frame, row_point);
+
+        // Every click answered, in order: a refusal or an open for each.
+        auto refusals = [&] {
+            std::size_t n = 0;
+            for (const auto& l : host.diagnostics())
+                n += l.find("not opened, not a plumeboard:// link: ") != std::string::npos;
+            return n;
+        };
+        ASSERT_TRUE(pump_until("every click answered",
+                               [&] { return refusals() + host.with("open").size() >= refused + 1; }));
+        ASSERT_TRUE(pump_until("the row's link handed over", [&] {
+            const auto o = opened();
+            return std::find(o.begin(), o.end(), row_url) != o.end();
+        }));
+        EXPECT_EQ(opened(), std::vector<std::string>{row_url});
+        const auto open_lines = host.with("open");
+        ASSERT_EQ(open_lines.size(), 1u);
+        EXPECT_EQ(parse(open_lines[0]).text("open"), row_url);
+        EXPECT_EQ(host.stop(), 0);
+        EXPECT_EQ(host.diagnostics().size(), refused);
+        for (const auto& l : host.diagnostics())
+            EXPECT_TRUE(l.starts_with("plumeboard-widgets host: not opened, not a plumeboard:// link: \""))
+                << l;
+    }
 }
 
 TEST_F(GtkWidgetHostTest, SwitchingTheDesktopSchemeRepaintsDark) {

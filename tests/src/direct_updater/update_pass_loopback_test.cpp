@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,54 @@ TEST_F(LoopbackPass, Download404IsReportedAndNotDismissed) {
         "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n");
     EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Idle(), std::nullopt, false}));
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// A manifest that never comes and a package that comes too slowly end
+// their step with its failure line, at the client's limits (shortened
+// here), and leave no package file behind.
+TEST_F(LoopbackPass, AStalledServerEndsTheStepItHolds) {
+    shell::updater::HttpOptions http{test::fixture_path("ca.pem")};
+    http.limits.connect_timeout = std::chrono::milliseconds(1000);
+    http.limits.low_speed_bytes = 1000;
+    http.limits.low_speed_time = std::chrono::seconds(1);
+    http.limits.collected_timeout = std::chrono::milliseconds(3000);
+    service = shell::updater::make_updater_service(
+        restarter, {http, shell::updater::InstallTarget{root / "Plumeboard", "plumeboard-desktop"}});
+    const std::string endpoint = server.base_url() + "/downloads/latest.json";
+
+    server.set_silent("/downloads/latest.json");
+    auto r = pass();
+    EXPECT_EQ(r.outcome, UpdatePassOutcome::failed);
+    EXPECT_TRUE(r.err.starts_with("[plumeboard] update check failed: error sending request for url (" +
+                                  endpoint + "): Operation too slow. "))
+        << r.err;
+    EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Idle(), std::nullopt, false}));
+
+    test::HttpsServer other;
+    server.set_stream("/slow-pkg", test::Stream{1, std::chrono::milliseconds(200)});
+    const shell::Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
+    other.set_route("/downloads/latest.json",
+                    Route{200,
+                          R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":")" + server.base_url() +
+                              R"(/slow-pkg","signature":")" + signer.signature_base64(package) + R"("}}})",
+                          "application/json"});
+    const UpdaterContext context{dialogs,
+                                 *service,
+                                 {{other.base_url() + "/downloads/latest.json"}, signer.public_key_base64()},
+                                 "1.4.42"};
+    ::testing::internal::CaptureStderr();
+    const auto outcome = run_update_pass(context, state);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outcome, UpdatePassOutcome::failed);
+    EXPECT_TRUE(
+        err.starts_with("[plumeboard] update 1.4.43 download failed: error sending request for url (" +
+                        server.base_url() + "/slow-pkg): Operation too slow. "))
+        << err;
+    EXPECT_EQ(state->snapshot(), (DirectUpdaterSnapshot{UpdatePhase::Idle(), std::nullopt, false}));
+    EXPECT_TRUE(dialogs.shown().empty());
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(root)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"Plumeboard"});
 }
 
 TEST_F(LoopbackPass, BadSignatureInstallsNothing) {

@@ -15,6 +15,7 @@
 #include "core/async.hpp"
 #include "core/files.hpp"
 #include "core/json/document.hpp"
+#include "core/json/writer.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
 #include "platform/foundation/user_defaults.hpp"
@@ -163,6 +164,71 @@ TEST_F(WithFakeStore, EnvelopeChecksInOrderWithTheirTexts) {
               "snapshot.deepLink must be a bounded plumeboard:// URL");
     EXPECT_TRUE(fake().received.empty());
     EXPECT_EQ(error_of(with_deep_link_of_size(2048)), "<ok>");
+}
+
+// A section's link is opened by a tap on its widget as it is stored, so it
+// follows the snapshot's own link rule; a section or a link the widgets
+// would not read (no object, no text, empty) falls back to its own link.
+TEST_F(WithFakeStore, SectionLinksFollowTheSnapshotsLinkRule) {
+    auto with = [](const std::string& sections) {
+        return R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"plumeboard://x",)" + sections +
+               "}";
+    };
+    const char* refused[] = {
+        "file:///etc/passwd",
+        "http://example.org/",
+        "https://example.org/",
+        "ssh://h/x",
+        "mailto:a@example.org",
+        "javascript:alert(1)",
+        "--foo",
+        "-",
+        "plumeboard:/x",
+        "Plumeboard://x",
+        "plumeboard://a\u2028b",
+        " plumeboard://x",
+        "relative/path?x=1",
+        "//example.org/plumeboard://",
+    };
+    for (const char* section : {"dashboard", "calendar", "todayNote"}) {
+        for (const char* link : refused) {
+            SCOPED_TRACE(std::string(section) + " " + link);
+            const std::string text = with("\"" + std::string(section) +
+                                          "\":{\"noteId\":\"n\",\"monthKey\":\"2026-09\",\"deepLink\":" +
+                                          json::string_literal(link) + "}");
+            EXPECT_EQ(error_of(text),
+                      "snapshot." + std::string(section) + ".deepLink must be a bounded plumeboard:// URL");
+        }
+        // The last of a repeated key is the one the stored text keeps.
+        EXPECT_EQ(error_of(with("\"" + std::string(section) +
+                                R"(":{"deepLink":"plumeboard://x","deepLink":"file:///x"})")),
+                  "snapshot." + std::string(section) + ".deepLink must be a bounded plumeboard:// URL");
+        EXPECT_EQ(error_of(with("\"" + std::string(section) + "\":{\"deepLink\":\"plumeboard://" +
+                                std::string(2036, 'a') + "\"}")),
+                  "snapshot." + std::string(section) + ".deepLink must be a bounded plumeboard:// URL");
+    }
+    // Checked after the snapshot's own link, in the widgets' reading order.
+    EXPECT_EQ(error_of(R"({"version":1,"dayKey":"2026-09-10","blocks":[],"deepLink":"x",)"
+                       R"("dashboard":{"deepLink":"file:///x"}})"),
+              "snapshot.deepLink must be a bounded plumeboard:// URL");
+    EXPECT_EQ(error_of(with(R"("todayNote":{"deepLink":"file:///a"},"calendar":{"deepLink":"file:///b"})")),
+              "snapshot.calendar.deepLink must be a bounded plumeboard:// URL");
+    EXPECT_TRUE(fake().received.empty());
+
+    const char* passing[] = {
+        R"("dashboard":{"deepLink":"plumeboard://dashboard"},"calendar":{"deepLink":"plumeboard://calendar?view=calendar&day=2026-09-01"},"todayNote":{"deepLink":"plumeboard://note?id=n"})",
+        R"("dashboard":{"deepLink":""},"calendar":{"deepLink":""},"todayNote":{"deepLink":""})",
+        R"("dashboard":{"deepLink":null},"calendar":{"deepLink":7},"todayNote":{"deepLink":["file:///x"]})",
+        R"("dashboard":{},"calendar":{"monthKey":"2026-09"},"todayNote":{"noteId":"n"})",
+        R"("dashboard":"file:///x","calendar":["file:///x"],"todayNote":null)",
+        R"("agenda":{"deepLink":"file:///x"},"other":{"deepLink":"file:///x"})",
+        R"("dashboard":{"spotlight":[{"deepLink":"file:///x"}]})",
+    };
+    for (const char* sections : passing) {
+        SCOPED_TRACE(sections);
+        EXPECT_TRUE(set_snapshot(with(sections)).ok());
+    }
+    EXPECT_EQ(fake().received.size(), std::size(passing));
 }
 
 TEST_F(WithFakeStore, WhatPassesTheHost) {

@@ -96,8 +96,12 @@ struct GtkApp::Impl : WindowHost, RuntimeHost {
     // WindowHost
     void page_call(GtkWebviewWindow& window, BridgeCall call,
                    std::function<void(InvokeOutcome)> reply) override {
+        // A sub-frame's call is judged with its top frame too; one whose top
+        // frame's address did not come is judged with one that passes nothing.
+        std::optional<std::string> top_page;
+        if (!call.from_top_frame) top_page = call.top_url.value_or("");
         runtime->invoke(IncomingCall{std::move(call.command), std::move(call.body), window.label(),
-                                     window.label(), std::move(call.page_url)},
+                                     window.label(), std::move(call.page_url), std::move(top_page)},
                         InvokeResolver(std::move(reply)));
     }
     bool navigation(GtkWebviewWindow& window, const std::string& url) override {

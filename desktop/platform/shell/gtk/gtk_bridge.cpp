@@ -18,6 +18,7 @@ const std::string& page_api_script() {
   // Taken before the page's own scripts run, so the page cannot swap them
   // under the calls.
   var CustomEventOf = window.CustomEvent;
+  var MessageChannelOf = window.MessageChannel;
   var dispatch = EventTarget.prototype.dispatchEvent;
   function settleCall(id, ok, value) {
     var p = pending.get(id);
@@ -33,31 +34,54 @@ const std::string& page_api_script() {
       if (m && typeof m === "object") settleCall(m.id, m.ok, m.value);
     });
   }
-  window.addEventListener("message", function (e) {
-    var m = e.data;
-    if (!m || typeof m !== "object") return;
-    if (m.__pb === "reply" && e.source === target && pending.has(m.id)) {
-      settleCall(m.id, m.ok, m.value);
-    } else if (m.__pb === "event" && window === target && e.source === window && Array.isArray(m.ids)) {
-      var byId = listeners.get(m.event);
-      if (!byId) return;
-      m.ids.forEach(function (id) {
-        var fn = byId.get(id);
-        if (!fn) return;
-        try { fn(m.payload); } catch (err) { console.error(err); }
-      });
-    }
-  });
+  function deliver(m) {
+    var byId = listeners.get(m.event);
+    if (!byId) return;
+    m.ids.forEach(function (id) {
+      var fn = byId.get(id);
+      if (!fn) return;
+      try { fn(m.payload); } catch (err) { console.error(err); }
+    });
+  }
+  // The top frame's answers to calls that went as a message, and its events.
+  if (isTop) {
+    window.addEventListener("message", function (e) {
+      var m = e.data;
+      if (!m || typeof m !== "object" || e.source !== window) return;
+      if (m.__pb === "reply" && pending.has(m.id)) settleCall(m.id, m.ok, m.value);
+      else if (m.__pb === "event" && Array.isArray(m.ids)) deliver(m);
+    });
+  }
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
-      pending.set(id, { resolve: resolve, reject: reject });
       var message = { __pb: "invoke", id: id, cmd: String(cmd), args: args };
-      // The bridge cancels the event it takes; otherwise (arguments it
-      // cannot be handed, or no bridge yet) the call goes as a message.
-      if (isTop && !dispatch.call(window, new CustomEventOf("pb-invoke", { detail: message, cancelable: true })))
+      if (isTop) {
+        pending.set(id, { resolve: resolve, reject: reject });
+        // The bridge cancels the event it takes; otherwise (arguments it
+        // cannot be handed, or no bridge yet) the call goes as a message.
+        if (!dispatch.call(window, new CustomEventOf("pb-invoke", { detail: message, cancelable: true })))
+          return;
+        target.postMessage(message, "*");
         return;
-      target.postMessage(message, "*");
+      }
+      // A sub-frame's call carries a port of this document's, on which its
+      // answer comes back, and a granted listen's events after it: no other
+      // document, also none that later takes this frame, can receive them.
+      var channel = new MessageChannelOf();
+      var port = channel.port1;
+      var listening = message.cmd === "event.listen";
+      port.onmessage = function (e) {
+        var m = e.data;
+        if (!m || typeof m !== "object") return;
+        if (m.__pb === "reply" && m.id === id) {
+          if (!(listening && m.ok)) port.close();
+          if (m.ok) resolve(m.value); else reject(m.value);
+        } else if (m.__pb === "event" && Array.isArray(m.ids)) {
+          deliver(m);
+        }
+      };
+      target.postMessage(message, "*", [channel.port2]);
     });
   }
   // Resolves with the function that stops listening; rejects when the
@@ -132,48 +156,93 @@ const std::string& bridge_script() {
     static const auto* script = new std::string(R"JS((function () {
   "use strict";
   var handler = window.webkit.messageHandlers.pb;
+  // Where the events of each granted listen go, by event name and listen
+  // id: null for this (the top) frame, else the port of the sub-frame's
+  // document that listened.
+  var routes = new Map();
+  function routeKey(event, id) { return event + "\n" + id; }
+  function eventOf(args) {
+    return args && typeof args === "object" && typeof args.event === "string" ? args.event : "";
+  }
   function bytesOf(a) {
     if (a instanceof ArrayBuffer) return Array.from(new Uint8Array(a));
     if (ArrayBuffer.isView(a)) return Array.from(new Uint8Array(a.buffer, a.byteOffset, a.byteLength));
     return null;
   }
   // One call: the caller's address is added here, never taken from the
-  // caller.
-  function call(m, top, url, answer) {
+  // caller; a sub-frame's call also carries this frame's URL, since it is
+  // judged with the page it lives in. `route` is where a granted listen's
+  // events go (undefined: nowhere).
+  function call(m, top, url, route, answer) {
     var msg = { cmd: String(m.cmd), top: top, url: url };
+    if (!top) msg.topUrl = String(window.location.href);
     var bytes = bytesOf(m.args);
     if (bytes) msg.bytes = bytes; else msg.args = m.args === undefined ? {} : m.args;
     handler.postMessage(msg).then(function (text) {
       var r = JSON.parse(text);
-      if ("ok" in r) answer(true, r.ok); else answer(false, r.err);
+      if (!("ok" in r)) return answer(false, r.err);
+      if (msg.cmd === "event.listen" && route !== undefined) {
+        routes.set(routeKey(eventOf(m.args), r.ok), route);
+      } else if (msg.cmd === "event.unlisten" && m.args && Number.isInteger(m.args.eventId)) {
+        routes.delete(routeKey(eventOf(m.args), m.args.eventId));
+      }
+      answer(true, r.ok);
     }, function (err) {
       answer(false, String(err && err.message ? err.message : err));
     });
   }
-  // The top frame's calls: events on this window come from the top frame's
-  // scripts only (another frame cannot reach it). The detail reaches this
-  // world as a copy, or as null when it cannot be copied; such a call is
-  // left to the message road, which reports why.
+  // The top frame's calls: events on this window come from scripts of the
+  // top frame's origin only, the top frame's own or those of a same-origin
+  // frame, which can run script in the top frame anyway. The detail reaches
+  // this world as a copy, or as null when it cannot be copied; such a call
+  // is left to the message road, which reports why.
   window.addEventListener("pb-invoke", function (e) {
     var m = e.detail;
     if (!m || typeof m !== "object" || m.__pb !== "invoke") return;
     e.preventDefault();
-    call(m, true, String(window.location.href), function (ok, value) {
+    call(m, true, String(window.location.href), null, function (ok, value) {
       window.dispatchEvent(new CustomEvent("pb-reply", { detail: { id: m.id, ok: ok, value: value } }));
     });
   });
+  // Calls as messages: the top frame's that could not go as an event, and
+  // every sub-frame's. A sub-frame's answer goes back on the port its call
+  // carried; a call without one is answered to its frame's origin, so a
+  // document that later takes the frame cannot read it, and an opaque
+  // origin, which no answer can be addressed to, gets none.
   window.addEventListener("message", function (e) {
     var m = e.data;
     var source = e.source;
     if (!m || typeof m !== "object" || m.__pb !== "invoke" || !source) return;
     var top = source === window;
-    call(m, top, top ? String(window.location.href) : String(e.origin), function (ok, value) {
-      source.postMessage({ __pb: "reply", id: m.id, ok: ok, value: value }, "*");
+    var port = !top && e.ports && e.ports.length > 0 ? e.ports[0] : undefined;
+    var origin = String(e.origin);
+    call(m, top, top ? String(window.location.href) : origin, top ? null : port, function (ok, value) {
+      var reply = { __pb: "reply", id: m.id, ok: ok, value: value };
+      if (top) source.postMessage(reply, "*");
+      else if (port) port.postMessage(reply);
+      else if (origin !== "null") source.postMessage(reply, origin);
     });
   });
   window.__pbBridge = {
+    // Each listen's event goes only where that listen came from.
     emit: function (event, payload, ids) {
-      window.postMessage({ __pb: "event", event: event, payload: payload, ids: ids }, "*");
+      var own = [];
+      var frames = new Map();
+      ids.forEach(function (id) {
+        var key = routeKey(event, id);
+        if (!routes.has(key)) return;
+        var port = routes.get(key);
+        if (port === null) {
+          own.push(id);
+        } else {
+          if (!frames.has(port)) frames.set(port, []);
+          frames.get(port).push(id);
+        }
+      });
+      if (own.length > 0) window.postMessage({ __pb: "event", event: event, payload: payload, ids: own }, "*");
+      frames.forEach(function (list, port) {
+        port.postMessage({ __pb: "event", event: event, payload: payload, ids: list });
+      });
     }
   };
 })();)JS");
@@ -193,6 +262,8 @@ Result<BridgeCall> decode_bridge_message(std::string_view text) {
     call.page_url = std::string(url);
     bool top = false;
     call.from_top_frame = root["top"].get(top) == simdjson::SUCCESS && top;
+    if (std::string_view top_url; root["topUrl"].get(top_url) == simdjson::SUCCESS)
+        call.top_url = std::string(top_url);
     if (json::Element list; root["bytes"].get(list) == simdjson::SUCCESS) {
         json::Array items;
         if (list.get(items) != simdjson::SUCCESS) return Err{"bridge bytes are not a list"};

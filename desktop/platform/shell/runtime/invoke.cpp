@@ -17,8 +17,12 @@ bool is_framework_command(std::string_view key) {
 }  // namespace
 
 void Runtime::invoke(IncomingCall call, InvokeResolver resolver) {
-    auto entries =
-        m_core->context().access.check(call.command, call.window_label, call.webview_label, call.page_url);
+    const AccessTable& access = m_core->context().access;
+    auto entries = access.check(call.command, call.window_label, call.webview_label, call.page_url);
+    // A sub-frame is judged with the page it lives in as well.
+    if (entries && call.top_page_url &&
+        !access.check(call.command, call.window_label, call.webview_label, *call.top_page_url))
+        entries.reset();
     if (!entries) {
         resolver.reject(not_allowed_text(call.command));
         return;

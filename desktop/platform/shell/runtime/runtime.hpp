@@ -16,7 +16,8 @@
 // events, menus, tray, dialogs, opener, data directory) and RuntimeHost below,
 // build one Runtime per application, and report to it what only the backend
 // sees:
-//   - a message arrived from webview W whose top-frame URL is U:
+//   - a message arrived from webview W whose top-frame URL is U (or from a
+//     sub-frame of origin O in it, whose top frame's URL is U):
 //       invoke(IncomingCall{...}, InvokeResolver(deliver-this-reply))
 //   - the webview is about to navigate: navigate(window, url); refuse the
 //     navigation when it gives nothing, else load the URL it gives
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,8 +74,12 @@ struct IncomingCall {
     InvokeBody body = JsonArgs{};
     std::string window_label;
     std::string webview_label;
-    // The URL of the calling webview's top frame.
+    // The address of the calling page: the URL of the webview's top frame,
+    // or a sub-frame's origin.
     std::string page_url;
+    // For a sub-frame's call, the URL of the top frame it lives in: the call
+    // passes only when it passes for this address too.
+    std::optional<std::string> top_page_url = std::nullopt;
 };
 
 class Runtime {

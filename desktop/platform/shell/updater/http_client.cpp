@@ -1,7 +1,10 @@
 #include "platform/shell/updater/http_client.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/shell/updater/curl_api.hpp"
 
@@ -17,19 +20,19 @@ struct SlistDeleter {
     void operator()(curl_slist* l) const { curl->curl_slist_free_all(l); }
 };
 
-// Packages are tens of MiB; reserving up to this much from Content-Length
-// avoids repeated copies without trusting an absurd header.
-constexpr curl_off_t kMaxReserve = curl_off_t(1) << 30;
-
 }  // namespace
 
-// Either collects the body in `body` or hands it to `pieces`.
+// Either collects the body in `body` or hands it to `pieces`, up to
+// `max_bytes`.
 struct HttpClient::Sink {
     CURL* handle = nullptr;
     Bytes* body = nullptr;
     const BodySink* pieces = nullptr;
     bool reserved = false;
     const CurlApi* curl = nullptr;
+    std::uint64_t max_bytes = 0;
+    std::uint64_t received = 0;
+    bool too_large = false;
 };
 
 namespace {
@@ -37,6 +40,11 @@ namespace {
 size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
     auto* sink = static_cast<HttpClient::Sink*>(user);
     const size_t n = size * count;
+    if (n > sink->max_bytes - sink->received) {
+        sink->too_large = true;
+        return 0;  // makes curl fail the transfer
+    }
+    sink->received += n;
     try {
         if (sink->pieces != nullptr) {
             long status = 0;
@@ -46,9 +54,10 @@ size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
         if (!sink->reserved) {
             sink->reserved = true;
             curl_off_t length = -1;
+            // The announced length, which cannot pass the limit, saves copies.
             if (sink->curl->curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                     CURLE_OK &&
-                length > 0 && length <= kMaxReserve)
+                length > 0 && static_cast<std::uint64_t>(length) <= sink->max_bytes)
                 sink->body->reserve(static_cast<size_t>(length));
         }
         sink->body->insert(sink->body->end(), reinterpret_cast<const std::uint8_t*>(data),
@@ -70,18 +79,23 @@ HttpClient::HttpClient(std::string user_agent, HttpOptions options)
 
 Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view accept) const {
     HttpResponse response;
-    Sink sink{nullptr, &response.body, nullptr, false, nullptr};
-    PB_TRY_ASSIGN(response.status, perform(url, accept, sink));
+    Sink sink;
+    sink.body = &response.body;
+    sink.max_bytes = m_options.limits.collected_max_bytes;
+    PB_TRY_ASSIGN(response.status, perform(url, accept, sink, true));
     return response;
 }
 
 Result<long> HttpClient::get_streamed(const std::string& url, std::string_view accept,
                                       const BodySink& sink) const {
-    Sink pieces{nullptr, nullptr, &sink, false, nullptr};
-    return perform(url, accept, pieces);
+    Sink pieces;
+    pieces.pieces = &sink;
+    pieces.max_bytes = m_options.limits.streamed_max_bytes;
+    return perform(url, accept, pieces, false);
 }
 
-Result<long> HttpClient::perform(const std::string& url, std::string_view accept, Sink& sink) const {
+Result<long> HttpClient::perform(const std::string& url, std::string_view accept, Sink& sink,
+                                 bool collected) const {
     auto loaded = curl_api();
     if (!loaded.ok()) return Err{"error sending request for url (" + url + "): " + loaded.error()};
     const CurlApi& curl = **loaded;
@@ -119,10 +133,22 @@ Result<long> HttpClient::perform(const std::string& url, std::string_view accept
     option(CURLOPT_ERRORBUFFER, error_buffer);
     // Signals cannot be used for name-resolution time-outs on a worker thread.
     option(CURLOPT_NOSIGNAL, 1L);
+    const HttpLimits& limits = m_options.limits;
+    option(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+    option(CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+    option(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+    if (collected) option(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.collected_timeout.count()));
+    // A body announced as larger is refused before it comes; write_body
+    // counts the rest.
+    if (sink.max_bytes <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+        option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max_bytes));
     if (set != CURLE_OK)
         return Err{std::string("could not set up the HTTP request: ") + curl.curl_easy_strerror(set)};
 
     const CURLcode code = curl.curl_easy_perform(h);
+    if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED)
+        return Err{"error sending request for url (" + url + "): the response is larger than " +
+                   std::to_string(sink.max_bytes) + " bytes"};
     if (code != CURLE_OK) {
         std::string detail =
             error_buffer[0] != '\0' ? std::string(error_buffer) : curl.curl_easy_strerror(code);

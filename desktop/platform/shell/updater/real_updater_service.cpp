@@ -14,6 +14,9 @@
 namespace pb::shell::updater {
 namespace {
 
+// A package is never larger than its verifier can check.
+static_assert(HttpLimits{}.streamed_max_bytes == StreamingVerifier::kMaxLegacyMessageBytes);
+
 bool is_https(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
     if (url.size() < kScheme.size()) return false;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -34,6 +35,8 @@ namespace pb::widgetkit::gtk {
 
 namespace {
 
+// The program's own scheme: the only links a widget opens.
+constexpr std::string_view kAppScheme = "plumeboard://";
 // Points between the stacked widgets and from the work area's edges.
 constexpr double kGap = 16;
 // The platform's widget chrome around the laid-out widget: rounded corners
@@ -240,13 +243,29 @@ public:
 
     ui::TextMeasurer& measurer() { return m_measurer; }
 
+    // A widget opens links of the program's own scheme only, with the
+    // desktop's handler for that scheme, as the platform hands a widget's
+    // link to its app; any other link is named on standard error (quoted,
+    // so it stays one line) and not opened.
     void open(const std::string& url) {
+        if (!url.starts_with(kAppScheme)) {
+            diagnostic("not opened, not a plumeboard:// link: " + json::string_literal(url));
+            return;
+        }
         line([&](json::Writer& w) { w.key("open").string(url); });
+        GAppInfo* handler = g_app_info_get_default_for_uri_scheme("plumeboard");
+        if (!handler) {
+            diagnostic("cannot open " + json::string_literal(url) + ": no handler for plumeboard://");
+            return;
+        }
+        GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
         GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-            diagnostic("cannot open " + url + ": " + (error ? error->message : "no handler"));
+        if (!g_app_info_launch_uris(handler, &uris, nullptr, &error)) {
+            diagnostic("cannot open " + json::string_literal(url) + ": " +
+                       (error ? error->message : "the handler did not start"));
             g_clear_error(&error);
         }
+        g_object_unref(handler);
     }
 
 private:

@@ -11,8 +11,9 @@
 //   together are handled once;
 // - the colour scheme follows the desktop's (the appearance portal, else
 //   GTK's prefer-dark setting) and repaints at once;
-// - a click opens the link under the pointer, else the widget's URL, with
-//   the desktop's URL handler.
+// - a click opens the link under the pointer, else the widget's URL, when
+//   it is of the program's scheme, with the desktop's handler for that
+//   scheme; any other link is named on `err` and not opened.
 // It reports on `out`, one JSON object a line: each window shown, each entry
 // it moves to, each entry painted, each reload-all, each URL opened, and its
 // end. It runs until

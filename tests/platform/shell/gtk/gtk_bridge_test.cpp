@@ -46,6 +46,20 @@ TEST(BridgeMessage, DecodesCallsAndRefusesMalformedOnes) {
     }
 }
 
+// A sub-frame's call names the top frame it lives in; a text only.
+TEST(BridgeMessage, ASubFramesCallNamesItsTopFrame) {
+    auto call = decode_bridge_message(
+        R"({"cmd":"x","top":false,"url":"pbapp://localhost","topUrl":"blob:pbapp://localhost/1"})");
+    ASSERT_TRUE(call.ok()) << call.error();
+    EXPECT_EQ(call->top_url, "blob:pbapp://localhost/1");
+    for (const char* other : {R"({"cmd":"x","url":"u"})", R"({"cmd":"x","url":"u","topUrl":1})",
+                              R"({"cmd":"x","url":"u","topUrl":null})"}) {
+        auto c = decode_bridge_message(other);
+        ASSERT_TRUE(c.ok()) << other;
+        EXPECT_FALSE(c->top_url) << other;
+    }
+}
+
 TEST(BridgeMessage, RepliesAndEventsAreScriptSafeTexts) {
     EXPECT_EQ(encode_reply({true, R"({"a":1})"}), R"({"ok":{"a":1}})");
     EXPECT_EQ(encode_reply({false, "Command x not allowed by ACL"}),

@@ -134,6 +134,35 @@ protected:
                                 [what, done, then, waited] { wait_for(what, done, then, waited + 0.02); });
     }
 
+    // Turns the page in "main" into a blob: page (which the navigation guard
+    // allows and the access table grants nothing) and waits until it is there.
+    static void go_to_blob_page(GtkApp& app, std::function<void()> next) {
+        auto main = app.webview_window("main");
+        ASSERT_TRUE(main);
+        page(app,
+             "const html = '<!doctype html><title>blob</title><p>blob page</p>';\n"
+             "location.href = URL.createObjectURL(new Blob([html], {type: 'text/html'}));\n"
+             "return true;",
+             [](std::string) {});
+        wait_for(
+            "the blob page", [main] { return main->url().value_or("").rfind("blob:", 0) == 0; }, next);
+    }
+
+    // Back on the demo page, once it is ready again.
+    static void back_to_demo_page(GtkApp& app, std::function<void()> next) {
+        page(app, "location.href = 'pbapp://localhost/index.html'; return true;", [](std::string) {});
+        wait_for(
+            "the demo page again",
+            [&app] { return app.webview_window("main")->url().value_or("").rfind("pbapp:", 0) == 0; },
+            [&app, next] {
+                page(app,
+                     "for (let i = 0; i < 500 && document.documentElement.dataset.state !== 'ready'; ++i)\n"
+                     "  await new Promise(r => setTimeout(r, 20));\n"
+                     "return true;",
+                     [next](std::string) { next(); });
+            });
+    }
+
     std::vector<std::string> opened() {
         std::lock_guard lock(m_mutex);
         return m_opened;
@@ -217,7 +246,9 @@ TEST_F(GtkDesktop, PageCallsAnswerAsTheHeadlessDriverDoes) {
 }
 
 // A sub-frame's call carries the sub-frame's own origin, whatever it claims:
-// a sandboxed frame (an opaque origin) is refused by the access check.
+// a sandboxed frame (an opaque origin) is refused by the access check. Its
+// answer comes on the port the call carried, the only way to address an
+// opaque origin's document.
 TEST_F(GtkDesktop, ACallFromASubFrameIsRefusedByTheAccessCheck) {
     std::string reply;
     EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
@@ -225,8 +256,9 @@ TEST_F(GtkDesktop, ACallFromASubFrameIsRefusedByTheAccessCheck) {
 const frame = document.createElement("iframe");
 frame.sandbox = "allow-scripts";
 frame.srcdoc = "<script>" +
-  "window.addEventListener('message', e => { if (e.data && e.data.__pb === 'reply') parent.postMessage({sub: e.data}, '*'); });" +
-  "parent.postMessage({__pb: 'invoke', id: 1, cmd: 'get_app_zoom', args: {}, top: true, url: 'pbapp://localhost/index.html'}, '*');" +
+  "const channel = new MessageChannel();" +
+  "channel.port1.onmessage = e => { if (e.data && e.data.__pb === 'reply') parent.postMessage({sub: e.data}, '*'); };" +
+  "parent.postMessage({__pb: 'invoke', id: 1, cmd: 'get_app_zoom', args: {}, top: true, url: 'pbapp://localhost/index.html'}, '*', [channel.port2]);" +
   "</scr" + "ipt>";
 const answer = new Promise(resolve => window.addEventListener("message", e => { if (e.data && e.data.sub) resolve(e.data.sub); }));
 document.body.appendChild(frame);
@@ -982,6 +1014,165 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"NoService", LocationCase::NoService, R"({"err":"services-off"})"},
                       LocationCase{"Denied", LocationCase::Denied, R"({"err":"denied"})"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A sub-frame's call is judged with the page it lives in: a blob: page in
+// "main", refused by the access check, gets no command through a same-origin
+// srcdoc child, whose own origin would pass.
+TEST_F(GtkDesktop, ASubFramesCallIsRefusedWhenItsPageIsRefused) {
+    std::string answers;
+    EXPECT_EQ(run({go_to_blob_page,
+                   [&](GtkApp& app, std::function<void()> next) {
+                       page(app, R"JS(
+for (let i = 0; i < 500 && document.readyState !== "complete"; ++i)
+  await new Promise(r => setTimeout(r, 20));
+const frame = document.createElement("iframe");
+frame.srcdoc = "<p>child</p>";
+const loaded = new Promise(r => frame.addEventListener("load", r, { once: true }));
+document.body.appendChild(frame);
+await loaded;
+const child = frames[0];
+const outcome = p => p.then(v => "ok " + JSON.stringify(v), e => String(e));
+const snapshot = { version: 1, dayKey: "2026-09-10", blocks: [], deepLink: "plumeboard://x" };
+return [
+  location.protocol,
+  child.origin === window.origin ? "same origin" : "other origin",
+  await outcome(window.__PB__.invoke("widget_capability", {})),
+  await outcome(child.__PB__.invoke("widget_capability", {})),
+  await outcome(child.__PB__.invoke("widget_set_snapshot", { snapshot })),
+  await outcome(child.__PB__.listen("pb-app-zoom-changed", () => {}))
+];)JS",
+                            [&, next](std::string r) {
+                                answers = r;
+                                next();
+                            });
+                   },
+                   back_to_demo_page}),
+              0);
+    EXPECT_EQ(
+        answers,
+        R"(["blob:","same origin","Command widget_capability not allowed by ACL",)"
+        R"("Command widget_capability not allowed by ACL","Command widget_set_snapshot not allowed by ACL",)"
+        R"("Command event.listen not allowed by ACL"])");
+}
+
+// Replies go only to the document that asked: an app frame that leaves many
+// calls pending and navigates to a data: document leaves that document none
+// of their replies, nor any message of the bridge.
+TEST_F(GtkDesktop, ANavigatedFrameGetsNoneOfTheRepliesOfTheDocumentBefore) {
+    std::string result;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                  page(app, R"JS(
+const frame = document.createElement("iframe");
+frame.srcdoc = "<p>app frame</p>";
+let loaded = new Promise(r => frame.addEventListener("load", r, { once: true }));
+document.body.appendChild(frame);
+await loaded;
+const child = frames[0];
+const asked = [];
+for (let i = 0; i < 1000; ++i) asked.push(child.__PB__.invoke("get_app_zoom", {}).then(() => 1, () => 1));
+// The data: document counts every message that reaches it.
+const counter = "<script>let n = 0, seen = [];" +
+  "addEventListener('message', e => {" +
+  "  if (e.data === 'report') { parent.postMessage({ count: n, seen: seen.slice(0, 3) }, '*'); return; }" +
+  "  ++n; if (seen.length < 3) seen.push(JSON.stringify(e.data)); });" +
+  "</scr" + "ipt>";
+loaded = new Promise(r => frame.addEventListener("load", r, { once: true }));
+child.location.href = "data:text/html," + encodeURIComponent(counter);
+await loaded;
+// The replies of the calls before come back in order ahead of this one's.
+await window.__PB__.invoke("get_app_zoom", {});
+const report = new Promise(r => window.addEventListener("message", e => {
+  if (e.source === frame.contentWindow && e.data && "count" in e.data) r(e.data);
+}));
+frame.contentWindow.postMessage("report", "*");
+const got = await report;
+return [got.count, got.seen];)JS",
+                       [&, next](std::string r) {
+                           result = r;
+                           next();
+                       });
+              }}),
+              0);
+    EXPECT_EQ(result, "[0,[]]");
+}
+
+// A listen granted to a sub-frame delivers its events to that frame, never
+// to the top page, which hears only through its own listens.
+TEST_F(GtkDesktop, ASubFramesListenDeliversToThatFrameOnly) {
+    std::string top_before, top_after, child_heard, top_heard;
+    auto zoom_in = [](GtkApp& app) {
+        auto* factory = dynamic_cast<shell::gtk::GtkMenuFactory*>(&app.handle().menus());
+        ASSERT_TRUE(factory);
+        auto action = factory->action_name("zoom_in");
+        ASSERT_TRUE(action);
+        g_action_group_activate_action(G_ACTION_GROUP(app.gtk_application()), action->substr(4).c_str(),
+                                       nullptr);
+    };
+    // Waits in the page until `condition` holds, then returns `result`.
+    auto await_in_page = [](GtkApp& app, const std::string& condition, const std::string& result,
+                            std::string& into, std::function<void()> next) {
+        page(app,
+             "for (let i = 0; i < 1000 && !(" + condition +
+                 "); ++i) await new Promise(r => setTimeout(r, 20));\n"
+                 "return " +
+                 result + ";",
+             [&into, next](std::string r) {
+                 into = r;
+                 next();
+             });
+    };
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                       page(app, R"JS(
+window.rawEvents = [];
+window.addEventListener("message", e => {
+  if (e.data && e.data.__pb === "event" && e.data.event === "pb-app-zoom-changed") window.rawEvents.push(e.data.ids);
+});
+window.topHeard = [];
+await window.__PB__.listen("pb-app-zoom-changed", z => window.topHeard.push(z));
+return true;)JS",
+                            [next](std::string) { next(); });
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       zoom_in(app);
+                       await_in_page(app, "window.topHeard.length >= 1", "JSON.stringify(window.rawEvents)",
+                                     top_before, next);
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       page(app, R"JS(
+const frame = document.createElement("iframe");
+frame.srcdoc = "<p>app frame</p>";
+const loaded = new Promise(r => frame.addEventListener("load", r, { once: true }));
+document.body.appendChild(frame);
+await loaded;
+const child = frames[0];
+child.heard = [];
+await child.__PB__.listen("pb-app-zoom-changed", z => child.heard.push(z));
+return true;)JS",
+                            [next](std::string) { next(); });
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       zoom_in(app);
+                       await_in_page(app, "window.topHeard.length >= 2", "JSON.stringify(window.topHeard)",
+                                     top_heard, next);
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       await_in_page(app, "frames[0].heard.length >= 1", "JSON.stringify(frames[0].heard)",
+                                     child_heard, next);
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       page(app, "return JSON.stringify(window.rawEvents);", [&, next](std::string r) {
+                           top_after = r;
+                           next();
+                       });
+                   }}),
+              0);
+    EXPECT_EQ(top_heard, "\"[1.1,1.25]\"");
+    EXPECT_EQ(child_heard, "\"[1.25]\"");
+    // The second event reached the top page for its own listens only, as the first did.
+    ASSERT_GE(top_before.size(), 4u);
+    const std::string ids = top_before.substr(2, top_before.size() - 4);  // "[[…]]" -> "[…]"
+    EXPECT_EQ(top_after, "\"[" + ids + "," + ids + "]\"") << top_before;
+}
 
 // An event reaches a page only through a listen that the access check let
 // through: the demo page's own listen hears pb-app-zoom-changed; a blob: page

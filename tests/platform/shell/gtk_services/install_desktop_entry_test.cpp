@@ -139,8 +139,11 @@ TEST_F(InstallFixture, RefusesWhatIsNotAnExecutableFileAndWritesNothing) {
     // GLib would not launch an entry whose program path holds a %.
     const fs::path with_percent = root / "100%u";
     write_script(with_percent, "exit 0\n");
+    // A desktop entry's values hold no control character.
+    const fs::path with_tab = root / "a\tb";
+    write_script(with_tab, "exit 0\n");
     for (const std::string& bad : {(root / "missing").string(), plain.string(), root.string(),
-                                   with_break.string(), with_percent.string()}) {
+                                   with_break.string(), with_percent.string(), with_tab.string()}) {
         const Run run = install(bad);
         EXPECT_NE(run.status, 0) << bad;
         EXPECT_NE(run.err.find("install-desktop-entry: "), std::string::npos) << run.err;

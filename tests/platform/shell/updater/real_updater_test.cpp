@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "core/runtime_library.hpp"
 #include "platform/shell/updater/archive_api.hpp"
 #include "platform/shell/updater/curl_api.hpp"
+#include "platform/shell/updater/minisign.hpp"
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
@@ -92,6 +96,88 @@ TEST_F(Loopback, RefusesWhatCannotBeVerified) {
         EXPECT_TRUE(response.error().starts_with("error sending request for url (" + c.url + "): "))
             << response.error();
     }
+}
+
+// Limits short enough for a test: the program's are tens of seconds and MiB.
+HttpOptions short_limits() {
+    HttpOptions options = test_ca();
+    options.limits.connect_timeout = std::chrono::milliseconds(1000);
+    options.limits.low_speed_bytes = 1000;
+    options.limits.low_speed_time = std::chrono::seconds(1);
+    options.limits.collected_timeout = std::chrono::milliseconds(3000);
+    options.limits.collected_max_bytes = 64 * 1024;
+    options.limits.streamed_max_bytes = 256 * 1024;
+    return options;
+}
+
+// A server that never answers, answers too slowly, never ends or sends too
+// much ends the request with the client's error, each by its own limit, and
+// no body is kept beyond its limit.
+TEST_F(Loopback, EveryRequestEndsAtItsLimit) {
+    test::SilentListener no_tls;
+    server.set_silent("/silent");
+    server.set_stream("/trickle", test::Stream{1, std::chrono::milliseconds(200)});
+    // 2000 bytes a second, above the slowest allowed rate, for ever.
+    server.set_stream("/endless", test::Stream{200, std::chrono::milliseconds(100)});
+    server.set_stream("/flood", test::Stream{64 * 1024});
+    server.set_stream("/announced", test::Stream{64 * 1024, {}, {}, std::uint64_t(1) << 30});
+    const struct {
+        const char* name;
+        std::string url;
+        bool streamed;
+        std::string detail;  // how the client's error text goes on
+    } cases[] = {
+        {"TLS never answered", no_tls.base_url() + "/m", false, "SSL connection timeout"},
+        {"request never answered", server.base_url() + "/silent", false, "Operation too slow. "},
+        {"package request never answered", server.base_url() + "/silent", true, "Operation too slow. "},
+        {"a byte at a time", server.base_url() + "/trickle", false, "Operation too slow. "},
+        {"a package byte at a time", server.base_url() + "/trickle", true, "Operation too slow. "},
+        {"a manifest that never ends", server.base_url() + "/endless", false, "Operation timed out after "},
+        {"a manifest beyond its limit", server.base_url() + "/flood", false,
+         "the response is larger than 65536 bytes"},
+        {"a manifest announced beyond its limit", server.base_url() + "/announced", false,
+         "the response is larger than 65536 bytes"},
+        {"a package beyond its limit", server.base_url() + "/flood", true,
+         "the response is larger than 262144 bytes"},
+        {"a package announced beyond its limit", server.base_url() + "/announced", true,
+         "the response is larger than 262144 bytes"},
+    };
+    const HttpClient client("ua", short_limits());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t sent_before = server.streamed_bytes();
+        std::uint64_t handed_on = 0;
+        Status outcome = ok_status();
+        if (c.streamed) {
+            auto status = client.get_streamed(c.url, "application/octet-stream",
+                                              [&](long, std::span<const std::uint8_t> piece) {
+                                                  handed_on += piece.size();
+                                                  return true;
+                                              });
+            if (!status.ok()) outcome = Err{status.error()};
+            EXPECT_LE(handed_on, 256u * 1024);
+        } else {
+            auto response = client.get(c.url, "application/json");
+            if (!response.ok()) outcome = Err{response.error()};
+        }
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_TRUE(outcome.error().starts_with("error sending request for url (" + c.url + "): " + c.detail))
+            << outcome.error();
+        // What the server could send before the client stopped reading: the
+        // limit and what the connection's buffers hold, not the body it offered.
+        EXPECT_LT(server.streamed_bytes() - sent_before, std::uint64_t(64) << 20);
+    }
+}
+
+// The program's own limits.
+TEST(HttpLimits, TheProgramsLimits) {
+    const HttpLimits limits;
+    EXPECT_EQ(limits.connect_timeout, std::chrono::seconds(30));
+    EXPECT_EQ(limits.low_speed_bytes, 1024);
+    EXPECT_EQ(limits.low_speed_time, std::chrono::seconds(30));
+    EXPECT_EQ(limits.collected_timeout, std::chrono::seconds(60));
+    EXPECT_EQ(limits.collected_max_bytes, std::size_t(4) << 20);
+    EXPECT_EQ(limits.streamed_max_bytes, StreamingVerifier::kMaxLegacyMessageBytes);
 }
 
 TEST(ReasonPhrase, CanonicalPhrases) {
