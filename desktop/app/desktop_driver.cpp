@@ -356,6 +356,8 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
         out.flush();
         if (line.rfind("{\"exit\":", 0) == 0) closed = true;
     });
+    // The sink is the record: nothing is kept for the length of the run.
+    backend->keep_records(false);
 
     // The system's notification centre and location services, headless.
     static auto* notifications = new system::HeadlessNotificationCenter();
