@@ -4,7 +4,10 @@
 // fed as fast as the driver reads them. It prints the calls per second, the
 // driver's peak thread count and peak resident size, and checks that every id
 // was answered exactly once. Exit status 0 when every id was answered once.
-//   pb_load [--calls N] [--program PATH]
+// With --mark M it also prints the driver's peak resident size once M calls
+// have answered, to set beside the peak at the end: what the driver keeps
+// per call.
+//   pb_load [--calls N] [--mark M] [--program PATH]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -78,11 +81,14 @@ bool write_all(int fd, std::string_view bytes) {
 
 int main(int argc, char** argv) {
     std::size_t calls = 100000;
+    std::size_t mark = 0;
     std::string program = PB_DESKTOP_PROGRAM;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--calls")
             calls = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (flag == "--mark")
+            mark = std::strtoul(argv[i + 1], nullptr, 10);
         else if (flag == "--program")
             program = argv[i + 1];
     }
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::uint8_t> answered(calls + 1, 0);
     std::size_t errors = 0, unknown = 0;
+    long mark_peak_kib = -1;
     std::string first_error;
     std::FILE* out = ::fdopen(from_child[0], "r");
     std::string line;
@@ -151,7 +158,8 @@ int main(int argc, char** argv) {
         if (line.compare(0, kId.size(), kId) == 0) {
             const std::size_t id = std::strtoul(line.c_str() + kId.size(), nullptr, 10);
             if (id >= 1 && id <= calls) {
-                if (answered[id] == 0) answers.fetch_add(1);
+                if (answered[id] == 0 && answers.fetch_add(1) + 1 == mark)
+                    mark_peak_kib = status_field(pid, "VmHWM");
                 if (answered[id] < 255) ++answered[id];
             } else {
                 ++unknown;
@@ -180,6 +188,9 @@ int main(int argc, char** argv) {
         "load: %zu calls in %.2f s, %.0f calls/s, peak threads %ld (budget <= %u), peak RSS %.1f MiB\n",
         calls, seconds, static_cast<double>(calls) / seconds, peak_threads.load(), 2 * cores + 32,
         static_cast<double>(usage.ru_maxrss) / 1024.0);
+    if (mark_peak_kib >= 0)
+        std::printf("load: peak RSS after %zu calls %.1f MiB\n", mark,
+                    static_cast<double>(mark_peak_kib) / 1024.0);
     std::printf(
         "load: answered once %zu, missing %zu, answered more than once %zu, unknown ids %zu, errors %zu\n",
         calls - missing - repeated, missing, repeated, unknown, errors);

@@ -36,6 +36,12 @@ using shell::headless::HeadlessApp;
 using shell::headless::HeadlessBackend;
 
 // At an exit, calls still running get this much real time to answer.
+// Calls in flight at most before the next line is read: an input faster
+// than the answers holds the driver to this many calls instead of to the
+// whole input. A wait for room that sees no answer for kRoomQuiet (calls
+// that wait on virtual time, which moves only at the end) reads on.
+constexpr int kMaxInFlight = 1024;
+constexpr auto kRoomQuiet = std::chrono::seconds(1);
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 // Virtual time moves on only after real-time work has been quiet this long.
 constexpr auto kSettleQuiet = std::chrono::milliseconds(50);
@@ -146,6 +152,21 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         diag::report("headless", "calls still running at exit", std::to_string(m_in_flight->load()));
+    }
+
+    void wait_for_room() {
+        ManualMainQueue& q = m_backend.queue();
+        int running = m_in_flight->load();
+        auto last_progress = std::chrono::steady_clock::now();
+        while (running >= kMaxInFlight) {
+            const bool ran = q.run_pending() > 0;
+            const int now_running = m_in_flight->load();
+            const auto now = std::chrono::steady_clock::now();
+            if (ran || now_running < running) last_progress = now;
+            running = now_running;
+            if (now - last_progress >= kRoomQuiet) return;
+            if (!ran) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 
     void bad(const std::string& line, const std::string& why) {
@@ -314,6 +335,7 @@ private:
         call.url = std::move(l.url);
         const std::string id = std::move(l.id_json);
         HeadlessBackend& backend = m_backend;
+        wait_for_room();
         m_in_flight->fetch_add(1);
         // The answer may come from another thread after the driver is gone.
         app.invoke(std::move(call), [&backend, id, in_flight = m_in_flight](shell::InvokeOutcome outcome) {
@@ -356,6 +378,8 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
         out.flush();
         if (line.rfind("{\"exit\":", 0) == 0) closed = true;
     });
+    // The sink is the record: nothing is kept for the length of the run.
+    backend->keep_records(false);
 
     // The system's notification centre and location services, headless.
     static auto* notifications = new system::HeadlessNotificationCenter();

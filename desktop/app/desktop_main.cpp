@@ -60,6 +60,16 @@ int main(int argc, char** argv) {
         for (const auto& e : errors) std::printf("plumeboard-desktop: demo page error: %s\n", e.c_str());
         std::printf("plumeboard-desktop: demo page ready\n");
         std::fflush(stdout);
+        // For the soak: the body of an async function run in the page once
+        // it is ready; what it returns is printed.
+        if (const char* script = std::getenv("PB_BENCH_PAGE_SCRIPT"); script && app) {
+            if (auto main = app->webview_window("main"))
+                main->call_async(script, [](pb::Result<std::string> answer) {
+                    std::printf("plumeboard-desktop: page script: %s\n",
+                                answer.ok() ? answer->c_str() : ("error: " + answer.error()).c_str());
+                    std::fflush(stdout);
+                });
+        }
         // For the benchmarks: N calls from the page, one after another.
         const char* calls = std::getenv("PB_BENCH_PAGE_CALLS");
         auto main = app && calls ? app->webview_window("main") : nullptr;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/process_service.hpp"
 
@@ -46,18 +47,40 @@ using TimerKey = std::pair<double, std::uint64_t>;
 // The work of one queue: immediate work in posting order, timers by (due
 // time, arming order). Callers hold the queue's lock around every call.
 struct WorkLists {
+    // Cancelled timers are dropped, with what their work holds, once the
+    // map has doubled since the last sweep: a queue whose clock stands still
+    // (virtual time) keeps no cancelled work for ever.
+    static constexpr std::size_t kFirstSweep = 64;
+
     std::deque<Task> fifo;
     std::map<TimerKey, Task> timers;
     std::uint64_t next_seq = 0;
+    std::size_t sweep_at = kFirstSweep;
+
+    // The cancelled timers go to `dropped`, which the caller destroys after
+    // the lock: what their work holds may post as it goes.
+    void sweep_cancelled(std::vector<Task>& dropped) {
+        for (auto it = timers.begin(); it != timers.end();) {
+            if (it->second.item && it->second.item->cancelled()) {
+                dropped.push_back(std::move(it->second));
+                it = timers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        sweep_at = std::max(kFirstSweep, 2 * timers.size());
+    }
 
     void push(std::function<void()> fn) { fifo.push_back(Task{std::move(fn), nullptr}); }
 
     // A delay <= 0 (or NaN) queues the work behind what is already posted.
-    std::shared_ptr<Item> push_after(double now, double delay_seconds, std::function<void()> fn) {
+    std::shared_ptr<Item> push_after(double now, double delay_seconds, std::function<void()> fn,
+                                     std::vector<Task>& dropped) {
         auto item = std::make_shared<Item>();
         if (!(delay_seconds > 0)) {
             fifo.push_back(Task{std::move(fn), item});
         } else {
+            if (timers.size() >= sweep_at) sweep_cancelled(dropped);
             timers.emplace(TimerKey{now + delay_seconds, next_seq++}, Task{std::move(fn), item});
         }
         return item;
@@ -195,8 +218,9 @@ void ManualMainQueue::post_sync(std::function<void()> fn) {
 }
 
 std::shared_ptr<WorkItem> ManualMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
+    std::vector<Task> dropped;
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->work.push_after(m_impl->now, delay_seconds, std::move(fn));
+    return m_impl->work.push_after(m_impl->now, delay_seconds, std::move(fn), dropped);
 }
 
 double ManualMainQueue::uptime() const {
@@ -302,8 +326,9 @@ void RealMainQueue::post_sync(std::function<void()> fn) {
 }
 
 std::shared_ptr<WorkItem> RealMainQueue::post_after(double delay_seconds, std::function<void()> fn) {
+    std::vector<Task> dropped;
     std::unique_lock lock(m_impl->mutex);
-    auto item = m_impl->work.push_after(uptime(), delay_seconds, std::move(fn));
+    auto item = m_impl->work.push_after(uptime(), delay_seconds, std::move(fn), dropped);
     m_impl->notify(lock);
     return item;
 }

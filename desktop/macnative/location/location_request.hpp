@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/main_queue.hpp"
 #include "platform/system/location_manager.hpp"
 
 namespace pb::macnative {
@@ -43,6 +44,8 @@ private:
     system::LocationService& m_service;
     std::shared_ptr<system::LocationManager> m_manager;
     Callback m_callback;
+    // The time limit's timer, cancelled once the request is answered.
+    std::shared_ptr<WorkItem> m_timeout;
     bool m_finished = false;
 };
 

@@ -1,5 +1,7 @@
 #include "macnative/location/pb_mac_location.h"
 
+#include <utility>
+
 #include "core/boundary.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
@@ -63,9 +65,13 @@ void PBLocationRequest::start() {
     }
     handleAuthorization(m_manager->authorization_status(), true);
     std::weak_ptr<PBLocationRequest> weak = weak_from_this();
-    main_queue().post_after(kLocationTimeoutSeconds, [weak] {
+    auto timeout = main_queue().post_after(kLocationTimeoutSeconds, [weak] {
         if (auto self = weak.lock()) self->finish(kTimeout);
     });
+    if (m_finished)
+        timeout->cancel();
+    else
+        m_timeout = std::move(timeout);
 }
 
 void PBLocationRequest::handleAuthorization(system::AuthorizationStatus status, bool asking_allowed) {
@@ -82,6 +88,7 @@ void PBLocationRequest::handleAuthorization(system::AuthorizationStatus status, 
 void PBLocationRequest::finish(const std::string& answer) {
     if (m_finished) return;
     m_finished = true;
+    if (m_timeout) std::exchange(m_timeout, nullptr)->cancel();
     // Keep this request alive through the callback even when the slot held
     // the last reference.
     std::shared_ptr<PBLocationRequest> keep = shared_from_this();

@@ -9,9 +9,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,8 +70,11 @@ std::string snapshot(long long generated, const std::string& last_title) {
 // shared child helper.
 class HostProcess {
 public:
-    HostProcess(const std::filesystem::path& home, std::vector<std::string> args)
-        : m_child(command(home, std::move(args))) {}
+    // `tz`: the zone given in TZ; empty leaves TZ unset, so the host reads
+    // the zone from its zone link.
+    HostProcess(const std::filesystem::path& home, std::vector<std::string> args,
+                std::string tz = "Asia/Seoul")
+        : m_child(command(home, std::move(args), std::move(tz))) {}
 
     bool started() const { return m_child.started(); }
     const std::string& error() const { return m_child.error(); }
@@ -99,7 +104,8 @@ public:
     }
 
 private:
-    static pb::testing::Command command(const std::filesystem::path& home, std::vector<std::string> args) {
+    static pb::testing::Command command(const std::filesystem::path& home, std::vector<std::string> args,
+                                        std::string tz) {
         args.insert(args.begin(), "host");
         return {PB_WIDGETS_EXE,
                 std::move(args),
@@ -107,7 +113,7 @@ private:
                  {"HOME", home.string()},
                  {"XDG_DATA_HOME", (home / "share").string()},
                  {"XDG_CONFIG_HOME", (home / "config").string()},
-                 {"TZ", "Asia/Seoul"},
+                 {"TZ", tz.empty() ? std::nullopt : std::optional<std::string>(std::move(tz))},
                  {"LANG", "C"},
                  {"LANGUAGE", ""},
                  {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"}}};
@@ -365,6 +371,78 @@ TEST_F(GtkWidgetHostTest, TheTimetableMovesToItsNextBlockOnTimeWithoutAReload) {
     EXPECT_EQ(parse(entries[1]).number("date"), kTenTwenty);
     for (const auto& l : host.with("painted")) EXPECT_NE(l.find("\"timelines\":1"), std::string::npos) << l;
     EXPECT_TRUE(host.with("reload").empty());
+}
+
+// The block a painted timetable shows as the one running now: the title
+// after "Now", its times and what is left of it.
+std::string current_block(const Line& painted) {
+    std::vector<std::string> texts;
+    auto v = painted.root()["texts"];
+    if (!v.is_array()) return {};
+    const json::Array items = v.get_array().value();
+    for (auto e : items)
+        if (e.is_string()) texts.emplace_back(e.get_string().value());
+    for (std::size_t i = 0; i + 3 < texts.size(); ++i)
+        if (texts[i] == "Now") return texts[i + 3];
+    return {};
+}
+
+// The desktop's zone link pointed elsewhere, and the wall clock set an hour
+// back, each move the timetable's current block at once: the host reloads
+// every timeline from the new zone or clock, without a new snapshot.
+TEST_F(GtkWidgetHostTest, TheTimetableFollowsAZoneChangeAndAClockSetAnHourBack) {
+    struct Case {
+        const char* name;
+        const char* cause;
+        const char* after_zone;  // the link's zone after the change
+        double after_clock;      // the clock after the change
+    };
+    // 10:30 in Seoul is 9:30 in Shanghai; an hour back in Seoul is 9:30 too.
+    const double start = kTenTwenty + 600;
+    const std::vector<Case> cases = {
+        {"zone", "zone", "Asia/Shanghai", 0},
+        {"clock", "clock", "Asia/Seoul", start - 3600},
+    };
+    store(snapshot(1788998400000, "Plan tomorrow"));
+    write_settings(R"([{"kind":"timetable"}])");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto link = home / "localtime";
+        const auto clock = home / "clock";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Seoul", link);
+        std::ofstream(clock) << std::to_string(start);
+        HostProcess host(home, {"--clock-file", clock.string(), "--zone-link", link.string()}, "");
+        ASSERT_TRUE(host.started()) << host.error();
+        auto painted_block = [&](const std::string& title) {
+            for (const auto& l : host.with("painted"))
+                if (current_block(parse(l)) == title) return true;
+            return false;
+        };
+        ASSERT_TRUE(pump_until("Review painted as now", [&] { return painted_block("Review"); }));
+
+        const auto changed = std::chrono::steady_clock::now();
+        if (c.after_clock == 0) {
+            const auto fresh = home / "localtime.new";
+            std::filesystem::create_symlink(std::string("/usr/share/zoneinfo/") + c.after_zone, fresh);
+            std::filesystem::rename(fresh, link);
+        } else {
+            // Written whole and put in place, as a clock is set in one step.
+            std::ofstream(home / "clock.new") << std::to_string(c.after_clock);
+            std::filesystem::rename(home / "clock.new", clock);
+        }
+        ASSERT_TRUE(pump_until("Write report painted as now", [&] { return painted_block("Write report"); }));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - changed).count();
+        RecordProperty(std::string(c.name) + "_seconds", std::to_string(seconds));
+        std::cout << c.name << ": the current block moved " << seconds << " s after the change\n";
+        EXPECT_EQ(host.stop(), 0);
+        // One reload, for the change's cause, and no other.
+        const auto reloads = host.with("reload");
+        ASSERT_EQ(reloads.size(), 1u);
+        EXPECT_EQ(parse(reloads[0]).text("cause"), c.cause);
+        EXPECT_TRUE(host.diagnostics().empty()) << host.diagnostics().front();
+    }
 }
 
 TEST_F(GtkWidgetHostTest, AClickOpensTheRowsTaskLinkAndOnTheBackgroundTheWidgetURL) {

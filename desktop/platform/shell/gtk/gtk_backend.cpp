@@ -26,6 +26,7 @@
 #include "platform/shell/runtime/runtime.hpp"
 #include "platform/system/notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::shell::gtk {
 namespace {
@@ -402,6 +403,11 @@ void GtkApp::Impl::startup() {
     core->attach(application);
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         signal_sources.push_back(g_unix_signal_add(signal, on_end_signal, core.get()));
+    // A lost display ends the run through the same exit, with status 1.
+    std::weak_ptr<GtkCore> weak = core;
+    ui::gtk::on_x11_display_lost(gdk_display_get_default(), [weak] {
+        if (auto held = weak.lock()) held->request_exit(1);
+    });
 }
 
 void GtkApp::Impl::run_loop() {

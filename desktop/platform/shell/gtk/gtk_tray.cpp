@@ -3,11 +3,19 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "core/boundary.hpp"
+#include "core/diagnostics.hpp"
 #include "core/runtime_library.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 
@@ -35,6 +43,83 @@ Status watcher_present(GDBusConnection* bus) {
     g_variant_unref(reply);
     if (!owned) return Err{kTrayUnavailable};
     return {};
+}
+
+// Each run's icon folder holds a file naming its maker: "<pid> <start>
+// <pid namespace>", the start being the process's start time in clock ticks
+// after boot. A later run removes the folders of runs that no longer run
+// (ended by a kill or with their display); a folder without the file, or of
+// another pid namespace, is never touched.
+constexpr const char* kFolderPrefix = "pb-tray-";
+constexpr const char* kOwnerFile = "owner";
+
+// The start time of process `pid` (field 22 of its stat); nothing when no
+// such process runs.
+std::optional<std::string> process_start(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    // pid (comm) state ...: comm may hold spaces and parentheses.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        if (!(rest >> field)) return std::nullopt;
+    return field;
+}
+
+std::string pid_namespace() {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink("/proc/self/ns/pid", ec);
+    return ec ? std::string("-") : target.string();
+}
+
+std::string owner_line() {
+    const long pid = static_cast<long>(::getpid());
+    return std::to_string(pid) + " " + process_start(pid).value_or("-") + " " + pid_namespace() + "\n";
+}
+
+// The owner file's text, read without following a link; nothing when it is
+// not a small regular file.
+std::optional<std::string> read_owner(const std::filesystem::path& folder) {
+    const int fd = ::open((folder / kOwnerFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Whether the run that made `folder` has ended.
+bool left_by_ended_run(const std::filesystem::path& folder) {
+    const auto text = read_owner(folder);
+    if (!text) return false;
+    std::istringstream in(*text);
+    long pid = 0;
+    std::string start, ns;
+    if (!(in >> pid >> start >> ns) || pid <= 0 || start == "-") return false;
+    if (ns != pid_namespace() || pid == static_cast<long>(::getpid())) return false;
+    const auto running = process_start(pid);
+    return !running || *running != start;
+}
+
+// Removes the icon folders under `tmp` that runs of this user which no
+// longer run left behind.
+void sweep_left_folders(const std::filesystem::path& tmp) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(tmp, std::filesystem::directory_options::skip_permission_denied,
+                                           ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::filesystem::path folder = it->path();
+        if (!folder.filename().string().starts_with(kFolderPrefix)) continue;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (!left_by_ended_run(folder)) continue;
+        std::error_code removed;
+        std::filesystem::remove_all(folder, removed);
+    }
 }
 
 // Indicator ids and icon file names: letters, digits, '-' and '_' only.
@@ -206,6 +291,7 @@ struct GtkTrayHost::Impl {
 
 GtkTrayHost::GtkTrayHost(std::filesystem::path icon_dir) : m_impl(std::make_unique<Impl>()) {
     m_impl->icon_dir = std::move(icon_dir);
+    if (m_impl->icon_dir.empty()) sweep_left_folders(g_get_tmp_dir());
 }
 
 GtkTrayHost::~GtkTrayHost() = default;
@@ -228,7 +314,7 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
 
     if (m_impl->icon_dir.empty()) {
         GError* error = nullptr;
-        gchar* dir = g_dir_make_tmp("pb-tray-XXXXXX", &error);
+        gchar* dir = g_dir_make_tmp((std::string(kFolderPrefix) + "XXXXXX").c_str(), &error);
         if (!dir) {
             std::string text =
                 std::string("tray icon: no directory for the image: ") + (error ? error->message : "");
@@ -238,6 +324,10 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
         m_impl->icon_dir = dir;
         m_impl->own_dir = true;
         g_free(dir);
+        const std::string owner = owner_line();
+        if (!g_file_set_contents((m_impl->icon_dir / kOwnerFile).c_str(), owner.c_str(),
+                                 static_cast<gssize>(owner.size()), nullptr))
+            diag::report("gtk", "tray folder", "cannot write its owner file");
     }
     // A fresh file name per icon: the indicator's host may cache by name.
     const std::string stem = safe_name(desc.id) + "-" + std::to_string(m_impl->next_file++);

@@ -76,22 +76,40 @@ std::string json_of(JSCValue* value) {
     return out;
 }
 
-// The script context replies are made in: the first message's, kept for the
-// life of the process, so the virtual machine behind the messages is never
-// torn down and rebuilt between calls.
-JSCContext* reply_context(JSCValue* message) {
-    static JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    return context;
-}
+// A page call's answer is made in the context of the message it answers,
+// held from the message until the reply is sent and no longer. WebKit makes
+// the values of messages and script results in a shared context that it
+// drops after a pause and makes anew, each time with a virtual machine of
+// its own (with its own table of strings). Nothing here outlives one
+// message or one result, so no value of an older virtual machine meets
+// a newer one and each is torn down once WebKit and the last reply made in
+// it are done with it.
+class PendingReply {
+public:
+    PendingReply(JSCValue* message, WebKitScriptMessageReply* reply)
+        : m_context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
+          m_reply(webkit_script_message_reply_ref(reply)) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        if (m_reply) webkit_script_message_reply_unref(m_reply);
+        g_object_unref(m_context);
+    }
 
-// Script results come in WebKit's shared script context, which WebKit drops
-// after some seconds without use and makes anew on the next result: the
-// first result's context is kept for the life of the process, so the
-// virtual machine behind it is not torn down and rebuilt between results.
-void keep_result_context(JSCValue* value) {
-    static JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    (void)context;
-}
+    // Sends the answer; once.
+    void send(const std::string& text) {
+        if (!m_reply) return;
+        JSCValue* answer = jsc_value_new_string(m_context, text.c_str());
+        webkit_script_message_reply_return_value(m_reply, answer);
+        g_object_unref(answer);
+        webkit_script_message_reply_unref(m_reply);
+        m_reply = nullptr;
+    }
+
+private:
+    JSCContext* m_context;
+    WebKitScriptMessageReply* m_reply;
+};
 
 // A window kept below every other one: out of the taskbar and pager, and
 // lowered whenever it is mapped, so it stays below also where no window
@@ -228,15 +246,13 @@ struct WindowSignals {
                 webkit_script_message_reply_return_error_message(reply, call.error().c_str());
                 return;
             }
-            JSCContext* context = reply_context(value);
-            webkit_script_message_reply_ref(reply);
+            // Freed on the GTK thread by the answer; an answer that never
+            // comes keeps it (and its context) for the rest of the run.
+            auto* pending = new PendingReply(value, reply);
             MainQueue* queue = &self->m_host.queue();
-            auto deliver = [context, reply](const InvokeOutcome& outcome) {
-                const std::string text = encode_reply(outcome);
-                JSCValue* answer = jsc_value_new_string(context, text.c_str());
-                webkit_script_message_reply_return_value(reply, answer);
-                g_object_unref(answer);
-                webkit_script_message_reply_unref(reply);
+            auto deliver = [pending](const InvokeOutcome& outcome) {
+                pending->send(encode_reply(outcome));
+                delete pending;
             };
             self->m_host.page_call(*self, std::move(*call), [queue, deliver](InvokeOutcome outcome) {
                 // The reply object belongs to the GTK thread.
@@ -776,7 +792,6 @@ void GtkWebviewWindow::call_async(const std::string& body, std::function<void(Re
                 GError* error = nullptr;
                 JSCValue* value =
                     webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                if (value) keep_result_context(value);
                 boundary_call({"gtk", "script result failed"}, [&] {
                     if (!value) {
                         (*cb)(Err{error ? error->message : "the script failed"});

@@ -85,7 +85,12 @@ void HeadlessBackend::record(std::string line) {
     // and in the order they were recorded.
     std::lock_guard lock(m_mutex);
     if (m_sink) m_sink(line);
-    m_records.push_back(std::move(line));
+    if (m_keep_records) m_records.push_back(std::move(line));
+}
+void HeadlessBackend::keep_records(bool keep) {
+    std::lock_guard lock(m_mutex);
+    m_keep_records = keep;
+    if (!keep) m_records = {};
 }
 void HeadlessBackend::set_driver(std::function<bool(HeadlessApp&)> step) {
     m_driver = std::move(step);

@@ -76,8 +76,11 @@ public:
     void set_default_menu_titles(std::optional<std::vector<std::string>> titles);
     std::optional<std::vector<std::string>> default_menu_titles() const;
 
-    // Records: each also goes to the sink when one is set.
+    // Records: each also goes to the sink when one is set. They are kept
+    // for records() unless keeping is turned off, as for a long run whose
+    // sink prints them.
     void set_sink(std::function<void(const std::string&)> sink);
+    void keep_records(bool keep);
     std::vector<std::string> records() const;
     void clear_records();
     void record(std::string json_line);
@@ -99,6 +102,7 @@ private:
     std::optional<std::vector<std::string>> m_menu_titles;
     std::function<void(const std::string&)> m_sink;
     std::vector<std::string> m_records;
+    bool m_keep_records = true;
     std::function<bool(HeadlessApp&)> m_driver;
 };
 

@@ -8,7 +8,12 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <vector>
 
 namespace pb::ui::gtk {
@@ -43,6 +48,59 @@ void set_x11_bounding_shape(GdkWindow* window, const cairo_region_t* region, int
     // cairo gives the rectangles in rows, top to bottom and left to right.
     XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
                             ShapeSet, YXBanded);
+}
+
+namespace {
+
+struct DisplayLoss {
+    std::string line;
+    std::function<void()> lost;
+    std::atomic<bool> reported{false};
+};
+DisplayLoss* g_display_loss = nullptr;
+
+// Xlib's handler of a broken connection, on whichever thread met it: the
+// report and a call from the main loop, nothing that needs the display.
+int display_io_error(Display*) {
+    DisplayLoss* loss = g_display_loss;
+    if (!loss || loss->reported.exchange(true)) return 0;
+    const int saved = errno;
+    const char* at = loss->line.data();
+    std::size_t left = loss->line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    errno = saved;
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            auto* l = static_cast<DisplayLoss*>(data);
+            if (l->lost) l->lost();
+            return G_SOURCE_REMOVE;
+        },
+        loss, nullptr);
+    return 0;
+}
+
+// Returning, instead of exiting, leaves the display marked broken: Xlib
+// answers every later call at once without the server.
+void display_io_exit(Display*, void*) {}
+
+}  // namespace
+
+void on_x11_display_lost(GdkDisplay* display, std::function<void()> lost) {
+    if (!is_x11_display(display) || g_display_loss) return;
+    const char* name = gdk_display_get_name(display);
+    g_display_loss = new DisplayLoss();
+    g_display_loss->line = std::string(program_invocation_short_name) +
+                           ": lost the connection to the display " + (name ? name : "") + "\n";
+    g_display_loss->lost = std::move(lost);
+    XSetIOErrorHandler(display_io_error);
+    XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(display), display_io_exit, nullptr);
 }
 
 struct RawPointerWatch::Impl {

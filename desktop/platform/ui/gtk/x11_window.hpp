@@ -92,6 +92,14 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// When the connection to the X server of `display` breaks: one line naming
+// the display on standard error ("PROGRAM: lost the connection to the
+// display NAME"), then `lost` once from the main loop. Xlib and GDK would
+// end the process at once; instead every later X call returns at once, so
+// the program can end through its own exit path. Does nothing off X11.
+// Once per process.
+void on_x11_display_lost(GdkDisplay* display, std::function<void()> lost);
+
 // Whether a window manager runs on the display's screen.
 bool window_manager_runs(GdkDisplay* display);
 

@@ -24,10 +24,12 @@
 #include "platform/foundation/storage_layout.hpp"
 #include "platform/foundation/widget_reload.hpp"
 #include "platform/ui/gtk/view_window.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/shape.hpp"
 #include "platform/widgetkit/gtk/scheme_watch.hpp"
+#include "platform/widgetkit/gtk/time_watch.hpp"
 #include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/host_settings.hpp"
 
@@ -168,7 +170,8 @@ private:
 
 class DesktopHost {
 public:
-    DesktopHost(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+    DesktopHost(std::ostream& out, std::ostream& err, TimeWatchOptions time)
+        : m_out(out), m_err(err), m_time_options(std::move(time)) {}
     ~DesktopHost() {
         if (m_reload_source) g_source_remove(m_reload_source);
         if (m_monitor) {
@@ -215,13 +218,27 @@ public:
         for (std::size_t i = 0; i < settings.widgets.size(); ++i)
             m_windows.push_back(std::make_unique<HostedWindow>(*this, settings.widgets[i], frames[i]));
         for (auto& w : m_windows) w->show();
+        m_time = std::make_unique<TimeWatch>(m_time_options, [this](TimeWatch::Change change) {
+            line([&](json::Writer& w) {
+                w.key("reload").string("all");
+                w.key("cause").string(change == TimeWatch::Change::zone ? "zone" : "clock");
+            });
+            for (auto& w : m_windows) w->reload();
+        });
 
         g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
         g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
+        // A lost display ends the host through the same exit, with status 1.
+        ui::gtk::on_x11_display_lost(display, [this] {
+            m_display_lost = true;
+            gtk_main_quit();
+        });
         gtk_main();
+        m_time.reset();
         m_windows.clear();
-        line([](json::Writer& w) { w.key("exit").integer(0); });
-        return 0;
+        const int code = m_display_lost ? 1 : 0;
+        line([code](json::Writer& w) { w.key("exit").integer(code); });
+        return code;
     }
 
     ui::ColorScheme scheme() const { return m_scheme ? m_scheme->scheme() : ui::ColorScheme::light; }
@@ -319,6 +336,9 @@ private:
     std::ostream& m_err;
     ui::PangoMeasurer m_measurer;
     std::unique_ptr<SchemeWatch> m_scheme;
+    TimeWatchOptions m_time_options;
+    std::unique_ptr<TimeWatch> m_time;
+    bool m_display_lost = false;
     std::vector<std::unique_ptr<HostedWindow>> m_windows;
     GFileMonitor* m_monitor = nullptr;
     guint m_reload_source = 0;
@@ -471,6 +491,11 @@ ui::DrawList HostedWindow::content() {
                 w.end_array().end_object();
             }
             w.end_array();
+            // The texts laid out, in drawing order: what the widget says.
+            w.key("texts").begin_array();
+            for (const auto& command : m_layout->draws)
+                if (const auto* text = std::get_if<ui::TextCommand>(&command)) w.string(text->run.text);
+            w.end_array();
         });
     }
     if (!m_reported) {
@@ -533,19 +558,37 @@ void HostedWindow::pointer(const ui::gtk::PointerEvent& event) {
 
 int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
                      const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 2 && args[0] == "--now") {
-        errno = 0;
-        char* end = nullptr;
-        const double start = std::strtod(args[1].c_str(), &end);
-        if (args[1].empty() || end != args[1].c_str() + args[1].size() || errno == ERANGE ||
-            !std::isfinite(start)) {
-            err << "plumeboard-widgets host: invalid time: " << args[1] << "\n";
+    // --now T starts the clock at T; --clock-file and --zone-link stand in
+    // for the system's clock and zone link (see time_watch.hpp).
+    TimeWatchOptions time;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size() ||
+            (args[i] != "--now" && args[i] != "--clock-file" && args[i] != "--zone-link")) {
+            err << "usage: plumeboard-widgets host [--now T | --clock-file PATH] [--zone-link PATH]\n";
             return 2;
         }
-        foundation::install_clock(std::make_shared<RunningClock>(start));
-    } else if (!args.empty()) {
-        err << "usage: plumeboard-widgets host [--now T]\n";
-        return 2;
+        const std::string& value = args[i + 1];
+        if (args[i] == "--zone-link") {
+            time.zone_link = value;
+        } else if (args[i] == "--clock-file") {
+            std::string error;
+            auto clock = FileClock::open(value, error);
+            if (!clock) {
+                err << "plumeboard-widgets host: " << error << "\n";
+                return 2;
+            }
+            foundation::install_clock(std::move(clock));
+        } else {
+            errno = 0;
+            char* end = nullptr;
+            const double start = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || errno == ERANGE ||
+                !std::isfinite(start)) {
+                err << "plumeboard-widgets host: invalid time: " << value << "\n";
+                return 2;
+            }
+            foundation::install_clock(std::make_shared<RunningClock>(start));
+        }
     }
     // The widgets are painted with cairo into image surfaces; without this GDK
     // loads the GL stack to rank visuals, which more than doubles the host's
@@ -555,7 +598,7 @@ int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
         err << "plumeboard-widgets host: cannot open the display\n";
         return 1;
     }
-    DesktopHost host(out, err);
+    DesktopHost host(out, err, std::move(time));
     return host.run(configurations);
 }
 

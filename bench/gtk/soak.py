@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""The soak, run inside tests/support/gtk_session by scripts/soak: the
+program on its demo page with the widget host beside it (one home for both,
+so the host shows what the program stores) and the demo session's tray host
+and notification server. The page stores a widget snapshot every 2 s, sends
+the edge overlay's snapshot every second and makes five page calls beside it
+(bench/gtk/soak_page.js); the pointer moves at the screen's top edge every
+3 s with relative XTest motion. The program's resident size is sampled every
+5 s. Prints the samples at the start, the middle and the end, the bench line
+(growth over the second half against 1 MiB), what the page counted and any
+sanitizer report or crash. Exit status 0 when the program ran the whole time
+without a report.
+    soak.py BUILD_DIR MINUTES"""
+
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+LIMIT_MIB = 1.0
+SAMPLE_S = 5.0
+REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: ")
+
+
+def rss_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def wait_for(path, text, proc, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(path, errors="replace") as f:
+                if text in f.read():
+                    return True
+        except OSError:
+            pass
+        if proc.poll() is not None:
+            return False
+        time.sleep(0.1)
+    return False
+
+
+def median_near(samples, t, window_s=60.0):
+    """The median resident size over the minute that ends at t."""
+    near = [kib for (s, kib) in samples if t - window_s <= s <= t]
+    return statistics.median(near) if near else None
+
+
+def describe_end(code):
+    if code is None:
+        return "running"
+    if code < 0:
+        return "killed by signal %d (%s)" % (-code, signal.Signals(-code).name)
+    return "ended with status %d" % code
+
+
+def main():
+    build, minutes = sys.argv[1], float(sys.argv[2])
+    duration = minutes * 60.0
+    app_dir = os.path.join(build, "desktop", "app")
+    desktop = os.path.join(app_dir, "plumeboard-desktop")
+    widgets = os.path.join(app_dir, "plumeboard-widgets")
+    services = os.path.join(build, "tests", "platform", "shell", "gtk", "pb_demo_bus_services")
+    work = tempfile.mkdtemp(prefix="pb-soak-")
+    keep = os.environ.get("PB_SOAK_KEEP", "")
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off")
+    with open(os.path.join(ROOT, "bench", "gtk", "soak_page.js")) as f:
+        page = "const soakMs = %d;\n" % int(duration * 1000) + f.read()
+
+    procs = []
+    def start(argv, name, **kw):
+        out = open(os.path.join(work, name + ".out"), "w")
+        err = open(os.path.join(work, name + ".err"), "w")
+        p = subprocess.Popen(argv, stdout=out, stderr=err, env=kw.pop("env", env), **kw)
+        procs.append(p)
+        return p
+
+    status = 1
+    try:
+        bus = start([services], "services", stdin=subprocess.PIPE)
+        if not wait_for(os.path.join(work, "services.out"), "ready", bus, 30):
+            print("soak: the bus services did not start", file=sys.stderr)
+            return 1
+        host = start([widgets, "host"], "host")
+        app = start([desktop, "--demo-page"], "desktop", env=dict(env, PB_BENCH_PAGE_SCRIPT=page))
+        if not wait_for(os.path.join(work, "desktop.out"), "demo page ready", app, 180):
+            print("soak: the demo page never got ready (%s)" % describe_end(app.poll()), file=sys.stderr)
+            return 1
+        # The pointer at the top edge, in the middle, where the overlay sits.
+        subprocess.run(["xdotool", "mousemove", "720", "0"], check=False)
+
+        samples = []
+        begin = time.monotonic()
+        next_sample = begin
+        next_move = begin + 3.0
+        step = 0
+        moves = [(40, 0), (-40, 0), (0, 120), (0, -120)]
+        while True:
+            now = time.monotonic()
+            if now - begin >= duration or app.poll() is not None:
+                break
+            if now >= next_sample:
+                kib = rss_kib(app.pid)
+                if kib is not None:
+                    samples.append((now - begin, kib))
+                next_sample += SAMPLE_S
+            if now >= next_move:
+                dx, dy = moves[step % len(moves)]
+                step += 1
+                subprocess.run(["xdotool", "mousemove_relative", "--", str(dx), str(dy)], check=False)
+                next_move += 3.0
+            time.sleep(max(0.0, min(next_sample, next_move) - time.monotonic()))
+        ran = time.monotonic() - begin
+        end = app.poll()
+        host_end = host.poll()
+        # The page answers its counts when the time is up.
+        if end is None:
+            wait_for(os.path.join(work, "desktop.out"), "page script:", app, 30)
+
+        with open(os.path.join(work, "desktop.err"), errors="replace") as f:
+            err = f.read()
+        with open(os.path.join(work, "desktop.out"), errors="replace") as f:
+            counts = [l for l in f.read().splitlines() if "page script:" in l]
+        half = duration / 2
+        first = samples[0][1] if samples else None
+        middle = median_near(samples, half)
+        last = median_near(samples, samples[-1][0]) if samples else None
+        mib = lambda kib: "n/a" if kib is None else "%.1f MiB" % (kib / 1024.0)
+        print("soak: %.1f min run; program %s; widget host %s" % (
+            ran / 60.0, describe_end(end), describe_end(host_end)))
+        print("soak: resident size at start %s, at %.0f min %s, at %.0f min %s, peak %s" % (
+            mib(first), half / 60.0, mib(middle), ran / 60.0, mib(last),
+            mib(max(k for _, k in samples) if samples else None)))
+        for marks in range(1, int(ran // 300) + 1):
+            print("soak:   %3d min %s" % (marks * 5, mib(median_near(samples, marks * 300.0))))
+        print("soak: page counts %s" % (counts[-1].split("page script: ", 1)[1] if counts else "n/a"))
+        growth = None
+        if middle is not None and last is not None and ran >= duration - 1:
+            growth = (last - middle) / 1024.0
+        name = "soak, %s min" % ("%g" % minutes)
+        if growth is None:
+            print("%s: ours n/a MiB growth over the second half, limit %.2f MiB, ratio n/a (budget <= 1.0)" % (
+                name, LIMIT_MIB))
+        else:
+            print("%s: ours %.2f MiB growth over the second half, limit %.2f MiB, ratio %.2f (budget <= 1.0)" % (
+                name, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB))
+        reports = [l for l in err.splitlines() if any(m in l for m in REPORT_MARKS)]
+        print("soak: sanitizer reports: %s" % ("none" if not reports else "; ".join(reports[:5])))
+        if reports or end is not None:
+            print("soak: the program's standard error is in %s" % os.path.join(work, "desktop.err"))
+            keep = keep or "1"
+        with open(os.path.join(work, "samples.tsv"), "w") as f:
+            for t, kib in samples:
+                f.write("%.1f\t%d\n" % (t, kib))
+        status = 0 if (end is None and not reports) else 1
+        return status
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                if p.stdin:
+                    p.stdin.close()
+                else:
+                    p.terminate()
+        for p in procs:
+            try:
+                p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        if keep:
+            print("soak: files kept in %s" % work)
+        else:
+            subprocess.run(["rm", "-rf", work], check=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
