@@ -5,7 +5,7 @@
 // wait for a line with a deadline while it does other work (runs the GTK
 // loop, say). Every wait has a deadline below the runner's limit; a child
 // that outlives its deadline is killed with its process group, so a hang
-// fails the test instead of stalling it.
+// fails the test instead of stalling it. No wait outlasts kReaperLimit.
 //
 //   Child app({PB_DESKTOP_EXE, {"--headless"}, {{"PB_HOME", home}}});
 //   app.send(R"({"id":1,"call":"get_app_zoom"})");
@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -169,6 +170,7 @@ public:
     // Waits for the child's end; at the deadline it is killed with its group.
     // Everything it wrote before its end is read.
     Exit wait(std::chrono::milliseconds deadline = kChildRunDeadline) {
+        deadline = std::min<std::chrono::milliseconds>(deadline, kReaperLimit);
         if (m_pid > 0) {
             pollfd p{m_pidfd, POLLIN, 0};
             const auto until = std::chrono::steady_clock::now() + deadline;
@@ -367,6 +369,7 @@ private:
     }
 
     std::optional<std::string> wait_in(int i, const Match& match, std::chrono::milliseconds deadline) {
+        deadline = std::min<std::chrono::milliseconds>(deadline, kReaperLimit);
         std::unique_lock lock(m_mutex);
         std::size_t seen = 0;
         std::optional<std::string> found;

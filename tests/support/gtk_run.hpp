@@ -25,6 +25,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -43,8 +44,9 @@
 
 namespace pb::testing {
 
-// How long a whole run may take, and how much longer the watchdog gives a
-// loop that cannot run the reaper.
+// How long a whole run may take, counted from the test's start (CTest runs
+// one case per process, so what the test did before the run counts too), and
+// how much longer the watchdog gives a loop that cannot run the reaper.
 inline constexpr std::chrono::seconds kGtkRunDeadline = kReaperLimit - std::chrono::seconds(15);
 inline constexpr std::chrono::seconds kGtkWatchdogGrace{10};
 // How long one `until` step waits, and how often it looks.
@@ -120,8 +122,9 @@ public:
     using Step = std::function<void(Context&..., Next)>;
 
     // `finish` ends the loop the steps run in (run() quits its own loop as
-    // well). `deadline` counts from arm(); the watchdog fires `watchdog_grace`
-    // after it.
+    // well). `deadline` counts from arm(), and ends no later than
+    // kGtkRunDeadline after the test's start; the watchdog fires
+    // `watchdog_grace` after it.
     explicit GtkRun(std::function<void()> finish = {}, std::chrono::milliseconds deadline = kGtkRunDeadline,
                     std::chrono::milliseconds watchdog_grace = kGtkWatchdogGrace)
         : m_state(std::make_shared<State>()) {
@@ -141,6 +144,14 @@ public:
     void arm() {
         if (m_state->reaper != 0) return;
         m_state->started_at = std::chrono::steady_clock::now();
+        // The test's own time so far comes out of the run's.
+        const auto since_start =
+            std::chrono::milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count() -
+                                      ::testing::UnitTest::GetInstance()->start_timestamp());
+        m_state->deadline =
+            std::clamp(kGtkRunDeadline - since_start, std::chrono::milliseconds(0), m_state->deadline);
         std::weak_ptr<State> weak = m_state;
         m_state->reaper = gtk_after(m_state->deadline, [weak] {
             auto s = weak.lock();

@@ -180,15 +180,20 @@ protected:
     std::vector<std::string> m_opened;
 };
 
-// The headless driver's answer line for one call, on the same PB_HOME.
-std::string headless_answer(const std::string& call_line) {
-    const auto run = testing::run_child({PB_DESKTOP_EXE, {"--headless"}},
-                                        call_line + "\n" + R"({"tray":"tray_quit"})" + "\n");
-    if (!run.exit.exited) return "<no headless run: " + run.exit.describe() + " " + run.err + ">";
-    std::string out;
+// The headless driver's answer lines for calls 1 to n, the calls given in
+// that order to one run on the same PB_HOME ("" for a call not answered).
+std::vector<std::string> headless_answers(const std::vector<std::string>& calls) {
+    std::string input;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        input += "{\"id\":" + std::to_string(i + 1) + "," + calls[i] + "}\n";
+    const auto run =
+        testing::run_child({PB_DESKTOP_EXE, {"--headless"}}, input + R"({"tray":"tray_quit"})" + "\n");
+    EXPECT_TRUE(run.exit.ok()) << "the headless run: " << run.exit.describe() << " " << run.err;
+    std::vector<std::string> answers(calls.size());
     for (const auto& line : run.lines)
-        if (line.rfind("{\"id\":1,", 0) == 0) out = line;
-    return out;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (line.rfind("{\"id\":" + std::to_string(i + 1) + ",", 0) == 0) answers[i] = line;
+    return answers;
 }
 
 struct CallCase {
@@ -210,10 +215,10 @@ TEST_F(GtkDesktop, PageCallsAnswerAsTheHeadlessDriverDoes) {
         {"no_such_command", "{}"},                           // named by no grant
         {"event.listen", "{\"event\":\"x\"}"},
     };
-    std::vector<std::string> expected;
+    std::vector<std::string> calls;
     for (const auto& c : cases)
-        expected.push_back(headless_answer(std::string("{\"id\":1,\"call\":\"") + c.command +
-                                           "\",\"args\":" + c.args + "}"));
+        calls.push_back(std::string("\"call\":\"") + c.command + "\",\"args\":" + c.args);
+    const std::vector<std::string> expected = headless_answers(calls);
     std::vector<std::string> seen(cases.size());
     std::vector<std::string> want(cases.size());
     std::vector<Step> steps;
