@@ -77,7 +77,10 @@ def main():
     keep = os.environ.get("PB_SOAK_KEEP", "")
     home = os.path.join(work, "home")
     os.makedirs(home)
-    env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off")
+    # The sanitizer build reads the tests' suppressions (tests/*.supp).
+    env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off",
+               LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"),
+               UBSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "ubsan.supp"))
     with open(os.path.join(ROOT, "bench", "gtk", "soak_page.js")) as f:
         page = "const soakMs = %d;\n" % int(duration * 1000) + f.read()
 
