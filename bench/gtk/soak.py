@@ -77,7 +77,10 @@ def main():
     keep = os.environ.get("PB_SOAK_KEEP", "")
     home = os.path.join(work, "home")
     os.makedirs(home)
-    env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off")
+    # The sanitizer build reads the tests' suppressions (tests/*.supp).
+    env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off",
+               LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"),
+               UBSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "ubsan.supp"))
     with open(os.path.join(ROOT, "bench", "gtk", "soak_page.js")) as f:
         page = "const soakMs = %d;\n" % int(duration * 1000) + f.read()
 
@@ -147,6 +150,12 @@ def main():
             mib(max(k for _, k in samples) if samples else None)))
         for marks in range(1, int(ran // 300) + 1):
             print("soak:   %3d min %s" % (marks * 5, mib(median_near(samples, marks * 300.0))))
+        if middle is not None and ran >= duration - 1:
+            minutes_after = [median_near(samples, t) for t in range(int(half) + 60, int(ran) + 1, 60)]
+            spread = [(m - middle) / 1024.0 for m in minutes_after if m is not None]
+            if spread:
+                print("soak: over the second half each minute's median lies %+.2f to %+.2f MiB from the middle's" % (
+                    min(spread), max(spread)))
         print("soak: page counts %s" % (counts[-1].split("page script: ", 1)[1] if counts else "n/a"))
         growth = None
         if middle is not None and last is not None and ran >= duration - 1:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,6 +93,32 @@ TEST(ManualMainQueue, CancelledWorkDoesNotRun) {
     EXPECT_EQ(ran, 10);
     // Cancelling after the work ran is harmless.
     kept->cancel();
+}
+
+// On a clock that stands still, cancelled timers do not pile up: what their
+// work holds is let go once later timers double the map, and the work that
+// is due still runs, in order. A closure that posts as it goes is let go
+// outside the queue's lock.
+TEST(ManualMainQueue, CancelledTimersAreLetGoWhileTheClockStandsStill) {
+    struct Reposts {
+        ManualMainQueue* queue;
+        ~Reposts() {
+            queue->post([] {});
+        }
+    };
+    ManualMainQueue queue;
+    auto held = std::make_shared<int>(0);
+    std::vector<int> ran;
+    for (int i = 0; i < 1000; ++i) {
+        auto reposts = std::make_shared<Reposts>(Reposts{&queue});
+        queue.post_after(60.0, [held, reposts] {})->cancel();
+    }
+    queue.post_after(1.0, [&] { ran.push_back(1); });
+    queue.post_after(2.0, [&] { ran.push_back(2); });
+    EXPECT_LT(held.use_count(), 200);
+    queue.advance(100.0);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST(ManualMainQueue, RunUntilIdleReportsWorkThatKeepsRearming) {

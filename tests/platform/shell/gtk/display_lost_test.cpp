@@ -203,11 +203,8 @@ TEST_F(DisplayLost, EachProgramSaysSoOnceAndEndsWithStatusOneLeavingNoTrayFolder
         const char* prefix;
     };
     const std::vector<Case> cases = {
-        {"desktop",
-         {PB_DESKTOP_EXE, "--demo-page"},
-         "desktop.out",
-         "demo page ready",
-         "plumeboard-desktop: "},
+        // The desktop program is up once its tray is (below).
+        {"desktop", {PB_DESKTOP_EXE, "--demo-page"}, nullptr, nullptr, "plumeboard-desktop: "},
         {"host", {PB_WIDGETS_EXE, "host"}, "host.out", "\"shown\"", "plumeboard-widgets: "},
     };
     for (const auto& c : cases) {
@@ -218,15 +215,12 @@ TEST_F(DisplayLost, EachProgramSaysSoOnceAndEndsWithStatusOneLeavingNoTrayFolder
                       log(std::string(c.name) + ".err"));
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(testing::Wait("the program ready").within(kStartDeadline).every(20ms).until([&] {
-            return read_text(log(c.ready_file)).find(c.ready_text) != std::string::npos ||
-                   program.wait_for(0ms).has_value();
+            const bool ready = c.ready_file
+                                   ? read_text(log(c.ready_file)).find(c.ready_text) != std::string::npos
+                                   : !tray_folders(tmp()).empty();
+            return ready || program.wait_for(0ms).has_value();
         }));
         ASSERT_FALSE(program.wait_for(0ms).has_value()) << read_text(log(std::string(c.name) + ".err"));
-        if (std::string(c.name) == "desktop") {
-            ASSERT_TRUE(testing::Wait("the tray's folder").within(kStartDeadline).every(20ms).until([&] {
-                return !tray_folders(tmp()).empty();
-            }));
-        }
 
         m_xvfb->signal(SIGTERM);
         ASSERT_TRUE(m_xvfb->wait_for(30'000ms).has_value());
