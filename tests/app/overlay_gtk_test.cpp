@@ -123,6 +123,7 @@ protected:
         o.demo_page = true;
         o.web_sandbox = false;
         o.launcher = [](const std::string&) -> Status { return {}; };
+        o.overlay_windows = m_overlay_windows;
         o.on_started = [this](GtkApp& app) {
             m_app = &app;
             m_guard = main_queue().post_after(kRunDeadline, [this] {
@@ -294,6 +295,7 @@ protected:
     testing::FakeStatusNotifierWatcher m_watcher;
     testing::FakeNotificationServer m_notifications;
     std::filesystem::path m_home;
+    appkit::gtk::GtkWindowsOptions m_overlay_windows;
     GtkApp* m_app = nullptr;
     std::shared_ptr<WorkItem> m_guard;
     bool m_ready = false;
@@ -458,8 +460,8 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
 // edge sees it instead. Forced here, with the raw events unwatched, the
 // strip alone brings the tab out; clearing the overlay removes it.
 TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
-    ::setenv("PB_OVERLAY_EDGE_STRIP", "on", 1);
-    ::setenv("PB_OVERLAY_RAW_POINTER", "off", 1);
+    m_overlay_windows.edge_strips = appkit::gtk::GtkWindowsOptions::EdgeStrips::always;
+    m_overlay_windows.raw_pointer = false;
     std::uint64_t strip = 0;
     std::vector<Step> steps = {
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <string_view>
 #include <utility>
 
 #include "core/boundary.hpp"
@@ -491,28 +489,17 @@ bool GtkWindows::State::tick() {
     return running;
 }
 
-namespace {
-
-// Test-only switches: PB_OVERLAY_EDGE_STRIP=on makes the edge strips off
-// XWayland too, PB_OVERLAY_RAW_POINTER=off leaves the raw events unwatched.
-bool env_is(const char* name, const char* value) {
-    const char* v = std::getenv(name);
-    return v != nullptr && std::string_view(v) == value;
-}
-
-}  // namespace
-
-GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens)
+GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions options)
     : m_state(std::make_shared<State>(queue, screens)) {
     const std::weak_ptr<State> weak = m_state;
     GdkDisplay* display = gdk_display_get_default();
-    if (!env_is("PB_OVERLAY_RAW_POINTER", "off")) {
+    if (options.raw_pointer) {
         m_state->raw =
             std::make_unique<ui::gtk::RawPointerWatch>(display, [weak](const ui::gtk::RawPointerEvent& e) {
                 if (auto s = weak.lock()) s->raw_event(e);
             });
     }
-    if (ui::gtk::is_xwayland(display) || env_is("PB_OVERLAY_EDGE_STRIP", "on")) {
+    if (options.edge_strips == GtkWindowsOptions::EdgeStrips::always || ui::gtk::is_xwayland(display)) {
         // The pointer over a strip: the same path as a raw motion.
         m_state->strips = std::make_unique<ui::gtk::EdgeStrips>(display, [weak] {
             if (auto s = weak.lock()) s->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});

@@ -49,10 +49,21 @@ public:
     virtual ui::DrawList draw(ui::Size size) = 0;
 };
 
+// How the window system watches the pointer outside its windows.
+struct GtkWindowsOptions {
+    // XInput 2 raw events on the root window feed the global monitors.
+    bool raw_pointer = true;
+    // Where the strips along the sensed edges are made: only where the X
+    // server sees the pointer only over windows (XWayland), or on any X
+    // server (tests).
+    enum class EdgeStrips { xwayland, always };
+    EdgeStrips edge_strips = EdgeStrips::xwayland;
+};
+
 class GtkWindows final : public WindowSystem {
 public:
     // Needs GTK initialised; `queue` and `screens` outlive this object.
-    GtkWindows(MainQueue& queue, GtkScreens& screens);
+    GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions options = {});
     ~GtkWindows() override;
     GtkWindows(const GtkWindows&) = delete;
     GtkWindows& operator=(const GtkWindows&) = delete;
@@ -62,8 +73,7 @@ public:
     bool menu_open() const;
     // Whether the global monitors are fed by raw pointer events.
     bool watching_pointer() const;
-    // The X windows of the edge strips (XWayland, or forced by
-    // PB_OVERLAY_EDGE_STRIP=on for tests).
+    // The X windows of the edge strips.
     std::vector<std::uint64_t> edge_strips() const;
 
     WindowRef create_window(const WindowStyle& style) override;
