@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/overlay_gtk_x11.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
@@ -28,6 +27,7 @@
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/web_processes.hpp"
+#include "support/x11.hpp"
 
 namespace pb::app {
 namespace {
@@ -268,15 +268,16 @@ protected:
         };
     }
 
+    // The press and its release go together, as a click's do: a GTK menu
+    // that a press opened closes at a release over none of its items half a
+    // second after the press, which a loaded machine's timer could reach.
     static Step click_at(double x, double y, int b = 1) {
         return [x, y, b](GtkApp&, Next next) {
             pointer_to(x, y);
             main_queue().post_after(0.05, [b, next] {
                 button(b, true);
-                main_queue().post_after(0.05, [b, next] {
-                    button(b, false);
-                    next();
-                });
+                button(b, false);
+                next();
             });
         };
     }

@@ -48,8 +48,10 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     std::optional<MouseButton> button;
     std::weak_ptr<GtkOverlayWindow> press_window;
     std::shared_ptr<View> press_view;
-    // A button held elsewhere on the desktop (from the raw events).
+    // A button held anywhere on the desktop (from the raw events), and
+    // whether it was pressed in one of our windows.
     std::optional<MouseButton> global_button;
+    bool global_press_ours = false;
 
     struct Global {
         EventMask mask;
@@ -179,9 +181,14 @@ public:
 
     void make_key() override {
         if (!m_style.can_become_key) return;
+        const bool was_key = m_state->key == m_number;
         m_state->key = m_number;
         m_view->set_keyboard(ui::gtk::Keyboard::allowed);
-        if (m_view->is_visible() && !gtk_window_is_active(m_view->gtk_window()))
+        // A window becoming key takes the focus itself: where the X server
+        // gives the keyboard to the window under the pointer (no window
+        // manager), GTK counts the window active while the pointer is over
+        // it, and the keyboard would leave with the pointer.
+        if (m_view->is_visible() && (!was_key || !gtk_window_is_active(m_view->gtk_window())))
             gtk_window_present(m_view->gtk_window());
     }
     bool is_key() const override { return m_state->key == m_number; }
@@ -358,6 +365,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
             button = e.button;
             press_window = target;
             press_view = target->content_view();
+            global_press_ours = true;
             // A click in a window that may become key gives it the keyboard
             // (not a right click: a context menu takes the keyboard then).
             if (e.button == MouseButton::left) target->make_key();
@@ -381,7 +389,12 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
                 e.button = *button;
                 e.type = mouse_dragged_type(*button);
             } else {
+                // The drags of a press elsewhere are the global monitors'
+                // (where no client grabbed the pointer for it, X sends
+                // them to the window under the pointer).
+                if (p.buttons_held) return;
                 e.type = EventType::mouse_moved;
+                e.click_count = 0;
             }
             if (target) deliver_local(target, e);
             return;
@@ -398,9 +411,6 @@ bool GtkWindows::State::over_our_window(Point p) const {
 }
 
 void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
-    // Events over our windows (and the drags of a press in one) arrive
-    // through GTK as local events.
-    if (button) return;
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return;
     int x = 0, y = 0;
@@ -408,22 +418,41 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
     Event e;
     e.location = to_global({static_cast<double>(x), static_cast<double>(y)});
     e.modifier_flags = modifier_flags_now();
+    // Whether the event is a drag or the release of a press under way.
+    bool of_press = false;
     switch (r.kind) {
         case ui::gtk::RawPointerEvent::Kind::motion:
-            e.type = global_button ? mouse_dragged_type(*global_button) : EventType::mouse_moved;
-            if (global_button) e.button = *global_button;
+            if (global_button) {
+                of_press = true;
+                e.type = mouse_dragged_type(*global_button);
+                e.button = *global_button;
+                e.click_count = 1;
+            } else {
+                e.type = EventType::mouse_moved;
+            }
             break;
         case ui::gtk::RawPointerEvent::Kind::press:
             e.button = button_of(r.button);
             e.type = mouse_down_type(e.button);
             e.click_count = 1;
             global_button = e.button;
+            global_press_ours = button.has_value() || over_our_window(e.location);
             break;
         case ui::gtk::RawPointerEvent::Kind::release:
+            if (!global_button) return;
+            of_press = true;
+            e.button = *global_button;
+            e.type = mouse_up_type(*global_button);
+            e.click_count = 1;
             global_button.reset();
-            return;
+            break;
     }
-    if (over_our_window(e.location)) return;
+    // A press in one of our windows, its drags and its release arrive through
+    // GTK as local events, as does motion over our windows. The drags and the
+    // release of a press elsewhere belong to the window that took it (the X
+    // server grabs the pointer for it), also over ours.
+    if (button) return;
+    if (of_press ? global_press_ours : over_our_window(e.location)) return;
     run_globals(e);
 }
 

@@ -14,7 +14,9 @@
 // Events: presses, releases and motion over our windows reach the local
 // monitors first, then the view that took the press (drags and the release
 // too); XInput 2 raw events on the root window feed the global monitors
-// with motion and presses anywhere else, with no polling. Under XWayland,
+// with motion, presses and releases anywhere else (and the drags and the
+// release of a press made elsewhere, also over our windows), with no
+// polling. Under XWayland,
 // where the X server sees the pointer only over windows, transparent strips
 // along the sensed edges feed them too. Without a window manager, windows
 // above the normal level are raised again over a window another client maps
