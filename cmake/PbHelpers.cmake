@@ -45,7 +45,10 @@ function(pb_gtest_executable name timeout runner)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # No binary folder is given: tests write only under their own temporary
   # folders.
-  target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+  # The CTest limits go in too, so the tests' reapers are checked against
+  # them as they compile (tests/support/test_limits.hpp).
+  target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
+    PB_TEST_TIMEOUT=${PB_TEST_TIMEOUT} PB_GTK_TEST_TIMEOUT=${PB_GTK_TEST_TIMEOUT} PB_CASE_TIMEOUT=${timeout})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()

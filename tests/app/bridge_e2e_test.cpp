@@ -3,13 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -18,156 +11,55 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/loopback_proxy.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace pb {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
-// One plumeboard-desktop --headless process with pipes on its standard input
-// and output; standard error goes to a file. Every wait has a deadline, and
-// a process that does not end in time is killed.
+// One plumeboard-desktop --headless process in a fresh PB_HOME, talked to
+// through the shared child-process helper: every wait has a deadline, and a
+// process that does not end in time is killed.
 class Desktop {
 public:
-    explicit Desktop(const std::string& name, std::map<std::string, std::string> env = {}) {
-        m_dir = m_temp.path() / ("bridge-" + name);
+    explicit Desktop(const std::string& name, std::map<std::string, std::optional<std::string>> env = {})
+        : m_dir(m_temp.path() / ("bridge-" + name)) {
         fs::create_directories(home());
         env["PB_HOME"] = home().string();
-
-        std::vector<std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            const std::string v(*e);
-            if (!env.count(v.substr(0, v.find('=')))) vars.push_back(v);
-        }
-        for (const auto& [k, v] : env)
-            if (!v.empty()) vars.push_back(k + "=" + v);  // an empty value unsets
-        std::vector<char*> envp;
-        for (auto& v : vars) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string err = (m_dir / "err.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-        char arg0[] = "plumeboard-desktop";
-        char arg1[] = "--headless";
-        char* argv[] = {arg0, arg1, nullptr};
-        if (::posix_spawn(&m_pid, PB_DESKTOP_EXE, &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~Desktop() {
-        close_input();
-        (void)finish(1s);
-        if (m_out >= 0) ::close(m_out);
+        m_child = std::make_unique<testing::Child>(
+            testing::Command{PB_DESKTOP_EXE, {"--headless"}, std::move(env)});
     }
 
-    bool started() const { return m_pid > 0; }
+    bool started() const { return m_child->started(); }
     fs::path home() const { return m_dir / "home"; }
 
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        if (m_in >= 0) (void)!::write(m_in, text.data(), text.size());
-    }
-    void close_input() {
-        if (m_in >= 0) ::close(m_in);
-        m_in = -1;
-    }
+    void send(const std::string& line) { (void)m_child->send(line); }
 
     // Reads output until a line satisfies `match`; nothing when the time is
     // over or the output ends first.
-    std::optional<std::string> wait_for(const std::function<bool(const std::string&)>& match,
-                                        std::chrono::milliseconds limit = 20s) {
-        for (std::size_t i = 0; i < m_lines.size(); ++i)
-            if (match(m_lines[i])) return m_lines[i];
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline && m_out >= 0) {
-            const std::size_t before = m_lines.size();
-            if (!read_some(10)) break;
-            for (std::size_t i = before; i < m_lines.size(); ++i)
-                if (match(m_lines[i])) return m_lines[i];
-        }
-        return std::nullopt;
+    std::optional<std::string> wait_for(const std::function<bool(const std::string&)>& match) {
+        return m_child->wait_for(match);
     }
-    std::optional<std::string> wait_for_line(const std::string& line) {
-        return wait_for([&](const std::string& l) { return l == line; });
-    }
+    std::optional<std::string> wait_for_line(const std::string& line) { return m_child->wait_for_line(line); }
 
     // Closes the input, reads the rest of the output and returns the exit
     // code (-1 when the process had to be killed).
-    int finish(std::chrono::milliseconds limit = 30s) {
-        close_input();
-        if (m_pid <= 0) return m_code;
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline && m_out >= 0 && read_some(10)) {
-        }
-        int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (Clock::now() >= deadline) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-                m_pid = -1;
-                return m_code = -1;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        m_pid = -1;
-        return m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int finish() { return m_child->finish().code; }
 
-    const std::vector<std::string>& lines() const { return m_lines; }
-    std::string err() const {
-        std::ifstream in(m_dir / "err.txt");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::vector<std::string> lines() const { return m_child->lines(); }
+    std::string err() const { return m_child->err(); }
 
 private:
-    // False at the end of the output.
-    bool read_some(int timeout_ms) {
-        pollfd p{m_out, POLLIN, 0};
-        if (::poll(&p, 1, timeout_ms) <= 0) return true;
-        char buf[4096];
-        const auto n = ::read(m_out, buf, sizeof buf);
-        if (n <= 0) {
-            ::close(m_out);
-            m_out = -1;
-            return false;
-        }
-        m_partial.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = m_partial.find('\n')) != std::string::npos;) {
-            m_lines.push_back(m_partial.substr(0, nl));
-            m_partial.erase(0, nl + 1);
-        }
-        return true;
-    }
-
-    testing::TempDir m_temp;  // outlives the process: the destructor's body ends it
+    testing::TempDir m_temp;  // outlives the process
     fs::path m_dir;
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    int m_code = -1;
-    std::string m_partial;
-    std::vector<std::string> m_lines;
+    std::unique_ptr<testing::Child> m_child;
 };
 
 std::string call(int id, const std::string& command, const std::string& args = "{}") {
@@ -205,7 +97,7 @@ TEST(BridgeEndToEnd, WidgetSnapshotLandsSortedInBothContainersAndSuites) {
     app.send(call(1, "widget_set_snapshot", R"({"snapshot":)" + snapshot + "}"));
     EXPECT_EQ(app.finish(), 0) << app.err();
 
-    const auto& lines = app.lines();
+    const auto lines = app.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          R"({"id":1,"ok":{"ok":true,"bytes":)" + std::to_string(sorted.size()) + "}}"),
               1)
@@ -248,7 +140,7 @@ TEST(BridgeEndToEnd, RunningCallsAnswerOnceBeforeTheExit) {
         ASSERT_TRUE(app.started());
         for (const auto& l : row.input) app.send(l);
         EXPECT_EQ(app.finish(), 0) << app.err();
-        const auto& lines = app.lines();
+        const auto lines = app.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), R"({"exit":0})");
         int answers = 0;
@@ -308,14 +200,15 @@ TEST(BridgeEndToEnd, HeadlessRunMakesNoNetworkRequest) {
                                {"http_proxy", address},
                                {"ALL_PROXY", address},
                                {"all_proxy", address},
-                               {"no_proxy", ""},
-                               {"NO_PROXY", ""}});
+                               {"no_proxy", std::nullopt},
+                               {"NO_PROXY", std::nullopt}});
     ASSERT_TRUE(app.started());
     app.send(call(1, "get_app_zoom"));
     EXPECT_TRUE(app.wait_for_line(R"({"id":1,"ok":1.0})")) << app.err();
     app.send(R"({"wait":1.0})");
     EXPECT_EQ(app.finish(), 0) << app.err();
-    std::this_thread::sleep_for(50ms);
+    // The program has ended: whatever it sent is queued before the marker.
+    ASSERT_TRUE(proxy.settle());
     EXPECT_TRUE(proxy.requests().empty()) << proxy.requests().front();
     EXPECT_EQ(app.err().find("[plumeboard] update"), std::string::npos) << app.err();
     EXPECT_EQ(app.err().find("updater unavailable"), std::string::npos) << app.err();

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback listener standing in for an HTTP proxy: it keeps the first line
 // of each connection (a CONNECT for HTTPS) and closes it, so a client that
-// honours the proxy settings never reaches the real host.
+// honours the proxy settings never reaches the real host. It takes the
+// connections one at a time in the order they came.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +46,31 @@ public:
         return m_requests;
     }
 
+    // Waits until every connection made before the call has been read: a
+    // marker connection of its own queues behind them and is awaited (and
+    // left out of requests()). False when the marker did not come in time.
+    bool settle(std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+        const std::string marker = "PB-SETTLE " + std::to_string(++m_markers);
+        const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        const bool sent = c >= 0 && ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                          ::write(c, (marker + "\r\n").data(), marker.size() + 2) ==
+                              static_cast<ssize_t>(marker.size() + 2);
+        if (c >= 0) ::close(c);
+        if (!sent) return false;
+        std::unique_lock lock(m_mutex);
+        const bool seen = m_changed.wait_for(lock, deadline, [&] {
+            for (const auto& r : m_requests)
+                if (r == marker) return true;
+            return false;
+        });
+        std::erase(m_requests, marker);
+        return seen;
+    }
+
 private:
     void serve() {
         while (!m_stop) {
@@ -63,6 +91,7 @@ private:
             ::close(c);
             std::lock_guard lock(m_mutex);
             m_requests.push_back(head.substr(0, head.find("\r\n")));
+            m_changed.notify_all();
         }
     }
 
@@ -70,7 +99,9 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    int m_markers = 0;
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::vector<std::string> m_requests;
 };
 

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,8 @@
 #include "src/lib/desktop_widget.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/gtk_run.hpp"
+#include "support/temp_dir.hpp"
 #include "support/web_processes.hpp"
 #include "support/x11.hpp"
 
@@ -34,8 +37,7 @@ namespace {
 
 using shell::gtk::GtkApp;
 
-constexpr double kStepDeadline = 20.0;
-constexpr double kRunDeadline = 150.0;
+constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
 
 using testing::x11::button;
 using testing::x11::colours;
@@ -103,33 +105,30 @@ std::vector<std::pair<std::string, GtkWidget*>> menu_items() {
 
 class OverlayGtk : public ::testing::Test {
 protected:
-    using Next = std::function<void()>;
-    using Step = std::function<void(GtkApp&, Next)>;
+    using Next = testing::GtkRun<GtkApp>::Next;
+    using Step = testing::GtkRun<GtkApp>::Step;
 
     void SetUp() override {
         ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
         ASSERT_TRUE(m_notifications.start()) << m_notifications.error();
-        m_home = std::filesystem::temp_directory_path() /
-                 ("pb-overlay-gtk-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::remove_all(m_home);
-        std::filesystem::create_directories(m_home);
         ::setenv("PB_HOME", m_home.c_str(), 1);
     }
     void TearDown() override { testing::remove_home_after_web_processes(m_home); }
 
     int run(std::vector<Step> steps) {
+        // A step that never ends fails the run instead of hanging it.
+        testing::GtkRun<GtkApp> runner([this] {
+            if (m_app) m_app->handle().exit(0);
+        });
         GtkDesktopOptions o;
         o.args = {"plumeboard-desktop"};
         o.demo_page = true;
         o.web_sandbox = false;
         o.launcher = [](const std::string&) -> Status { return {}; };
         o.overlay_windows = m_overlay_windows;
-        o.on_started = [this](GtkApp& app) {
+        o.on_started = [this, &runner](GtkApp& app) {
             m_app = &app;
-            m_guard = main_queue().post_after(kRunDeadline, [this] {
-                ADD_FAILURE() << "the run did not end in time";
-                finish();
-            });
+            runner.arm();
         };
         // The session and the snapshot of two open tasks, then the steps.
         steps.insert(steps.begin(), page(std::string("await window.__PB__.invoke('mac_notch_begin_session', "
@@ -141,22 +140,13 @@ protected:
         steps.insert(steps.begin(), [this](GtkApp& app, Next next) { poll_overlay_ready(app, next); });
         steps.push_back(testing::expect_no_demo_page_errors);
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-        o.on_demo_ready = [this, shared](std::vector<std::string> errors) {
+        o.on_demo_ready = [this, shared, &runner](std::vector<std::string> errors) {
             EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
-            run_step(shared, 0);
+            runner.start(*shared, *m_app);
         };
-        return run_gtk_desktop(std::move(o));
-    }
-
-    void run_step(std::shared_ptr<std::vector<Step>> steps, std::size_t i) {
-        if (i >= steps->size() || ::testing::Test::HasFatalFailure()) return finish();
-        (*steps)[i](*m_app,
-                    [this, steps, i] { main_queue().post([this, steps, i] { run_step(steps, i + 1); }); });
-    }
-
-    void finish() {
-        if (m_guard) m_guard->cancel();
-        if (m_app) m_app->handle().exit(0);
+        const int code = run_gtk_desktop(std::move(o));
+        runner.disarm();
+        return code;
     }
 
     void poll_overlay_ready(GtkApp& app, Next next) {
@@ -295,10 +285,10 @@ protected:
 
     testing::FakeStatusNotifierWatcher m_watcher;
     testing::FakeNotificationServer m_notifications;
-    std::filesystem::path m_home;
+    testing::TempDir m_temp{"pb-overlay-gtk"};
+    std::filesystem::path m_home = m_temp.path();
     appkit::gtk::GtkWindowsOptions m_overlay_windows;
     GtkApp* m_app = nullptr;
-    std::shared_ptr<WorkItem> m_guard;
     bool m_ready = false;
     std::string m_events;
 };

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -78,12 +77,10 @@ TEST(ShellFeaturesE2E, StoredZoomIsAppliedAtTheNextStart) {
     const DriverOutput first = run_driver({R"({"menu":"zoom_out"})"}, "zoom-restart");
     ASSERT_EQ(first.exit_code, 0) << first.err;
     // Reuse the same home for a second run.
-    const fs::path out_file = first.dir->path() / "out2.jsonl";
-    const std::string cmd = "echo '{\"id\":1,\"call\":\"get_app_zoom\"}' | PB_HOME='" + first.home.string() +
-                            "' timeout 60 '" PB_DESKTOP_EXE "' --headless > '" + out_file.string() +
-                            "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string out = read(out_file);
+    const DriverOutput second = testing::run_driver_in(first.home, {R"({"id":1,"call":"get_app_zoom"})"});
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    std::string out;
+    for (const auto& l : second.lines) out += l + "\n";
     EXPECT_NE(out.find(R"({"window":"main","op":"set_zoom","zoom":0.9})"), std::string::npos) << out;
     EXPECT_NE(out.find(R"({"id":1,"ok":0.9})"), std::string::npos) << out;
 }

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,6 +64,29 @@ private:
     shell::headless::HeadlessUpdaterService m_inner;
 };
 
+std::string read_line(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The threads of this process, other than the calling one, that run an
+// update pass or may yet: named for the updater, or not named yet (a new
+// thread carries its creator's name until it names itself).
+std::size_t updater_threads() {
+    const std::string self = read_line("/proc/thread-self/comm");
+    const std::string self_id = std::to_string(::gettid());
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        if (task.path().filename() == self_id) continue;
+        const std::string name = read_line((task.path() / "comm").string());
+        n += name.starts_with("plumeboard-upd") || name == self;
+    }
+    return n;
+}
+
 TEST_F(ShellTest, SetupStartsOnePassOnTheUpdaterThreadWithTheBuiltInSettings) {
     auto service = std::make_shared<RecordingUpdaterService>();
     start(config::generate_app_context(), default_setup_steps(service));
@@ -69,8 +94,13 @@ TEST_F(ShellTest, SetupStartsOnePassOnTheUpdaterThreadWithTheBuiltInSettings) {
         testing::Wait("the pass's check for a release").every(std::chrono::milliseconds(2)).until([&] {
             return service->checks() == 1;
         }));
-    // Give a second, mistaken pass time to show up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A second, mistaken pass would run on a thread of its own, started by
+    // the setup or by work it queued: once the queue is drained and every
+    // updater thread has ended, no pass is still to come.
+    ASSERT_TRUE(testing::Wait("the end of every updater thread")
+                    .every(std::chrono::milliseconds(2))
+                    .between_polls([] { testing::test_queue().run_pending(); })
+                    .until([] { return updater_threads() == 0; }));
     const auto requests = service->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(service->checks(), 1u);

@@ -73,6 +73,7 @@ inline KillOutcome kill_during_writes(int kills, const std::function<void(int)>&
         ::close(ready[1]);
         char byte = 0;
         (void)!::read(ready[0], &byte, 1);  // one whole write first
+        // A random moment among the writes that follow, to kill at.
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ::kill(child, SIGKILL);
         int status = 0;

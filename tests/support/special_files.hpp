@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace pb::testing {
 
 enum class Special { fifo, socket, directory };
@@ -45,10 +47,9 @@ inline bool plant_special(const std::filesystem::path& path, Special kind) {
             return std::filesystem::create_directory(path, ec);
         case Special::socket: {
             // Bound at a short name, as socket names are limited, then moved.
-            static int serial = 0;
-            const std::string bound_at =
-                "/tmp/pb-sock-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-            ::unlink(bound_at.c_str());
+            const TempDir short_dir("pb-sock");
+            const std::string bound_at = (short_dir.path() / "s").string();
+            if (bound_at.size() >= sizeof(sockaddr_un::sun_path)) return false;
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
             std::memcpy(addr.sun_path, bound_at.c_str(), bound_at.size());

@@ -552,13 +552,23 @@ TEST_F(ControllerTest, DayDoneBurstsOnlyForASnapshotThatFinishesTheDayAfterATogg
 TEST_F(ControllerTest, ClosuresDoNothingOnceTheControllerIsGone) {
     start();
     tabOut();
+    // The pointer away: the tab's release deadline is armed.
     windows.move_pointer({300, 437.5});
+    ASSERT_TRUE(controller->deadlinePending());
     controller.reset();
+    lines.clear();
+    Sent::reset();
+    bursts.clear();
+    // The deadline's time, the pointer back at the edge, a screen change:
+    // what the gone controller had armed or watched finds nothing to act on.
     queue.advance(2);
     windows.move_pointer({2, 437.5});
     screens.set_screens({testing::builtInDisplay()});
     queue.run_until_idle();
-    SUCCEED();
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_EQ(Sent::actions(), std::vector<std::string>{});
+    EXPECT_EQ(Sent::anchors(), std::vector<std::string>{});
+    EXPECT_TRUE(bursts.empty());
 }
 
 // The screen edges the overlay senses reach the window system: with a

@@ -232,10 +232,16 @@ TEST(ExpandedHits, UnsetCallbacksDoNothing) {
     const PBBlobExpandedView view{snapshotWith({task("a", "Alpha")}, {}), PBCompactProgress(0, 1), kAccent,
                                   PBHandoffAttention(3, std::nullopt, std::nullopt, std::nullopt)};
     const auto r = layFixed(view.body(), {340, 200});
+    // The same regions as with callbacks set (close, card, mark, title,
+    // footer), each with an action that an unset callback leaves harmless:
+    // calling an empty one would throw.
+    std::size_t actions = 0;
     for (const auto& region : r.regions) {
-        if (region.action) region.action();
+        if (!region.action) continue;
+        ++actions;
+        EXPECT_NO_THROW(region.action());
     }
-    SUCCEED();
+    EXPECT_GE(actions, 5u);
 }
 
 TEST(ExpandedRows, ActiveThenCompletedCutToTwelve) {

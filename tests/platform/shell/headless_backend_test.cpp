@@ -11,6 +11,7 @@
 #include "core/main_queue.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
 #include "platform/shell/headless/headless_menu.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::shell::headless {
 namespace {
@@ -358,14 +359,15 @@ TEST_F(HeadlessTest, AppDataDirectoryLivesUnderPbHome) {
     auto app = build();
     const char* old = std::getenv("PB_HOME");
     const std::string saved = old ? old : "";
-    ::setenv("PB_HOME", "/tmp/pb-home-test", 1);
+    const pb::testing::TempDir home("pb-home");
+    ::setenv("PB_HOME", home.path().c_str(), 1);
     auto dir = app->handle().app_data_dir();
     if (old)
         ::setenv("PB_HOME", saved.c_str(), 1);
     else
         ::unsetenv("PB_HOME");
     ASSERT_TRUE(dir.ok());
-    EXPECT_EQ(*dir, std::filesystem::path("/tmp/pb-home-test/data"));
+    EXPECT_EQ(*dir, home.path() / "data");
     backend.fail("app_data_dir");
     EXPECT_FALSE(app->handle().app_data_dir().ok());
 }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
 namespace {
@@ -34,34 +36,28 @@ void write_script(const fs::path& p, const std::string& body) {
 
 struct AutostartFixture : ::testing::Test {
     void SetUp() override {
-        gchar* dir = g_dir_make_tmp("pb-autostart-XXXXXX", nullptr);
-        ASSERT_NE(dir, nullptr);
-        root = dir;
-        g_free(dir);
         fs::create_directories(root / "bin");
         write_script(root / "bin/xdg-mime", "exit 0\n");
     }
-    void TearDown() override { fs::remove_all(root); }
 
+    // Runs the script in an environment of only the XDG homes, HOME and a
+    // PATH whose xdg-mime does nothing; its exit code.
     int install(const fs::path& program) {
-        const std::string script = kScript.string(), target = program.string();
-        const std::string data = "XDG_DATA_HOME=" + (root / "data").string();
-        const std::string config = "XDG_CONFIG_HOME=" + (root / "config").string();
-        const std::string home = "HOME=" + root.string();
-        const std::string path = "PATH=" + (root / "bin").string() + ":/usr/bin:/bin";
-        const gchar* argv[] = {script.c_str(), target.c_str(), nullptr};
-        const gchar* envp[] = {data.c_str(), config.c_str(), home.c_str(), path.c_str(), nullptr};
-        gint status = -1;
-        GError* error = nullptr;
-        if (!g_spawn_sync(root.c_str(), const_cast<gchar**>(argv), const_cast<gchar**>(envp),
-                          G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, nullptr, &status, &error)) {
-            ADD_FAILURE() << error->message;
-            g_clear_error(&error);
-        }
-        return status;
+        const auto run = pb::testing::run_child({kScript.string(),
+                                                 {program.string()},
+                                                 {{"XDG_DATA_HOME", (root / "data").string()},
+                                                  {"XDG_CONFIG_HOME", (root / "config").string()},
+                                                  {"HOME", root.string()},
+                                                  {"PATH", (root / "bin").string() + ":/usr/bin:/bin"}},
+                                                 false,
+                                                 root});
+        if (!run.exit.exited)
+            ADD_FAILURE() << "install-desktop-entry: " << run.exit.describe() << " " << run.err;
+        return run.exit.code;
     }
 
-    fs::path root;
+    pb::testing::TempDir m_temp{"pb-autostart"};
+    fs::path root = m_temp.path();
 };
 
 TEST_F(AutostartFixture, StartsTheWidgetHostFromItsFolderWhateverThePath) {

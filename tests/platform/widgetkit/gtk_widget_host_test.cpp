@@ -7,23 +7,21 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "platform/ui/gtk/screen_capture.hpp"
 #include "platform/ui/gtk/view_window.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::testing {
 // X's stacking order of the root window's children, bottom first.
@@ -38,6 +36,7 @@ using pb::testing::Screenshot;
 // A sanitised host starting beside other tests on a loaded machine can take
 // its time; the deadline only keeps a broken host from hanging the test.
 constexpr std::chrono::milliseconds kHostDeadline{90'000};
+static_assert(kHostDeadline < pb::testing::kReaperLimit, "a wait for the host ends below the runner's limit");
 
 ::testing::AssertionResult pump_until(std::string what, const std::function<bool()>& done) {
     return pb::testing::pump_until(std::move(what), done, kHostDeadline);
@@ -62,84 +61,29 @@ std::string snapshot(long long generated, const std::string& last_title) {
            R"(],"unscheduled":[],"deepLink":"plumeboard://calendar?view=timegrid&day=2026-09-10"})";
 }
 
-// One running host, its report lines and its diagnostics.
+// One running host, its report lines and its diagnostics, through the
+// shared child helper.
 class HostProcess {
 public:
-    HostProcess(const std::filesystem::path& home, std::vector<std::string> args) {
-        std::vector<std::string> argv = {PB_WIDGETS_EXE, "host"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        gchar** env = g_get_environ();
-        auto set = [&](const char* name, const std::string& value) {
-            env = g_environ_setenv(env, name, value.c_str(), TRUE);
-        };
-        set("PB_HOME", home.string());
-        set("HOME", home.string());
-        set("XDG_DATA_HOME", (home / "share").string());
-        set("XDG_CONFIG_HOME", (home / "config").string());
-        set("TZ", "Asia/Seoul");
-        set("LANG", "C");
-        set("LANGUAGE", "");
-        set("LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp");
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        gint out_fd = -1, err_fd = -1;
-        GError* error = nullptr;
-        m_started = g_spawn_async_with_pipes(nullptr, cargv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                             nullptr, &m_pid, nullptr, &out_fd, &err_fd, &error);
-        g_strfreev(env);
-        if (!m_started) {
-            m_error = error ? error->message : "spawn failed";
-            g_clear_error(&error);
-            return;
-        }
-        m_out_reader = std::thread([this, out_fd] { read_lines(out_fd, m_out); });
-        m_err_reader = std::thread([this, err_fd] { read_lines(err_fd, m_err); });
-    }
-    ~HostProcess() { stop(); }
+    HostProcess(const std::filesystem::path& home, std::vector<std::string> args)
+        : m_child(command(home, std::move(args))) {}
 
-    bool started() const { return m_started; }
-    const std::string& error() const { return m_error; }
+    bool started() const { return m_child.started(); }
+    const std::string& error() const { return m_child.error(); }
 
     // Ends the host (SIGTERM) and gives its exit code.
     int stop() {
-        if (!m_started || m_reaped) return m_code;
-        ::kill(m_pid, SIGTERM);
+        if (!m_child.exited()) m_child.signal(SIGTERM);
         return wait();
     }
     // Waits for the host to end by itself.
-    int wait() {
-        if (!m_started || m_reaped) return m_code;
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_reaped = true;
-        g_spawn_close_pid(m_pid);
-        m_out_reader.join();
-        m_err_reader.join();
-        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return m_code;
-    }
-    bool exited() {
-        if (m_reaped) return true;
-        int status = 0;
-        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r != m_pid) return false;
-        m_reaped = true;
-        g_spawn_close_pid(m_pid);
-        m_out_reader.join();
-        m_err_reader.join();
-        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-    }
+    int wait() { return m_child.wait().code; }
+    bool exited() { return m_child.exited().has_value(); }
 
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(m_mutex);
-        return m_out;
-    }
+    std::vector<std::string> lines() const { return m_child.lines(); }
     std::vector<std::string> diagnostics() const {
-        std::lock_guard lock(m_mutex);
         std::vector<std::string> out;
-        for (const auto& l : m_err)
+        for (const auto& l : m_child.err_lines())
             if (l.starts_with("plumeboard-widgets")) out.push_back(l);
         return out;
     }
@@ -152,31 +96,21 @@ public:
     }
 
 private:
-    void read_lines(int fd, std::vector<std::string>& into) {
-        std::string pending;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            std::size_t at;
-            while ((at = pending.find('\n')) != std::string::npos) {
-                std::lock_guard lock(m_mutex);
-                into.push_back(pending.substr(0, at));
-                pending.erase(0, at + 1);
-            }
-        }
-        ::close(fd);
+    static pb::testing::Command command(const std::filesystem::path& home, std::vector<std::string> args) {
+        args.insert(args.begin(), "host");
+        return {PB_WIDGETS_EXE,
+                std::move(args),
+                {{"PB_HOME", home.string()},
+                 {"HOME", home.string()},
+                 {"XDG_DATA_HOME", (home / "share").string()},
+                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                 {"TZ", "Asia/Seoul"},
+                 {"LANG", "C"},
+                 {"LANGUAGE", ""},
+                 {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"}}};
     }
 
-    bool m_started = false;
-    bool m_reaped = false;
-    int m_code = -1;
-    std::string m_error;
-    GPid m_pid = 0;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_out, m_err;
-    std::thread m_out_reader, m_err_reader;
+    pb::testing::Child m_child;
 };
 
 // A report line read back.
@@ -288,10 +222,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
 
     void SetUp() override {
-        static int counter = 0;
-        home = std::filesystem::temp_directory_path() /
-               ("pb-gtk-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(home);
         std::filesystem::create_directories(home / "share/applications");
         std::filesystem::create_directories(home / "config");
         // A recording handler for the program's scheme, as the desktop finds it.
@@ -305,24 +235,18 @@ protected:
         std::ofstream(home / "config/mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/plumeboard=pb-test-recorder.desktop\n";
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-
     void store(const std::string& text) {
         const std::string input =
             R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + text + "}}\n";
-        std::ofstream(home / "store-input.jsonl") << input;
-        const std::string command =
-            "PB_HOME='" + home.string() +
-            "' LSAN_OPTIONS='suppressions=" PB_TEST_SOURCE_DIR
-            "/lsan.supp' TZ=Asia/Seoul timeout 60 '" PB_DESKTOP_EXE "' --headless < '" +
-            (home / "store-input.jsonl").string() + "' > '" + (home / "store-out.txt").string() + "' 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        auto out = files::read_file(home / "store-out.txt");
-        ASSERT_TRUE(out.ok());
-        ASSERT_NE(out->find(R"({"id":1,"ok":{"ok":true)"), std::string::npos) << *out;
+        const auto run =
+            pb::testing::run_child({PB_DESKTOP_EXE,
+                                    {"--headless"},
+                                    {{"PB_HOME", home.string()},
+                                     {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"},
+                                     {"TZ", "Asia/Seoul"}}},
+                                   input);
+        ASSERT_TRUE(run.exit.ok()) << run.exit.describe() << "\n" << run.err;
+        ASSERT_NE(run.out.find(R"({"id":1,"ok":{"ok":true)"), std::string::npos) << run.out << run.err;
     }
 
     void write_settings(const std::string& text) {
@@ -339,7 +263,8 @@ protected:
 
     std::string shot_path(const std::string& name) const { return (home / (name + ".png")).string(); }
 
-    std::filesystem::path home;
+    pb::testing::TempDir m_dir{"pb-gtk-host"};
+    std::filesystem::path home = m_dir.path();
 };
 
 bool painted(const Screenshot& shot, const ui::Rect& r) {
@@ -467,10 +392,11 @@ TEST_F(GtkWidgetHostTest, AClickOpensTheRowsTaskLinkAndOnTheBackgroundTheWidgetU
     ASSERT_GE(links.size(), 2u) << "the rows' task links";
 
     auto click = [&](ui::Point p) {
-        const std::string command = "xdotool mousemove --sync " +
-                                    std::to_string(static_cast<int>(frame.x + p.x)) + " " +
-                                    std::to_string(static_cast<int>(frame.y + p.y)) + " click 1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        const auto run =
+            pb::testing::run_child({"xdotool",
+                                    {"mousemove", "--sync", std::to_string(static_cast<int>(frame.x + p.x)),
+                                     std::to_string(static_cast<int>(frame.y + p.y)), "click", "1"}});
+        ASSERT_TRUE(run.exit.ok()) << run.exit.describe() << "\n" << run.err;
     };
     // The second row: exactly its link.
     const Link& row = links[1];

@@ -17,6 +17,7 @@
 #include "platform/shell/updater/support/test_signer.hpp"
 #include "src/direct_updater/direct_updater.hpp"
 #include "src/direct_updater/fakes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::direct_updater {
 namespace {
@@ -38,16 +39,12 @@ protected:
     }
 
     void SetUp() override {
-        root = fs::temp_directory_path() / ("pb-pass-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "Plumeboard");
         std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old program";
         service = shell::updater::make_updater_service(
             restarter, {shell::updater::HttpOptions{test::fixture_path("ca.pem")},
                         shell::updater::InstallTarget{root / "Plumeboard", "plumeboard-desktop"}});
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void manifest(const std::string& version, const std::string& signature,
                   const std::string& package_path = "/pkg") {
@@ -91,7 +88,8 @@ protected:
     test::HttpsServer server;
     test::TestSigner signer;
     FakeDialogs dialogs;
-    fs::path root;
+    testing::TempDir m_temp{"pb-pass"};
+    fs::path root = m_temp.path();
     std::shared_ptr<shell::updater::RecordingRestarter> restarter =
         std::make_shared<shell::updater::RecordingRestarter>();
     std::unique_ptr<shell::UpdaterService> service;

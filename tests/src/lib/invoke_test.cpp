@@ -263,16 +263,22 @@ TEST_F(InvokeTest, AsyncCommandsAnswerFromTheirTaskAndSyncOnesInline) {
     for (const auto& r : rows) {
         const bool async = async_commands.count(r.command) > 0;
         auto seen = std::make_shared<std::pair<std::mutex, std::vector<std::thread::id>>>();
-        shell::InvokeRequest req;
-        req.command = r.command;
-        req.body = shell::JsonArgs{r.args};
-        req.window_label = req.webview_label = "main";
-        req.resolver = shell::InvokeResolver([seen](shell::InvokeOutcome) {
-            std::lock_guard lock(seen->first);
-            seen->second.push_back(std::this_thread::get_id());
-        });
-        shell::AppHandle h = handle();
-        EXPECT_TRUE(invoke_handler(h, req));
+        // Held by the resolver alone: it expires once no copy of the resolver
+        // is left, after which nothing can answer.
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> resolver_alive = held;
+        {
+            shell::InvokeRequest req;
+            req.command = r.command;
+            req.body = shell::JsonArgs{r.args};
+            req.window_label = req.webview_label = "main";
+            req.resolver = shell::InvokeResolver([seen, held = std::move(held)](shell::InvokeOutcome) {
+                std::lock_guard lock(seen->first);
+                seen->second.push_back(std::this_thread::get_id());
+            });
+            shell::AppHandle h = handle();
+            EXPECT_TRUE(invoke_handler(h, req));
+        }
         if (!async) {
             std::lock_guard lock(seen->first);
             EXPECT_EQ(seen->second.size(), 1u) << r.command << " has answered when the handler returns";
@@ -284,7 +290,10 @@ TEST_F(InvokeTest, AsyncCommandsAnswerFromTheirTaskAndSyncOnesInline) {
                 std::lock_guard lock(seen->first);
                 return !seen->second.empty();
             });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A second answer could come only through a copy of the resolver.
+        EXPECT_TRUE(testing::Wait("the release of " + r.command + "'s resolver")
+                        .between_polls([] { testing::test_queue().run_pending(); })
+                        .until([&] { return resolver_alive.expired(); }));
         std::lock_guard lock(seen->first);
         ASSERT_EQ(seen->second.size(), 1u) << r.command << " answers exactly once";
         EXPECT_EQ(seen->second[0] != std::this_thread::get_id(), async) << r.command;

@@ -35,6 +35,7 @@ struct FakeStore {
     bool fail = false;  // the stand-in ends abnormally
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
+    std::atomic<bool> unguarded{false};  // a call came without the bridge lock held
 };
 
 FakeStore& fake() {
@@ -42,10 +43,21 @@ FakeStore& fake() {
     return *store;
 }
 
+// Whether another thread finds the bridge lock taken: a call into the store
+// made outside it could overlap another.
+bool bridge_lock_held() {
+    bool held = false;
+    std::thread([&] {
+        std::unique_lock lock(widget_bridge_lock(), std::try_to_lock);
+        held = !lock.owns_lock();
+    }).join();
+    return held;
+}
+
 const char* fake_store(const char* json) {
     if (fake().fail) throw std::runtime_error("store crashed");
     if (fake().inside.fetch_add(1) != 0) fake().overlapped = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!bridge_lock_held()) fake().unguarded = true;
     const char* out;
     {
         std::lock_guard lock(fake().mutex);
@@ -58,6 +70,9 @@ const char* fake_store(const char* json) {
 
 void fake_clear() {
     if (fake().fail) throw std::runtime_error("clear crashed");
+    if (fake().inside.fetch_add(1) != 0) fake().overlapped = true;
+    if (!bridge_lock_held()) fake().unguarded = true;
+    fake().inside.fetch_sub(1);
     std::lock_guard lock(fake().mutex);
     ++fake().clears;
 }
@@ -73,6 +88,7 @@ protected:
         f.null_reply = false;
         f.fail = false;
         f.overlapped = false;
+        f.unguarded = false;
         set_native_widget_store({&fake_store, &fake_clear});
     }
     void TearDown() override { set_native_widget_store({}); }
@@ -267,6 +283,8 @@ TEST_F(WithFakeStore, CallsIntoTheStoreNeverOverlap) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
+    // Every call held the one lock, so none could overlap another.
+    EXPECT_FALSE(fake().unguarded.load());
     EXPECT_FALSE(fake().overlapped.load());
     EXPECT_EQ(fake().received.size(), 30u);
     EXPECT_EQ(fake().clears, 30);

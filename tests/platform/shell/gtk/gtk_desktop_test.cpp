@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,11 @@
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
+#include "support/child_process.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/gtk_run.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 #include "support/web_processes.hpp"
 
@@ -39,20 +43,17 @@ namespace {
 using shell::gtk::GtkApp;
 using shell::gtk::GtkWebviewWindow;
 
-constexpr double kStepDeadline = 20.0;  // seconds a step may wait for the page
-constexpr double kRunDeadline = 90.0;   // seconds a whole run may take
+// Seconds a step may wait for the page.
+constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
 
-// Runs the program on the demo page, then `script` once the page reports
-// ready; the script ends the run with finish().
+// Runs the program on the demo page, then the steps once the page reports
+// ready; the run ends after the last step.
 class GtkDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
         m_notifications = std::make_unique<testing::FakeNotificationServer>();
         ASSERT_TRUE(m_notifications->start()) << m_notifications->error();
-        m_root = std::filesystem::temp_directory_path() /
-                 ("pb-gtk-desktop-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::remove_all(m_root);
         m_home = m_root / "home";
         m_tmp = m_root / "tmp";
         std::filesystem::create_directories(m_home);
@@ -73,9 +74,14 @@ protected:
     }
 
     // The step runner: each step gets `next` to call when it is done.
-    using Step = std::function<void(GtkApp&, std::function<void()> next)>;
+    using Step = testing::GtkRun<GtkApp>::Step;
 
     int run(std::vector<Step> steps) {
+        // A page that never reports ready, or a step that never ends, ends
+        // the run as a failure instead of hanging it.
+        testing::GtkRun<GtkApp> runner([this] {
+            if (m_app) m_app->handle().exit(0);
+        });
         GtkDesktopOptions o;
         o.args = {"plumeboard-desktop"};
         o.demo_page = true;
@@ -91,37 +97,20 @@ protected:
             m_opened.push_back(uri);
             return {};
         };
-        o.on_started = [this](GtkApp& app) {
+        o.on_started = [this, &runner](GtkApp& app) {
             m_app = &app;
-            // A page that never reports ready, or a step that never ends,
-            // ends the run as a failure instead of hanging it.
-            m_guard = main_queue().post_after(kRunDeadline, [this] {
-                ADD_FAILURE() << "the run did not end in time";
-                finish();
-            });
+            runner.arm();
         };
         steps.push_back(testing::expect_no_demo_page_errors);
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-        o.on_demo_ready = [this, shared](std::vector<std::string> errors) {
+        o.on_demo_ready = [this, shared, &runner](std::vector<std::string> errors) {
             EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
-            run_step(shared, 0);
+            runner.start(*shared, *m_app);
         };
-        return run_gtk_desktop(std::move(o));
+        const int code = run_gtk_desktop(std::move(o));
+        runner.disarm();
+        return code;
     }
-
-    void run_step(std::shared_ptr<std::vector<Step>> steps, std::size_t i) {
-        if (i >= steps->size() || ::testing::Test::HasFatalFailure()) return finish();
-        (*steps)[i](*m_app,
-                    [this, steps, i] { main_queue().post([this, steps, i] { run_step(steps, i + 1); }); });
-    }
-
-    void finish() {
-        if (m_guard) m_guard->cancel();
-        if (m_app) m_app->handle().exit(0);
-    }
-
-    // Fails the test and ends the run when it has not ended in time.
-    std::shared_ptr<WorkItem> main_queue_deadline() { return nullptr; }
 
     // Runs `body` in the page and hands its JSON result on.
     static void page(GtkApp& app, const std::string& body, std::function<void(std::string)> then) {
@@ -153,28 +142,23 @@ protected:
     testing::FakeStatusNotifierWatcher m_watcher;
     std::unique_ptr<testing::FakeNotificationServer> m_notifications;
     std::unique_ptr<testing::FakeGeoClue> m_geoclue;
-    std::filesystem::path m_root, m_home, m_tmp;
+    testing::TempDir m_temp{"pb-gtk-desktop"};
+    std::filesystem::path m_root = m_temp.path(), m_home, m_tmp;
     std::vector<int> m_exit_codes;     // the Exit events the program's handler got
     std::vector<std::string> m_links;  // the URLs of its opened-URL events
     GtkApp* m_app = nullptr;
-    std::shared_ptr<WorkItem> m_guard;
     std::mutex m_mutex;
     std::vector<std::string> m_opened;
 };
 
 // The headless driver's answer line for one call, on the same PB_HOME.
 std::string headless_answer(const std::string& call_line) {
-    const std::string cmd = std::string("printf '%s\\n' '") + call_line + "' '{\"tray\":\"tray_quit\"}' | '" +
-                            PB_DESKTOP_EXE + "' --headless 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "<no headless run>";
+    const auto run = testing::run_child({PB_DESKTOP_EXE, {"--headless"}},
+                                        call_line + "\n" + R"({"tray":"tray_quit"})" + "\n");
+    if (!run.exit.exited) return "<no headless run: " + run.exit.describe() + " " + run.err + ">";
     std::string out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string line(buf);
-        if (line.rfind("{\"id\":1,", 0) == 0) out = line.substr(0, line.find_last_not_of("\n") + 1);
-    }
-    ::pclose(p);
+    for (const auto& line : run.lines)
+        if (line.rfind("{\"id\":1,", 0) == 0) out = line;
     return out;
 }
 
@@ -382,63 +366,27 @@ TEST_F(GtkDesktop, ZoomInAndOutChangeTheViewsZoomLevel) {
 
 // Starts plumeboard-desktop as a second launch; `done` gets its exit status.
 void second_launch(std::vector<std::string> args, std::function<void(int)> done) {
-    std::vector<const char*> argv{PB_DESKTOP_EXE};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    GError* error = nullptr;
-    GSubprocess* child = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, &error);
-    if (!child) {
-        ADD_FAILURE() << "second launch: " << (error ? error->message : "?");
-        if (error) g_error_free(error);
-        return done(-1);
-    }
-    auto* cb = new std::function<void(int)>(std::move(done));
-    g_subprocess_wait_async(
-        child, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(int)>> f(static_cast<std::function<void(int)>*>(data));
-            g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
-            const int status = g_subprocess_get_if_exited(G_SUBPROCESS(source))
-                                   ? g_subprocess_get_exit_status(G_SUBPROCESS(source))
-                                   : -1;
-            g_object_unref(source);
-            (*f)(status);
-        },
-        cb);
+    auto child = std::make_shared<testing::Child>(testing::Command{PB_DESKTOP_EXE, std::move(args)});
+    if (!child->started()) ADD_FAILURE() << "second launch: " << child->error();
+    testing::gtk_when_exited(child, [done](testing::Exit exit) { done(exit.exited ? exit.code : -1); });
 }
 
 // Runs `argv` with the environment's XDG data and config homes replaced
 // and no desktop named; `done` gets its exit status.
 void run_with_xdg(const std::filesystem::path& root, std::vector<std::string> argv,
                   std::function<void(int)> done) {
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (root / "data").c_str(), TRUE);
-    g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (root / "config").c_str(), TRUE);
+    testing::Command command{argv[0], {argv.begin() + 1, argv.end()}};
+    command.env = {{"XDG_DATA_HOME", (root / "data").string()},
+                   {"XDG_CONFIG_HOME", (root / "config").string()}};
     for (const char* desktop :
          {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
-        g_subprocess_launcher_unsetenv(launcher, desktop);
-    std::vector<const char*> args;
-    for (const auto& a : argv) args.push_back(a.c_str());
-    args.push_back(nullptr);
-    GError* error = nullptr;
-    GSubprocess* child = g_subprocess_launcher_spawnv(launcher, args.data(), &error);
-    g_object_unref(launcher);
-    if (!child) {
-        ADD_FAILURE() << argv[0] << ": " << (error ? error->message : "?");
-        g_clear_error(&error);
-        return done(-1);
-    }
-    g_subprocess_wait_async(
-        child, nullptr,
-        [](GObject* source, GAsyncResult*, gpointer data) {
-            std::unique_ptr<std::function<void(int)>> f(static_cast<std::function<void(int)>*>(data));
-            const int status = g_subprocess_get_if_exited(G_SUBPROCESS(source))
-                                   ? g_subprocess_get_exit_status(G_SUBPROCESS(source))
-                                   : -1;
-            g_object_unref(source);
-            (*f)(status);
-        },
-        new std::function<void(int)>(std::move(done)));
+        command.env[desktop] = std::nullopt;
+    auto child = std::make_shared<testing::Child>(std::move(command));
+    if (!child->started()) ADD_FAILURE() << child->error();
+    testing::gtk_when_exited(child, [done, child](testing::Exit exit) {
+        if (!exit.ok()) std::fprintf(stderr, "%s", child->err().c_str());
+        done(exit.exited ? exit.code : -1);
+    });
 }
 
 // With the desktop entry installed, xdg-open without a desktop environment
@@ -543,20 +491,14 @@ void press_ctrl(GtkApp& app, const char* key, std::function<void()> done = {}) {
     ASSERT_TRUE(gdk);
     const std::string xid = std::to_string(gdk_x11_window_get_xid(gdk));
     const std::string combo = std::string("ctrl+") + key;
-    GError* error = nullptr;
-    GSubprocess* xdotool =
-        g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, &error, "xdotool", "windowfocus", "--sync", xid.c_str(),
-                         "mousemove", "--window", xid.c_str(), "300", "300", "key", combo.c_str(), nullptr);
-    ASSERT_TRUE(xdotool) << (error ? error->message : "");
+    auto xdotool = std::make_shared<testing::Child>(testing::Command{
+        "xdotool", {"windowfocus", "--sync", xid, "mousemove", "--window", xid, "300", "300", "key", combo}});
+    ASSERT_TRUE(xdotool->started()) << xdotool->error();
     // Waited for on the loop, so the program handles the keys meanwhile.
-    g_subprocess_wait_async(
-        xdotool, nullptr,
-        [](GObject* source, GAsyncResult*, gpointer data) {
-            std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
-            g_object_unref(source);
-            if (*then) (*then)();
-        },
-        new std::function<void()>(std::move(done)));
+    testing::gtk_when_exited(xdotool, [done = std::move(done)](testing::Exit exit) {
+        EXPECT_TRUE(exit.ok()) << "xdotool: " << exit.describe();
+        if (done) done();
+    });
 }
 
 GtkWidget* find_menu_bar(GtkWidget* widget) {
@@ -744,13 +686,11 @@ TEST_F(GtkDesktop, EditAndCloseKeysWorkOnThePageAndTheWindow) {
 // Ctrl+M iconifies the main window (under a window manager, which does the
 // iconifying on X).
 TEST_F(GtkDesktop, MinimizeKeyIconifiesTheMainWindow) {
-    GSubprocess* wm = nullptr;
+    std::unique_ptr<testing::Child> wm;
     bool minimized = false;
     EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
-                       GError* error = nullptr;
-                       wm = g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error, "openbox",
-                                             "--sm-disable", nullptr);
-                       ASSERT_TRUE(wm) << (error ? error->message : "");
+                       wm = std::make_unique<testing::Child>(testing::Command{"openbox", {"--sm-disable"}});
+                       ASSERT_TRUE(wm->started()) << wm->error();
                        // The window manager has taken the window over once it framed it.
                        wait_for(
                            "the framed window",
@@ -778,11 +718,7 @@ TEST_F(GtkDesktop, MinimizeKeyIconifiesTheMainWindow) {
                    }}),
               0);
     EXPECT_TRUE(minimized);
-    if (wm) {
-        g_subprocess_force_exit(wm);
-        g_subprocess_wait(wm, nullptr, nullptr);
-        g_object_unref(wm);
-    }
+    if (wm) wm->kill();
 }
 
 // The page's Notification interface goes to the notification plugin over
@@ -918,38 +854,25 @@ bool local_storage_written(const std::filesystem::path& home) {
 // page is ready and its local storage is on disk, then ends it with
 // SIGTERM; its exit status.
 int run_demo_process(const std::filesystem::path& home) {
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-    g_subprocess_launcher_setenv(launcher, "PB_HOME", home.c_str(), TRUE);
-    g_subprocess_launcher_setenv(launcher, "PB_WEB_SANDBOX", "off", TRUE);
-    GError* error = nullptr;
-    GSubprocess* child =
-        g_subprocess_launcher_spawn(launcher, &error, PB_DESKTOP_EXE, "--demo-page", nullptr);
-    g_object_unref(launcher);
-    if (!child) {
-        ADD_FAILURE() << (error ? error->message : "no child");
-        g_clear_error(&error);
+    testing::Child child(
+        {PB_DESKTOP_EXE, {"--demo-page"}, {{"PB_HOME", home.string()}, {"PB_WEB_SANDBOX", "off"}}});
+    if (!child.started()) {
+        ADD_FAILURE() << child.error();
         return -1;
     }
-    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(child));
-    bool ready = false;
-    while (gchar* line = g_data_input_stream_read_line_utf8(out, nullptr, nullptr, nullptr)) {
-        const std::string text = line;
-        g_free(line);
-        EXPECT_EQ(text.find("demo page error"), std::string::npos) << text;
-        if (text.find("demo page ready") != std::string::npos) {
-            ready = true;
-            break;
-        }
-    }
-    EXPECT_TRUE(ready);
+    // A sanitised program beside other GTK tests may take most of a run to
+    // load its page.
+    EXPECT_TRUE(child.wait_for(
+        [](const std::string& line) {
+            EXPECT_EQ(line.find("demo page error"), std::string::npos) << line;
+            return line.find("demo page ready") != std::string::npos;
+        },
+        testing::kChildRunDeadline))
+        << child.err();
     EXPECT_TRUE(
         pb::testing::wait_until("the local storage on disk", [&] { return local_storage_written(home); }));
-    g_subprocess_send_signal(child, SIGTERM);
-    g_subprocess_wait(child, nullptr, nullptr);
-    const int status = g_subprocess_get_if_exited(child) ? g_subprocess_get_exit_status(child) : -1;
-    g_object_unref(out);
-    g_object_unref(child);
-    return status;
+    child.signal(SIGTERM);
+    return child.wait().code;
 }
 
 // Website data is kept under the program's own home: a local-storage value

@@ -4,41 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "support/gtk_run.hpp"
+
 namespace pb::shell::gtk {
 namespace {
 
-// Runs a GLib main loop on this thread until quit() is called from queued
-// work, or a generous deadline ends it as a failure.
+// Runs a GLib main loop on this thread (the shared GTK run helper's) until
+// quit() is called from queued work, or a generous deadline ends it as a
+// failure.
 class LoopFixture : public ::testing::Test {
 protected:
     void run_loop() {
-        GMainLoop* loop = m_loop;
-        const guint guard = g_timeout_add_seconds(
-            10,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<LoopFixture*>(data);
-                self->m_timed_out = true;
-                g_main_loop_quit(self->m_loop);
-                return G_SOURCE_REMOVE;
-            },
-            this);
-        g_main_loop_run(loop);
-        if (!m_timed_out) g_source_remove(guard);
-        ASSERT_FALSE(m_timed_out) << "the loop was not quit by queued work";
+        testing::GtkRun<> run({}, std::chrono::seconds(10));
+        m_run = &run;
+        // One step that only queued work ends.
+        const auto ended = run.run({[](testing::GtkRun<>::Next) {}});
+        m_run = nullptr;
+        ASSERT_TRUE(ended) << "the loop was not quit by queued work";
     }
-    void quit() { g_main_loop_quit(m_loop); }
-
-    void TearDown() override { g_main_loop_unref(m_loop); }
+    void quit() { m_run->finish(); }
 
     GtkMainQueue m_gtk;
     MainQueue& m_queue = m_gtk.queue();
-    GMainLoop* m_loop = g_main_loop_new(nullptr, FALSE);
-    bool m_timed_out = false;
+    testing::GtkRun<>* m_run = nullptr;
 };
 
 TEST_F(LoopFixture, PostedWorkRunsOnTheLoopThreadInOrder) {

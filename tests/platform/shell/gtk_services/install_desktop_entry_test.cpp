@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
 namespace {
@@ -35,44 +37,26 @@ void write_script(const fs::path& p, const std::string& body) {
 }
 
 struct InstallFixture : ::testing::Test {
-    void SetUp() override {
-        gchar* dir = g_dir_make_tmp("pb-entry-XXXXXX", nullptr);
-        ASSERT_NE(dir, nullptr);
-        root = dir;
-        g_free(dir);
-        data_home = root / "data";
-        config_home = root / "config";
-        fs::create_directories(config_home);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { fs::create_directories(config_home); }
 
     struct Run {
-        int status = -1;
+        int status = -1;  // the exit code, -1 when it did not exit by itself
         std::string out, err;
     };
+    // Runs the script in an environment of only the XDG homes, HOME and PATH.
     Run install(const std::string& program) {
-        const std::string script = kScript.string();
-        const std::string data = "XDG_DATA_HOME=" + data_home.string();
-        const std::string config = "XDG_CONFIG_HOME=" + config_home.string();
-        const std::string home = "HOME=" + root.string();
-        const std::string path_env =
-            std::string("PATH=") + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin");
-        const gchar* argv[] = {script.c_str(), program.c_str(), nullptr};
-        const gchar* envp[] = {data.c_str(), config.c_str(), home.c_str(), path_env.c_str(), nullptr};
-        Run r;
-        gchar* out = nullptr;
-        gchar* err = nullptr;
-        GError* error = nullptr;
-        if (!g_spawn_sync(root.c_str(), const_cast<gchar**>(argv), const_cast<gchar**>(envp), G_SPAWN_DEFAULT,
-                          nullptr, nullptr, &out, &err, &r.status, &error)) {
-            ADD_FAILURE() << error->message;
-            g_clear_error(&error);
-        }
-        r.out = out ? out : "";
-        r.err = err ? err : "";
-        g_free(out);
-        g_free(err);
-        return r;
+        const char* path = g_getenv("PATH");
+        const auto run = pb::testing::run_child({kScript.string(),
+                                                 {program},
+                                                 {{"XDG_DATA_HOME", data_home.string()},
+                                                  {"XDG_CONFIG_HOME", config_home.string()},
+                                                  {"HOME", root.string()},
+                                                  {"PATH", path ? path : "/usr/bin:/bin"}},
+                                                 false,
+                                                 root});
+        if (!run.exit.exited)
+            ADD_FAILURE() << "install-desktop-entry: " << run.exit.describe() << " " << run.err;
+        return {run.exit.code, run.out, run.err};
     }
 
     // What xdg-mime recorded as the scheme's handler.
@@ -86,7 +70,10 @@ struct InstallFixture : ::testing::Test {
                            end == std::string::npos ? std::string::npos : end - at - key.size());
     }
 
-    fs::path root, data_home, config_home;
+    pb::testing::TempDir m_temp{"pb-entry"};
+    fs::path root = m_temp.path();
+    fs::path data_home = root / "data";
+    fs::path config_home = root / "config";
 };
 
 TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {

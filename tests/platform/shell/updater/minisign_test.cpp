@@ -10,6 +10,7 @@
 
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::shell::updater {
 namespace {
@@ -191,8 +192,8 @@ TEST(Minisign, MalformedPublicKeysAreRefused) {
 TEST(Minisign, FreshSignaturesFromTheMinisignTool) {
     if (std::system("minisign -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pb::testing::TempDir temp("pb-minisign");
+    const fs::path dir = temp.path();
     const std::string d = dir.string();
     { std::ofstream(dir / "data") << std::string(100000, 'p'); }
     ASSERT_EQ(std::system(("minisign -G -W -p " + d + "/k.pub -s " + d + "/k.key >/dev/null 2>&1").c_str()),
@@ -216,15 +217,14 @@ TEST(Minisign, FreshSignaturesFromTheMinisignTool) {
         const Status st = verify_base64(key, to_base64(slurp(dir / sig)), as_bytes(data));
         EXPECT_TRUE(st.ok()) << st.error();
     }
-    fs::remove_all(dir);
 }
 
 // verify_file reads in pieces; sizes about a 64 KiB read, and a change in the
 // very last byte, show that no piece is lost or read twice.
 TEST(Minisign, VerifiesFilesOfEverySizeAboutAReadPiece) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-file-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pb::testing::TempDir temp("pb-minisign-file");
+    const fs::path dir = temp.path();
     const fs::path path = dir / "package.bin";
     const TestSigner signer;
     const auto key = MinisignPublicKey::parse(signer.public_key_file());
@@ -248,15 +248,14 @@ TEST(Minisign, VerifiesFilesOfEverySizeAboutAReadPiece) {
             EXPECT_EQ(verify_file(*key, *sig, path).error(), kFailed);
         }
     }
-    fs::remove_all(dir);
 }
 
 // What is not a regular file is read as it comes: a FIFO fed while it is
 // read, across many reads.
 TEST(Minisign, VerifiesAFileFedThroughAFifo) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-fifo-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pb::testing::TempDir temp("pb-minisign-fifo");
+    const fs::path dir = temp.path();
     const TestSigner signer;
     const auto key = MinisignPublicKey::parse(signer.public_key_file());
     ASSERT_TRUE(key.ok());
@@ -274,13 +273,12 @@ TEST(Minisign, VerifiesAFileFedThroughAFifo) {
     const Status st = verify_file(*key, *sig, fifo);
     writer.join();
     EXPECT_TRUE(st.ok()) << st.error();
-    fs::remove_all(dir);
 }
 
 TEST(Minisign, VerifyFileSaysWhatCannotBeRead) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-minisign-unread-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pb::testing::TempDir temp("pb-minisign-unread");
+    const fs::path dir = temp.path();
     const TestSigner signer;
     const auto key = MinisignPublicKey::parse(signer.public_key_file());
     const auto sig = MinisignSignature::parse(signer.signature_file(as_bytes(std::string("x"))));
@@ -288,7 +286,6 @@ TEST(Minisign, VerifyFileSaysWhatCannotBeRead) {
     EXPECT_EQ(verify_file(*key, *sig, dir / "missing").error(),
               "cannot open " + (dir / "missing").string() + ": No such file or directory");
     EXPECT_EQ(verify_file(*key, *sig, dir).error(), "cannot read " + dir.string());
-    fs::remove_all(dir);
 }
 
 }  // namespace

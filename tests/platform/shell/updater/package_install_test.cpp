@@ -12,6 +12,7 @@
 
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "support/kill_during_write.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::shell::updater {
 namespace {
@@ -29,14 +30,6 @@ std::string slurp(const fs::path& p) {
 
 class PackageInstall : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / ("pb-install-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     // The installed 1.4.42 app.
     InstallTarget install_old() {
         const fs::path app = root / "Plumeboard";
@@ -53,7 +46,8 @@ protected:
         return out;
     }
 
-    fs::path root;
+    pb::testing::TempDir m_temp{"pb-install"};
+    fs::path root = m_temp.path();
 };
 
 TEST_F(PackageInstall, UnpacksFilesDirectoriesModesAndInnerLinks) {

@@ -19,6 +19,7 @@
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pb::shell::updater {
 namespace {
@@ -103,9 +104,6 @@ TEST(ReasonPhrase, CanonicalPhrases) {
 class RealService : public Loopback {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("pb-real-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "Plumeboard");
         std::ofstream(root / "Plumeboard" / "plumeboard-desktop") << "old";
         RealUpdaterOptions options{test_ca(), InstallTarget{root / "Plumeboard", "plumeboard-desktop"}};
@@ -113,7 +111,6 @@ protected:
         settings =
             UpdaterSettings{{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()};
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // What the folder holding the app contains, by name.
     std::vector<std::string> entries_beside_the_app() const {
@@ -145,7 +142,8 @@ protected:
                 "application/json"});
     }
 
-    fs::path root;
+    pb::testing::TempDir m_temp{"pb-real"};
+    fs::path root = m_temp.path();
     std::shared_ptr<RecordingRestarter> restarter = std::make_shared<RecordingRestarter>();
     std::unique_ptr<UpdaterService> service;
     UpdaterSettings settings;

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "support/temp_dir.hpp"
 
 namespace pb::shell::updater {
 namespace {
@@ -43,10 +47,25 @@ TEST(ProcessRestarter, ExecutesTheProgramWhenTheProcessEnds) {
     }
 }
 
-// Nothing happens when no restart was requested.
+// Nothing happens when no restart was requested, whether or not a restarter
+// exists: the call returns and the process goes on to end as it would.
 TEST(ProcessRestarter, NoPendingRestartReturns) {
-    exec_pending_restart();
-    SUCCEED();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool with_restarter : {false, true}) {
+        SCOPED_TRACE(with_restarter ? "a restarter that was never asked" : "no restarter");
+        EXPECT_EXIT(
+            {
+                std::unique_ptr<ProcessRestarter> restarter;
+                if (with_restarter)
+                    restarter = ProcessRestarter::create(
+                        [] {}, "/bin/sh", {"sh", "-c", "echo new program started >&2; exit 7"});
+                exec_pending_restart();
+                std::fputs("returned", stderr);
+                // The exit handler finds nothing to execute either.
+                std::exit(5);
+            },
+            ::testing::ExitedWithCode(5), "^returned$");
+    }
 }
 
 // Output still buffered at exit reaches its file before the new program runs.
@@ -55,8 +74,9 @@ TEST(ProcessRestarter, FlushesBufferedOutputFirst) {
     // The threadsafe death test runs this body again in a new process, which
     // takes the file's name from the environment it inherits.
     const char* given = std::getenv("PB_RESTART_FLUSH_FILE");
-    const std::string path =
-        given ? given : ::testing::TempDir() + "pb-restart-flush-" + std::to_string(::getpid());
+    std::optional<pb::testing::TempDir> dir;
+    if (!given) dir.emplace("pb-restart-flush");
+    const std::string path = given ? std::string(given) : (dir->path() / "flushed").string();
     ::setenv("PB_RESTART_FLUSH_FILE", path.c_str(), 1);
     EXPECT_EXIT(
         {
@@ -72,7 +92,6 @@ TEST(ProcessRestarter, FlushesBufferedOutputFirst) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(7), "buffered line");
-    std::remove(path.c_str());
     ::unsetenv("PB_RESTART_FLUSH_FILE");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -164,15 +165,37 @@ TEST_F(NotificationCenterTest, ASecondCentreInTheSameProcessStillHearsClicks) {
 }
 
 TEST_F(NotificationCenterTest, DestroyingTheCentreWithAddsInFlightNeitherHangsNorCrashes) {
-    std::atomic<int> completions = 0;
+    struct Outcome {
+        std::atomic<int> completed = 0;
+        std::atomic<int> dropped = 0;  // destroyed without being called
+        std::atomic<int> again = 0;    // called a second time
+    } outcome;
+    // Held by one completion: tells, when the last copy goes, whether it ran.
+    struct Mark {
+        Outcome* outcome = nullptr;
+        bool called = false;
+        ~Mark() {
+            if (!called) ++outcome->dropped;
+        }
+    };
     {
         GtkNotificationCenter center;
-        for (int i = 0; i < 20; ++i)
-            center.add(request("n" + std::to_string(i)), [&](std::optional<std::string>) { ++completions; });
+        for (int i = 0; i < 20; ++i) {
+            auto mark = std::make_shared<Mark>();
+            mark->outcome = &outcome;
+            center.add(request("n" + std::to_string(i)), [mark](std::optional<std::string>) {
+                if (mark->called) ++mark->outcome->again;
+                mark->called = true;
+                ++mark->outcome->completed;
+            });
+        }
     }
-    // Each either ran before the centre ended or was dropped with it.
-    EXPECT_LE(completions.load(), 20);
-    EXPECT_EQ(server.received().size(), static_cast<std::size_t>(completions.load()));
+    // Once the centre is gone, each add either ran once before it ended or
+    // was dropped with it: none is left pending.
+    EXPECT_EQ(outcome.completed.load() + outcome.dropped.load(), 20)
+        << outcome.completed.load() << " ran, " << outcome.dropped.load() << " dropped";
+    EXPECT_EQ(outcome.again.load(), 0);
+    EXPECT_EQ(server.received().size(), static_cast<std::size_t>(outcome.completed.load()));
 }
 
 TEST(NotificationCenterWithoutServerTest, AuthorisationAndAddsReportThatNoServerIsThere) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/wait.hpp"
 
 namespace pb::testing {
@@ -48,8 +49,8 @@ public:
     static Screenshot take(const std::filesystem::path& path) {
         settle();
         Screenshot shot;
-        const std::string command = "import -window root -depth 8 'png:" + path.string() + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return shot;
+        if (!run_child({"import", {"-window", "root", "-depth", "8", "png:" + path.string()}}).exit.ok())
+            return shot;
         shot.m_surface = cairo_image_surface_create_from_png(path.c_str());
         if (cairo_surface_status(shot.m_surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(shot.m_surface);

@@ -126,9 +126,9 @@ struct Recorded {
 };
 
 void click(int x, int y) {
-    const std::string command =
-        "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto run = testing::run_child(
+        {"xdotool", {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}});
+    ASSERT_TRUE(run.exit.ok()) << run.exit.describe() << " " << run.err;
 }
 
 TEST_F(ViewWindowTest, PointerEventsArriveInWindowPointsAndPassThroughAClickThroughWindow) {
