@@ -19,36 +19,10 @@ namespace pb::appkit::gtk {
 namespace {
 
 using namespace testing;
-using appkit::testing::where;
 
 // Screen-sized enough to leave room around it; the pointer starts outside.
 constexpr Rect kFrame{200, 300, 400, 200};
 constexpr Point kOutside{100, 700};
-
-// A relative move to `p`, done once the client has heard `heard` there.
-Step move(Client& client, Point p, std::string heard) {
-    return [&client, p, heard](Next next) {
-        x11::move_to(root_of(p).x, root_of(p).y);
-        until(heard + " at " + where(p),
-              [&client, p, heard] { return client.heard(heard + " " + where(p)); })(next);
-    };
-}
-
-Step button(Client& client, int b, bool down, std::string heard) {
-    return [&client, b, down, heard](Next next) {
-        x11::button(b, down);
-        until(heard, [&client, heard] { return client.heard(heard); })(next);
-    };
-}
-
-// A press and its release at once, then a wait for `heard`.
-Step right_click(Client& client, std::string heard) {
-    return [&client, heard](Next next) {
-        x11::button(3, true);
-        x11::button(3, false);
-        until(heard, [&client, heard] { return client.heard(heard); })(next);
-    };
-}
 
 class GtkWindowsTest : public ::testing::Test {
 protected:
@@ -74,19 +48,19 @@ private:
 TEST_F(GtkWindowsTest, APressItsDragsAndItsReleaseGoToTheMonitorsThenToThePressingView) {
     auto w = backend().show(panel("panel", kFrame));
     client().watch();
-    run({
-        GtkBackend::until_shown(w),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(w),
         backend().park(kOutside),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
-        button(client(), 1, true, "view 1 mouse_down"),
-        move(client(), {280, 420}, "view 1 mouse_dragged"),
+        backend().move({250, 400}, "local 1 mouse_moved"),
+        backend().button(1, true, "view 1 mouse_down"),
+        backend().move({280, 420}, "view 1 mouse_dragged"),
         // Out of the window, still the pressing view's.
-        move(client(), {700, 450}, "view 1 mouse_dragged"),
-        button(client(), 1, false, "view 1 mouse_up"),
+        backend().move({700, 450}, "view 1 mouse_dragged"),
+        backend().button(1, false, "view 1 mouse_up"),
         // A move after the release is a move again, and anywhere else the
         // global monitors'.
-        move(client(), {750, 600}, "global mouse_moved"),
-    });
+        backend().move({750, 600}, "global mouse_moved"),
+    }));
     EXPECT_EQ(client().told, (std::vector<std::string>{
                                  "local 1 mouse_moved 250,400 button left clicks 0 flags 0 key 0",
                                  "local 1 left_mouse_down 250,400 button left clicks 1 flags 0 key 1",
@@ -107,13 +81,13 @@ TEST_F(GtkWindowsTest, ALocalMonitorMaySwallowThePress) {
     auto w = backend().show(panel("panel", kFrame));
     client().watch();
     client().swallow = [](const Event& e) { return is_mouse_down(e.type); };
-    run({
-        GtkBackend::until_shown(w),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(w),
         backend().park(kOutside),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
-        button(client(), 1, true, "local 1 left_mouse_down"),
-        button(client(), 1, false, "view 1 mouse_up"),
-    });
+        backend().move({250, 400}, "local 1 mouse_moved"),
+        backend().button(1, true, "local 1 left_mouse_down"),
+        backend().button(1, false, "view 1 mouse_up"),
+    }));
     EXPECT_FALSE(client().heard("view 1 mouse_down"));
 }
 
@@ -123,17 +97,17 @@ TEST_F(GtkWindowsTest, GlobalMonitorsHearThePointerEverywhereElse) {
     auto w = backend().show(panel("panel", kFrame));
     client().watch();
     EXPECT_TRUE(windows().watching_pointer());
-    run({
-        GtkBackend::until_shown(w),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(w),
         backend().park(kOutside),
-        move(client(), {150, 650}, "global mouse_moved"),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
-        move(client(), {150, 650}, "global mouse_moved"),
-        button(client(), 3, true, "global right_mouse_down"),
-        move(client(), {250, 400}, "global right_mouse_dragged"),
-        button(client(), 3, false, "global right_mouse_up"),
-        move(client(), {260, 410}, "local 1 mouse_moved"),
-    });
+        backend().move({150, 650}, "global mouse_moved"),
+        backend().move({250, 400}, "local 1 mouse_moved"),
+        backend().move({150, 650}, "global mouse_moved"),
+        backend().button(3, true, "global right_mouse_down"),
+        backend().move({250, 400}, "global right_mouse_dragged"),
+        backend().button(3, false, "global right_mouse_up"),
+        backend().move({260, 410}, "local 1 mouse_moved"),
+    }));
     EXPECT_EQ(client().told, (std::vector<std::string>{
                                  "global mouse_moved 150,650 button left clicks 0 flags 0 key 0",
                                  "local 1 mouse_moved 250,400 button left clicks 0 flags 0 key 0",
@@ -154,12 +128,12 @@ TEST_F(GtkWindowsTest, WithoutRawEventsTheGlobalMonitorsHearNothing) {
     EXPECT_FALSE(windows().watching_pointer());
     auto w = backend().show(panel("panel", kFrame));
     client().watch();
-    run({
-        GtkBackend::until_shown(w),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(w),
         backend().park(kOutside),
-        act([] { x11::move_to(150, kScreenHeight - 650); }),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
-    });
+        GtkBackend::act([] { x11::move_to(150, kScreenHeight - 650); }),
+        backend().move({250, 400}, "local 1 mouse_moved"),
+    }));
     EXPECT_EQ(client().told,
               (std::vector<std::string>{"local 1 mouse_moved 250,400 button left clicks 0 flags 0 key 0"}));
 }
@@ -176,44 +150,44 @@ TEST_F(GtkWindowsTest, ALeftPressMakesAWindowKeyAndTheKeyboardFollowsToOneBrough
     client().watch();
     WindowRef d;
     const auto x_id = [](const WindowRef& w) { return GtkBackend::on_server(w).id; };
-    run({
-        GtkBackend::until_shown(a),
-        GtkBackend::until_shown(b),
-        GtkBackend::until_shown(c),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(a),
+        backend().until_shown(b),
+        backend().until_shown(c),
         backend().park(kOutside),
-        move(client(), {800, 400}, "local 2 mouse_moved"),
-        button(client(), 3, true, "view 2 right_mouse_down"),
-        button(client(), 3, false, "view 2 right_mouse_up"),
-        act([&] { EXPECT_EQ(windows().key_window(), nullptr); }),
-        move(client(), {1100, 400}, "local 3 mouse_moved"),
-        button(client(), 1, true, "view 3 mouse_down"),
-        button(client(), 1, false, "view 3 mouse_up"),
-        act([&] { EXPECT_EQ(windows().key_window(), nullptr); }),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
+        backend().move({800, 400}, "local 2 mouse_moved"),
+        backend().button(3, true, "view 2 right_mouse_down"),
+        backend().button(3, false, "view 2 right_mouse_up"),
+        GtkBackend::act([&] { EXPECT_EQ(windows().key_window(), nullptr); }),
+        backend().move({1100, 400}, "local 3 mouse_moved"),
+        backend().button(1, true, "view 3 mouse_down"),
+        backend().button(1, false, "view 3 mouse_up"),
+        GtkBackend::act([&] { EXPECT_EQ(windows().key_window(), nullptr); }),
+        backend().move({250, 400}, "local 1 mouse_moved"),
         // With no window manager the X server gives the keyboard to the
         // window under the pointer, and GTK counts that window active: the
         // press must still take the focus for it, so it keeps the keyboard
         // once the pointer leaves.
-        until("GTK counting the window under the pointer active",
-              [&] { return gtk_window_is_active(gtk_window_of(*a)); }),
-        button(client(), 1, true, "view 1 mouse_down"),
-        button(client(), 1, false, "view 1 mouse_up"),
-        move(client(), {250, 600}, "global mouse_moved"),
-        act([&] {
+        backend().until("GTK counting the window under the pointer active",
+                        [&] { return gtk_window_is_active(gtk_window_of(*a)); }),
+        backend().button(1, true, "view 1 mouse_down"),
+        backend().button(1, false, "view 1 mouse_up"),
+        backend().move({250, 600}, "global mouse_moved"),
+        GtkBackend::act([&] {
             EXPECT_EQ(windows().key_window(), a);
             EXPECT_TRUE(a->is_key());
             EXPECT_EQ(x11::focus(), x_id(a));
             d = backend().show(panel("d", {200, 600, 200, 100}));
         }),
-        [&](Next next) { GtkBackend::until_shown(d)(next); },
-        until("the keyboard in the window brought front", [&] { return x11::focus() == x_id(d); }),
-        act([&] {
+        [&](Next next) { backend().until_shown(d)(next); },
+        backend().until("the keyboard in the window brought front", [&] { return x11::focus() == x_id(d); }),
+        GtkBackend::act([&] {
             EXPECT_EQ(windows().key_window(), d);
             EXPECT_FALSE(a->is_key());
             d->order_out();
             EXPECT_EQ(windows().key_window(), nullptr);
         }),
-    });
+    }));
 }
 
 // Escape in the key window runs its cancel operation; in one without, the
@@ -224,21 +198,21 @@ TEST_F(GtkWindowsTest, EscapeRunsTheKeyWindowsCancelOperationOrRingsTheBell) {
     a->set_cancel_operation(client().cancel(1));
     client().watch();
     x11::BellWatch bells;
-    run({
-        GtkBackend::until_shown(a),
-        GtkBackend::until_shown(b),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(a),
+        backend().until_shown(b),
         backend().park(kOutside),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
-        button(client(), 1, true, "view 1 mouse_down"),
-        button(client(), 1, false, "view 1 mouse_up"),
-        act([] { x11::escape_key(); }),
-        until("the cancel operation", [&] { return client().heard("cancel 1 key 1"); }),
-        move(client(), {800, 400}, "local 2 mouse_moved"),
-        button(client(), 1, true, "view 2 mouse_down"),
-        button(client(), 1, false, "view 2 mouse_up"),
-        act([] { x11::escape_key(); }),
-        until("the bell", [&] { return bells.bells() == 1; }),
-    });
+        backend().move({250, 400}, "local 1 mouse_moved"),
+        backend().button(1, true, "view 1 mouse_down"),
+        backend().button(1, false, "view 1 mouse_up"),
+        GtkBackend::act([] { x11::escape_key(); }),
+        backend().until("the cancel operation", [&] { return client().heard("cancel 1 key 1"); }),
+        backend().move({800, 400}, "local 2 mouse_moved"),
+        backend().button(1, true, "view 2 mouse_down"),
+        backend().button(1, false, "view 2 mouse_up"),
+        GtkBackend::act([] { x11::escape_key(); }),
+        backend().until("the bell", [&] { return bells.bells() == 1; }),
+    }));
     EXPECT_EQ(std::count_if(client().told.begin(), client().told.end(),
                             [](const std::string& l) { return l.rfind("cancel", 0) == 0; }),
               1);
@@ -274,19 +248,23 @@ GtkWidget* menu_item(const std::string& label) {
 
 // Moves the pointer onto the open menu's item and waits until it is
 // highlighted under it.
-Step onto_menu_item(std::string label) {
-    return [label](Next next) {
+Step onto_menu_item(GtkBackend& backend, std::string label) {
+    const Step highlighted = backend.until("the pointer over " + label, [label] {
+        GtkWidget* w = menu_item(label);
+        return w && (gtk_widget_get_state_flags(w) & GTK_STATE_FLAG_PRELIGHT) != 0;
+    });
+    return [label, highlighted](Next next) {
         GtkWidget* item = menu_item(label);
-        ASSERT_NE(item, nullptr) << label;
+        if (item == nullptr) {
+            ADD_FAILURE() << "no menu item " << label;
+            return next();
+        }
         GtkAllocation a;
         gtk_widget_get_allocation(item, &a);
         int ox = 0, oy = 0;
         gdk_window_get_origin(gtk_widget_get_window(item), &ox, &oy);
         x11::move_to(ox + a.x + a.width / 2, oy + a.y + a.height / 2);
-        until("the pointer over " + label, [label] {
-            GtkWidget* w = menu_item(label);
-            return w && (gtk_widget_get_state_flags(w) & GTK_STATE_FLAG_PRELIGHT) != 0;
-        })(next);
+        highlighted(std::move(next));
     };
 }
 
@@ -317,16 +295,16 @@ TEST_F(GtkWindowsTest, TheContextMenuRunsTheChosenItemThenCompletesOnce) {
         GtkWidget* item = menu_item("고르기");
         return item && gtk_widget_get_mapped(item) && gtk_widget_get_allocated_height(item) > 1;
     };
-    run({
-        GtkBackend::until_shown(w),
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(w),
         backend().park(kOutside),
-        move(client(), {250, 400}, "local 1 mouse_moved"),
+        backend().move({250, 400}, "local 1 mouse_moved"),
         // A right click: the release comes before GTK's menu takes the
         // pointer (a release over no item half a second after the press
         // would close it).
-        right_click(client(), "view 1 right_mouse_down"),
-        until("the menu", laid_out),
-        act([&] {
+        backend().right_click("view 1 right_mouse_down"),
+        backend().until("the menu", laid_out),
+        GtkBackend::act([&] {
             EXPECT_TRUE(windows().menu_open());
             std::vector<std::string> labels;
             for (const auto& [label, widget] : menu_items()) labels.push_back(label);
@@ -334,18 +312,19 @@ TEST_F(GtkWindowsTest, TheContextMenuRunsTheChosenItemThenCompletesOnce) {
             EXPECT_FALSE(gtk_widget_is_sensitive(menu_item("제목")));
             EXPECT_TRUE(gtk_widget_is_sensitive(menu_item("고르기")));
         }),
-        onto_menu_item("고르기"),
-        act([] { x11::button(1, true); }),
-        act([] { x11::button(1, false); }),
-        until("the menu closed", [&] { return client().heard("menu closed"); }),
-        act([&] { EXPECT_FALSE(windows().menu_open()); }),
-        move(client(), {260, 410}, "local 1 mouse_moved"),
-        right_click(client(), "view 1 right_mouse_down 260,410"),
-        until("the menu again", laid_out),
-        act([] { x11::escape_key(); }),
-        until("the menu dismissed",
-              [&] { return std::count(told.begin(), told.end(), std::string("menu closed")) == 2; }),
-    });
+        onto_menu_item(backend(), "고르기"),
+        GtkBackend::act([] { x11::button(1, true); }),
+        GtkBackend::act([] { x11::button(1, false); }),
+        backend().until("the menu closed", [&] { return client().heard("menu closed"); }),
+        GtkBackend::act([&] { EXPECT_FALSE(windows().menu_open()); }),
+        backend().move({260, 410}, "local 1 mouse_moved"),
+        backend().right_click("view 1 right_mouse_down 260,410"),
+        backend().until("the menu again", laid_out),
+        GtkBackend::act([] { x11::escape_key(); }),
+        backend().until(
+            "the menu dismissed",
+            [&] { return std::count(told.begin(), told.end(), std::string("menu closed")) == 2; }),
+    }));
     std::vector<std::string> menus;
     for (const auto& line : told)
         if (line.rfind("chose", 0) == 0 || line.rfind("menu", 0) == 0 || line.rfind("view", 0) == 0)
@@ -370,14 +349,14 @@ TEST_F(GtkWindowsTest, AnEdgeStripSeesThePointerAtTheEdgeAndGoesWithTheEdges) {
     start(o);
     client().watch();
     std::uint64_t strip = 0;
-    run({
-        act([&] {
+    EXPECT_TRUE(backend().play({
+        GtkBackend::act([&] {
             windows().set_sensed_edges({{0, 0, 1, 900}});
             ASSERT_EQ(windows().edge_strips().size(), 1u);
             strip = windows().edge_strips().front();
         }),
-        until("the strip mapped", [&] { return x11::info(strip).mapped; }),
-        act([&] {
+        backend().until("the strip mapped", [&] { return x11::info(strip).mapped; }),
+        GtkBackend::act([&] {
             // Transparent pixels, outside the window manager's care, one
             // point wide along the left edge, on top of every window.
             const auto s = x11::info(strip);
@@ -391,14 +370,14 @@ TEST_F(GtkWindowsTest, AnEdgeStripSeesThePointerAtTheEdgeAndGoesWithTheEdges) {
             EXPECT_EQ(x11::stacking().back(), strip);
         }),
         backend().park({20, 450}),
-        move(client(), {0, 450}, "global mouse_moved"),
-        act([&] {
+        backend().move({0, 450}, "global mouse_moved"),
+        GtkBackend::act([&] {
             windows().set_sensed_edges({});
             EXPECT_TRUE(windows().edge_strips().empty());
             GtkBackend::settle();
             EXPECT_FALSE(x11::info(strip).exists);
         }),
-    });
+    }));
 }
 
 // Without a window manager nothing keeps levels: a window above the normal
@@ -417,15 +396,15 @@ TEST_F(GtkWindowsTest, AWindowAboveTheNormalLevelIsRaisedOverAWindowAnotherClien
     const auto above_foreign = [&] {
         return foreign && at(GtkBackend::on_server(above).id) > at(foreign->id());
     };
-    run({
-        GtkBackend::until_shown(above),
-        GtkBackend::until_shown(normal),
-        act([&] { foreign = std::make_shared<x11::ForeignWindow>(150, 350, 500, 300); }),
-        until("the panel over the window mapped over it", above_foreign),
-        act([&] { foreign->raise(); }),
-        until("the panel over the raised window", above_foreign),
-        act([&] { EXPECT_LT(at(GtkBackend::on_server(normal).id), at(foreign->id())); }),
-    });
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(above),
+        backend().until_shown(normal),
+        GtkBackend::act([&] { foreign = std::make_shared<x11::ForeignWindow>(150, 350, 500, 300); }),
+        backend().until("the panel over the window mapped over it", above_foreign),
+        GtkBackend::act([&] { foreign->raise(); }),
+        backend().until("the panel over the raised window", above_foreign),
+        GtkBackend::act([&] { EXPECT_LT(at(GtkBackend::on_server(normal).id), at(foreign->id())); }),
+    }));
 }
 
 }  // namespace

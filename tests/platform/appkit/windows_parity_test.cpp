@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,8 @@ namespace {
 
 namespace x11 = pb::testing::x11;
 using gtk::testing::GtkBackend;
-using pb::testing::steps::Next;
-using pb::testing::steps::Step;
+using gtk::testing::Next;
+using gtk::testing::Step;
 using testing::Client;
 using testing::RecordingView;
 
@@ -88,6 +90,15 @@ std::vector<std::string> on_headless() {
     return client.told;
 }
 
+// Calls `then` once `done` holds, or after the step deadline without a
+// failure: what the client was told is judged afterwards.
+void then_when(std::function<bool()> done, Next then,
+               std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() +
+                                                             pb::testing::kGtkStepDeadline) {
+    if (done() || std::chrono::steady_clock::now() >= until) return then();
+    pb::testing::gtk_after(pb::testing::kGtkPollStep, [done, then, until] { then_when(done, then, until); });
+}
+
 int x_button(MouseButton b) {
     return b == MouseButton::right ? 3 : b == MouseButton::left ? 1 : 2;
 }
@@ -98,13 +109,11 @@ std::vector<std::string> on_gtk() {
     client.watch();
     auto w = backend.show(panel_style());
     w->set_cancel_operation(client.cancel(w->number()));
-    std::vector<Step> steps = {GtkBackend::until_shown(w), backend.park(kStart)};
+    std::vector<Step> steps = {backend.until_shown(w), backend.park(kStart)};
     MouseButton held = MouseButton::left;
     for (const auto& input : kScript) {
         if (input.kind == Input::Kind::press) held = input.button;
-        // Each input is played once the client heard the one before (what
-        // it is told is judged afterwards, so a wait that sees nothing goes
-        // on after its deadline).
+        // Each input is played once the client heard the one before.
         steps.push_back([&client, input, held](Next next) {
             const std::size_t before = client.told.size();
             switch (input.kind) {
@@ -121,10 +130,10 @@ std::vector<std::string> on_gtk() {
                     x11::escape_key();
                     break;
             }
-            pb::testing::steps::wait_then([&client, before] { return client.told.size() > before; }, next);
+            then_when([&client, before] { return client.told.size() > before; }, next);
         });
     }
-    pb::testing::steps::run(std::move(steps));
+    EXPECT_TRUE(backend.play(std::move(steps)));
     return client.told;
 }
 
