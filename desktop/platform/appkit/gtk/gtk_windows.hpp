@@ -16,14 +16,14 @@
 // too); XInput 2 raw events on the root window feed the global monitors
 // with motion, presses and releases anywhere else (and the drags and the
 // release of a press made elsewhere, also over our windows), with no
-// polling. Under XWayland,
-// where the X server sees the pointer only over windows, transparent strips
-// along the sensed edges feed them too. Without a window manager, windows
-// above the normal level are raised again over a window another client maps
-// or raises over them. A press in a window that may become key makes it key
-// (it takes the keyboard), and the keyboard follows to such a window brought
-// front while one of ours is key; Escape in a window runs its cancel
-// operation (a beep without one).
+// polling. Under XWayland, where the X server sees the pointer only over
+// windows, transparent strips along the sensed edges feed them too. Without
+// a window manager, windows above the normal level are raised again over a
+// window another client maps or raises over them. A left press in a window
+// that may become key makes it key before the monitors hear it (it takes the
+// X focus), and the keyboard follows to such a window brought front while
+// one of ours is key; Escape in a window runs its cancel operation (a beep
+// without one).
 // Animations run along the platform's curves on a timer at the display's
 // rate, only while one runs; completions run once as main-queue work.
 // Context menus are GTK menus at the event.
