@@ -1,7 +1,8 @@
-// plumeboard-desktop on its demo page against bare-webview (one window, one
-// webview, the same page as files, an echoing message handler), each started
-// as a process with a fresh home in the X server and D-Bus session this runs
-// in (tests/support/gtk_session):
+// The program's GTK desktop on its demo page (pb-bench-desktop: the desktop as
+// `plumeboard-desktop --demo-page` runs it, with the timed page calls) against
+// bare-webview (one window, one webview, the same page as files, an echoing
+// message handler), each started as a process with a fresh home in the X
+// server and D-Bus session this runs in (tests/support/gtk_session):
 // - the time from the start to the line that reports the page ready (both
 //   programs await the page's own change of state in the page);
 // - the peak resident size of the program and every process under it (the
@@ -47,9 +48,9 @@ struct Side {
 };
 
 Side ours() {
-    return {{PB_DESKTOP_PROGRAM, "--demo-page"},
-            "plumeboard-desktop: demo page ready",
-            "plumeboard-desktop: " + std::to_string(kPageCalls) + " page calls in "};
+    return {{PB_BENCH_DESKTOP, std::to_string(kPageCalls)},
+            "pb-bench-desktop: demo page ready",
+            "pb-bench-desktop: " + std::to_string(kPageCalls) + " page calls in "};
 }
 
 Side bare() {
@@ -142,6 +143,7 @@ public:
             ::dup2(null, STDERR_FILENO);
             for (const auto& [name, value] : home.environment()) ::setenv(name.c_str(), value.c_str(), 1);
             ::setenv("PB_WEB_SANDBOX", "off", 1);
+            // bare-webview's count (pb-bench-desktop takes it as its argument).
             ::setenv("PB_BENCH_PAGE_CALLS", std::to_string(kPageCalls).c_str(), 1);
             std::vector<char*> args;
             for (const auto& a : side.argv) args.push_back(const_cast<char*>(a.c_str()));

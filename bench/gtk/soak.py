@@ -70,7 +70,9 @@ def main():
     build, minutes = sys.argv[1], float(sys.argv[2])
     duration = minutes * 60.0
     app_dir = os.path.join(build, "desktop", "app")
-    desktop = os.path.join(app_dir, "plumeboard-desktop")
+    # The program as `plumeboard-desktop --demo-page` runs it, with the soak's
+    # page script run in the page once it is ready.
+    desktop = os.path.join(build, "bench", "gtk", "pb-bench-desktop")
     widgets = os.path.join(app_dir, "plumeboard-widgets")
     services = os.path.join(build, "tests", "platform", "shell", "gtk", "pb_demo_bus_services")
     work = tempfile.mkdtemp(prefix="pb-soak-")
@@ -83,6 +85,9 @@ def main():
                UBSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "ubsan.supp"))
     with open(os.path.join(ROOT, "bench", "gtk", "soak_page.js")) as f:
         page = "const soakMs = %d;\n" % int(duration * 1000) + f.read()
+    page_file = os.path.join(work, "soak_page.js")
+    with open(page_file, "w") as f:
+        f.write(page)
 
     procs = []
     def start(argv, name, **kw):
@@ -99,7 +104,7 @@ def main():
             print("soak: the bus services did not start", file=sys.stderr)
             return 1
         host = start([widgets, "host"], "host")
-        app = start([desktop, "--demo-page"], "desktop", env=dict(env, PB_BENCH_PAGE_SCRIPT=page))
+        app = start([desktop, "--script", page_file], "desktop")
         if not wait_for(os.path.join(work, "desktop.out"), "demo page ready", app, 180):
             print("soak: the demo page never got ready (%s)" % describe_end(app.poll()), file=sys.stderr)
             return 1

@@ -1,5 +1,5 @@
 // The soak's page work, run once in the demo page as the body of an async
-// function (PB_BENCH_PAGE_SCRIPT): a widget snapshot stored every 2 s, the
+// function (pb-bench-desktop --script): a widget snapshot stored every 2 s, the
 // edge overlay's snapshot sent every second with a few page calls beside it.
 // After soakMs (defined by the harness before this text) it answers the
 // counts.

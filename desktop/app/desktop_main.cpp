@@ -54,38 +54,10 @@ int main(int argc, char** argv) {
     // root, no user namespaces); the test and demo sessions turn it off.
     if (const char* sandbox = std::getenv("PB_WEB_SANDBOX"); sandbox && std::strcmp(sandbox, "off") == 0)
         options.web_sandbox = false;
-    static pb::shell::gtk::GtkApp* app = nullptr;
-    options.on_started = [](pb::shell::gtk::GtkApp& started) { app = &started; };
     options.on_demo_ready = [](std::vector<std::string> errors) {
         for (const auto& e : errors) std::printf("plumeboard-desktop: demo page error: %s\n", e.c_str());
         std::printf("plumeboard-desktop: demo page ready\n");
         std::fflush(stdout);
-        // For the soak: the body of an async function run in the page once
-        // it is ready; what it returns is printed.
-        if (const char* script = std::getenv("PB_BENCH_PAGE_SCRIPT"); script && app) {
-            if (auto main = app->webview_window("main"))
-                main->call_async(script, [](pb::Result<std::string> answer) {
-                    std::printf("plumeboard-desktop: page script: %s\n",
-                                answer.ok() ? answer->c_str() : ("error: " + answer.error()).c_str());
-                    std::fflush(stdout);
-                });
-        }
-        // For the benchmarks: N calls from the page, one after another.
-        const char* calls = std::getenv("PB_BENCH_PAGE_CALLS");
-        auto main = app && calls ? app->webview_window("main") : nullptr;
-        if (!main) return;
-        const long n = std::strtol(calls, nullptr, 10);
-        const std::string body =
-            "const start = performance.now();"
-            "for (let i = 0; i < " +
-            std::to_string(n) +
-            "; ++i)"
-            "  await window.__PB__.invoke('get_app_zoom', {});"
-            "return performance.now() - start;";
-        main->call_async(body, [n](pb::Result<std::string> ms) {
-            std::printf("plumeboard-desktop: %ld page calls in %s ms\n", n, ms.ok() ? ms->c_str() : "n/a");
-            std::fflush(stdout);
-        });
     };
     end_process(pb::app::run_gtk_desktop(std::move(options)));
 }

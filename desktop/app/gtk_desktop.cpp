@@ -81,6 +81,39 @@ void await_demo_ready(shell::gtk::GtkApp& app, std::function<void(std::vector<st
     });
 }
 
+// Makes `calls` page calls one after another in the main window's page and
+// hands over the page's own measure of them.
+void time_page_calls(shell::gtk::GtkApp& app, long calls, std::function<void(long, Result<double>)> done) {
+    auto main = app.webview_window("main");
+    if (!main) return done(calls, Err{"no window main"});
+    const std::string body =
+        "const start = performance.now();"
+        "for (let i = 0; i < " +
+        std::to_string(calls) +
+        "; ++i)"
+        "  await window.__PB__.invoke('get_app_zoom', {});"
+        "return performance.now() - start;";
+    main->call_async(body, [calls, done](Result<std::string> answer) {
+        if (!answer.ok()) return done(calls, Err{answer.error()});
+        auto doc = json::Document::parse(*answer);
+        const auto ms = doc.ok() ? json::get<double>(doc->root()) : std::nullopt;
+        if (!ms) return done(calls, Err{"the page answered no number: " + *answer});
+        done(calls, *ms);
+    });
+}
+
+void run_page_script(shell::gtk::GtkApp& app, const std::string& body,
+                     std::function<void(Result<std::string>)> done) {
+    auto main = app.webview_window("main");
+    if (!main) {
+        if (done) done(Err{"no window main"});
+        return;
+    }
+    main->call_async(body, [done](Result<std::string> answer) {
+        if (done) done(std::move(answer));
+    });
+}
+
 }  // namespace
 
 void read_demo_page_errors(shell::gtk::GtkApp& app,
@@ -118,7 +151,7 @@ int run_gtk_desktop(GtkDesktopOptions options) {
         static auto* measurer = new ui::PangoMeasurer();
         macnative::installOverlayTextMeasurer(*measurer);
         static auto* screens = new appkit::gtk::GtkScreens();
-        static auto* windows = new appkit::gtk::GtkWindows(queue->queue(), *screens);
+        static auto* windows = new appkit::gtk::GtkWindows(queue->queue(), *screens, options.overlay_windows);
         static auto* layers = new appkit::gtk::GtkLayers(queue->queue());
         static auto* reduce_motion = new appkit::gtk::GtkReduceMotion();
         appkit::install_screen_system(*screens);
@@ -140,13 +173,18 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     o.launcher = options.launcher;
     o.web_sandbox = options.web_sandbox;
     o.observe_run_event = options.observe_run_event;
-    o.on_started = [started = options.on_started,
-                    ready = options.demo_page
-                                ? options.on_demo_ready
-                                : std::function<void(std::vector<std::string>)>{}](shell::gtk::GtkApp& app) {
+    o.on_started = [started = options.on_started, demo_page = options.demo_page,
+                    ready = options.on_demo_ready, calls = options.page_calls, timed = options.on_page_calls,
+                    script = options.page_script,
+                    scripted = options.on_page_script](shell::gtk::GtkApp& app) {
         running = &app;
         if (started) started(app);
-        if (ready) await_demo_ready(app, ready);
+        if (!demo_page || (!ready && calls <= 0 && script.empty())) return;
+        await_demo_ready(app, [&app, ready, calls, timed, script, scripted](std::vector<std::string> errors) {
+            if (ready) ready(std::move(errors));
+            if (calls > 0 && timed) time_page_calls(app, calls, timed);
+            if (!script.empty()) run_page_script(app, script, scripted);
+        });
     };
     shell::gtk::GtkBackend backend(*queue, std::move(o));
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/gtk/gtk_windows.hpp"
 #include "platform/shell/gtk/gtk_backend.hpp"
 
 namespace pb::app {
@@ -32,6 +33,18 @@ struct GtkDesktopOptions {
     // GeoClue is asked on the session bus instead of the system bus (the
     // tests' fake service lives on their private session bus).
     bool location_on_session_bus = false;
+    // How the overlay's windows watch the pointer (tests: the edge strips on
+    // any X server, no raw events).
+    appkit::gtk::GtkWindowsOptions overlay_windows;
+    // Once the demo page is ready, after `on_demo_ready`: this many page
+    // calls one after another (the benchmark's), then `on_page_calls` with
+    // the page's own measure of them in milliseconds.
+    long page_calls = 0;
+    std::function<void(long calls, Result<double> ms)> on_page_calls;
+    // Once the demo page is ready: the body of an async function run in the
+    // page (the soak's), then `on_page_script` with what it returned.
+    std::string page_script;
+    std::function<void(Result<std::string> answer)> on_page_script;
 };
 
 // Reads the errors the demo page has collected so far; `done` runs on the

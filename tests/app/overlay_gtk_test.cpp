@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/overlay_gtk_x11.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
@@ -31,6 +30,7 @@
 #include "support/gtk_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/web_processes.hpp"
+#include "support/x11.hpp"
 
 namespace pb::app {
 namespace {
@@ -125,6 +125,7 @@ protected:
         o.demo_page = true;
         o.web_sandbox = false;
         o.launcher = [](const std::string&) -> Status { return {}; };
+        o.overlay_windows = m_overlay_windows;
         o.on_started = [this, &runner](GtkApp& app) {
             m_app = &app;
             runner.arm();
@@ -257,15 +258,16 @@ protected:
         };
     }
 
+    // The press and its release go together, as a click's do: a GTK menu
+    // that a press opened closes at a release over none of its items half a
+    // second after the press, which a loaded machine's timer could reach.
     static Step click_at(double x, double y, int b = 1) {
         return [x, y, b](GtkApp&, Next next) {
             pointer_to(x, y);
             main_queue().post_after(0.05, [b, next] {
                 button(b, true);
-                main_queue().post_after(0.05, [b, next] {
-                    button(b, false);
-                    next();
-                });
+                button(b, false);
+                next();
             });
         };
     }
@@ -285,6 +287,7 @@ protected:
     testing::FakeNotificationServer m_notifications;
     testing::TempDir m_temp{"pb-overlay-gtk"};
     std::filesystem::path m_home = m_temp.path();
+    appkit::gtk::GtkWindowsOptions m_overlay_windows;
     GtkApp* m_app = nullptr;
     bool m_ready = false;
     std::string m_events;
@@ -448,8 +451,8 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
 // edge sees it instead. Forced here, with the raw events unwatched, the
 // strip alone brings the tab out; clearing the overlay removes it.
 TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
-    ::setenv("PB_OVERLAY_EDGE_STRIP", "on", 1);
-    ::setenv("PB_OVERLAY_RAW_POINTER", "off", 1);
+    m_overlay_windows.edge_strips = appkit::gtk::GtkWindowsOptions::EdgeStrips::always;
+    m_overlay_windows.raw_pointer = false;
     std::uint64_t strip = 0;
     std::vector<Step> steps = {
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),

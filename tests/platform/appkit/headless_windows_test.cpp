@@ -248,6 +248,47 @@ TEST_F(HeadlessWindowsTest, EscapeRunsTheCancelOperationOrBeeps) {
     EXPECT_FALSE(windows.escape(9));
 }
 
+// A left press gives a window that may become key the keyboard before any
+// monitor hears it; Escape on the keyboard then goes to that window.
+TEST_F(HeadlessWindowsTest, ALeftPressMakesAWindowKeyAndEscapeGoesToTheKeyWindow) {
+    auto a = windows.create_window(panel_style("a", {0, 0, 100, 100}));
+    auto b = windows.create_window(panel_style("b", {200, 0, 100, 100}));
+    WindowStyle no_key = panel_style("c", {400, 0, 100, 100});
+    no_key.can_become_key = false;
+    auto c = windows.create_window(no_key);
+    for (const auto& w : {a, b, c}) w->order_front();
+    int cancels = 0;
+    a->set_cancel_operation([&] { ++cancels; });
+    std::vector<int> key_at_press;
+    windows.add_local_monitor(kMouseDownMask, [&](const Event& e) {
+        const auto key = windows.key_window();
+        key_at_press.push_back(key ? key->number() : 0);
+        return e;
+    });
+
+    EXPECT_FALSE(windows.escape_key());
+    windows.press({50, 50}, MouseButton::right);
+    windows.release({50, 50});
+    windows.press({450, 50}, MouseButton::left);
+    windows.release({450, 50});
+    EXPECT_EQ(windows.key_window(), nullptr);
+    EXPECT_FALSE(windows.escape_key());
+
+    windows.press({50, 50}, MouseButton::left);
+    windows.release({50, 50});
+    EXPECT_TRUE(a->is_key());
+    EXPECT_TRUE(windows.escape_key());
+    EXPECT_EQ(cancels, 1);
+
+    windows.press({250, 50}, MouseButton::left);
+    windows.release({250, 50});
+    EXPECT_TRUE(windows.escape_key());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(windows.beeps(), 1U);
+    EXPECT_EQ(lines.back(), R"({"panel":2,"op":"beep"})");
+    EXPECT_EQ(key_at_press, (std::vector<int>{0, 0, 1, 2}));
+}
+
 TEST_F(HeadlessWindowsTest, AWindowThatCannotBecomeKeyLeavesTheKeyWindowAlone) {
     WindowStyle s = panel_style("no key");
     s.can_become_key = false;

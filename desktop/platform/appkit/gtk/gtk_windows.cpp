@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <string_view>
 #include <utility>
 
 #include "core/boundary.hpp"
@@ -50,8 +48,10 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     std::optional<MouseButton> button;
     std::weak_ptr<GtkOverlayWindow> press_window;
     std::shared_ptr<View> press_view;
-    // A button held elsewhere on the desktop (from the raw events).
+    // A button held anywhere on the desktop (from the raw events), and
+    // whether it was pressed in one of our windows.
     std::optional<MouseButton> global_button;
+    bool global_press_ours = false;
 
     struct Global {
         EventMask mask;
@@ -181,9 +181,14 @@ public:
 
     void make_key() override {
         if (!m_style.can_become_key) return;
+        const bool was_key = m_state->key == m_number;
         m_state->key = m_number;
         m_view->set_keyboard(ui::gtk::Keyboard::allowed);
-        if (m_view->is_visible() && !gtk_window_is_active(m_view->gtk_window()))
+        // A window becoming key takes the focus itself: where the X server
+        // gives the keyboard to the window under the pointer (no window
+        // manager), GTK counts the window active while the pointer is over
+        // it, and the keyboard would leave with the pointer.
+        if (m_view->is_visible() && (!was_key || !gtk_window_is_active(m_view->gtk_window())))
             gtk_window_present(m_view->gtk_window());
     }
     bool is_key() const override { return m_state->key == m_number; }
@@ -360,6 +365,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
             button = e.button;
             press_window = target;
             press_view = target->content_view();
+            global_press_ours = true;
             // A click in a window that may become key gives it the keyboard
             // (not a right click: a context menu takes the keyboard then).
             if (e.button == MouseButton::left) target->make_key();
@@ -383,7 +389,12 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
                 e.button = *button;
                 e.type = mouse_dragged_type(*button);
             } else {
+                // The drags of a press elsewhere are the global monitors'
+                // (where no client grabbed the pointer for it, X sends
+                // them to the window under the pointer).
+                if (p.buttons_held) return;
                 e.type = EventType::mouse_moved;
+                e.click_count = 0;
             }
             if (target) deliver_local(target, e);
             return;
@@ -400,9 +411,6 @@ bool GtkWindows::State::over_our_window(Point p) const {
 }
 
 void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
-    // Events over our windows (and the drags of a press in one) arrive
-    // through GTK as local events.
-    if (button) return;
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return;
     int x = 0, y = 0;
@@ -410,22 +418,41 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
     Event e;
     e.location = to_global({static_cast<double>(x), static_cast<double>(y)});
     e.modifier_flags = modifier_flags_now();
+    // Whether the event is a drag or the release of a press under way.
+    bool of_press = false;
     switch (r.kind) {
         case ui::gtk::RawPointerEvent::Kind::motion:
-            e.type = global_button ? mouse_dragged_type(*global_button) : EventType::mouse_moved;
-            if (global_button) e.button = *global_button;
+            if (global_button) {
+                of_press = true;
+                e.type = mouse_dragged_type(*global_button);
+                e.button = *global_button;
+                e.click_count = 1;
+            } else {
+                e.type = EventType::mouse_moved;
+            }
             break;
         case ui::gtk::RawPointerEvent::Kind::press:
             e.button = button_of(r.button);
             e.type = mouse_down_type(e.button);
             e.click_count = 1;
             global_button = e.button;
+            global_press_ours = button.has_value() || over_our_window(e.location);
             break;
         case ui::gtk::RawPointerEvent::Kind::release:
+            if (!global_button) return;
+            of_press = true;
+            e.button = *global_button;
+            e.type = mouse_up_type(*global_button);
+            e.click_count = 1;
             global_button.reset();
-            return;
+            break;
     }
-    if (over_our_window(e.location)) return;
+    // A press in one of our windows, its drags and its release arrive through
+    // GTK as local events, as does motion over our windows. The drags and the
+    // release of a press elsewhere belong to the window that took it (the X
+    // server grabs the pointer for it), also over ours.
+    if (button) return;
+    if (of_press ? global_press_ours : over_our_window(e.location)) return;
     run_globals(e);
 }
 
@@ -491,28 +518,17 @@ bool GtkWindows::State::tick() {
     return running;
 }
 
-namespace {
-
-// Test-only switches: PB_OVERLAY_EDGE_STRIP=on makes the edge strips off
-// XWayland too, PB_OVERLAY_RAW_POINTER=off leaves the raw events unwatched.
-bool env_is(const char* name, const char* value) {
-    const char* v = std::getenv(name);
-    return v != nullptr && std::string_view(v) == value;
-}
-
-}  // namespace
-
-GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens)
+GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions options)
     : m_state(std::make_shared<State>(queue, screens)) {
     const std::weak_ptr<State> weak = m_state;
     GdkDisplay* display = gdk_display_get_default();
-    if (!env_is("PB_OVERLAY_RAW_POINTER", "off")) {
+    if (options.raw_pointer) {
         m_state->raw =
             std::make_unique<ui::gtk::RawPointerWatch>(display, [weak](const ui::gtk::RawPointerEvent& e) {
                 if (auto s = weak.lock()) s->raw_event(e);
             });
     }
-    if (ui::gtk::is_xwayland(display) || env_is("PB_OVERLAY_EDGE_STRIP", "on")) {
+    if (options.edge_strips == GtkWindowsOptions::EdgeStrips::always || ui::gtk::is_xwayland(display)) {
         // The pointer over a strip: the same path as a raw motion.
         m_state->strips = std::make_unique<ui::gtk::EdgeStrips>(display, [weak] {
             if (auto s = weak.lock()) s->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});

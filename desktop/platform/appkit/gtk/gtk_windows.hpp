@@ -14,14 +14,16 @@
 // Events: presses, releases and motion over our windows reach the local
 // monitors first, then the view that took the press (drags and the release
 // too); XInput 2 raw events on the root window feed the global monitors
-// with motion and presses anywhere else, with no polling. Under XWayland,
-// where the X server sees the pointer only over windows, transparent strips
-// along the sensed edges feed them too. Without a window manager, windows
-// above the normal level are raised again over a window another client maps
-// or raises over them. A press in a window that may become key makes it key
-// (it takes the keyboard), and the keyboard follows to such a window brought
-// front while one of ours is key; Escape in a window runs its cancel
-// operation (a beep without one).
+// with motion, presses and releases anywhere else (and the drags and the
+// release of a press made elsewhere, also over our windows), with no
+// polling. Under XWayland, where the X server sees the pointer only over
+// windows, transparent strips along the sensed edges feed them too. Without
+// a window manager, windows above the normal level are raised again over a
+// window another client maps or raises over them. A left press in a window
+// that may become key makes it key before the monitors hear it (it takes the
+// X focus), and the keyboard follows to such a window brought front while
+// one of ours is key; Escape in a window runs its cancel operation (a beep
+// without one).
 // Animations run along the platform's curves on a timer at the display's
 // rate, only while one runs; completions run once as main-queue work.
 // Context menus are GTK menus at the event.
@@ -49,10 +51,21 @@ public:
     virtual ui::DrawList draw(ui::Size size) = 0;
 };
 
+// How the window system watches the pointer outside its windows.
+struct GtkWindowsOptions {
+    // XInput 2 raw events on the root window feed the global monitors.
+    bool raw_pointer = true;
+    // Where the strips along the sensed edges are made: only where the X
+    // server sees the pointer only over windows (XWayland), or on any X
+    // server (tests).
+    enum class EdgeStrips { xwayland, always };
+    EdgeStrips edge_strips = EdgeStrips::xwayland;
+};
+
 class GtkWindows final : public WindowSystem {
 public:
     // Needs GTK initialised; `queue` and `screens` outlive this object.
-    GtkWindows(MainQueue& queue, GtkScreens& screens);
+    GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions options = {});
     ~GtkWindows() override;
     GtkWindows(const GtkWindows&) = delete;
     GtkWindows& operator=(const GtkWindows&) = delete;
@@ -62,8 +75,7 @@ public:
     bool menu_open() const;
     // Whether the global monitors are fed by raw pointer events.
     bool watching_pointer() const;
-    // The X windows of the edge strips (XWayland, or forced by
-    // PB_OVERLAY_EDGE_STRIP=on for tests).
+    // The X windows of the edge strips.
     std::vector<std::uint64_t> edge_strips() const;
 
     WindowRef create_window(const WindowStyle& style) override;

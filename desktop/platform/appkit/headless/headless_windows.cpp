@@ -68,6 +68,13 @@ struct HeadlessWindows::State {
         if (sink) sink(line);
     }
 
+    void beep(int number) {
+        ++beeps;
+        json::Writer w;
+        w.begin_object().key("panel").integer(number).key("op").string("beep").end_object();
+        record(std::move(w).take());
+    }
+
     std::shared_ptr<HeadlessWindow> find(int number) const;
 };
 
@@ -333,16 +340,19 @@ bool HeadlessWindows::escape(int number) {
     auto target = m_state->find(number);
     if (!target) return false;
     target->make_key();
+    // A window that cannot become key leaves the key window as it was; with
+    // none, the beep is the target's.
+    if (!escape_key()) m_state->beep(number);
+    return true;
+}
+
+bool HeadlessWindows::escape_key() {
     auto key = m_state->key != 0 ? m_state->find(m_state->key) : nullptr;
-    if (key && key->cancel_operation()) {
-        const auto fn = key->cancel_operation();
+    if (!key) return false;
+    if (const auto fn = key->cancel_operation())
         fn();
-        return true;
-    }
-    ++m_state->beeps;
-    json::Writer w;
-    w.begin_object().key("panel").integer(key ? key->number() : number).key("op").string("beep").end_object();
-    m_state->record(std::move(w).take());
+    else
+        m_state->beep(key->number());
     return true;
 }
 
@@ -409,6 +419,7 @@ void HeadlessWindows::deliver(Event e) {
     if (is_mouse_down(e.type)) {
         state->press_window = target;
         state->press_view = target ? target->content_view() : nullptr;
+        if (target && e.button == MouseButton::left) target->make_key();
     }
     if (!target) {
         const auto globals = state->globals;

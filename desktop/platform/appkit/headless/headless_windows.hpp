@@ -9,7 +9,9 @@
 // pointer that takes mouse events (the drags and the release of a press go
 // to the window and view that took the press). Local monitors see an event
 // that goes to one of these windows, global monitors every other, never
-// both, and always before the window's view.
+// both, and always before the window's view. A left press in a window that
+// may become key makes it key first (not a right or other press: a context
+// menu takes the keyboard then).
 
 #include <cstddef>
 #include <functional>
@@ -55,6 +57,9 @@ public:
     // its cancel operation, else a beep ({"panel":N,"op":"beep"}). False
     // when no such window exists.
     bool escape(int number);
+    // Escape on the keyboard: it goes to the key window, as escape() does;
+    // false when none of ours is key (the key goes to another application).
+    bool escape_key();
     std::size_t beeps() const;
 
     // The open context menu.

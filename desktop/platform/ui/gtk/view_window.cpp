@@ -165,6 +165,7 @@ struct ViewWindow::Impl {
         e.kind = PointerEvent::Kind::motion;
         e.position = {event->x, event->y};
         e.screen = {event->x_root, event->y_root};
+        e.buttons_held = (event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
         static_cast<Impl*>(data)->pointer_event(e);
         return TRUE;
     }

@@ -54,6 +54,8 @@ struct PointerEvent {
     Point position;  // in the window, points
     Point screen;    // on the screen, points
     int button = 0;  // 1 primary, 2 middle, 3 secondary; 0 for motion and leave
+    // For motion: a button is held (pressed here or elsewhere).
+    bool buttons_held = false;
 };
 
 class ViewWindow {

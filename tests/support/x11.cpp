@@ -1,5 +1,6 @@
-#include "app/overlay_gtk_x11.hpp"
+#include "support/x11.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -29,9 +30,45 @@ void pointer_to(double x, double y) {
     XFlush(xdisplay());
 }
 
+void move_by(int dx, int dy) {
+    XTestFakeRelativeMotionEvent(xdisplay(), dx, dy, CurrentTime);
+    XFlush(xdisplay());
+}
+
+RootPoint pointer() {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(xdisplay(), DefaultRootWindow(xdisplay()), &root, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+}
+
+void move_to(int x, int y) {
+    const RootPoint now = pointer();
+    move_by(x - now.x, y - now.y);
+}
+
+std::uint64_t focus() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(xdisplay(), &w, &revert);
+    return w;
+}
+
 void button(int b, bool down) {
     XTestFakeButtonEvent(xdisplay(), static_cast<unsigned>(b), down ? True : False, CurrentTime);
     XFlush(xdisplay());
+}
+
+void release_buttons() {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(xdisplay(), DefaultRootWindow(xdisplay()), &root, &child, &x, &y, &wx, &wy, &mask);
+    const unsigned held[] = {Button1Mask, Button2Mask, Button3Mask};
+    for (unsigned b = 1; b <= 3; ++b)
+        if ((mask & held[b - 1]) != 0) XTestFakeButtonEvent(xdisplay(), b, False, CurrentTime);
+    XSync(xdisplay(), False);
 }
 
 void escape_key() {
@@ -176,6 +213,38 @@ XInfo info(std::uint64_t id) {
     }
     gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
     return out;
+}
+
+struct BellWatch::Impl {
+    Display* display = nullptr;
+    int xkb_event = -1;
+    int bells = 0;
+};
+
+BellWatch::BellWatch() : m_impl(new Impl) {
+    int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0, reason = 0;
+    m_impl->display = XkbOpenDisplay(nullptr, &m_impl->xkb_event, &error, &major, &minor, &reason);
+    if (!m_impl->display) return;
+    XkbSelectEvents(m_impl->display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(m_impl->display, False);
+}
+
+BellWatch::~BellWatch() {
+    if (m_impl->display) XCloseDisplay(m_impl->display);
+    delete m_impl;
+}
+
+int BellWatch::bells() {
+    Display* d = m_impl->display;
+    if (!d) return -1;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == m_impl->xkb_event && reinterpret_cast<const XkbAnyEvent&>(e).xkb_type == XkbBellNotify)
+            ++m_impl->bells;
+    }
+    return m_impl->bells;
 }
 
 struct ForeignWindow::Impl {

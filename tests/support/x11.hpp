@@ -1,7 +1,8 @@
 #pragma once
-// The X server as the overlay's GTK tests use it: the real pointer and keys
-// through XTest, windows read back with X11 calls, pixels from the screen.
-// Kept apart because Xlib's macros clash with the tree's names.
+// The X server as the GTK tests use it: the real pointer and keys through
+// XTest, windows read back with X11 calls, pixels from the screen. Kept apart
+// because Xlib's macros clash with the tree's names. Everything speaks on
+// GDK's default display unless it says otherwise.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,25 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace pb::testing::x11 {
 
+// Moves the pointer to (x, y) at once (an absolute XTest motion).
 void pointer_to(double x, double y);
+// Moves the pointer as a mouse does: one relative XTest motion by (dx, dy),
+// or from where it is now to (x, y).
+void move_by(int dx, int dy);
+void move_to(int x, int y);
+struct RootPoint {
+    int x = 0, y = 0;
+    friend bool operator==(const RootPoint&, const RootPoint&) = default;
+};
+// Where the X server has the pointer, in root pixels.
+RootPoint pointer();
 void button(int button, bool down);
+// Lets go of every button the X server has down (after a case that failed
+// while holding one).
+void release_buttons();
 void escape_key();
+// The window that has the keyboard focus (0 for none, 1 for PointerRoot).
+std::uint64_t focus();
 
 struct XWin {
     bool exists = false;
@@ -74,6 +91,23 @@ struct XInfo {
     int x = 0, y = 0, width = 0, height = 0;
 };
 XInfo info(std::uint64_t id);
+
+// Counts the bells rung on the server (XKB bell notifications), on a
+// connection of its own.
+class BellWatch {
+public:
+    BellWatch();
+    ~BellWatch();
+    BellWatch(const BellWatch&) = delete;
+    BellWatch& operator=(const BellWatch&) = delete;
+
+    // Reads the notifications so far; the bells since the watch began.
+    int bells();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
 
 // A plain top-level window of another client (a connection of its own),
 // mapped over the given rectangle; raise() puts it on top again.
