@@ -211,6 +211,7 @@ struct Icon {
     std::unique_ptr<GtkMenuView> menu;
     guint retry = 0;  // the connection check's timeout source
     int retries_left = 0;
+    bool checked = false;  // whether the checks ran (they run with the first watcher only)
     std::string indicator_id, icon_name, icon_dir, title, label;
 };
 
@@ -231,10 +232,10 @@ constexpr int kConnectChecks = 20;
 
 // The indicator learns of the watcher and of its own bus connection by two
 // asynchronous paths; when the watcher's arrival is seen first, it gives up
-// on the watcher for good and the item never registers. So whenever a
-// watcher is there (at the icon's start, and each time a watcher takes the
-// name: a panel started late or restarted), an indicator still unconnected
-// at a check is replaced by a fresh one.
+// on the watcher for good and the item never registers. So with the first
+// watcher an icon sees (there at its start, or come later), an indicator
+// still unconnected at a check is replaced by a fresh one. A watcher that
+// takes the name later (the panel restarted) the indicator follows itself.
 gboolean recheck_connection(gpointer data) {
     return pb::boundary_call({"gtk", "tray connection check"}, gboolean{G_SOURCE_REMOVE}, [&] {
         auto* icon = static_cast<Icon*>(data);
@@ -252,6 +253,8 @@ gboolean recheck_connection(gpointer data) {
 }
 
 void start_connection_checks(Icon& icon) {
+    if (icon.checked) return;
+    icon.checked = true;
     icon.retries_left = kConnectChecks;
     if (!icon.retry) icon.retry = g_timeout_add(kConnectCheckMs, recheck_connection, &icon);
 }
