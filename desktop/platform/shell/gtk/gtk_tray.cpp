@@ -25,26 +25,6 @@ namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
-// Whether a StatusNotifierWatcher owns its name on `bus`.
-Status watcher_present(GDBusConnection* bus) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner",
-                                                  g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (!reply) {
-        std::string text =
-            std::string(kTrayUnavailable) + " (" + (error ? error->message : "no answer") + ")";
-        g_clear_error(&error);
-        return Err{std::move(text)};
-    }
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    if (!owned) return Err{kTrayUnavailable};
-    return {};
-}
-
 // Each run's icon folder holds a file naming its maker: "<pid> <start>
 // <pid namespace>", the start being the process's start time in clock ticks
 // after boot. A later run removes the folders of runs that no longer run
@@ -186,6 +166,7 @@ public:
 // loaded when the first tray icon is made rather than at the program's
 // start. The slots have the types of the header's functions.
 struct IndicatorApi {
+    decltype(&::app_indicator_get_type) get_type = nullptr;
     decltype(&::app_indicator_new_with_path) new_with_path = nullptr;
     decltype(&::app_indicator_set_title) set_title = nullptr;
     decltype(&::app_indicator_set_label) set_label = nullptr;
@@ -198,13 +179,21 @@ Result<IndicatorApi> load_indicator_api() {
     auto library = RuntimeLibrary::open(PB_APPINDICATOR_SONAME);
     if (!library.ok()) return failed(library.error());
     IndicatorApi api;
-    for (const Status& bound : {library->bind(api.new_with_path, "app_indicator_new_with_path"),
+    for (const Status& bound : {library->bind(api.get_type, "app_indicator_get_type"),
+                                library->bind(api.new_with_path, "app_indicator_new_with_path"),
                                 library->bind(api.set_title, "app_indicator_set_title"),
                                 library->bind(api.set_label, "app_indicator_set_label"),
                                 library->bind(api.set_menu, "app_indicator_set_menu"),
                                 library->bind(api.set_status, "app_indicator_set_status")}) {
         if (!bound.ok()) return failed(bound.error());
     }
+    // Without a watcher an indicator falls back, after a moment, to a
+    // GtkStatusIcon, whose making crashes now and then (in the library's walk
+    // of the icon theme's search path). The icon waits for a watcher instead;
+    // the class stays referenced, and so changed, for the program's life.
+    auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(api.get_type()));
+    klass->fallback = nullptr;
+    klass->unfallback = nullptr;
     return api;
 }
 
@@ -222,7 +211,8 @@ struct Icon {
     std::unique_ptr<GtkMenuView> menu;
     guint retry = 0;  // the connection check's timeout source
     int retries_left = 0;
-    std::string indicator_id, icon_name, icon_dir, title;
+    bool checked = false;  // whether the checks ran (they run with the first watcher only)
+    std::string indicator_id, icon_name, icon_dir, title, label;
 };
 
 AppIndicator* make_indicator(const Icon& icon) {
@@ -230,10 +220,8 @@ AppIndicator* make_indicator(const Icon& icon) {
     AppIndicator* indicator =
         api.new_with_path(icon.indicator_id.c_str(), icon.icon_name.c_str(),
                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon.icon_dir.c_str());
-    if (!icon.title.empty()) {
-        api.set_title(indicator, icon.title.c_str());
-        api.set_label(indicator, icon.title.c_str(), "");
-    }
+    if (!icon.title.empty()) api.set_title(indicator, icon.title.c_str());
+    if (!icon.label.empty()) api.set_label(indicator, icon.label.c_str(), "");
     api.set_menu(indicator, GTK_MENU(icon.menu->widget()));
     api.set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
     return indicator;
@@ -244,8 +232,10 @@ constexpr int kConnectChecks = 20;
 
 // The indicator learns of the watcher and of its own bus connection by two
 // asynchronous paths; when the watcher's arrival is seen first, it gives up
-// on the watcher for good and the item never registers. An indicator still
-// unconnected at a check is replaced by a fresh one.
+// on the watcher for good and the item never registers. So with the first
+// watcher an icon sees (there at its start, or come later), an indicator
+// still unconnected at a check is replaced by a fresh one. A watcher that
+// takes the name later (the panel restarted) the indicator follows itself.
 gboolean recheck_connection(gpointer data) {
     return pb::boundary_call({"gtk", "tray connection check"}, gboolean{G_SOURCE_REMOVE}, [&] {
         auto* icon = static_cast<Icon*>(data);
@@ -262,6 +252,18 @@ gboolean recheck_connection(gpointer data) {
     });
 }
 
+void start_connection_checks(Icon& icon) {
+    if (icon.checked) return;
+    icon.checked = true;
+    icon.retries_left = kConnectChecks;
+    if (!icon.retry) icon.retry = g_timeout_add(kConnectCheckMs, recheck_connection, &icon);
+}
+
+void stop_connection_checks(Icon& icon) {
+    if (icon.retry) g_source_remove(icon.retry);
+    icon.retry = 0;
+}
+
 }  // namespace
 
 struct GtkTrayHost::Impl {
@@ -273,10 +275,30 @@ struct GtkTrayHost::Impl {
     bool own_dir = false;
     std::vector<std::unique_ptr<Icon>> icons;
     std::size_t next_file = 0;
+    // Follows the watcher's name: a tray host may start after the program,
+    // stop and start again. Without one the icons wait, unseen.
+    guint watch = 0;
+    bool watcher_present = false;
+
+    static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        pb::boundary_call({"gtk", "tray watcher appeared"}, [&] {
+            auto* self = static_cast<Impl*>(data);
+            self->watcher_present = true;
+            for (auto& icon : self->icons) start_connection_checks(*icon);
+        });
+    }
+    static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
+        pb::boundary_call({"gtk", "tray watcher vanished"}, [&] {
+            auto* self = static_cast<Impl*>(data);
+            self->watcher_present = false;
+            for (auto& icon : self->icons) stop_connection_checks(*icon);
+        });
+    }
 
     ~Impl() {
+        if (watch) g_bus_unwatch_name(watch);
         for (auto& icon : icons) {
-            if (icon->retry) g_source_remove(icon->retry);
+            stop_connection_checks(*icon);
             icon->api->set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
             g_object_unref(icon->indicator);
             icon->menu.reset();
@@ -302,12 +324,14 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
         m_impl->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         if (!m_impl->bus) {
             std::string text =
-                std::string(kTrayUnavailable) + " (" + (error ? error->message : "no session bus") + ")";
+                std::string("tray icon unavailable: no session bus (") + (error ? error->message : "") + ")";
             g_clear_error(&error);
             return Err{std::move(text)};
         }
+        m_impl->watch = g_bus_watch_name_on_connection(
+            m_impl->bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &Impl::on_watcher_appeared,
+            &Impl::on_watcher_vanished, m_impl.get(), nullptr);
     }
-    PB_TRY(watcher_present(m_impl->bus));
     PB_TRY_ASSIGN(const IndicatorApi* api, indicator_api());
     for (const auto& icon : m_impl->icons)
         if (icon->id == desc.id) return Err{"tray icon `" + desc.id + "` exists already"};
@@ -353,11 +377,14 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
     icon.indicator_id = safe_name(desc.id);
     icon.icon_name = stem;
     icon.icon_dir = m_impl->icon_dir.string();
-    icon.title = desc.title;
+    // A host shows the title (as the tooltip, in its list of items, to screen
+    // readers); without one given it is the product's name, not the
+    // program's id the indicator would show.
+    icon.title = desc.title.empty() ? app.context().product_name : desc.title;
+    icon.label = desc.title;
     icon.indicator = make_indicator(icon);
     auto held = std::make_unique<Icon>(std::move(icon));
-    held->retries_left = kConnectChecks;
-    held->retry = g_timeout_add(kConnectCheckMs, recheck_connection, held.get());
+    if (m_impl->watcher_present) start_connection_checks(*held);
     m_impl->icons.push_back(std::move(held));
     return {};
 }

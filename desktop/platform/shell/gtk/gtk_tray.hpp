@@ -1,8 +1,9 @@
 #pragma once
 // Tray icons on GTK: one ayatana-appindicator (a StatusNotifierItem) per
-// icon, with the icon's menu as a GtkMenu. Without a StatusNotifierWatcher
-// on the session bus nothing would show the icon, so adding one fails
-// instead of succeeding in silence.
+// icon, with the icon's menu as a GtkMenu. An icon is registered with the
+// session's StatusNotifierWatcher (the panel's tray host) whenever one
+// owns its name: without one the icon waits, unseen, and it is registered
+// again after the host restarts.
 //
 // An indicator reports menu choices only: every click opens its menu, so
 // the icon-event handler, a tooltip and "menu on a left click" have nothing
@@ -21,9 +22,6 @@
 
 namespace pb::shell::gtk {
 
-inline constexpr const char* kTrayUnavailable =
-    "tray icon unavailable: no StatusNotifierWatcher on the session bus";
-
 // `image` with every pixel's colour the theme's menu bar foreground, its
 // alpha kept. GTK thread.
 RgbaImage template_in_foreground(const RgbaImage& image);
@@ -38,8 +36,10 @@ public:
     GtkTrayHost(const GtkTrayHost&) = delete;
     GtkTrayHost& operator=(const GtkTrayHost&) = delete;
 
-    // Shows the icon; it stays until the host is destroyed. GTK thread. Menu
-    // choices reach desc.on_menu_event with `app` (held weakly).
+    // Shows the icon (once a tray host is there); it stays until the host is
+    // destroyed. Its title is desc.title, or else the product's name from
+    // `app`. GTK thread. Menu choices reach desc.on_menu_event with `app`
+    // (held weakly).
     Status add(TrayIconSpec desc, AppHandle app);
 
     std::size_t size() const;

@@ -51,7 +51,9 @@ constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStep
 class GtkDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
+        if (m_watcher_at_start) {
+            ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
+        }
         m_notifications = std::make_unique<testing::FakeNotificationServer>();
         ASSERT_TRUE(m_notifications->start()) << m_notifications->error();
         m_home = m_root / "home";
@@ -168,6 +170,7 @@ protected:
         return m_opened;
     }
 
+    bool m_watcher_at_start = true;  // whether a tray host is there when the program starts
     testing::FakeStatusNotifierWatcher m_watcher;
     std::unique_ptr<testing::FakeNotificationServer> m_notifications;
     std::unique_ptr<testing::FakeGeoClue> m_geoclue;
@@ -510,6 +513,90 @@ TEST_F(GtkDesktop, ASecondLaunchHandsItsDeepLinkToTheFirstInstance) {
     EXPECT_EQ(drained, R"(["plumeboard://note?id=demo-note"])");
     EXPECT_EQ(second_status, 0);
     EXPECT_TRUE(visible_after_reopen);
+}
+
+// Without a tray host on the session bus the program still starts: its
+// window shows and the page is answered; its icon registers with the watcher
+// that comes later, titled with the product's name.
+class GtkDesktopWithoutTrayHost : public GtkDesktop {
+protected:
+    GtkDesktopWithoutTrayHost() { m_watcher_at_start = false; }
+};
+
+// Reads a string property of a StatusNotifierItem without blocking the main
+// loop that serves it.
+void read_item_property(const std::string& owner, const std::string& path, const std::string& name,
+                        std::function<void(std::string)> then) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    auto* held = new std::function<void(std::string)>(std::move(then));
+    g_dbus_connection_call(
+        bus, owner.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", name.c_str()), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(std::string)>> done(
+                static_cast<std::function<void(std::string)>*>(data));
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            std::string text;
+            if (reply) {
+                GVariant* value = nullptr;
+                g_variant_get(reply, "(v)", &value);
+                if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+                    text = g_variant_get_string(value, nullptr);
+                g_variant_unref(value);
+                g_variant_unref(reply);
+            } else {
+                text = std::string("<error: ") + (error ? error->message : "?") + ">";
+                g_clear_error(&error);
+            }
+            (*done)(text);
+        },
+        held);
+    g_object_unref(bus);
+}
+
+TEST_F(GtkDesktopWithoutTrayHost, StartsAndItsIconRegistersWhenAWatcherComes) {
+    bool visible = false;
+    std::string zoom, title;
+    std::vector<testing::RegisteredItem> items;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                       auto v = app.webview_window("main")->is_visible();
+                       visible = v.ok() && *v;
+                       page(app, "return await window.__PB__.invoke('get_app_zoom', {});",
+                            [&, next](std::string answer) {
+                                zoom = answer;
+                                next();
+                            });
+                   },
+                   [&](GtkApp&, std::function<void()> next) {
+                       ASSERT_TRUE(m_watcher.start()) << m_watcher.error();
+                       wait_for(
+                           "the icon's registration", [&] { return !m_watcher.items().empty(); },
+                           [&, next] {
+                               items = m_watcher.items();
+                               next();
+                           });
+                   },
+                   [&](GtkApp&, std::function<void()> next) {
+                       ASSERT_FALSE(items.empty());
+                       const std::string path = items[0].service.rfind("/", 0) == 0
+                                                    ? items[0].service
+                                                    : std::string("/org/ayatana/NotificationItem/main");
+                       read_item_property(items[0].sender, path, "Title", [&, next](std::string text) {
+                           title = text;
+                           next();
+                       });
+                   }}),
+              0);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(zoom, "1");
+    ASSERT_EQ(items.size(), 1u);
+    GDBusConnection* ours = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    EXPECT_EQ(items[0].sender, g_dbus_connection_get_unique_name(ours));
+    g_object_unref(ours);
+    EXPECT_EQ(title, "Plumeboard");
+    EXPECT_EQ(m_exit_codes, std::vector<int>{0});
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/shell/gtk/gtk_menus.hpp"
@@ -22,6 +24,7 @@ using pb::testing::run_gtk_until;
 // Just enough of an application for a tray to hand its handle to handlers.
 class StubCore final : public AppCore {
 public:
+    StubCore() { m_context.product_name = "Plumeboard"; }
     const AppContext& context() const override { return m_context; }
     std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
     std::vector<std::shared_ptr<Window>> windows() override { return {}; }
@@ -83,18 +86,10 @@ struct TrayFixture : GtkTest {
     bool handle_was_ours = false;
 };
 
-TEST_F(TrayFixture, WithoutAWatcherTheTrayIsUnavailableAndSaysSo) {
-    GtkTrayHost tray;
-    auto added = tray.add(tray_desc(), app);
-    ASSERT_FALSE(added.ok());
-    EXPECT_EQ(added.error(), kTrayUnavailable);
-    EXPECT_EQ(tray.size(), 0u);
-}
-
 // Reads, from a thread of its own (the item is served on this test's
 // thread), the registered item's properties and its exported menu layout.
 struct ItemReading {
-    std::string id, status, icon_name, icon_theme_path, menu_path, layout, error;
+    std::string id, title, status, icon_name, icon_theme_path, menu_path, layout, error;
 };
 
 std::string describe_layout(GVariant* node, int depth) {
@@ -170,6 +165,7 @@ ItemReading read_item(const std::string& bus_name, const std::string& path) {
         return text;
     };
     r.id = property("Id");
+    r.title = property("Title");
     r.status = property("Status");
     r.icon_name = property("IconName");
     r.icon_theme_path = property("IconThemePath");
@@ -221,6 +217,7 @@ TEST_F(TrayFixture, TheItemRegistersWithTheWatcherAndExportsTheModelsMenu) {
     reader.join();
     EXPECT_EQ(reading.error, "");
     EXPECT_EQ(reading.id, "main");
+    EXPECT_EQ(reading.title, "Plumeboard");
     EXPECT_EQ(reading.status, "Active");
     EXPECT_EQ(reading.layout, "Plumeboard 열기\n[x] 바탕화면 달력 위젯\n---\n종료\n");
 
@@ -248,6 +245,60 @@ TEST_F(TrayFixture, TheItemRegistersWithTheWatcherAndExportsTheModelsMenu) {
         }
     EXPECT_EQ(mismatches, 0u);
     g_object_unref(pixbuf);
+}
+
+// Reads the item of our own connection at its path while the test's thread
+// serves it, once the indicator has exported it.
+ItemReading read_own_item(const std::string& path) {
+    GDBusConnection* ours = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string name = g_dbus_connection_get_unique_name(ours);
+    g_object_unref(ours);
+    std::atomic<bool> done = false;
+    ItemReading reading;
+    std::thread reader([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            reading = read_item(name, path);
+            if (reading.error.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        done = true;
+    });
+    EXPECT_TRUE(run_gtk_until("the item's properties", [&] { return done.load(); }));
+    reader.join();
+    return reading;
+}
+
+// Without a tray host the icon is still made and waits, unseen; it registers
+// with a watcher that comes later, and again with the next one after the
+// panel restarts.
+TEST_F(TrayFixture, WithoutAWatcherTheIconWaitsAndRegistersWhenOneComes) {
+    GtkTrayHost tray;
+    ASSERT_TRUE(tray.add(tray_desc(), app).ok());
+    EXPECT_EQ(tray.size(), 1u);
+    const std::string path = "/org/ayatana/NotificationItem/main";
+    // The item is on the bus before any watcher is.
+    const ItemReading before = read_own_item(path);
+    EXPECT_EQ(before.error, "");
+    EXPECT_EQ(before.id, "main");
+    EXPECT_EQ(before.title, "Plumeboard");
+
+    GDBusConnection* ours = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string our_name = g_dbus_connection_get_unique_name(ours);
+    g_object_unref(ours);
+    for (const char* round : {"a watcher that comes later", "the watcher after a panel restart"}) {
+        SCOPED_TRACE(round);
+        std::optional<FakeStatusNotifierWatcher> watcher;
+        watcher.emplace();
+        ASSERT_TRUE(watcher->start()) << watcher->error();
+        ASSERT_TRUE(run_gtk_until("the item's registration", [&] { return !watcher->items().empty(); }));
+        EXPECT_EQ(watcher->items()[0].sender, our_name);
+        const ItemReading reading = read_own_item(path);
+        EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(reading.title, "Plumeboard");
+        EXPECT_EQ(reading.status, "Active");
+        EXPECT_EQ(reading.layout, "Plumeboard 열기\n[x] 바탕화면 달력 위젯\n---\n종료\n");
+    }
 }
 
 // The template's colour follows the theme: light text on a dark theme,
