@@ -1,6 +1,7 @@
 #include "platform/shell/updater/minisign.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -218,24 +219,37 @@ TEST(Minisign, MalformedPublicKeysAreRefused) {
 }
 
 // A legacy signature covers the whole package, which is kept to be checked:
-// up to 256 MiB of it, not one byte more.
+// up to 256 MiB of it, not one byte more. The bytes are untouched pages of
+// an anonymous mapping, which cost nothing to read.
 TEST(Minisign, ALegacySignatureTakesAPackageOfUpTo256MiB) {
     const TestSigner signer;
     const auto key = MinisignPublicKey::parse(signer.public_key_file());
     const auto sig =
         MinisignSignature::parse(signer.signature_file(as_bytes(std::string("x")), SigAlgorithm::Legacy));
     ASSERT_TRUE(key.ok() && sig.ok());
-    ASSERT_EQ(StreamingVerifier::kMaxLegacyMessageBytes, std::size_t(256) << 20);
-    const std::vector<std::uint8_t> piece(std::size_t(1) << 20, 'p');
-    for (const bool one_more : {false, true}) {
-        SCOPED_TRACE(one_more ? "256 MiB and a byte" : "256 MiB");
+    constexpr std::size_t kLimit = std::size_t(256) << 20;
+    ASSERT_EQ(StreamingVerifier::kMaxLegacyMessageBytes, kLimit);
+    void* zeros = ::mmap(nullptr, kLimit + 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(zeros, MAP_FAILED);
+    const std::span<const std::uint8_t> package(static_cast<const std::uint8_t*>(zeros), kLimit + 1);
+    const struct {
+        const char* name;
+        std::vector<std::size_t> pieces;
+        std::string error;
+    } cases[] = {
+        {"256 MiB in two pieces", {1, kLimit - 1}, kFailed},
+        {"256 MiB and a byte", {kLimit + 1}, "The package is too large for a legacy signature"},
+        {"a byte, then 256 MiB", {1, kLimit}, "The package is too large for a legacy signature"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         StreamingVerifier verifier(*key, *sig);
-        for (std::size_t i = 0; i < 256; ++i) verifier.update(piece);
-        if (one_more) verifier.update(std::span(piece).first(1));
+        for (const std::size_t size : c.pieces) verifier.update(package.first(size));
         const Status st = verifier.finish();
         ASSERT_FALSE(st.ok());
-        EXPECT_EQ(st.error(), one_more ? "The package is too large for a legacy signature" : kFailed);
+        EXPECT_EQ(st.error(), c.error);
     }
+    ::munmap(zeros, kLimit + 1);
 }
 
 // Signs fresh data with the installed minisign tool, when there is one.
