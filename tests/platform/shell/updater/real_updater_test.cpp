@@ -102,7 +102,9 @@ TEST_F(Loopback, RefusesWhatCannotBeVerified) {
 HttpOptions short_limits() {
     HttpOptions options = test_ca();
     options.limits.connect_timeout = std::chrono::milliseconds(1000);
-    options.limits.low_speed_bytes = 1000;
+    // Far below the endless stream's rate, so a loaded machine's pauses in
+    // the server's pacing do not read as a slow transfer.
+    options.limits.low_speed_bytes = 100;
     options.limits.low_speed_time = std::chrono::seconds(1);
     options.limits.collected_timeout = std::chrono::milliseconds(3000);
     options.limits.collected_max_bytes = 64 * 1024;
@@ -117,8 +119,9 @@ TEST_F(Loopback, EveryRequestEndsAtItsLimit) {
     test::SilentListener no_tls;
     server.set_silent("/silent");
     server.set_stream("/trickle", test::Stream{1, std::chrono::milliseconds(200)});
-    // 2000 bytes a second, above the slowest allowed rate, for ever.
-    server.set_stream("/endless", test::Stream{200, std::chrono::milliseconds(100)});
+    // 10 000 bytes a second, a hundred times the slowest allowed rate, for
+    // ever: the total time-out ends it before the size limit would.
+    server.set_stream("/endless", test::Stream{500, std::chrono::milliseconds(50)});
     server.set_stream("/flood", test::Stream{64 * 1024});
     server.set_stream("/announced", test::Stream{64 * 1024, {}, {}, std::uint64_t(1) << 30});
     const struct {
