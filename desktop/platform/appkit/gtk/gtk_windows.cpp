@@ -411,6 +411,8 @@ bool GtkWindows::State::over_our_window(Point p) const {
 }
 
 void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
+    // No pointer query reaches a display that is gone.
+    if (ui::gtk::x11_display_lost()) return;
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return;
     int x = 0, y = 0;
@@ -590,7 +592,7 @@ WindowRef GtkWindows::key_window() const {
 
 Point GtkWindows::mouse_location() const {
     GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr) return {};
+    if (display == nullptr || ui::gtk::x11_display_lost()) return {};
     int x = 0, y = 0;
     gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
     return m_state->to_global({static_cast<double>(x), static_cast<double>(y)});

@@ -405,9 +405,15 @@ void GtkApp::Impl::startup() {
         signal_sources.push_back(g_unix_signal_add(signal, on_end_signal, core.get()));
     // A lost display ends the run through the same exit, with status 1.
     std::weak_ptr<GtkCore> weak = core;
-    ui::gtk::on_x11_display_lost(gdk_display_get_default(), [weak] {
-        if (auto held = weak.lock()) held->request_exit(1);
-    });
+    ui::gtk::on_x11_display_lost(
+        gdk_display_get_default(),
+        [weak] {
+            // First what must not be left behind, whatever the teardown on a
+            // dead display does.
+            remove_tray_folders_now();
+            if (auto held = weak.lock()) held->request_exit(1);
+        },
+        remove_tray_folders_now);
 }
 
 void GtkApp::Impl::run_loop() {

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "core/boundary.hpp"
 #include "core/diagnostics.hpp"
@@ -83,6 +85,16 @@ bool left_by_ended_run(const std::filesystem::path& folder) {
     if (ns != pid_namespace() || pid == static_cast<long>(::getpid())) return false;
     const auto running = process_start(pid);
     return !running || *running != start;
+}
+
+// The folders this process made and has not removed yet.
+std::mutex& own_folders_mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::vector<std::filesystem::path>& own_folders() {
+    static auto* folders = new std::vector<std::filesystem::path>();
+    return *folders;
 }
 
 // Removes the icon folders under `tmp` that runs of this user which no
@@ -304,12 +316,23 @@ struct GtkTrayHost::Impl {
             icon->menu.reset();
         }
         if (own_dir) {
+            std::lock_guard lock(own_folders_mutex());
+            std::erase(own_folders(), icon_dir);
             std::error_code ec;
             std::filesystem::remove_all(icon_dir, ec);
         }
         if (bus) g_object_unref(bus);
     }
 };
+
+void remove_tray_folders_now() {
+    std::lock_guard lock(own_folders_mutex());
+    for (const auto& folder : own_folders()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    own_folders().clear();
+}
 
 GtkTrayHost::GtkTrayHost(std::filesystem::path icon_dir) : m_impl(std::make_unique<Impl>()) {
     m_impl->icon_dir = std::move(icon_dir);
@@ -348,6 +371,10 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
         m_impl->icon_dir = dir;
         m_impl->own_dir = true;
         g_free(dir);
+        {
+            std::lock_guard lock(own_folders_mutex());
+            own_folders().push_back(m_impl->icon_dir);
+        }
         const std::string owner = owner_line();
         if (!g_file_set_contents((m_impl->icon_dir / kOwnerFile).c_str(), owner.c_str(),
                                  static_cast<gssize>(owner.size()), nullptr))

@@ -26,6 +26,10 @@ namespace pb::shell::gtk {
 // alpha kept. GTK thread.
 RgbaImage template_in_foreground(const RgbaImage& image);
 
+// Removes the icon folders the tray hosts of this process made, for an end
+// that skips their own teardown. Any thread.
+void remove_tray_folders_now();
+
 class GtkTrayHost {
 public:
     // `icon_dir`: where icon images are written for the indicator to read

@@ -678,6 +678,7 @@ Result<std::vector<Monitor>> GtkWebviewWindow::available_monitors_impl() const {
 
 Result<CursorPosition> GtkWebviewWindow::cursor_position_impl() const {
     return query<CursorPosition>([](Widgets& w) -> Result<CursorPosition> {
+        if (ui::gtk::x11_display_lost()) return Err{"the display is gone"};
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkSeat* seat = gdk_display_get_default_seat(display);
         GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;

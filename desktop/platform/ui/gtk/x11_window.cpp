@@ -53,17 +53,27 @@ void set_x11_bounding_shape(GdkWindow* window, const cairo_region_t* region, int
 namespace {
 
 struct DisplayLoss {
+    Display* display = nullptr;
     std::string line;
     std::function<void()> lost;
+    std::function<void()> last;
     std::atomic<bool> reported{false};
 };
 DisplayLoss* g_display_loss = nullptr;
 
 // Xlib's handler of a broken connection, on whichever thread met it: the
 // report and a call from the main loop, nothing that needs the display.
-int display_io_error(Display*) {
+int display_io_error(Display* broken) {
     DisplayLoss* loss = g_display_loss;
-    if (!loss || loss->reported.exchange(true)) return 0;
+    if (!loss) return 0;
+    const bool ours = broken == loss->display;
+    if (loss->reported.exchange(true)) {
+        if (!ours) {
+            if (loss->last) loss->last();
+            ::_exit(1);
+        }
+        return 0;
+    }
     const int saved = errno;
     const char* at = loss->line.data();
     std::size_t left = loss->line.size();
@@ -75,6 +85,12 @@ int display_io_error(Display*) {
         left -= static_cast<std::size_t>(n);
     }
     errno = saved;
+    // Xlib ends the process when this returns for a connection whose exit
+    // handler is not ours.
+    if (!ours) {
+        if (loss->last) loss->last();
+        ::_exit(1);
+    }
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer data) -> gboolean {
@@ -92,15 +108,21 @@ void display_io_exit(Display*, void*) {}
 
 }  // namespace
 
-void on_x11_display_lost(GdkDisplay* display, std::function<void()> lost) {
+bool x11_display_lost() {
+    return g_display_loss && g_display_loss->reported.load();
+}
+
+void on_x11_display_lost(GdkDisplay* display, std::function<void()> lost, std::function<void()> last) {
     if (!is_x11_display(display) || g_display_loss) return;
     const char* name = gdk_display_get_name(display);
     g_display_loss = new DisplayLoss();
     g_display_loss->line = std::string(program_invocation_short_name) +
                            ": lost the connection to the display " + (name ? name : "") + "\n";
     g_display_loss->lost = std::move(lost);
+    g_display_loss->last = std::move(last);
+    g_display_loss->display = GDK_DISPLAY_XDISPLAY(display);
     XSetIOErrorHandler(display_io_error);
-    XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(display), display_io_exit, nullptr);
+    XSetIOErrorExitHandler(g_display_loss->display, display_io_exit, nullptr);
 }
 
 struct RawPointerWatch::Impl {

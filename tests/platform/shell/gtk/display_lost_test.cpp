@@ -233,7 +233,10 @@ TEST_F(DisplayLost, EachProgramSaysSoOnceAndEndsWithStatusOneLeavingNoTrayFolder
         const auto said = lines_with(err, "lost the connection to the display");
         ASSERT_EQ(said.size(), 1u) << err;
         EXPECT_EQ(said[0], c.prefix + std::string("lost the connection to the display ") + display);
-        EXPECT_TRUE(tray_folders(tmp()).empty());
+        for (const auto& left : tray_folders(tmp()))
+            ADD_FAILURE() << "left " << left << " owner " << read_text(left / "owner") << " pid "
+                          << program.pid() << "\n"
+                          << err;
         if (std::string(c.name) == "host") {
             EXPECT_NE(read_text(log("host.out")).find("{\"exit\":1}"), std::string::npos);
         }
