@@ -389,13 +389,17 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
     w.title = o.title;
 
     w.content = webkit_user_content_manager_new();
-    webkit_user_content_manager_add_script(
-        w.content, webkit_user_script_new(page_api_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    webkit_user_content_manager_add_script(
-        w.content, webkit_user_script_new_for_world(
-                       bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
+    // The manager keeps a reference of its own to each script.
+    WebKitUserScript* page_api =
+        webkit_user_script_new(page_api_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(w.content, page_api);
+    webkit_user_script_unref(page_api);
+    WebKitUserScript* bridge = webkit_user_script_new_for_world(
+        bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(w.content, bridge);
+    webkit_user_script_unref(bridge);
     g_signal_connect(w.content,
                      (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                      G_CALLBACK(WindowSignals::script_message), self.get());
