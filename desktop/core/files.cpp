@@ -323,20 +323,6 @@ Status remove_file(const std::filesystem::path& target, const ReplaceOptions& op
     return Err{os_error("cannot remove", target, errno)};
 }
 
-Status write_in_place(const std::filesystem::path& path, std::string_view bytes) {
-    // Not truncated on opening: only a regular file is emptied and written,
-    // and opening a FIFO does not wait for a reader.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return Err{os_error("cannot open", path, errno)};
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Err{os_error("cannot write", path, errno)};
-    if (!S_ISREG(st.st_mode)) return Err{fmt::format("cannot write {}: not a regular file", path.string())};
-    if (::ftruncate(fd.get(), 0) != 0) return Err{os_error("cannot write", path, errno)};
-    PB_TRY(write_all(fd.get(), bytes, path));
-    if (fd.close() != 0) return Err{os_error("cannot write", path, errno)};
-    return ok_status();
-}
-
 Status create_directories(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

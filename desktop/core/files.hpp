@@ -1,6 +1,6 @@
 #pragma once
 // Files: whole-file reads with a size limit, atomic replacement through a
-// temporary sibling, in-place rewrites, and directory creation.
+// temporary sibling, and directory creation.
 //
 // Reads never block and never take anything but a regular file: a FIFO, a
 // socket, a device or a directory in a file's place reads as unreadable.
@@ -85,11 +85,6 @@ Status replace_atomically(const std::filesystem::path& target, std::string_view 
 // goes too); nothing there is fine. Without `folder_not_a_link`, or when
 // the folder is no link, as std::filesystem::remove.
 Status remove_file(const std::filesystem::path& target, const ReplaceOptions& options = {});
-
-// Rewrites `path` in place: created (mode 0666 less the umask) or emptied,
-// then written. A symbolic link at `path` is not followed, and anything but a
-// regular file is left alone: both fail.
-Status write_in_place(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates the directory and its missing parents; an existing directory is fine.
 Status create_directories(const std::filesystem::path& dir);

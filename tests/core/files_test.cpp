@@ -413,32 +413,6 @@ TEST_F(FilesTest, OnlyRegularFilesAreRead) {
     EXPECT_EQ(get(dir / "link"), "bytes");
 }
 
-// The in-place rewrite: a regular file is emptied and written; a link at the
-// name is not followed and nothing special is opened for long or written.
-TEST_F(FilesTest, InPlaceWritesOnlyARegularFile) {
-    const fs::path path = dir / "desktop-widget.json";
-    ASSERT_TRUE(write_in_place(path, "a much longer first version").ok());
-    ASSERT_TRUE(write_in_place(path, "second").ok());
-    EXPECT_EQ(get(path), "second");
-
-    put(dir / "victim", "victim's bytes");
-    fs::remove(path);
-    fs::create_symlink(dir / "victim", path);
-    EXPECT_FALSE(write_in_place(path, "x").ok());
-    EXPECT_EQ(get(dir / "victim"), "victim's bytes");
-    EXPECT_TRUE(fs::is_symlink(path));
-    fs::remove(path);
-    fs::create_symlink(dir / "nowhere", path);
-    EXPECT_FALSE(write_in_place(path, "x").ok());
-    EXPECT_FALSE(fs::exists(dir / "nowhere"));
-
-    for (const auto kind : pb::testing::all_specials()) {
-        SCOPED_TRACE(pb::testing::special_name(kind));
-        ASSERT_TRUE(pb::testing::plant_special(path, kind));
-        EXPECT_FALSE(write_in_place(path, "x").ok());
-    }
-}
-
 TEST_F(FilesTest, CreateDirectories) {
     EXPECT_TRUE(pb::files::create_directories(dir / "a" / "b" / "c").ok());
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));

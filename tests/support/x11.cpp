@@ -279,4 +279,77 @@ void ForeignWindow::raise() {
     XSync(m_impl->display, False);
 }
 
+struct OtherClients::Impl {
+    Display* display = nullptr;
+};
+
+OtherClients::OtherClients() : m_impl(new Impl) {
+    m_impl->display = XOpenDisplay(nullptr);
+}
+
+OtherClients::~OtherClients() {
+    if (m_impl->display) XCloseDisplay(m_impl->display);
+    delete m_impl;
+}
+
+bool OtherClients::connected() const {
+    return m_impl->display != nullptr;
+}
+
+namespace {
+
+// A window's title; a window that went away meanwhile has none.
+std::string title_of(Display* d, Window w) {
+    std::string out;
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type, &format,
+                           &n, &after, &data) == Success &&
+        data && type == utf8 && format == 8)
+        out.assign(reinterpret_cast<const char*>(data), n);
+    if (data) XFree(data);
+    if (!out.empty()) return out;
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) out = name;
+    if (name) XFree(name);
+    return out;
+}
+
+int ignore_errors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+std::uint64_t OtherClients::titled(const std::string& title) {
+    Display* d = m_impl->display;
+    if (!d) return 0;
+    // Windows of other clients may go while they are read.
+    auto* before = XSetErrorHandler(ignore_errors);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    std::uint64_t found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && found == 0; ++i)
+            if (title_of(d, children[i]) == title) found = children[i];
+    }
+    if (children) XFree(children);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    return found;
+}
+
+void OtherClients::move(std::uint64_t id, int x, int y) {
+    Display* d = m_impl->display;
+    if (!d) return;
+    auto* before = XSetErrorHandler(ignore_errors);
+    XMoveWindow(d, static_cast<Window>(id), x, y);
+    XSync(d, False);
+    XSetErrorHandler(before);
+}
+
 }  // namespace pb::testing::x11

@@ -126,4 +126,24 @@ private:
     Impl* m_impl;
 };
 
+// Another client's top-level windows as a window manager sees them, on a
+// connection of its own (no GDK needed): found by title, and moved.
+class OtherClients {
+public:
+    OtherClients();
+    ~OtherClients();
+    OtherClients(const OtherClients&) = delete;
+    OtherClients& operator=(const OtherClients&) = delete;
+
+    bool connected() const;
+    // The root's child titled `title` (_NET_WM_NAME, else WM_NAME); 0 for none.
+    std::uint64_t titled(const std::string& title);
+    // Moves the window's top-left corner to (x, y) and waits for the server.
+    void move(std::uint64_t id, int x, int y);
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
 }  // namespace pb::testing::x11

@@ -1,5 +1,5 @@
 // The desktop calendar window: its settings file "desktop-widget.json", read
-// afresh by every operation and rewritten in place, the switch, the window
+// afresh by every operation and replaced whole, the switch, the window
 // with its fixed options and placement, and its move listener.
 
 #include "src/lib/desktop_widget.hpp"
@@ -118,8 +118,10 @@ WidgetPrefs load_widget_prefs(const shell::AppHandle& app) {
 void save_widget_prefs(const shell::AppHandle& app, const WidgetPrefs& prefs) {
     const auto path = widget_prefs_path(app);
     if (!path) return;
-    // Rewritten in place (created or emptied); a failed write is dropped.
-    (void)files::write_in_place(*path, widget_prefs_text(prefs));
+    // Replaced whole, so a process killed mid-write leaves the old or the new
+    // file; a link at the name is replaced, never written through. A failed
+    // write is dropped.
+    (void)files::replace_atomically(*path, widget_prefs_text(prefs));
 }
 
 void set_desktop_widget_enabled(const shell::AppHandle& app, bool enabled) {

@@ -256,9 +256,10 @@ TEST_F(DesktopWidgetTest, WithoutADataDirectoryNothingIsWritten) {
     EXPECT_TRUE(handle().window("widget"));
 }
 
-// The file is rewritten in place, but never through a symbolic link at its
-// name: the linked file keeps its bytes (the link is still read).
-TEST_F(DesktopWidgetTest, ALinkAtThePrefsFileIsReadButNeverWrittenThrough) {
+// A link or a special file at the name is replaced by the new file, never
+// written through: the linked file keeps its bytes (the link is still read
+// first), and a FIFO reads as no file and blocks nothing.
+TEST_F(DesktopWidgetTest, ALinkOrSpecialFileAtThePrefsFileIsReplacedNeverWrittenThrough) {
     fs::create_directories(data_dir);
     const fs::path victim = data_dir / "elsewhere.json";
     std::ofstream(victim, std::ios::binary) << R"({"enabled":false,"x":5,"y":6})";
@@ -267,17 +268,20 @@ TEST_F(DesktopWidgetTest, ALinkAtThePrefsFileIsReadButNeverWrittenThrough) {
     app.tray_menu_event("tray_widget");
     EXPECT_TRUE(handle().window("widget"));
     EXPECT_EQ(files::read_file(victim).value(), R"({"enabled":false,"x":5,"y":6})");
-    EXPECT_TRUE(fs::is_symlink(prefs_path()));
-}
+    EXPECT_FALSE(fs::is_symlink(prefs_path()));
+    EXPECT_EQ(prefs(), R"({"enabled":true,"x":5,"y":6})") << "the link's target was read";
 
-// A FIFO at the file reads as no file and is not written: the switch works.
-TEST_F(DesktopWidgetTest, AFifoAtThePrefsFileReadsAsNoFile) {
-    ASSERT_TRUE(pb::testing::plant_special(prefs_path(), pb::testing::Special::fifo));
-    auto& app = start();
-    EXPECT_FALSE(handle().window("widget"));
     app.tray_menu_event("tray_widget");
-    EXPECT_TRUE(handle().window("widget"));
-    EXPECT_TRUE(fs::is_fifo(prefs_path()));
+    for (const auto kind : {pb::testing::Special::fifo, pb::testing::Special::socket}) {
+        SCOPED_TRACE(pb::testing::special_name(kind));
+        ASSERT_TRUE(pb::testing::plant_special(prefs_path(), kind));
+        EXPECT_EQ(load_widget_prefs(handle()), WidgetPrefs{});
+        app.tray_menu_event("tray_widget");
+        EXPECT_TRUE(handle().window("widget"));
+        EXPECT_EQ(prefs(), R"({"enabled":true,"x":null,"y":null})");
+        app.tray_menu_event("tray_widget");
+        EXPECT_FALSE(handle().window("widget"));
+    }
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 //
 // An indicator reports menu choices only: every click opens its menu, so
 // the icon-event handler, a tooltip and "menu on a left click" have nothing
-// to act on. A template image (its glyph in the alpha channel) is drawn in
-// the theme's panel foreground: the menu bar's text colour.
+// to act on. The panel's colour cannot be read, so a template image (its
+// glyph in the alpha channel) is given twice under one name: as a symbolic
+// icon ("<name>-symbolic.svg"), which hosts that draw symbolic icons colour
+// for their panel, and as a picture that reads on any panel ("<name>.png"):
+// the glyph in black inside a mid-grey halo that stands out from dark and
+// light panels alike.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,9 +27,20 @@
 
 namespace pb::shell::gtk {
 
-// `image` with every pixel's colour the theme's menu bar foreground, its
-// alpha kept. GTK thread.
-RgbaImage template_in_foreground(const RgbaImage& image);
+// The halo's colour: the grey that stands out alike from a dark panel
+// (#353535, 3.37:1) and a light one (#f6f5f4, 3.34:1; white, 3.62:1).
+inline constexpr std::uint8_t kHaloGrey = 0x86;
+
+// The template `image` for a panel of any colour: the glyph in black over a
+// kHaloGrey halo that extends it by `halo_width(image)` pixels on every
+// side, the picture that much larger on every side. Opaque where the glyph
+// is, the halo's coverage beyond it.
+RgbaImage template_with_halo(const RgbaImage& image);
+std::uint32_t halo_width(const RgbaImage& image);
+
+// The template `image` as a symbolic icon: an SVG of its size drawing the
+// glyph's alpha in black, one rectangle per run of equal alpha in a row.
+std::string template_as_symbolic_svg(const RgbaImage& image);
 
 // Removes the icon folders the tray hosts of this process made, for an end
 // that skips their own teardown. Any thread.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <optional>
 #include <thread>
 
@@ -50,6 +54,25 @@ RgbaImage black_glyph(std::uint32_t size) {
     RgbaImage image{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4, 0)};
     for (std::size_t i = 3; i < image.rgba.size(); i += 8) image.rgba[i] = 255;
     return image;
+}
+
+// A PNG or SVG file's pixels as RGBA; empty when it cannot be read.
+RgbaImage read_image(const std::string& file) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+    if (!pixbuf) return {};
+    if (!gdk_pixbuf_get_has_alpha(pixbuf)) {
+        g_object_unref(pixbuf);
+        return {};
+    }
+    const auto w = static_cast<std::uint32_t>(gdk_pixbuf_get_width(pixbuf));
+    const auto h = static_cast<std::uint32_t>(gdk_pixbuf_get_height(pixbuf));
+    RgbaImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+    for (std::size_t y = 0; y < h; ++y)
+        std::copy_n(pixels + y * stride, std::size_t{w} * 4, &out.rgba[y * w * 4]);
+    g_object_unref(pixbuf);
+    return out;
 }
 
 struct TrayFixture : GtkTest {
@@ -222,29 +245,23 @@ TEST_F(TrayFixture, TheItemRegistersWithTheWatcherAndExportsTheModelsMenu) {
     EXPECT_EQ(reading.layout, "Plumeboard 열기\n[x] 바탕화면 달력 위젯\n---\n종료\n");
 
     // The icon is the given template image, written where the item says:
-    // its glyph's alpha as given, drawn in the panel's foreground colour.
-    const std::string file = reading.icon_theme_path + "/" + reading.icon_name + ".png";
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
-    ASSERT_NE(pixbuf, nullptr) << file;
-    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 88);
-    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
+    // the picture for any panel under the item's name, the symbolic icon
+    // beside it, both the glyph's alpha.
     const RgbaImage given = black_glyph(88);
-    const RgbaImage expected = template_in_foreground(given);
-    ASSERT_EQ(expected.rgba.size(), given.rgba.size());
-    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const std::string file = reading.icon_theme_path + "/" + reading.icon_name + ".png";
+    const RgbaImage expected = template_with_halo(given);
+    const RgbaImage png = read_image(file);
+    ASSERT_EQ(png.width, expected.width) << file;
+    ASSERT_EQ(png.height, expected.height);
+    EXPECT_TRUE(png.rgba == expected.rgba);
+    const std::string symbolic = reading.icon_theme_path + "/" + reading.icon_name + "-symbolic.svg";
+    const RgbaImage drawn = read_image(symbolic);
+    ASSERT_EQ(drawn.width, 88u) << symbolic;
+    ASSERT_EQ(drawn.height, 88u);
     std::size_t mismatches = 0;
-    for (int y = 0; y < 88; ++y)
-        for (int x = 0; x < 88; ++x) {
-            const guchar* got = pixels + y * stride + x * 4;
-            const std::size_t at = (static_cast<std::size_t>(y) * 88 + static_cast<std::size_t>(x)) * 4;
-            if (got[3] != given.rgba[at + 3]) ++mismatches;
-            if (got[3] != 0 && (got[0] != expected.rgba[at] || got[1] != expected.rgba[at + 1] ||
-                                got[2] != expected.rgba[at + 2]))
-                ++mismatches;
-        }
+    for (std::size_t i = 3; i < given.rgba.size(); i += 4)
+        if (drawn.rgba[i] != given.rgba[i]) ++mismatches;
     EXPECT_EQ(mismatches, 0u);
-    g_object_unref(pixbuf);
 }
 
 // Reads the item of our own connection at its path while the test's thread
@@ -301,25 +318,96 @@ TEST_F(TrayFixture, WithoutAWatcherTheIconWaitsAndRegistersWhenOneComes) {
     }
 }
 
-// The template's colour follows the theme: light text on a dark theme,
-// dark text on a light one; the alpha stays the glyph's.
-TEST_F(TrayFixture, TheTemplateImageTakesTheThemesForeground) {
+double luminance(std::uint8_t grey) {
+    const double c = grey / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double contrast(std::uint8_t a, std::uint8_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The picture for any panel: the glyph black and opaque, a grey halo r
+// pixels wide around it (as far as the glyph's own coverage reaches), then
+// nothing; the same whatever the program's theme, and the halo's grey
+// stands 3:1 out from the darkest and the lightest panels.
+TEST_F(TrayFixture, TheTemplateReadsOnAnyPanel) {
+    EXPECT_GE(contrast(kHaloGrey, 0x35), 3.0);
+    EXPECT_GE(contrast(kHaloGrey, 0xff), 3.0);
+    EXPECT_GE(contrast(kHaloGrey, 0x00), 3.0) << "the glyph stands out from its halo";
+
+    struct Case {
+        const char* name;
+        std::uint32_t size;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> opaque;  // the glyph's pixels
+    };
+    const std::vector<Case> cases = {
+        {"one pixel in the middle", 22, {{11, 11}}},
+        {"a pixel at the corner", 22, {{0, 0}}},
+        {"a bar along the edge", 88, {{0, 40}, {1, 40}, {2, 40}, {3, 40}}},
+    };
     GtkSettings* settings = gtk_settings_get_default();
     gboolean was_dark = FALSE;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &was_dark, nullptr);
-    const RgbaImage glyph = black_glyph(88);
-    for (const bool dark : {false, true}) {
-        g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
-        const RgbaImage out = template_in_foreground(glyph);
-        ASSERT_EQ(out.rgba.size(), glyph.rgba.size());
-        const int luma = out.rgba[0] + out.rgba[1] + out.rgba[2];
-        if (dark)
-            EXPECT_GT(luma, 3 * 128) << "a dark theme draws the glyph light";
-        else
-            EXPECT_LT(luma, 3 * 128) << "a light theme draws the glyph dark";
-        for (std::size_t i = 3; i < out.rgba.size(); i += 4) ASSERT_EQ(out.rgba[i], glyph.rgba[i]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbaImage glyph{c.size, c.size, std::vector<std::uint8_t>(std::size_t{c.size} * c.size * 4, 0)};
+        for (auto [x, y] : c.opaque) glyph.rgba[(std::size_t{y} * c.size + x) * 4 + 3] = 255;
+        const auto r = static_cast<int>(halo_width(glyph));
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        const RgbaImage out = template_with_halo(glyph);
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+        EXPECT_TRUE(template_with_halo(glyph).rgba == out.rgba) << "the program's theme plays no part";
+        ASSERT_EQ(out.width, c.size + 2 * static_cast<std::uint32_t>(r));
+        ASSERT_EQ(out.rgba.size(), std::size_t{out.width} * out.height * 4);
+        for (std::uint32_t y = 0; y < out.height; ++y)
+            for (std::uint32_t x = 0; x < out.width; ++x) {
+                int nearest = INT32_MAX;  // squared distance to the glyph
+                bool on_glyph = false;
+                for (auto [gx, gy] : c.opaque) {
+                    const int dx = static_cast<int>(x) - r - static_cast<int>(gx);
+                    const int dy = static_cast<int>(y) - r - static_cast<int>(gy);
+                    nearest = std::min(nearest, dx * dx + dy * dy);
+                    on_glyph = on_glyph || (dx == 0 && dy == 0);
+                }
+                const std::uint8_t* px = &out.rgba[(std::size_t{y} * out.width + x) * 4];
+                const std::string at = std::to_string(x) + "," + std::to_string(y);
+                if (on_glyph) {
+                    ASSERT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}),
+                              (std::array<int, 4>{0, 0, 0, 255}))
+                        << at;
+                } else if (nearest <= r * r) {
+                    ASSERT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}),
+                              (std::array<int, 4>{kHaloGrey, kHaloGrey, kHaloGrey, 255}))
+                        << at;
+                } else {
+                    ASSERT_EQ(px[3], 0) << at;
+                }
+            }
     }
     g_object_set(settings, "gtk-application-prefer-dark-theme", was_dark, nullptr);
+}
+
+// A half-covered glyph pixel keeps its coverage over the halo's grey, and a
+// template larger than any panel draws is scaled down before its halo.
+TEST_F(TrayFixture, PartlyCoveredAndLargeTemplates) {
+    RgbaImage glyph{5, 5, std::vector<std::uint8_t>(5 * 5 * 4, 0)};
+    glyph.rgba[(2 * 5 + 2) * 4 + 3] = 128;
+    const RgbaImage out = template_with_halo(glyph);
+    const std::size_t r = halo_width(glyph);
+    const std::uint8_t* centre = &out.rgba[((2 + r) * out.width + 2 + r) * 4];
+    const std::uint8_t* beside = &out.rgba[((2 + r) * out.width + 3 + r) * 4];
+    EXPECT_EQ((std::array<int, 4>{beside[0], beside[1], beside[2], beside[3]}),
+              (std::array<int, 4>{kHaloGrey, kHaloGrey, kHaloGrey, 128}))
+        << "the halo is as covered as the glyph it surrounds";
+    EXPECT_EQ(centre[3], 192) << "the glyph over its halo";
+    EXPECT_LT(centre[0], kHaloGrey / 2) << "darker than the halo";
+
+    GtkTrayHost tray;
+    TrayIconSpec desc = tray_desc();
+    desc.icon = black_glyph(1024);
+    ASSERT_TRUE(tray.add(std::move(desc), app).ok());
 }
 
 TEST_F(TrayFixture, MenuChoicesReachTheHandlerWithTheApplication) {
