@@ -4,9 +4,9 @@
 // it is handed and describes it in its reply.
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
