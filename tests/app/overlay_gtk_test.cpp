@@ -537,9 +537,8 @@ std::uint64_t toplevel_named(const std::string& title) {
     return found;
 }
 
-// Under a window manager the stacking is its own: the overlay tells one runs
-// (and stops re-raising its windows) from the moment it starts.
-TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStartSoTheOverlayLeavesItTheStacking) {
+// A window manager is told from the moment it starts, and its end too.
+TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStart) {
     GSubprocess* wm = nullptr;
     std::vector<Step> steps = {
         act([] { EXPECT_FALSE(ui::gtk::window_manager_runs(gdk_display_get_default())); }),
@@ -566,6 +565,123 @@ TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStartSoTheOverlayLeavesItTheStacki
         g_subprocess_wait(wm, nullptr, nullptr);
         g_object_unref(wm);
     }
+}
+
+// Openbox on the private X server, for one test; stopped when it goes.
+class WindowManager {
+public:
+    WindowManager() {
+        GError* error = nullptr;
+        m_process =
+            g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error, "openbox", "--sm-disable", nullptr);
+        EXPECT_TRUE(m_process) << (error ? error->message : "");
+        if (error) g_error_free(error);
+    }
+    ~WindowManager() {
+        if (!m_process) return;
+        g_subprocess_force_exit(m_process);
+        g_subprocess_wait(m_process, nullptr, nullptr);
+        g_object_unref(m_process);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    GSubprocess* m_process = nullptr;
+};
+
+// Where window `a` lies in the root window's stacking against `b` (above:
+// greater).
+std::ptrdiff_t stacked_above(std::uint64_t a, std::uint64_t b) {
+    const auto order = testing::x11::stacking();
+    const auto at = [&](std::uint64_t id) {
+        return std::find(order.begin(), order.end(), id) - order.begin();
+    };
+    if (a == 0 || b == 0 || at(a) == static_cast<std::ptrdiff_t>(order.size()) ||
+        at(b) == static_cast<std::ptrdiff_t>(order.size()))
+        return 0;
+    return at(a) - at(b);
+}
+
+// Under openbox a full-screen window of another client, which has the
+// focus, does not cover the tab, and the tab's click (the pointer moved as a
+// mouse moves) reaches the tab. The summary takes the keyboard only while it
+// is key: Escape closes it, and the full-screen window keeps the focus and
+// has every key again after; a key while no overlay window is key is its.
+TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndKeepsTheKeyboard) {
+    auto wm = std::make_shared<WindowManager>();
+    std::shared_ptr<testing::x11::ForeignWindow> full;
+    const auto frame_of_full = [&] { return full ? full->frame() : 0; };
+    std::vector<Step> steps = {
+        until("the window manager", [] { return ui::gtk::window_manager_runs(gdk_display_get_default()); }),
+        act([&] {
+            full = std::make_shared<testing::x11::ForeignWindow>(
+                300, 200, 400, 300, testing::x11::ForeignWindow::State::full_screen);
+        }),
+        until("the full-screen window across the screen, with the focus",
+              [&] {
+                  const auto f = testing::x11::info(frame_of_full());
+                  return f.mapped && f.x == 0 && f.y == 0 && f.width == 1440 && f.height == 900 &&
+                         testing::x11::focus() == full->id();
+              }),
+        // Over the bare edge with relative motion.
+        act([] { testing::x11::move_to(60, 450); }),
+        until("the pointer in",
+              [] {
+                  return testing::x11::pointer() == testing::x11::RootPoint{60, 450};
+              }),
+        act([] { testing::x11::move_by(-100, 0); }),
+        until("the tab on screen", [] { return mapped(0); }),
+        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab over the full-screen window",
+              [&] { return stacked_above(x_read(overlay_window(0)).id, frame_of_full()) > 0; }),
+        act([&] {
+            const XWin tab = x_read(overlay_window(0));
+            EXPECT_TRUE(testing::x11::info(tab.id).override_redirect);
+            EXPECT_LE(std::abs(tab.y + 40 - 450), 1) << tab.y;
+            // Not key: the key is the full-screen window's.
+            testing::x11::escape_key();
+        }),
+        until("the tab painted over the full-screen window",
+              [] { return colours(0, x_read(overlay_window(0)).y, 24, 80) > 8; }),
+        until("Escape in the full-screen window", [&] { return full->key_presses() == 1; }),
+        // Raised over it again, it goes under the tab again.
+        act([&] { full->raise(); }),
+        until("the tab over the raised full-screen window",
+              [&] { return stacked_above(x_read(overlay_window(0)).id, frame_of_full()) > 0; }),
+        act([] { testing::x11::move_by(10, 0); }),
+        pause(0.05),
+        act([] {
+            button(1, true);
+            button(1, false);
+        }),
+        until("the summary on screen", [] { return mapped(1); }),
+        until("the summary over the full-screen window",
+              [&] { return stacked_above(x_read(overlay_window(1)).id, frame_of_full()) > 0; }),
+        act([&] {
+            const XWin s = x_read(overlay_window(1));
+            const XWin tab = x_read(overlay_window(0));
+            // Beside the tab.
+            EXPECT_GE(s.x, tab.x + tab.width - 1);
+            EXPECT_TRUE(testing::x11::info(s.id).override_redirect);
+            EXPECT_TRUE(testing::x11::keyboard_grabbed());
+            EXPECT_EQ(testing::x11::focus(), full->id());
+            testing::x11::escape_key();
+        }),
+        until("Escape closed the summary", [] { return !mapped(1); }),
+        act([&] {
+            EXPECT_EQ(full->key_presses(), 1);
+            EXPECT_EQ(testing::x11::focus(), full->id());
+            testing::x11::letter_key();
+        }),
+        until("the keyboard back with the full-screen window", [&] { return full->key_presses() == 2; }),
+        act([&] {
+            EXPECT_FALSE(testing::x11::keyboard_grabbed());
+            full.reset();
+            wm.reset();
+        }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
 }
 
 // Whether the calendar window `id` was mapped while its shape was empty and
