@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/build_settings.hpp"
 #include "macwidget/Sources/extension_main.hpp"
 #include "platform/widgetkit/gtk/gtk_widget_host.hpp"
 #include "platform/widgetkit/headless/widget_host.hpp"
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
                    const std::vector<std::string>& host_args, std::ostream& out, std::ostream& err) {
         if (!host_args.empty() && host_args[0] == "host") {
             return pb::widgetkit::gtk::run_desktop_host(
-                configurations, std::vector<std::string>(host_args.begin() + 1, host_args.end()), out, err);
+                configurations, std::vector<std::string>(host_args.begin() + 1, host_args.end()),
+                std::string(pb::config::build::kBundleIdentifier) + ".WidgetHost", out, err);
         }
         return pb::widgetkit::WidgetHost(std::move(configurations)).run(host_args, out, err);
     };

@@ -28,10 +28,13 @@
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/shape.hpp"
+#include "platform/widgetkit/gtk/layer_shell_placement.hpp"
 #include "platform/widgetkit/gtk/scheme_watch.hpp"
+#include "platform/widgetkit/gtk/single_instance.hpp"
 #include "platform/widgetkit/gtk/time_watch.hpp"
 #include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/host_settings.hpp"
+#include "platform/widgetkit/work_area_fit.hpp"
 
 namespace pb::widgetkit::gtk {
 
@@ -170,8 +173,8 @@ private:
 
 class DesktopHost {
 public:
-    DesktopHost(std::ostream& out, std::ostream& err, TimeWatchOptions time)
-        : m_out(out), m_err(err), m_time_options(std::move(time)) {}
+    DesktopHost(std::ostream& out, std::ostream& err, TimeWatchOptions time, DesktopSurfaces surfaces)
+        : m_out(out), m_err(err), m_time_options(std::move(time)), m_surfaces(surfaces) {}
     ~DesktopHost() {
         if (m_reload_source) g_source_remove(m_reload_source);
         if (m_monitor) {
@@ -207,11 +210,12 @@ public:
         if (!monitor) monitor = gdk_display_get_monitor(display, 0);
         GdkRectangle work{0, 0, 1280, 800};
         if (monitor) gdk_monitor_get_workarea(monitor, &work);
-        const auto frames =
+        auto frames =
             place_widgets(settings.widgets,
                           ui::Rect{static_cast<double>(work.x), static_cast<double>(work.y),
                                    static_cast<double>(work.width), static_cast<double>(work.height)},
                           kGap);
+        keep_on_screen(display, settings.widgets, frames);
 
         m_scheme = std::make_unique<SchemeWatch>([this](ui::ColorScheme scheme) { set_scheme(scheme); });
         watch_reload_marker(foundation::HeadlessWidgetCenter::marker_file(widgetkit_dir));
@@ -242,6 +246,7 @@ public:
     }
 
     ui::ColorScheme scheme() const { return m_scheme ? m_scheme->scheme() : ui::ColorScheme::light; }
+    DesktopSurfaces surfaces() const { return m_surfaces; }
 
     // One JSON object on its own line, flushed at once.
     template <class Fill>
@@ -286,6 +291,30 @@ public:
     }
 
 private:
+    // A position of the settings that lies off every monitor's work area is
+    // moved into the nearest one, with one line.
+    void keep_on_screen(GdkDisplay* display, const std::vector<HostedWidget>& widgets,
+                        std::vector<ui::Rect>& frames) {
+        std::vector<ui::Rect> areas;
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkRectangle r{0, 0, 0, 0};
+            gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &r);
+            areas.push_back({static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
+                             static_cast<double>(r.height)});
+        }
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            if (!widgets[i].position) continue;
+            const auto moved = moved_into_work_area(frames[i], areas);
+            if (!moved) continue;
+            diagnostic(widgets[i].configuration->kind() + " at " + point_text(frames[i]) +
+                       " lies off every monitor's work area; moved to " + point_text(*moved));
+            frames[i] = *moved;
+        }
+    }
+    static std::string point_text(ui::Rect r) {
+        return "(" + std::to_string(std::lround(r.x)) + ", " + std::to_string(std::lround(r.y)) + ")";
+    }
+
     void set_scheme(ui::ColorScheme scheme) {
         line([&](json::Writer& w) { w.key("scheme").string(scheme_name(scheme)); });
         for (auto& w : m_windows) w->scheme_changed();
@@ -337,6 +366,7 @@ private:
     ui::PangoMeasurer m_measurer;
     std::unique_ptr<SchemeWatch> m_scheme;
     TimeWatchOptions m_time_options;
+    DesktopSurfaces m_surfaces;
     std::unique_ptr<TimeWatch> m_time;
     bool m_display_lost = false;
     std::vector<std::unique_ptr<HostedWindow>> m_windows;
@@ -354,7 +384,11 @@ HostedWindow::HostedWindow(DesktopHost& host, const HostedWidget& widget, ui::Re
     const ui::Size window{frame.width + 2 * kShadowMargin, frame.height + 2 * kShadowMargin};
     m_window = std::make_unique<ui::gtk::ViewWindow>(window, std::move(options),
                                                      [this](ui::Size) { return content(); });
-    m_window->move_to({frame.x - kShadowMargin, frame.y - kShadowMargin});
+    const ui::Point origin{frame.x - kShadowMargin, frame.y - kShadowMargin};
+    if (host.surfaces() == DesktopSurfaces::layer_shell)
+        place_on_bottom_layer(m_window->gtk_window(), origin);
+    else
+        m_window->move_to(origin);
     m_window->set_pointer_handler([this](const ui::gtk::PointerEvent& event) { pointer(event); });
     reload();
 }
@@ -557,7 +591,8 @@ void HostedWindow::pointer(const ui::gtk::PointerEvent& event) {
 }  // namespace
 
 int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
-                     const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+                     const std::vector<std::string>& args, const std::string& session_name, std::ostream& out,
+                     std::ostream& err) {
     // --now T starts the clock at T; --clock-file and --zone-link stand in
     // for the system's clock and zone link (see time_watch.hpp).
     TimeWatchOptions time;
@@ -594,11 +629,26 @@ int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
     // loads the GL stack to rank visuals, which more than doubles the host's
     // memory. A GDK_GL the user set still wins.
     g_setenv("GDK_GL", "disable", FALSE);
+    SessionName name;
+    std::string claim_error;
+    switch (name.claim(session_name, claim_error)) {
+        case SessionClaim::owned:
+            break;
+        case SessionClaim::taken:
+            err << "plumeboard-widgets host: another widget host runs in this session; this one ends\n";
+            return 0;
+        case SessionClaim::unknown:
+            err << "plumeboard-widgets host: " << claim_error << "; another host may run as well\n";
+            break;
+    }
+    const DesktopSurfaces surfaces = choose_desktop_surfaces();
     if (!gtk_init_check(nullptr, nullptr)) {
         err << "plumeboard-widgets host: cannot open the display\n";
         return 1;
     }
-    DesktopHost host(out, err, std::move(time));
+    out << "{\"surfaces\":\"" << surfaces_name(surfaces) << "\"}\n";
+    out.flush();
+    DesktopHost host(out, err, std::move(time), surfaces);
     return host.run(configurations);
 }
 

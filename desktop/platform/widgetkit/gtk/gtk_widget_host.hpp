@@ -14,7 +14,8 @@
 // - a click opens the link under the pointer, else the widget's URL, when
 //   it is of the program's scheme, with the desktop's handler for that
 //   scheme; any other link is named on `err` and not opened.
-// It reports on `out`, one JSON object a line: each window shown, each entry
+// It reports on `out`, one JSON object a line: which surfaces the widgets
+// are (layer_shell_placement.hpp), each window shown, each entry
 // it moves to, each entry painted, each reload-all, each URL opened, and its
 // end. It runs until
 // SIGTERM or SIGINT. `--now T` sets the clock to T (seconds since 1970) when
@@ -29,8 +30,11 @@
 
 namespace pb::widgetkit::gtk {
 
-// `args` are the words after "host". The exit code is returned.
+// `args` are the words after "host". `session_name` is the name on the
+// session bus that keeps the host one per session (single_instance.hpp): a
+// second host says so on `err` and ends with 0. The exit code is returned.
 int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
-                     const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+                     const std::vector<std::string>& args, const std::string& session_name, std::ostream& out,
+                     std::ostream& err);
 
 }  // namespace pb::widgetkit::gtk
