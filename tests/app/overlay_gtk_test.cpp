@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"
+#include "support/child_process.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/gtk_run.hpp"
@@ -680,6 +683,178 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
             full.reset();
             wm.reset();
         }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Under sway: the compositor's own pointer (a device on its seat), its tree
+// and its screenshots. Runs inside tests/support/sway_session (the CTest
+// entry overlay_gtk.sway); skipped elsewhere.
+namespace sway {
+
+bool here() {
+    return std::getenv("SWAYSOCK") != nullptr && std::getenv("PB_POINTER_SOCKET") != nullptr &&
+           std::getenv("PB_WL_POINTER_EXE") != nullptr;
+}
+
+// One command of the pointer device; done once sway has taken it.
+void pointer(std::vector<std::string> args) {
+    args.insert(args.begin(), std::getenv("PB_POINTER_SOCKET"));
+    const auto out = testing::run_child({std::getenv("PB_WL_POINTER_EXE"), args});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+}
+
+void move_by(int dx, int dy) {
+    pointer({"move", std::to_string(dx), std::to_string(dy)});
+}
+
+std::string msg(std::vector<std::string> args) {
+    const auto out = testing::run_child({"swaymsg", std::move(args)});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+    return out.out;
+}
+
+// A screenshot of the output through the compositor; kept in PB_SHOT_DIR
+// under `name` when that is set.
+std::string shot(const std::filesystem::path& dir, const std::string& name) {
+    const auto path = (dir / (name + ".png")).string();
+    const auto out = testing::run_child({"grim", {path}});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+    if (const char* keep = std::getenv("PB_SHOT_DIR"))
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / (name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return path;
+}
+
+// Distinct colours in a rectangle of a screenshot.
+std::size_t colours_in(const std::string& png, int x, int y, int width, int height) {
+    GdkPixbuf* image = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    if (image == nullptr) return 0;
+    const int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
+    const int n = gdk_pixbuf_get_n_channels(image), stride = gdk_pixbuf_get_rowstride(image);
+    const guchar* pixels = gdk_pixbuf_get_pixels(image);
+    std::set<std::uint32_t> seen;
+    for (int j = std::max(0, y); j < std::min(h, y + height); ++j)
+        for (int i = std::max(0, x); i < std::min(w, x + width); ++i) {
+            const guchar* p = pixels + j * stride + i * n;
+            seen.insert(static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 |
+                        p[2]);
+        }
+    g_object_unref(image);
+    return seen.size();
+}
+
+}  // namespace sway
+
+// Under sway (Xwayland), the compositor's own pointer pushed to x = 0 over
+// the bare desktop brings the tab out at the left edge, a click on it opens
+// the summary beside it, a click on a check mark reaches the page, Escape
+// closes the summary, and a full-screen window covers neither the tab nor
+// the summary. The pointer moves only through sway's input.
+TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDesktopAndAFullScreenWindow) {
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session (overlay_gtk.sway)";
+    const std::filesystem::path shots = m_temp.path();
+    std::shared_ptr<testing::x11::ForeignWindow> full;
+    double pushed = 0;
+    // Where sway's cursor is, in the output's pixels (tracked from a corner).
+    int px = 0, py = 0;
+    const auto go = [&](int x, int y) {
+        sway::move_by(x - px, y - py);
+        px = x;
+        py = y;
+    };
+    std::vector<Step> steps = {
+        act([&] {
+            // XWayland that offers no XWAYLAND extension is told all the same,
+            // and its edge strip made.
+            EXPECT_TRUE(ui::gtk::is_xwayland(gdk_display_get_default()));
+            // The main window to another workspace: the left edge is bare.
+            sway::msg(
+                {"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
+            // The top right corner, then in from the edge.
+            sway::move_by(3000, -3000);
+            px = 1439;
+            py = 0;
+            go(60, 450);
+        }),
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        act([&] {
+            EXPECT_FALSE(mapped(0));
+            go(0, 450);
+            pushed = main_queue().uptime();
+        }),
+        until("the tab on screen", [] { return mapped(0); }),
+        act([&] {
+            // A figure for the report, not a limit: the case waits for the map.
+            std::printf("sway: the tab mapped %.0f ms after the pointer reached the edge\n",
+                        (main_queue().uptime() - pushed) * 1000);
+        }),
+        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab in sway's screenshot",
+              [&] { return sway::colours_in(sway::shot(shots, "sway-tab"), 0, 410, 24, 80) > 8; }),
+        act([&] {
+            EXPECT_LE(std::abs(x_read(overlay_window(0)).y + 40 - 450), 1);
+            go(10, 450);
+            sway::pointer({"click"});
+        }),
+        until("the summary on screen", [] { return mapped(1); }),
+        until("the summary painted in sway's screenshot",
+              [&] {
+                  const XWin s = x_read(overlay_window(1));
+                  return s.mapped && sway::colours_in(sway::shot(shots, "sway-summary"), s.x + 20, s.y + 20,
+                                                      s.width - 40, s.height - 40) > 8;
+              }),
+        act([&] {
+            const XWin s = x_read(overlay_window(1));
+            const XWin tab = x_read(overlay_window(0));
+            EXPECT_GE(s.x, tab.x + tab.width - 1);
+            const auto mark =
+                node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
+            ASSERT_TRUE(mark);
+            go(s.x + static_cast<int>(mark->x), s.y + static_cast<int>(mark->y));
+            sway::pointer({"click"});
+        }),
+        until_events("the completion on the page",
+                     [](const std::string& e) {
+                         return count_in(
+                                    e, R"(\"action\":\"complete\",\"noteId\":\"n1\",\"taskId\":\"t1\")") == 1;
+                     }),
+        // Keys come through Xwayland's XTest: the compositor's seat has no
+        // keyboard here.
+        act([] { testing::x11::escape_key(); }),
+        until("Escape closed the summary", [] { return !mapped(1); }),
+        // A full-screen window (an X client's) over the whole output.
+        act([&] {
+            go(700, 450);
+            full = std::make_shared<testing::x11::ForeignWindow>(
+                300, 200, 400, 300, testing::x11::ForeignWindow::State::full_screen);
+        }),
+        until("the tab retracted", [] { return !mapped(0); }),
+        until("the full-screen window in sway's tree",
+              [] {
+                  return sway::msg({"-t", "get_tree"}).find("\"fullscreen_mode\": 1") != std::string::npos;
+              }),
+        until("the full-screen window painted white",
+              [&] { return sway::colours_in(sway::shot(shots, "sway-full"), 0, 400, 300, 100) == 1; }),
+        act([&] { go(0, 450); }),
+        until("the tab over the full-screen window", [] { return mapped(0); }),
+        until("the tab at rest over it", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab in sway's screenshot over the full-screen window",
+              [&] { return sway::colours_in(sway::shot(shots, "sway-full-tab"), 0, 410, 24, 80) > 8; }),
+        act([&] {
+            go(10, 450);
+            sway::pointer({"click"});
+        }),
+        until("the summary over the full-screen window", [] { return mapped(1); }),
+        until("the summary painted over the full-screen window in sway's screenshot",
+              [&] {
+                  const XWin s = x_read(overlay_window(1));
+                  return s.mapped && sway::colours_in(sway::shot(shots, "sway-full-summary"), s.x + 20,
+                                                      s.y + 20, s.width - 40, s.height - 40) > 8;
+              }),
+        act([] { testing::x11::escape_key(); }),
+        until("Escape closed the summary over the full-screen window", [] { return !mapped(1); }),
+        act([&] { full.reset(); }),
     };
     EXPECT_EQ(run(std::move(steps)), 0);
 }
