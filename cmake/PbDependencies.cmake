@@ -62,6 +62,8 @@ endif()
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 # X11 with XInput 2: the overlay's pointer monitors see the pointer anywhere.
 pkg_check_modules(XINPUT2 REQUIRED IMPORTED_TARGET x11 xi)
+# RandR: the outputs tell XWayland apart from other X servers.
+pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
 
 if(PB_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

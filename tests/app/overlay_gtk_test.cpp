@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"
+#include "support/child_process.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/gtk_run.hpp"
@@ -537,9 +540,8 @@ std::uint64_t toplevel_named(const std::string& title) {
     return found;
 }
 
-// Under a window manager the stacking is its own: the overlay tells one runs
-// (and stops re-raising its windows) from the moment it starts.
-TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStartSoTheOverlayLeavesItTheStacking) {
+// A window manager is told from the moment it starts, and its end too.
+TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStart) {
     GSubprocess* wm = nullptr;
     std::vector<Step> steps = {
         act([] { EXPECT_FALSE(ui::gtk::window_manager_runs(gdk_display_get_default())); }),
@@ -566,6 +568,295 @@ TEST_F(OverlayGtk, AWindowManagerIsToldFromItsStartSoTheOverlayLeavesItTheStacki
         g_subprocess_wait(wm, nullptr, nullptr);
         g_object_unref(wm);
     }
+}
+
+// Openbox on the private X server, for one test; stopped when it goes.
+class WindowManager {
+public:
+    WindowManager() {
+        GError* error = nullptr;
+        m_process =
+            g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error, "openbox", "--sm-disable", nullptr);
+        EXPECT_TRUE(m_process) << (error ? error->message : "");
+        if (error) g_error_free(error);
+    }
+    ~WindowManager() {
+        if (!m_process) return;
+        g_subprocess_force_exit(m_process);
+        g_subprocess_wait(m_process, nullptr, nullptr);
+        g_object_unref(m_process);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    GSubprocess* m_process = nullptr;
+};
+
+// Where window `a` lies in the root window's stacking against `b` (above:
+// greater).
+std::ptrdiff_t stacked_above(std::uint64_t a, std::uint64_t b) {
+    const auto order = testing::x11::stacking();
+    const auto at = [&](std::uint64_t id) {
+        return std::find(order.begin(), order.end(), id) - order.begin();
+    };
+    if (a == 0 || b == 0 || at(a) == static_cast<std::ptrdiff_t>(order.size()) ||
+        at(b) == static_cast<std::ptrdiff_t>(order.size()))
+        return 0;
+    return at(a) - at(b);
+}
+
+// Under openbox a full-screen window of another client, which has the
+// focus, does not cover the tab, and the tab's click (the pointer moved as a
+// mouse moves) reaches the tab. The summary takes the keyboard only while it
+// is key: Escape closes it, and the full-screen window keeps the focus and
+// has every key again after; a key while no overlay window is key is its.
+TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndKeepsTheKeyboard) {
+    auto wm = std::make_shared<WindowManager>();
+    std::shared_ptr<testing::x11::ForeignWindow> full;
+    const auto frame_of_full = [&] { return full ? full->frame() : 0; };
+    std::vector<Step> steps = {
+        until("the window manager", [] { return ui::gtk::window_manager_runs(gdk_display_get_default()); }),
+        act([&] {
+            full = std::make_shared<testing::x11::ForeignWindow>(
+                300, 200, 400, 300, testing::x11::ForeignWindow::State::full_screen);
+        }),
+        until("the full-screen window across the screen, with the focus",
+              [&] {
+                  const auto f = testing::x11::info(frame_of_full());
+                  return f.mapped && f.x == 0 && f.y == 0 && f.width == 1440 && f.height == 900 &&
+                         testing::x11::focus() == full->id();
+              }),
+        // Over the bare edge with relative motion.
+        act([] { testing::x11::move_to(60, 450); }),
+        until("the pointer in",
+              [] {
+                  return testing::x11::pointer() == testing::x11::RootPoint{60, 450};
+              }),
+        act([] { testing::x11::move_by(-100, 0); }),
+        until("the tab on screen", [] { return mapped(0); }),
+        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab over the full-screen window",
+              [&] { return stacked_above(x_read(overlay_window(0)).id, frame_of_full()) > 0; }),
+        act([&] {
+            const XWin tab = x_read(overlay_window(0));
+            EXPECT_TRUE(testing::x11::info(tab.id).override_redirect);
+            EXPECT_LE(std::abs(tab.y + 40 - 450), 1) << tab.y;
+            // Not key: the key is the full-screen window's.
+            testing::x11::escape_key();
+        }),
+        until("the tab painted over the full-screen window",
+              [] { return colours(0, x_read(overlay_window(0)).y, 24, 80) > 8; }),
+        until("Escape in the full-screen window", [&] { return full->key_presses() == 1; }),
+        // Raised over it again, it goes under the tab again.
+        act([&] { full->raise(); }),
+        until("the tab over the raised full-screen window",
+              [&] { return stacked_above(x_read(overlay_window(0)).id, frame_of_full()) > 0; }),
+        act([] { testing::x11::move_by(10, 0); }),
+        pause(0.05),
+        act([] {
+            button(1, true);
+            button(1, false);
+        }),
+        until("the summary on screen", [] { return mapped(1); }),
+        until("the summary over the full-screen window",
+              [&] { return stacked_above(x_read(overlay_window(1)).id, frame_of_full()) > 0; }),
+        act([&] {
+            const XWin s = x_read(overlay_window(1));
+            const XWin tab = x_read(overlay_window(0));
+            // Beside the tab.
+            EXPECT_GE(s.x, tab.x + tab.width - 1);
+            EXPECT_TRUE(testing::x11::info(s.id).override_redirect);
+            EXPECT_TRUE(testing::x11::keyboard_grabbed());
+            EXPECT_EQ(testing::x11::focus(), full->id());
+            testing::x11::escape_key();
+        }),
+        until("Escape closed the summary", [] { return !mapped(1); }),
+        act([&] {
+            EXPECT_EQ(full->key_presses(), 1);
+            EXPECT_EQ(testing::x11::focus(), full->id());
+            testing::x11::letter_key();
+        }),
+        until("the keyboard back with the full-screen window", [&] { return full->key_presses() == 2; }),
+        act([&] {
+            EXPECT_FALSE(testing::x11::keyboard_grabbed());
+            full.reset();
+            wm.reset();
+        }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Under sway: the compositor's own pointer (a device on its seat), its tree
+// and its screenshots. Runs inside tests/support/sway_session (the CTest
+// entry overlay_gtk.sway); skipped elsewhere.
+namespace sway {
+
+bool here() {
+    return std::getenv("SWAYSOCK") != nullptr && std::getenv("PB_POINTER_SOCKET") != nullptr &&
+           std::getenv("PB_WL_POINTER_EXE") != nullptr;
+}
+
+// One command of the pointer device; done once sway has taken it.
+void pointer(std::vector<std::string> args) {
+    args.insert(args.begin(), std::getenv("PB_POINTER_SOCKET"));
+    const auto out = testing::run_child({std::getenv("PB_WL_POINTER_EXE"), args});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+}
+
+void move_by(int dx, int dy) {
+    pointer({"move", std::to_string(dx), std::to_string(dy)});
+}
+
+std::string msg(std::vector<std::string> args) {
+    const auto out = testing::run_child({"swaymsg", std::move(args)});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+    return out.out;
+}
+
+// A screenshot of the output through the compositor; kept in PB_SHOT_DIR
+// under `name` when that is set.
+std::string shot(const std::filesystem::path& dir, const std::string& name) {
+    const auto path = (dir / (name + ".png")).string();
+    const auto out = testing::run_child({"grim", {path}});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+    if (const char* keep = std::getenv("PB_SHOT_DIR"))
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / (name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return path;
+}
+
+// Distinct colours in a rectangle of a screenshot.
+std::size_t colours_in(const std::string& png, int x, int y, int width, int height) {
+    GdkPixbuf* image = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    if (image == nullptr) return 0;
+    const int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
+    const int n = gdk_pixbuf_get_n_channels(image), stride = gdk_pixbuf_get_rowstride(image);
+    const guchar* pixels = gdk_pixbuf_get_pixels(image);
+    std::set<std::uint32_t> seen;
+    for (int j = std::max(0, y); j < std::min(h, y + height); ++j)
+        for (int i = std::max(0, x); i < std::min(w, x + width); ++i) {
+            const guchar* p = pixels + j * stride + i * n;
+            seen.insert(static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 |
+                        p[2]);
+        }
+    g_object_unref(image);
+    return seen.size();
+}
+
+}  // namespace sway
+
+// Under sway (Xwayland), the compositor's own pointer pushed to x = 0 over
+// the bare desktop brings the tab out at the left edge, a click on it opens
+// the summary beside it, a click on a check mark reaches the page, Escape
+// closes the summary, and a full-screen window covers neither the tab nor
+// the summary. The pointer moves only through sway's input.
+TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDesktopAndAFullScreenWindow) {
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session (overlay_gtk.sway)";
+    const std::filesystem::path shots = m_temp.path();
+    std::shared_ptr<testing::x11::ForeignWindow> full;
+    double pushed = 0;
+    // Where sway's cursor is, in the output's pixels (tracked from a corner).
+    int px = 0, py = 0;
+    const auto go = [&](int x, int y) {
+        sway::move_by(x - px, y - py);
+        px = x;
+        py = y;
+    };
+    std::vector<Step> steps = {
+        act([&] {
+            // XWayland that offers no XWAYLAND extension is told all the same,
+            // and its edge strip made.
+            EXPECT_TRUE(ui::gtk::is_xwayland(gdk_display_get_default()));
+            // The main window to another workspace: the left edge is bare.
+            sway::msg(
+                {"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
+            // The top right corner, then in from the edge.
+            sway::move_by(3000, -3000);
+            px = 1439;
+            py = 0;
+            go(60, 450);
+        }),
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        act([&] {
+            EXPECT_FALSE(mapped(0));
+            go(0, 450);
+            pushed = main_queue().uptime();
+        }),
+        until("the tab on screen", [] { return mapped(0); }),
+        act([&] {
+            // A figure for the report, not a limit: the case waits for the map.
+            std::printf("sway: the tab mapped %.0f ms after the pointer reached the edge\n",
+                        (main_queue().uptime() - pushed) * 1000);
+        }),
+        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab in sway's screenshot",
+              [&] { return sway::colours_in(sway::shot(shots, "sway-tab"), 0, 410, 24, 80) > 8; }),
+        act([&] {
+            EXPECT_LE(std::abs(x_read(overlay_window(0)).y + 40 - 450), 1);
+            go(10, 450);
+            sway::pointer({"click"});
+        }),
+        until("the summary on screen", [] { return mapped(1); }),
+        until("the summary painted in sway's screenshot",
+              [&] {
+                  const XWin s = x_read(overlay_window(1));
+                  return s.mapped && sway::colours_in(sway::shot(shots, "sway-summary"), s.x + 20, s.y + 20,
+                                                      s.width - 40, s.height - 40) > 8;
+              }),
+        act([&] {
+            const XWin s = x_read(overlay_window(1));
+            const XWin tab = x_read(overlay_window(0));
+            EXPECT_GE(s.x, tab.x + tab.width - 1);
+            const auto mark =
+                node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
+            ASSERT_TRUE(mark);
+            go(s.x + static_cast<int>(mark->x), s.y + static_cast<int>(mark->y));
+            sway::pointer({"click"});
+        }),
+        until_events("the completion on the page",
+                     [](const std::string& e) {
+                         return count_in(
+                                    e, R"(\"action\":\"complete\",\"noteId\":\"n1\",\"taskId\":\"t1\")") == 1;
+                     }),
+        // Keys come through Xwayland's XTest: the compositor's seat has no
+        // keyboard here.
+        act([] { testing::x11::escape_key(); }),
+        until("Escape closed the summary", [] { return !mapped(1); }),
+        // A full-screen window (an X client's) over the whole output.
+        act([&] {
+            go(700, 450);
+            full = std::make_shared<testing::x11::ForeignWindow>(
+                300, 200, 400, 300, testing::x11::ForeignWindow::State::full_screen);
+        }),
+        until("the tab retracted", [] { return !mapped(0); }),
+        until("the full-screen window in sway's tree",
+              [] {
+                  return sway::msg({"-t", "get_tree"}).find("\"fullscreen_mode\": 1") != std::string::npos;
+              }),
+        until("the full-screen window painted white",
+              [&] { return sway::colours_in(sway::shot(shots, "sway-full"), 0, 400, 300, 100) == 1; }),
+        act([&] { go(0, 450); }),
+        until("the tab over the full-screen window", [] { return mapped(0); }),
+        until("the tab at rest over it", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab in sway's screenshot over the full-screen window",
+              [&] { return sway::colours_in(sway::shot(shots, "sway-full-tab"), 0, 410, 24, 80) > 8; }),
+        act([&] {
+            go(10, 450);
+            sway::pointer({"click"});
+        }),
+        until("the summary over the full-screen window", [] { return mapped(1); }),
+        until("the summary painted over the full-screen window in sway's screenshot",
+              [&] {
+                  const XWin s = x_read(overlay_window(1));
+                  return s.mapped && sway::colours_in(sway::shot(shots, "sway-full-summary"), s.x + 20,
+                                                      s.y + 20, s.width - 40, s.height - 40) > 8;
+              }),
+        act([] { testing::x11::escape_key(); }),
+        until("Escape closed the summary over the full-screen window", [] { return !mapped(1); }),
+        act([&] { full.reset(); }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
 }
 
 // Whether the calendar window `id` was mapped while its shape was empty and

@@ -1,6 +1,7 @@
 #include "support/x11.hpp"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -69,6 +70,13 @@ void release_buttons() {
     for (unsigned b = 1; b <= 3; ++b)
         if ((mask & held[b - 1]) != 0) XTestFakeButtonEvent(xdisplay(), b, False, CurrentTime);
     XSync(xdisplay(), False);
+}
+
+void letter_key() {
+    const KeyCode code = XKeysymToKeycode(xdisplay(), XK_a);
+    XTestFakeKeyEvent(xdisplay(), code, True, CurrentTime);
+    XTestFakeKeyEvent(xdisplay(), code, False, CurrentTime);
+    XFlush(xdisplay());
 }
 
 void escape_key() {
@@ -247,12 +255,23 @@ int BellWatch::bells() {
     return m_impl->bells;
 }
 
+bool keyboard_grabbed() {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return false;
+    const int status =
+        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XCloseDisplay(d);
+    return status == AlreadyGrabbed;
+}
+
 struct ForeignWindow::Impl {
     Display* display = nullptr;
     Window window = 0;
+    int keys = 0;
 };
 
-ForeignWindow::ForeignWindow(int x, int y, int width, int height) : m_impl(new Impl) {
+ForeignWindow::ForeignWindow(int x, int y, int width, int height, State state) : m_impl(new Impl) {
     m_impl->display = XOpenDisplay(nullptr);
     if (!m_impl->display) return;
     Display* d = m_impl->display;
@@ -260,6 +279,12 @@ ForeignWindow::ForeignWindow(int x, int y, int width, int height) : m_impl(new I
                                          static_cast<unsigned>(height), 0, BlackPixel(d, DefaultScreen(d)),
                                          WhitePixel(d, DefaultScreen(d)));
     XStoreName(d, m_impl->window, "a plain window");
+    XSelectInput(d, m_impl->window, KeyPressMask);
+    if (state == State::full_screen) {
+        Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(d, m_impl->window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&full), 1);
+    }
     XMapRaised(d, m_impl->window);
     XSync(d, False);
 }
@@ -350,6 +375,39 @@ void OtherClients::move(std::uint64_t id, int x, int y) {
     XMoveWindow(d, static_cast<Window>(id), x, y);
     XSync(d, False);
     XSetErrorHandler(before);
+}
+
+void ForeignWindow::focus() {
+    if (!m_impl->display) return;
+    XSetInputFocus(m_impl->display, m_impl->window, RevertToPointerRoot, CurrentTime);
+    XSync(m_impl->display, False);
+}
+
+int ForeignWindow::key_presses() {
+    Display* d = m_impl->display;
+    if (!d) return -1;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == KeyPress) ++m_impl->keys;
+    }
+    return m_impl->keys;
+}
+
+std::uint64_t ForeignWindow::frame() const {
+    Display* d = m_impl->display;
+    if (!d) return 0;
+    Window at = m_impl->window;
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, at, &root, &parent, &children, &n)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return at;
+        at = parent;
+    }
 }
 
 }  // namespace pb::testing::x11

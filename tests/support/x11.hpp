@@ -32,6 +32,8 @@ void button(int button, bool down);
 // while holding one).
 void release_buttons();
 void escape_key();
+// Presses and releases a letter key.
+void letter_key();
 // The window that has the keyboard focus (0 for none, 1 for PointerRoot).
 std::uint64_t focus();
 
@@ -109,17 +111,29 @@ private:
     Impl* m_impl;
 };
 
+// Whether a client holds the keyboard grabbed: a grab of a connection of
+// its own is refused (and, when taken, let go at once).
+bool keyboard_grabbed();
+
 // A plain top-level window of another client (a connection of its own),
-// mapped over the given rectangle; raise() puts it on top again.
+// mapped over the given rectangle; raise() puts it on top again. A
+// full-screen one asks the window manager for that state from its map on.
 class ForeignWindow {
 public:
-    ForeignWindow(int x, int y, int width, int height);
+    enum class State { normal, full_screen };
+    ForeignWindow(int x, int y, int width, int height, State state = State::normal);
     ~ForeignWindow();
     ForeignWindow(const ForeignWindow&) = delete;
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
     std::uint64_t id() const;
     void raise();
+    // Gives it the input focus itself.
+    void focus();
+    // The key presses it received so far.
+    int key_presses();
+    // Its top-level ancestor (a window manager's frame, or itself).
+    std::uint64_t frame() const;
 
 private:
     struct Impl;

@@ -138,9 +138,10 @@ TEST_F(GtkWindowsTest, WithoutRawEventsTheGlobalMonitorsHearNothing) {
               (std::vector<std::string>{"local 1 mouse_moved 250,400 button left clicks 0 flags 0 key 0"}));
 }
 
-// A left press gives a window that may become key the keyboard (the X
-// focus); a right press does not, nor any press in a window that may not.
-// While one of ours is key, the keyboard follows to a window brought front.
+// A left press gives a window that may become key the keyboard; a right
+// press does not, nor any press in a window that may not. While one of ours
+// is key, the keyboard follows to a window brought front. Outside the window
+// manager's care the windows take it by a grab, never the X focus.
 TEST_F(GtkWindowsTest, ALeftPressMakesAWindowKeyAndTheKeyboardFollowsToOneBroughtFront) {
     auto a = backend().show(panel("a", kFrame));
     auto b = backend().show(panel("b", {700, 300, 200, 200}));
@@ -149,45 +150,115 @@ TEST_F(GtkWindowsTest, ALeftPressMakesAWindowKeyAndTheKeyboardFollowsToOneBrough
     auto c = backend().show(no_key);
     client().watch();
     WindowRef d;
-    const auto x_id = [](const WindowRef& w) { return GtkBackend::on_server(w).id; };
+    const std::uint64_t focus = x11::focus();
     EXPECT_TRUE(backend().play({
         backend().until_shown(a),
         backend().until_shown(b),
         backend().until_shown(c),
+        GtkBackend::act([&] {
+            for (const auto& w : {a, b, c})
+                EXPECT_TRUE(x11::info(GtkBackend::on_server(w).id).override_redirect);
+        }),
         backend().park(kOutside),
         backend().move({800, 400}, "local 2 mouse_moved"),
         backend().button(3, true, "view 2 right_mouse_down"),
         backend().button(3, false, "view 2 right_mouse_up"),
-        GtkBackend::act([&] { EXPECT_EQ(windows().key_window(), nullptr); }),
+        GtkBackend::act([&] {
+            EXPECT_EQ(windows().key_window(), nullptr);
+            EXPECT_FALSE(x11::keyboard_grabbed());
+        }),
         backend().move({1100, 400}, "local 3 mouse_moved"),
         backend().button(1, true, "view 3 mouse_down"),
         backend().button(1, false, "view 3 mouse_up"),
-        GtkBackend::act([&] { EXPECT_EQ(windows().key_window(), nullptr); }),
+        GtkBackend::act([&] {
+            EXPECT_EQ(windows().key_window(), nullptr);
+            EXPECT_FALSE(x11::keyboard_grabbed());
+        }),
         backend().move({250, 400}, "local 1 mouse_moved"),
-        // With no window manager the X server gives the keyboard to the
-        // window under the pointer, and GTK counts that window active: the
-        // press must still take the focus for it, so it keeps the keyboard
-        // once the pointer leaves.
-        backend().until("GTK counting the window under the pointer active",
-                        [&] { return gtk_window_is_active(gtk_window_of(*a)); }),
         backend().button(1, true, "view 1 mouse_down"),
         backend().button(1, false, "view 1 mouse_up"),
         backend().move({250, 600}, "global mouse_moved"),
         GtkBackend::act([&] {
             EXPECT_EQ(windows().key_window(), a);
             EXPECT_TRUE(a->is_key());
-            EXPECT_EQ(x11::focus(), x_id(a));
+            EXPECT_TRUE(x11::keyboard_grabbed());
+            EXPECT_EQ(x11::focus(), focus);
             d = backend().show(panel("d", {200, 600, 200, 100}));
+            d->set_cancel_operation(client().cancel(4));
         }),
         [&](Next next) { backend().until_shown(d)(next); },
-        backend().until("the keyboard in the window brought front", [&] { return x11::focus() == x_id(d); }),
         GtkBackend::act([&] {
             EXPECT_EQ(windows().key_window(), d);
             EXPECT_FALSE(a->is_key());
+            x11::escape_key();
+        }),
+        backend().until("Escape in the window brought front",
+                        [&] { return client().heard("cancel 4 key 4"); }),
+        GtkBackend::act([&] {
             d->order_out();
             EXPECT_EQ(windows().key_window(), nullptr);
+            GtkBackend::settle();
+            EXPECT_FALSE(x11::keyboard_grabbed());
+            EXPECT_EQ(x11::focus(), focus);
         }),
     }));
+}
+
+// The key window holds the keyboard by a grab while the user's window keeps
+// the focus: Escape reaches ours only while it is key, and every key goes
+// back to the user's window the moment ours stops being key (ordered out,
+// or a press in another client's window).
+TEST_F(GtkWindowsTest, TheKeyWindowHoldsTheKeyboardOnlyWhileKeyAndTheFocusStaysWithTheUsersWindow) {
+    x11::ForeignWindow user(700, 250, 300, 300);
+    user.focus();
+    auto a = backend().show(panel("a", kFrame));
+    a->set_cancel_operation(client().cancel(1));
+    client().watch();
+    const auto cancels = [&] {
+        return std::count_if(client().told.begin(), client().told.end(),
+                             [](const std::string& l) { return l.rfind("cancel", 0) == 0; });
+    };
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(a),
+        backend().park({250, 400}),
+        // Not key: the key over ours is the user's window's.
+        GtkBackend::act([] { x11::escape_key(); }),
+        backend().until("the key in the user's window", [&] { return user.key_presses() == 1; }),
+        backend().button(1, true, "view 1 mouse_down"),
+        backend().button(1, false, "view 1 mouse_up"),
+        GtkBackend::act([&] {
+            EXPECT_EQ(x11::focus(), user.id());
+            x11::escape_key();
+        }),
+        backend().until("the cancel operation", [&] { return client().heard("cancel 1 key 1"); }),
+        GtkBackend::act([&] {
+            EXPECT_EQ(user.key_presses(), 1);
+            EXPECT_EQ(cancels(), 1);
+            a->order_out();
+            x11::letter_key();
+        }),
+        backend().until("the key back in the user's window", [&] { return user.key_presses() == 2; }),
+        GtkBackend::act([&] {
+            EXPECT_EQ(x11::focus(), user.id());
+            a->order_front();
+        }),
+        backend().until_shown(a),
+        backend().park({250, 400}),
+        backend().button(1, true, "view 1 mouse_down"),
+        backend().button(1, false, "view 1 mouse_up"),
+        GtkBackend::act([&] { EXPECT_TRUE(x11::keyboard_grabbed()); }),
+        // A press in the user's window: ours resigns.
+        backend().move({800, 400}, "global mouse_moved"),
+        backend().button(1, true, "global left_mouse_down"),
+        backend().button(1, false, "global left_mouse_up"),
+        GtkBackend::act([&] {
+            EXPECT_EQ(windows().key_window(), nullptr);
+            x11::escape_key();
+        }),
+        backend().until("Escape in the user's window", [&] { return user.key_presses() == 3; }),
+    }));
+    // None since the pointer was parked again.
+    EXPECT_EQ(cancels(), 0);
 }
 
 // Escape in the key window runs its cancel operation; in one without, the

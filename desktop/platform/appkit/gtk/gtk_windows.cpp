@@ -9,6 +9,7 @@
 
 #include "core/boundary.hpp"
 #include "platform/ui/gtk/view_window.hpp"
+#include "platform/ui/gtk/x11_overlay.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 
@@ -71,6 +72,9 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     std::unique_ptr<ui::gtk::EdgeStrips> strips;
     std::vector<Rect> sensed;
     std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
+    // The key window's keyboard, where it is outside the window manager's
+    // care (which never focuses such a window).
+    std::unique_ptr<ui::gtk::KeyboardGrab> keyboard;
     ScreenSystem::ObserverId screens_observer = 0;
     guint ticker = 0;
     GtkWidget* menu = nullptr;
@@ -110,6 +114,13 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     // another client mapped or raised over them, where no window manager
     // keeps levels.
     void keep_above();
+    // Grabs the keyboard for the key window while it is on screen and
+    // override-redirect; lets go otherwise.
+    void sync_keyboard();
+    void set_key(int number) {
+        key = number;
+        sync_keyboard();
+    }
     void start_ticker();
     bool tick();
 };
@@ -135,11 +146,13 @@ public:
         gtk_widget_add_events(GTK_WIDGET(m_view->gtk_window()), GDK_KEY_PRESS_MASK);
         g_signal_connect(m_view->gtk_window(), "key-press-event", G_CALLBACK(&GtkOverlayWindow::on_key),
                          this);
+        // A grab waits for the window to be viewable.
+        g_signal_connect(m_view->gtk_window(), "map-event", G_CALLBACK(&GtkOverlayWindow::on_map), this);
     }
 
     ~GtkOverlayWindow() override {
         g_signal_handlers_disconnect_by_data(m_view->gtk_window(), this);
-        if (m_state->key == m_number) m_state->key = 0;
+        if (m_state->key == m_number) m_state->set_key(0);
     }
 
     void attach() {
@@ -174,16 +187,20 @@ public:
     void order_front_regardless() override { bring_front(); }
     void order_out() override {
         m_ordered = false;
-        if (m_state->key == m_number) m_state->key = 0;
         apply();
+        if (m_state->key == m_number) m_state->set_key(0);
     }
     bool is_visible() const override { return m_ordered; }
 
     void make_key() override {
         if (!m_style.can_become_key) return;
         const bool was_key = m_state->key == m_number;
-        m_state->key = m_number;
+        m_state->set_key(m_number);
         m_view->set_keyboard(ui::gtk::Keyboard::allowed);
+        // No window manager focuses an override-redirect window: the grab
+        // above holds the keyboard instead, and the focus stays with the
+        // user's window.
+        if (m_view->is_override_redirect()) return;
         // A window becoming key takes the focus itself: where the X server
         // gives the keyboard to the window under the pointer (no window
         // manager), GTK counts the window active while the pointer is over
@@ -289,10 +306,10 @@ private:
 
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
         auto* self = static_cast<GtkOverlayWindow*>(data);
-        if (event->keyval != GDK_KEY_Escape) return FALSE;
+        // Only the key window takes keys (the X server also sends them to
+        // the window under the pointer when the focus follows it).
+        if (event->keyval != GDK_KEY_Escape || !self->is_key()) return FALSE;
         boundary_call({"appkit gtk", "cancel operation failed"}, [&] {
-            // The key press reached this window, so it holds the keyboard.
-            if (self->m_style.can_become_key) self->m_state->key = self->m_number;
             if (self->m_cancel) {
                 const auto fn = self->m_cancel;
                 fn();
@@ -301,6 +318,14 @@ private:
             }
         });
         return TRUE;
+    }
+
+    static gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+        auto* self = static_cast<GtkOverlayWindow*>(data);
+        if (self->is_key()) self->m_state->sync_keyboard();
+        // The window raised itself as it mapped: the strips go over it again.
+        if (self->m_state->strips) self->m_state->strips->raise();
+        return FALSE;
     }
 
     std::shared_ptr<GtkWindows::State> m_state;
@@ -439,6 +464,9 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
             e.click_count = 1;
             global_button = e.button;
             global_press_ours = button.has_value() || over_our_window(e.location);
+            // A press in another client's window takes the keyboard from
+            // ours: the key window resigns.
+            if (!global_press_ours && key != 0) set_key(0);
             break;
         case ui::gtk::RawPointerEvent::Kind::release:
             if (!global_button) return;
@@ -492,6 +520,15 @@ void GtkWindows::State::keep_above() {
     if (strips) strips->raise();
 }
 
+void GtkWindows::State::sync_keyboard() {
+    if (!keyboard) return;
+    const auto k = key != 0 ? find(key) : nullptr;
+    if (k && k->view_window().is_visible() && k->view_window().is_override_redirect() &&
+        keyboard->take(gtk_widget_get_window(GTK_WIDGET(k->view_window().gtk_window()))))
+        return;
+    keyboard->release();
+}
+
 void GtkWindows::State::start_ticker() {
     if (ticker != 0) return;
     // A timer at the display's rate, only while an animation runs.
@@ -536,6 +573,7 @@ GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions 
             if (auto s = weak.lock()) s->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
         });
     }
+    m_state->keyboard = std::make_unique<ui::gtk::KeyboardGrab>(display);
     m_state->stacking = std::make_unique<ui::gtk::RootStackingWatch>(display, [weak] {
         if (auto s = weak.lock()) s->keep_above();
     });
@@ -548,6 +586,7 @@ GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions 
 GtkWindows::~GtkWindows() {
     m_state->screens.remove_screen_parameters_observer(m_state->screens_observer);
     m_state->stacking.reset();
+    m_state->keyboard.reset();
     m_state->strips.reset();
     m_state->raw.reset();
     if (m_state->ticker != 0) g_source_remove(m_state->ticker);

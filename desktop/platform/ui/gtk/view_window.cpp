@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/boundary.hpp"
+#include "platform/ui/gtk/x11_overlay.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/painter.hpp"
 
@@ -179,6 +180,11 @@ struct ViewWindow::Impl {
         return FALSE;
     }
 
+    // On X11 an overlay is no window manager's to place, stack or focus.
+    static void on_realize(GtkWidget* widget, gpointer) noexcept {
+        set_x11_override_redirect(gtk_widget_get_window(widget));
+    }
+
     // The window lives as long as its owner; the window manager's close only
     // asks.
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) noexcept { return TRUE; }
@@ -228,6 +234,8 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
     g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(Impl::on_motion), &d);
     g_signal_connect(d.window, "leave-notify-event", G_CALLBACK(Impl::on_leave), &d);
     g_signal_connect(d.window, "delete-event", G_CALLBACK(Impl::on_delete), &d);
+    if (d.options.level == WindowLevel::overlay)
+        g_signal_connect_after(d.window, "realize", G_CALLBACK(Impl::on_realize), &d);
 }
 
 ViewWindow::~ViewWindow() {
@@ -296,6 +304,10 @@ std::uint64_t ViewWindow::paint_count() const {
 
 std::optional<std::uint64_t> ViewWindow::x11_id() const {
     return x11_window_id(gtk_widget_get_window(m_impl->window));
+}
+
+bool ViewWindow::is_override_redirect() const {
+    return is_x11_override_redirect(gtk_widget_get_window(m_impl->window));
 }
 
 GtkWindow* ViewWindow::gtk_window() const {

@@ -13,7 +13,8 @@
 //            every workspace; lowered again whenever it is mapped, so it is
 //            also below when no window manager keeps it there
 //   overlay  above normal windows, out of the taskbar and pager, on every
-//            workspace; takes the keyboard only while that is allowed
+//            workspace; takes the keyboard only while that is allowed; on
+//            X11 override-redirect, outside the window manager's care
 //   normal   an ordinary undecorated window
 // Click-through (an empty input shape) goes with any role.
 //
@@ -93,6 +94,9 @@ public:
     std::uint64_t paint_count() const;
     // The X window id once realized on an X11 display.
     std::optional<std::uint64_t> x11_id() const;
+
+    // Whether the realized window is outside the window manager's care.
+    bool is_override_redirect() const;
 
     GtkWindow* gtk_window() const;
 

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pb::ui::gtk {
@@ -195,8 +197,29 @@ bool RawPointerWatch::active() const {
 
 bool is_xwayland(GdkDisplay* display) {
     if (!is_x11_display(display)) return false;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
     int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XWAYLAND", &opcode, &event, &error) != 0;
+    if (XQueryExtension(x, "XWAYLAND", &opcode, &event, &error)) return true;
+    // Servers without the extension (22.1 among them) name their RandR
+    // outputs XWAYLAND0, XWAYLAND1, …; their vendor string is X.Org's.
+    int major = 0, minor = 0;
+    if (!XRRQueryExtension(x, &event, &error) || !XRRQueryVersion(x, &major, &minor) ||
+        (major == 1 && minor < 3))
+        return false;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x));
+    if (resources == nullptr) return false;
+    bool found = false;
+    gdk_x11_display_error_trap_push(display);
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(x, resources, resources->outputs[i]);
+        if (output == nullptr) continue;
+        found =
+            std::string_view(output->name, static_cast<std::size_t>(output->nameLen)).starts_with("XWAYLAND");
+        XRRFreeOutputInfo(output);
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    XRRFreeScreenResources(resources);
+    return found;
 }
 
 struct EdgeStrips::Impl {
@@ -386,7 +409,7 @@ RootStackingWatch::~RootStackingWatch() {
 }
 
 void raise_above_others(GdkDisplay* display, const std::vector<std::uint64_t>& ours) {
-    if (ours.empty() || !is_x11_display(display) || window_manager_runs(display)) return;
+    if (ours.empty() || !is_x11_display(display)) return;
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     Window root_return = None, parent = None;
     Window* children = nullptr;

@@ -55,8 +55,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Whether the X server is XWayland (it offers the XWAYLAND extension). There
-// the server sees the pointer only while it is over an X window.
+// Whether the X server is XWayland: it offers the XWAYLAND extension or names
+// its RandR outputs XWAYLAND…. There the server sees the pointer only while
+// it is over an X window.
 bool is_xwayland(GdkDisplay* display);
 
 // A rectangle of the root window in device pixels.
@@ -109,9 +110,10 @@ bool x11_display_lost();
 // Whether a window manager runs on the display's screen.
 bool window_manager_runs(GdkDisplay* display);
 
-// Keeps windows above the others where no window manager does: when another
-// client maps or restacks a top-level window (override-redirect popups
-// aside), `changed` runs, from the root window's SubstructureNotify events.
+// Keeps windows outside the window manager's care above the others: when a
+// client or the window manager maps or restacks a top-level window (a
+// full-screen one included; override-redirect popups aside), `changed` runs,
+// from the root window's SubstructureNotify events.
 class RootStackingWatch {
 public:
     using Handler = std::function<void()>;
@@ -128,8 +130,8 @@ private:
 
 // Raises `ours` (X window ids; each kept in its current order among them)
 // above every other mapped top-level window that is not override-redirect,
-// when one of those lies above any of ours. Does nothing while a window
-// manager runs: its stacking is its own.
+// when one of those lies above any of ours. A window manager restacks only
+// the windows it manages, so this holds with one as without.
 void raise_above_others(GdkDisplay* display, const std::vector<std::uint64_t>& ours);
 
 }  // namespace pb::ui::gtk
