@@ -315,13 +315,18 @@ long desktop_resident_kib(benchmark::State& state, bool calendar) {
         state.SkipWithError("the program did not start");
         return 0;
     }
-    if (!program.line_starting(side.ready_line) || !program.line_starting(side.calls_prefix)) {
-        state.SkipWithError("the demo page did not get ready");
-        return 0;
-    }
-    if (calendar && !program.line_starting("pb-bench-desktop: calendar page ready")) {
-        state.SkipWithError("the calendar page did not get ready");
-        return 0;
+    // The lines come in any order: the calendar's page may be ready first.
+    bool page = false, calls = false, calendar_page = !calendar;
+    while (!(page && calls && calendar_page)) {
+        const auto line = program.line();
+        if (!line) {
+            state.SkipWithError(page && calls ? "the calendar page did not get ready"
+                                              : "the demo page did not get ready");
+            return 0;
+        }
+        page = page || line->rfind(side.ready_line, 0) == 0;
+        calls = calls || line->rfind(side.calls_prefix, 0) == 0;
+        calendar_page = calendar_page || *line == "pb-bench-desktop: calendar page ready";
     }
     return resident_kib(program.pid);
 }

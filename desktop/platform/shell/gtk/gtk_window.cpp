@@ -406,12 +406,17 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
                                                                            kBridgeWorld);
 
     // A related view runs in the web process of the view it relates to (and
-    // so in its context).
+    // so in its context). It draws without the compositor: each compositing
+    // page holds GL surfaces of its own in that process, some 50 MiB under
+    // Mesa's software GL, several times what its page costs.
     WebKitWebView* relative = related && !related->m_widgets->destroyed ? related->m_widgets->view : nullptr;
-    if (relative)
-        w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,
-                                              "user-content-manager", w.content, nullptr));
-    else
+    if (relative) {
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative, "settings",
+                                              settings, "user-content-manager", w.content, nullptr));
+        g_object_unref(settings);
+    } else
         w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", w.content, nullptr));
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(WindowSignals::decide_policy), self.get());
