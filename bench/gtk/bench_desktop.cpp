@@ -6,7 +6,10 @@
 // or, with --script FILE, runs FILE as the body of an async function in the
 // page once it is ready and prints what it returns (the soak's page):
 //   pb-bench-desktop: page script: ANSWER
-// Usage: pb-bench-desktop N | pb-bench-desktop --script FILE
+// Usage: pb-bench-desktop [--calendar] N | pb-bench-desktop --script FILE
+// With --calendar it also prints, once the desktop calendar window's page
+// (switched on in the program's settings by the caller) is ready:
+//   pb-bench-desktop: calendar page ready
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +18,39 @@
 #include <string>
 #include <vector>
 
+#include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
+
+namespace {
+
+// Waits for the calendar window's page to report ready; a wait that ends
+// with the document it ran in (or before the window is there) starts again.
+void await_calendar(pb::shell::gtk::GtkApp& app) {
+    auto widget = app.webview_window("widget");
+    const auto again = [&app] { pb::main_queue().post_after(0.1, [&app] { await_calendar(app); }); };
+    if (!widget || widget->url().value_or("").find("calendar") == std::string::npos) return again();
+    widget->call_async(
+        "for (let i = 0; i < 500 && document.documentElement.dataset.state !== 'ready'; ++i)\n"
+        "  await new Promise(r => setTimeout(r, 20));\n"
+        "return document.documentElement.dataset.state === 'ready';",
+        [again](pb::Result<std::string> answer) {
+            if (!answer.ok() || *answer != "true") return again();
+            std::printf("pb-bench-desktop: calendar page ready\n");
+            std::fflush(stdout);
+        });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     pb::app::GtkDesktopOptions options;
     long calls = 0;
+    const char* program = argv[0];
+    if (argc == 3 && std::string(argv[1]) == "--calendar") {
+        options.on_started = [](pb::shell::gtk::GtkApp& app) { await_calendar(app); };
+        --argc;
+        ++argv;
+    }
     if (argc == 3 && std::string(argv[1]) == "--script") {
         std::ifstream in(argv[2]);
         std::stringstream body;
@@ -38,11 +69,12 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         calls = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
         if (argc != 2 || end == argv[1] || *end != '\0' || calls <= 0) {
-            std::fprintf(stderr, "usage: pb-bench-desktop CALLS | pb-bench-desktop --script FILE\n");
+            std::fprintf(stderr,
+                         "usage: pb-bench-desktop [--calendar] CALLS | pb-bench-desktop --script FILE\n");
             return 2;
         }
     }
-    options.args = {argv[0]};
+    options.args = {program};
     options.demo_page = true;
     // As the benchmark's sessions run the program (PB_WEB_SANDBOX=off).
     options.web_sandbox = false;

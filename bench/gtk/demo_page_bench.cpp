@@ -9,7 +9,11 @@
 //   web and network processes), summed, after the page calls;
 // - the page's own measure of 1000 calls one after another (get_app_zoom
 //   against the echo of the same message).
-// Each repetition starts one program; scripts/bench interleaves them. The
+// - what the desktop calendar window adds to the resident size of the
+//   program and its processes: the program once without it and once with it
+//   switched on, each measured once its pages are ready.
+// Each repetition starts one program (two for the calendar window);
+// scripts/bench interleaves them. The
 // session's tray host and notification server (the tests' demo services) run
 // beside both, as a desktop's do.
 
@@ -120,13 +124,19 @@ std::set<pid_t> tree(pid_t root) {
     return out;
 }
 
-// The peak resident size of a process in KiB (VmHWM), 0 when it is gone.
-long peak_kib(pid_t pid) {
+// A size line of a process's status in KiB ("VmHWM:" the peak resident
+// size, "VmRSS:" the resident size now), 0 when it is gone.
+long status_kib(pid_t pid, const char* field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
     return 0;
+}
+
+long peak_kib(pid_t pid) {
+    return status_kib(pid, "VmHWM:");
 }
 
 class Started {
@@ -281,7 +291,67 @@ void BM_DemoPage(benchmark::State& state, Side side) {
         state.counters["processes"] = static_cast<double>(processes);
     }
 }
+// The resident size of the program and every process under it, in KiB.
+long resident_kib(pid_t root) {
+    long kib = 0;
+    for (pid_t pid : tree(root)) kib += status_kib(pid, "VmRSS:");
+    return kib;
+}
+
+// Starts the desktop with the calendar window switched on or off, waits for
+// its pages, and gives its resident size in KiB (0 after an error).
+long desktop_resident_kib(benchmark::State& state, bool calendar) {
+    FreshHome home;
+    if (home.path.empty()) return 0;
+    Side side = ours();
+    if (calendar) {
+        side.argv.insert(side.argv.begin() + 1, "--calendar");
+        const auto data = home.path / ".local/share/plumeboard/data";
+        std::filesystem::create_directories(data);
+        std::ofstream(data / "desktop-widget.json") << R"({"enabled":true,"x":40,"y":40})";
+    }
+    Started program(side, home);
+    if (program.pid <= 0) {
+        state.SkipWithError("the program did not start");
+        return 0;
+    }
+    // The lines come in any order: the calendar's page may be ready first.
+    bool page = false, calls = false, calendar_page = !calendar;
+    while (!(page && calls && calendar_page)) {
+        const auto line = program.line();
+        if (!line) {
+            state.SkipWithError(page && calls ? "the calendar page did not get ready"
+                                              : "the demo page did not get ready");
+            return 0;
+        }
+        page = page || line->rfind(side.ready_line, 0) == 0;
+        calls = calls || line->rfind(side.calls_prefix, 0) == 0;
+        calendar_page = calendar_page || *line == "pb-bench-desktop: calendar page ready";
+    }
+    return resident_kib(program.pid);
+}
+
+void BM_CalendarWindow(benchmark::State& state) {
+    static BusServices services;
+    if (!services.ready) {
+        state.SkipWithError("the bus services did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const long without = desktop_resident_kib(state, false);
+        const long with = without > 0 ? desktop_resident_kib(state, true) : 0;
+        if (without <= 0 || with <= 0) break;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        state.counters["without_mib"] = static_cast<double>(without) / 1024.0;
+        state.counters["with_mib"] = static_cast<double>(with) / 1024.0;
+        state.counters["growth_mib"] = static_cast<double>(with - without) / 1024.0;
+    }
+}
+
 BENCHMARK_CAPTURE(BM_DemoPage, ours, ours())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoPage, bare, bare())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalendarWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

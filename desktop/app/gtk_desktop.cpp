@@ -4,6 +4,7 @@
 #include "app/embedded_assets.hpp"
 #include "config/app_origins.hpp"
 #include "config/demo_page.hpp"
+#include "config/product_icon.hpp"
 #include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/main_queue.hpp"
@@ -169,7 +170,13 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     shell::gtk::GtkBackendOptions o;
     o.args = options.args;
     o.assets = demo_page_assets();
-    if (options.demo_page) o.main_page = config::demo_page_url();
+    if (options.demo_page) {
+        o.main_page = config::demo_page_url();
+        // The calendar window's page of the web origin, which the demo does not reach.
+        o.page_replacements.emplace(std::string(config::kWebOrigin) + "/?widget=calendar",
+                                    config::demo_calendar_url());
+    }
+    o.window_icons = config::product_icons();
     o.launcher = options.launcher;
     o.web_sandbox = options.web_sandbox;
     o.observe_run_event = options.observe_run_event;

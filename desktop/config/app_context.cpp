@@ -4,6 +4,7 @@
 
 #include "config/access_table.hpp"
 #include "config/app_origins.hpp"
+#include "config/product_icon.hpp"
 
 namespace pb::config {
 namespace {
@@ -12,21 +13,6 @@ template <class T>
 T fatal_unless(Result<T> r, const char* what) {
     if (!r.ok()) throw std::logic_error(std::string(what) + ": " + r.error());
     return std::move(r).value();
-}
-
-// The 32 x 32 default window icon: opaque RGBA pixels.
-shell::RgbaImage default_icon() {
-    shell::RgbaImage img;
-    img.width = 32;
-    img.height = 32;
-    img.rgba.reserve(4096);
-    for (int i = 0; i < 32 * 32; ++i) {
-        img.rgba.push_back(0x3b);
-        img.rgba.push_back(0x5b);
-        img.rgba.push_back(0xdb);
-        img.rgba.push_back(0xff);
-    }
-    return img;
 }
 
 }  // namespace
@@ -69,7 +55,8 @@ GeneratedContext generate_app_context() {
     app.updater.endpoints = {std::string(kWebOrigin) + std::string(kUpdaterManifestPath)};
     app.updater.pubkey = std::string(kUpdaterPubkey);
     app.updater.windows_install_mode = "passive";
-    app.default_window_icon = default_icon();
+    // The product's icon at 32 x 32, as drawn from its artwork.
+    app.default_window_icon = product_icon(32);
 
     out.package.name = std::string(kProductName);
     out.package.version = fatal_unless(SemVer::parse(kVersion), "package version");

@@ -16,4 +16,11 @@ inline std::string demo_page_url() {
     return std::string(kAssetScheme) + "://" + std::string(kAssetSchemeHost) + std::string(kDemoPagePath);
 }
 
+// The demo's page for the desktop calendar window, beside the demo page.
+inline constexpr std::string_view kDemoCalendarPath = "/calendar.html";
+
+inline std::string demo_calendar_url() {
+    return std::string(kAssetScheme) + "://" + std::string(kAssetSchemeHost) + std::string(kDemoCalendarPath);
+}
+
 }  // namespace pb::config

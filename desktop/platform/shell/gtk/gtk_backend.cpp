@@ -116,8 +116,13 @@ struct GtkApp::Impl : WindowHost, RuntimeHost {
     }
     void close_requested(GtkWebviewWindow& window) override { runtime->close_requested(window); }
     void window_event(GtkWebviewWindow& window, WindowEvent& event) override {
+        // The window's focus flag changes after its focus handlers.
+        if (event.kind() == WindowEventKind::Focused || event.kind() == WindowEventKind::Unfocused)
+            gtk_queue.queue().post([weak = std::weak_ptr<GtkCore>(core)] { follow_full_screen(weak); });
         runtime->window_event(window, event);
     }
+    void window_state_changed(GtkWebviewWindow& window) override;
+    static void follow_full_screen(const std::weak_ptr<GtkCore>& weak);
     void window_destroyed(GtkWebviewWindow& window) override;
     MainQueue& queue() override { return gtk_queue.queue(); }
 
@@ -150,7 +155,7 @@ public:
     }
 
     // The default menu's own items: Quit ends the program as an exit request
-    // does; the others act on the window in front (its webview for the
+    // does; the others act on the window in use (its webview for the
     // editing items); Close Window asks, as the window system does.
     void default_item(const std::string& id) {
         if (id == "quit") {
@@ -173,14 +178,26 @@ public:
             (void)window->run_editing_command(it->second);
     }
 
-    // The window the user works in: the application's most recently focused.
+    // The window the user works in: the program's window that has the
+    // keyboard focus, else "main". (The application's list of windows puts a
+    // newly added window first until another is focused, so its first
+    // window may be one the user never chose, out of the taskbar.)
     std::shared_ptr<GtkWebviewWindow> active_window() const {
-        GtkWindow* active =
-            m_app.application ? gtk_application_get_active_window(m_app.application) : nullptr;
         std::lock_guard lock(m_mutex);
         for (const auto& w : m_windows)
-            if (w->is_gtk_window(active)) return w;
+            if (GtkWidget* widget = w->gtk_widget(); widget && gtk_window_is_active(GTK_WINDOW(widget)))
+                return w;
+        for (const auto& w : m_windows)
+            if (is_main_label(w->label())) return w;
         return nullptr;
+    }
+
+    // The Full Screen item reads as what it would do to the window in use.
+    void follow_full_screen() {
+        if (!m_menus_live) return;
+        auto window = active_window();
+        const bool full = window && window->is_fullscreen();
+        m_menus_live->relabel("fullscreen", full ? "Exit Full Screen" : "Enter Full Screen");
     }
     void detach() { m_tray.reset(); }
 
@@ -210,8 +227,15 @@ public:
                         }
                 }
                 if (!m_app.application) return;
-                auto w = GtkWebviewWindow::create(m_app, m_app.application, m_app.web_context, options);
-                (void)w->set_icon(m_context.default_window_icon);
+                WindowOptions o = options;
+                if (auto page = m_app.options.page_replacements.find(o.url);
+                    page != m_app.options.page_replacements.end())
+                    o.url = page->second;
+                // Every further window shares the web process of "main".
+                std::shared_ptr<GtkWebviewWindow> related = is_main_label(o.label) ? nullptr : find("main");
+                auto w =
+                    GtkWebviewWindow::create(m_app, m_app.application, m_app.web_context, o, related.get());
+                (void)w->set_icons(window_icons());
                 std::lock_guard lock(m_mutex);
                 m_windows.push_back(w);
                 out = std::shared_ptr<Window>(w);
@@ -224,6 +248,16 @@ public:
             q.post_sync(make);
         return out;
     }
+    // The configured icon, then the other sizes of the product's icon.
+    std::vector<RgbaImage> window_icons() const {
+        std::vector<RgbaImage> icons{m_context.default_window_icon};
+        for (const RgbaImage& icon : m_app.options.window_icons)
+            if (icon.width != m_context.default_window_icon.width ||
+                icon.height != m_context.default_window_icon.height)
+                icons.push_back(icon);
+        return icons;
+    }
+
     void remove(const GtkWebviewWindow& window) {
         std::lock_guard lock(m_mutex);
         m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(),
@@ -368,6 +402,14 @@ void GtkApp::Impl::reopen() {
     runtime->run_event(ReopenEvent{visible});
 }
 
+void GtkApp::Impl::window_state_changed(GtkWebviewWindow&) {
+    core->follow_full_screen();
+}
+
+void GtkApp::Impl::follow_full_screen(const std::weak_ptr<GtkCore>& weak) {
+    if (auto held = weak.lock()) held->follow_full_screen();
+}
+
 void GtkApp::Impl::window_destroyed(GtkWebviewWindow& window) {
     runtime->drop_listeners(window.label());
     core->remove(window);
@@ -390,10 +432,11 @@ gboolean on_end_signal(gpointer data) noexcept {
 void GtkApp::Impl::startup() {
     web_context = make_web_context();
     // Dialogs and any other window of the program carry the product's icon too.
-    if (GdkPixbuf* icon = icon_pixbuf(core->context().default_window_icon)) {
-        gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
-    }
+    GList* icons = nullptr;
+    for (const RgbaImage& image : core->window_icons())
+        if (GdkPixbuf* icon = icon_pixbuf(image)) icons = g_list_append(icons, icon);
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
     if (!options.web_sandbox) {
         // Only before the first web process starts.
         webkit_web_context_set_sandbox_enabled(web_context, FALSE);

@@ -9,6 +9,7 @@
 // GtkMainQueue installed as the process's main queue.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ struct GtkBackendOptions {
     AssetList assets;
     // Replaces the page of the window "main" (the embedded demo page).
     std::optional<std::string> main_page;
+    // Pages shown in the place of others: a window created later to show a
+    // key's address shows its value instead (the embedded demo's pages for
+    // the web origin's).
+    std::map<std::string, std::string, std::less<>> page_replacements;
+    // The product's icon in more sizes than the configured one; every
+    // window's icon list holds them beside it.
+    std::vector<RgbaImage> window_icons;
     // How the opener launches URLs; default the desktop's handler.
     UriLauncher launcher;
     // Whether WebKit's web-process sandbox is on. Off only where the

@@ -269,6 +269,8 @@ struct GtkMenuFactory::Impl {
     GMenu* model = nullptr;
     std::vector<std::string> actions;  // without the "app." prefix
     std::map<std::string, std::string, std::less<>> action_by_id;
+    // Where each item with an id stands: its section and index there.
+    std::map<std::string, std::pair<GMenu*, int>, std::less<>> place_by_id;
     std::vector<std::shared_ptr<CheckBinding>> checks;
     GSimpleActionGroup* detached_actions = nullptr;  // when there is no application
     std::size_t next_action = 0;
@@ -294,6 +296,8 @@ struct GtkMenuFactory::Impl {
         }
         actions.clear();
         action_by_id.clear();
+        for (auto& [id, place] : place_by_id) g_object_unref(place.first);
+        place_by_id.clear();
         checks.clear();
         if (model) g_clear_object(&model);
         if (detached_actions) g_clear_object(&detached_actions);
@@ -320,7 +324,7 @@ struct GtkMenuFactory::Impl {
         if (app) gtk_application_set_menubar(app, nullptr);
         clear();
         model = g_menu_new();
-        fill(*menu, model, true);
+        fill(*menu, model, true, true);
         if (app) {
             gtk_application_set_menubar(app, G_MENU_MODEL(model));
             refresh_window_menu_bars();
@@ -328,8 +332,9 @@ struct GtkMenuFactory::Impl {
     }
 
     // Appends `list` to `target`, a separator starting a new section. The
-    // menu bar's top level takes its entries directly.
-    void fill(const MenuList& list, GMenu* target, bool enabled) {
+    // menu bar's top level takes its entries directly; a submenu there
+    // without items is left out, as a menu that would drop down empty.
+    void fill(const MenuList& list, GMenu* target, bool enabled, bool top = false) {
         auto entries = list.items();
         if (!entries.ok()) return;
         GMenu* section = g_menu_new();
@@ -349,7 +354,8 @@ struct GtkMenuFactory::Impl {
                     GMenu* child = g_menu_new();
                     const MenuList* sub = dynamic_cast<const MenuList*>(entry.get());
                     if (sub) fill(*sub, child, enabled && d.enabled);
-                    g_menu_append_submenu(section, menu_label(d.text).c_str(), G_MENU_MODEL(child));
+                    if (!top || g_menu_model_get_n_items(G_MENU_MODEL(child)) > 0)
+                        g_menu_append_submenu(section, menu_label(d.text).c_str(), G_MENU_MODEL(child));
                     g_object_unref(child);
                     break;
                 }
@@ -357,6 +363,9 @@ struct GtkMenuFactory::Impl {
                 case MenuEntryKind::Check: {
                     const std::string name = add_action(entry, d, enabled && d.enabled);
                     const std::string detailed = "app." + name;
+                    if (!d.id.empty() && !place_by_id.contains(d.id))
+                        place_by_id.emplace(d.id, std::pair{G_MENU(g_object_ref(section)),
+                                                            g_menu_model_get_n_items(G_MENU_MODEL(section))});
                     g_menu_append(section, menu_label(d.text).c_str(), detailed.c_str());
                     break;
                 }
@@ -396,7 +405,9 @@ struct GtkMenuFactory::Impl {
         g_object_unref(action);
         if (app && d.accelerator) {
             const std::string detailed = "app." + name;
-            const char* accels[] = {d.accelerator->c_str(), nullptr};
+            // Full screen takes the desktop's own key beside the framework's.
+            const bool full_screen = d.predefined && d.id == "fullscreen" && *d.accelerator != "F11";
+            const char* accels[] = {d.accelerator->c_str(), full_screen ? "F11" : nullptr, nullptr};
             gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
         }
         actions.push_back(name);
@@ -454,6 +465,26 @@ std::shared_ptr<Menu> GtkMenuFactory::app_menu() const {
 
 GMenuModel* GtkMenuFactory::menu_bar_model() const {
     return m_impl->model ? G_MENU_MODEL(m_impl->model) : nullptr;
+}
+
+void GtkMenuFactory::relabel(std::string_view id, const std::string& text) {
+    const auto it = m_impl->place_by_id.find(id);
+    if (it == m_impl->place_by_id.end()) return;
+    auto [section, index] = it->second;
+    if (index >= g_menu_model_get_n_items(G_MENU_MODEL(section))) return;
+    GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(section), index);
+    const std::string label = menu_label(text);
+    gchar* current = nullptr;
+    if (g_menu_item_get_attribute(item, G_MENU_ATTRIBUTE_LABEL, "s", &current) && label == current) {
+        g_free(current);
+        g_object_unref(item);
+        return;
+    }
+    g_free(current);
+    g_menu_item_set_label(item, label.c_str());
+    g_menu_remove(section, index);
+    g_menu_insert_item(section, index, item);
+    g_object_unref(item);
 }
 
 std::optional<std::string> GtkMenuFactory::action_name(std::string_view id) const {

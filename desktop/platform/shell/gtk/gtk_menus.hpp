@@ -39,8 +39,9 @@ public:
 
     // Converts `menu` on the GTK thread (at once when called there) and
     // installs it as the application's menu bar, with one action per item in
-    // the "app" namespace and the items' accelerators; windows that show the
-    // menu bar show the new one at once, realized or not.
+    // the "app" namespace and the items' accelerators (Full Screen takes F11
+    // as well); a top-level submenu without items is not shown. Windows that
+    // show the menu bar show the new one at once, realized or not.
     Status set_app_menu(std::shared_ptr<Menu> menu) override;
 
     std::shared_ptr<Menu> app_menu() const;
@@ -50,6 +51,9 @@ public:
     // The detailed action name of an app-menu item ("app.pb-menu-3"), for
     // tests and for gtk_widget_activate_action; GTK thread.
     std::optional<std::string> action_name(std::string_view id) const;
+    // Gives the installed menu bar's item `id` the label `text` (GTK
+    // thread); the model keeps its own.
+    void relabel(std::string_view id, const std::string& text);
 
     struct Impl;
 

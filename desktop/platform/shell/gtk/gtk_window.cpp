@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/boundary.hpp"
+#include "platform/shell/gtk/gtk_page_keys.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::shell::gtk {
@@ -349,6 +350,8 @@ struct WindowSignals {
     static gboolean window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
         auto* self = static_cast<GtkWebviewWindow*>(data);
         self->m_widgets->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        if (event->changed_mask & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED))
+            boundary_call({"gtk", "window event failed"}, [&] { self->m_host.window_state_changed(*self); });
         return FALSE;
     }
 
@@ -382,8 +385,8 @@ GtkWebviewWindow::~GtkWebviewWindow() {
 }
 
 std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, GtkApplication* app,
-                                                           WebKitWebContext* context,
-                                                           const WindowOptions& o) {
+                                                           WebKitWebContext* context, const WindowOptions& o,
+                                                           const GtkWebviewWindow* related) {
     std::shared_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(host, o.label));
     auto& w = *self->m_widgets;
     w.title = o.title;
@@ -406,8 +409,20 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
     webkit_user_content_manager_register_script_message_handler_with_reply(w.content, kBridgeHandler,
                                                                            kBridgeWorld);
 
-    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                          "user-content-manager", w.content, nullptr));
+    // A related view runs in the web process of the view it relates to (and
+    // so in its context). It draws without the compositor: each compositing
+    // page holds GL surfaces of its own in that process, some 50 MiB under
+    // Mesa's software GL, several times what its page costs.
+    WebKitWebView* relative = related && !related->m_widgets->destroyed ? related->m_widgets->view : nullptr;
+    if (relative) {
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative, "settings",
+                                              settings, "user-content-manager", w.content, nullptr));
+        g_object_unref(settings);
+    } else
+        w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", w.content, nullptr));
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(WindowSignals::decide_policy), self.get());
     g_signal_connect(w.view, "load-changed", G_CALLBACK(WindowSignals::load_changed), self.get());
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(WindowSignals::terminated), self.get());
@@ -419,6 +434,7 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
         w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     }
     GtkWindow* win = GTK_WINDOW(w.window);
+    route_keys_to_page_first(w.window, w.view);
     gtk_window_set_title(win, o.title.c_str());
     const LogicalSize size = o.inner_size.value_or(LogicalSize{800, 600});
     gtk_window_set_default_size(win, static_cast<int>(size.width), static_cast<int>(size.height));
@@ -752,6 +768,23 @@ Status GtkWebviewWindow::set_icon(const RgbaImage& icon) {
     });
 }
 
+Status GtkWebviewWindow::set_icons(const std::vector<RgbaImage>& icons) {
+    return on_gtk([&icons](Widgets& w) -> Status {
+        GList* list = nullptr;
+        for (const RgbaImage& icon : icons) {
+            GdkPixbuf* pixbuf = icon_pixbuf(icon);
+            if (!pixbuf) {
+                g_list_free_full(list, g_object_unref);
+                return Err{"window icon: the image's pixels do not match its size"};
+            }
+            list = g_list_append(list, pixbuf);
+        }
+        gtk_window_set_icon_list(GTK_WINDOW(w.window), list);
+        g_list_free_full(list, g_object_unref);
+        return {};
+    });
+}
+
 Status GtkWebviewWindow::iconify() {
     return on_gtk([](Widgets& w) -> Status {
         gtk_window_iconify(GTK_WINDOW(w.window));
@@ -769,6 +802,12 @@ Status GtkWebviewWindow::toggle_fullscreen() {
             gtk_window_fullscreen(GTK_WINDOW(w.window));
         return {};
     });
+}
+
+bool GtkWebviewWindow::is_fullscreen() const {
+    if (m_widgets->destroyed) return false;
+    GdkWindow* gdk = gtk_widget_get_window(m_widgets->window);
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
 Status GtkWebviewWindow::run_editing_command(const std::string& command) {

@@ -46,6 +46,8 @@ public:
     virtual void close_requested(GtkWebviewWindow& window) = 0;
     // A move, resize or focus change.
     virtual void window_event(GtkWebviewWindow& window, WindowEvent& event) = 0;
+    // The window entered or left full screen, or was iconified or restored.
+    virtual void window_state_changed(GtkWebviewWindow&) {}
     // The window is gone (destroyed by the program or the window system).
     virtual void window_destroyed(GtkWebviewWindow& window) = 0;
     virtual MainQueue& queue() = 0;
@@ -55,8 +57,11 @@ class GtkWebviewWindow final : public Window, public std::enable_shared_from_thi
 public:
     // Call create() on the GTK thread. With an application the window is
     // one of its windows; the window "main" shows the application's menu bar.
+    // With `related` the webview shares that window's web process (and its
+    // web context).
     static std::shared_ptr<GtkWebviewWindow> create(WindowHost& host, GtkApplication* app,
-                                                    WebKitWebContext* context, const WindowOptions& options);
+                                                    WebKitWebContext* context, const WindowOptions& options,
+                                                    const GtkWebviewWindow* related = nullptr);
     ~GtkWebviewWindow() override;
 
     // Hands an event to the page's listeners of `listener_ids` (those whose
@@ -65,9 +70,13 @@ public:
                 const std::vector<long>& listener_ids);
     // The window's icon (the window manager's, the task switcher's).
     Status set_icon(const RgbaImage& icon);
+    // The window's icon in several sizes; the window system picks one.
+    Status set_icons(const std::vector<RgbaImage>& icons);
     // What the framework's default menu items do to the window.
     Status iconify();
     Status toggle_fullscreen();
+    // Whether the window is in full screen now (GTK thread).
+    bool is_fullscreen() const;
     // One of WebKit's editing commands ("Undo", "Redo", "Cut", "Copy",
     // "Paste", "SelectAll") in the webview.
     Status run_editing_command(const std::string& command);

@@ -48,6 +48,10 @@ struct GtkNotificationCenter::Impl {
     // Centre thread only: the notifications shown and not yet closed, by
     // identifier, each holding a reference.
     std::map<std::string, NotifyNotification*> shown;
+    // Whether the server's answer to a click on a notification is only its
+    // dismissal (asked once a notification is shown).
+    bool body_click_dismisses = false;
+    bool server_known = false;
 
     // Runs `job` on the centre's thread, never inline.
     void post(std::function<void()> job) {
@@ -94,16 +98,35 @@ struct ActionData {
     std::string identifier;
 };
 
-void on_default_action(NotifyNotification*, char*, gpointer data) {
+void on_default_action(NotifyNotification* n, char*, gpointer data) {
     boundary_call({"notify", "notification click"}, [&] {
         auto* d = static_cast<ActionData*>(data);
+        // The dismissal that follows is not a second click.
+        g_object_set_data(G_OBJECT(n), "pb-clicked", GINT_TO_POINTER(1));
         d->impl->clicked(d->identifier);
     });
 }
 
+// The notification's reason for closing when the user dismissed it.
+constexpr gint kDismissedByUser = 2;
+
 void on_closed(NotifyNotification* n, gpointer data) {
-    boundary_call({"notify", "notification closed"},
-                  [&] { static_cast<GtkNotificationCenter::Impl*>(data)->forget(n); });
+    boundary_call({"notify", "notification closed"}, [&] {
+        auto* impl = static_cast<GtkNotificationCenter::Impl*>(data);
+        // Where a click on the notification only dismisses it, that click is
+        // the user's click on it.
+        if (impl->body_click_dismisses && notify_notification_get_closed_reason(n) == kDismissedByUser &&
+            !g_object_get_data(G_OBJECT(n), "pb-clicked"))
+            if (auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(n), "pb-identifier")))
+                impl->clicked(id);
+        impl->forget(n);
+    });
+}
+
+// Servers that show every action as a button and take a click on the
+// notification itself as its dismissal, without invoking an action.
+bool body_click_only_dismisses(const std::string& server) {
+    return server == "Xfce Notify Daemon";
 }
 
 }  // namespace
@@ -123,8 +146,11 @@ std::optional<std::string> GtkNotificationCenter::Impl::show(const NotificationR
     notify_notification_set_app_name(n, app_name.c_str());
     notify_notification_set_hint_string(n, kIdentifierHint, request.identifier.c_str());
     if (request.default_sound) notify_notification_set_hint_string(n, "sound-name", "message-new-instant");
+    g_object_set_data_full(G_OBJECT(n), "pb-identifier", g_strdup(request.identifier.c_str()), g_free);
     notify_notification_clear_actions(n);
-    // Servers do not show the default action; libnotify still wants a label.
+    // The default action is what a click on the notification invokes; a
+    // server that shows actions only as buttons shows it as one, with the
+    // product's name.
     notify_notification_add_action(n, "default", app_name.c_str(), on_default_action,
                                    new ActionData{this, request.identifier},
                                    [](gpointer data) { delete static_cast<ActionData*>(data); });
@@ -137,6 +163,14 @@ std::optional<std::string> GtkNotificationCenter::Impl::show(const NotificationR
         return text;
     }
     if (fresh) shown.emplace(request.identifier, n);
+    if (!server_known) {
+        char* name = nullptr;
+        if (notify_get_server_info(&name, nullptr, nullptr, nullptr)) {
+            server_known = true;
+            body_click_dismisses = body_click_only_dismisses(name ? name : "");
+        }
+        g_free(name);
+    }
     return std::nullopt;
 }
 

@@ -15,11 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -163,6 +166,21 @@ protected:
                      "return true;",
                      [next](std::string) { next(); });
             });
+    }
+
+    // Starts openbox and waits until it has framed the main window.
+    static void start_openbox(GtkApp& app, std::unique_ptr<testing::Child>& wm, std::function<void()> next) {
+        wm = std::make_unique<testing::Child>(testing::Command{"openbox", {"--sm-disable"}});
+        ASSERT_TRUE(wm->started()) << wm->error();
+        wait_for(
+            "the framed window",
+            [&app] {
+                GdkWindow* gdk = gtk_widget_get_window(app.webview_window("main")->gtk_widget());
+                GdkRectangle frame{};
+                gdk_window_get_frame_extents(gdk, &frame);
+                return frame.height > gdk_window_get_height(gdk);
+            },
+            next);
     }
 
     std::vector<std::string> opened() {
@@ -671,7 +689,7 @@ GtkWidget* submenu_titled(GtkWidget* bar, const std::string& title) {
 // The main window shows the application's menu bar from the start, with the
 // program's View items after the framework's own.
 TEST_F(GtkDesktop, TheMainWindowShowsTheMenuBarWithTheViewItems) {
-    std::vector<std::string> top, view, edit, window_menu;
+    std::vector<std::string> top, view, edit, window_menu, empty_menus;
     bool mapped = false;
     int height = 0;
     EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
@@ -680,6 +698,9 @@ TEST_F(GtkDesktop, TheMainWindowShowsTheMenuBarWithTheViewItems) {
                   mapped = gtk_widget_get_mapped(bar);
                   height = gtk_widget_get_allocated_height(bar);
                   top = labels_of(bar);
+                  for (const std::string& title : top)
+                      if (GtkWidget* sub = submenu_titled(bar, title); !sub || labels_of(sub).empty())
+                          empty_menus.push_back(title);
                   for (auto [title, out] : {std::pair{"View", &view}, std::pair{"Edit", &edit},
                                             std::pair{"Window", &window_menu}}) {
                       GtkWidget* sub = submenu_titled(bar, title);
@@ -691,7 +712,9 @@ TEST_F(GtkDesktop, TheMainWindowShowsTheMenuBarWithTheViewItems) {
               0);
     EXPECT_TRUE(mapped);
     EXPECT_GT(height, 0);
-    EXPECT_EQ(top, (std::vector<std::string>{"Plumeboard", "File", "Edit", "View", "Window", "Help"}));
+    // The framework's File and Help menus hold nothing here and are not shown.
+    EXPECT_EQ(top, (std::vector<std::string>{"Plumeboard", "Edit", "View", "Window"}));
+    EXPECT_EQ(empty_menus, std::vector<std::string>{});
     EXPECT_EQ(view, (std::vector<std::string>{"Enter Full Screen", "---", "새로고침", "확대", "확대 (=)",
                                               "축소", "실제 크기", "---", "오늘 할 일 요약"}));
     EXPECT_EQ(edit, (std::vector<std::string>{"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}));
@@ -920,13 +943,15 @@ TEST_P(GtkDesktopPermission, NotificationPermissionFollowsTheServer) {
 INSTANTIATE_TEST_SUITE_P(Server, GtkDesktopPermission, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "There" : "Missing"; });
 
-// The main window carries the product's icon (_NET_WM_ICON: width, height,
-// then ARGB pixels).
+// The main window carries the product's icon (_NET_WM_ICON: for each size
+// its width, height, then ARGB pixels): the configured 32 x 32 image, which
+// is the build's 32-pixel rendering of the artwork, and the other sizes the
+// build draws.
 TEST_F(GtkDesktop, TheMainWindowCarriesTheProductsIcon) {
     std::vector<unsigned long> icon;
-    shell::RgbaImage expected;
+    shell::RgbaImage configured;
     EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
-                  expected = app.handle().context().default_window_icon;
+                  configured = app.handle().context().default_window_icon;
                   GdkWindow* gdk = gtk_widget_get_window(app.webview_window("main")->gtk_widget());
                   GdkAtom type = nullptr;
                   gint format = 0, length = 0;
@@ -944,18 +969,44 @@ TEST_F(GtkDesktop, TheMainWindowCarriesTheProductsIcon) {
                   next();
               }}),
               0);
-    ASSERT_EQ(expected.width, 32u);
-    ASSERT_GE(icon.size(), 2u);
-    EXPECT_EQ(icon[0], 32u);
-    EXPECT_EQ(icon[1], 32u);
-    ASSERT_EQ(icon.size(), 2u + 32u * 32u);  // one size: the configured one
+    // The sizes in the list, and the pixels of the 32 x 32 one.
+    std::vector<unsigned long> sizes;
+    std::vector<unsigned long> pixels32;
+    for (std::size_t at = 0; at + 2 <= icon.size();) {
+        const unsigned long w = icon[at], h = icon[at + 1];
+        ASSERT_LE(at + 2 + w * h, icon.size()) << "a size past the property's end";
+        ASSERT_EQ(w, h);
+        sizes.push_back(w);
+        if (w == 32)
+            pixels32.assign(icon.begin() + static_cast<long>(at + 2),
+                            icon.begin() + static_cast<long>(at + 2 + w * h));
+        at += 2 + w * h;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 48, 64, 128}));
+
+    GError* error = nullptr;
+    GdkPixbuf* file = gdk_pixbuf_new_from_file(PB_ICON_32_FILE, &error);
+    ASSERT_TRUE(file) << PB_ICON_32_FILE << ": " << (error ? error->message : "");
+    ASSERT_EQ(gdk_pixbuf_get_width(file), 32);
+    ASSERT_EQ(gdk_pixbuf_get_n_channels(file), 4);
+    ASSERT_EQ(configured.width, 32u);
+    ASSERT_EQ(pixels32.size(), 32u * 32u);
+    const guchar* rows = gdk_pixbuf_read_pixels(file);
+    const int stride = gdk_pixbuf_get_rowstride(file);
+    bool plain = true;
     for (std::size_t i = 0; i < 32u * 32u; ++i) {
-        const unsigned char* p = &expected.rgba[i * 4];
+        const guchar* p = rows + static_cast<std::ptrdiff_t>(i / 32) * stride + (i % 32) * 4;
         const unsigned long argb = (static_cast<unsigned long>(p[3]) << 24) |
                                    (static_cast<unsigned long>(p[0]) << 16) |
                                    (static_cast<unsigned long>(p[1]) << 8) | p[2];
-        ASSERT_EQ(icon[2 + i], argb) << "pixel " << i;
+        ASSERT_EQ(pixels32[i], argb) << "pixel " << i << " of the window's icon and the build's file";
+        ASSERT_TRUE(std::equal(p, p + 4, &configured.rgba[i * 4]))
+            << "pixel " << i << " of the configured icon";
+        plain = plain && pixels32[i] == pixels32[0];
     }
+    g_object_unref(file);
+    EXPECT_FALSE(plain) << "the icon is one plain colour";
 }
 
 std::string read_file(const std::filesystem::path& p) {
@@ -1354,6 +1405,386 @@ TEST_F(GtkDesktop, EventsReachOnlyPagesWhoseListenWasGranted) {
     EXPECT_EQ(blob_listen, "\"Command event.listen not allowed by ACL\"");
     EXPECT_EQ(blob_heard, "\"[]\"");
     EXPECT_EQ(back, "\"[1.25]\"");
+}
+
+// ---------------------------------------------------------------------------
+// Keys go to the page first, the window items act on the window in use, the
+// full screen key and item, and the calendar window beside the main one.
+
+// Runs xdotool on the main window, focused first (as press_ctrl does), then
+// `args`; `done` once it has ended.
+void xdotool_on_main(GtkApp& app, std::vector<std::string> args, std::function<void()> done) {
+    GtkWidget* window = app.webview_window("main")->gtk_widget();
+    ASSERT_TRUE(window);
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    ASSERT_TRUE(gdk);
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(gdk));
+    std::vector<std::string> all = {"windowfocus", "--sync", xid};
+    all.insert(all.end(), args.begin(), args.end());
+    auto xdotool = std::make_shared<testing::Child>(testing::Command{"xdotool", all});
+    ASSERT_TRUE(xdotool->started()) << xdotool->error();
+    testing::gtk_when_exited(xdotool, [done = std::move(done)](testing::Exit exit) {
+        EXPECT_TRUE(exit.ok()) << "xdotool: " << exit.describe();
+        if (done) done();
+    });
+}
+
+std::string clipboard_text() {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+// A page that records every Ctrl key it gets sees Ctrl+C, Ctrl+V and Ctrl+Z.
+// When it prevents their default, WebKit's copy, paste and undo do not run
+// (the clipboard, the field and the typed text stay); when it does not, they
+// run as before.
+class GtkDesktopPageKeys : public GtkDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkDesktopPageKeys, ThePageGetsTheEditKeysFirst) {
+    const bool prevent = GetParam();
+    const std::string text = "복사할 글 ✓";
+    std::string keys, copied, pasted, after_undo;
+    // The page's record once it holds `key` (the key event and what its
+    // default did have then reached the program).
+    auto recorded = [](GtkApp& app, const std::string& key, std::function<void(std::string)> then) {
+        page(app,
+             "for (let i = 0; i < 500 && !window.keys.includes(" + json::string_literal(key) +
+                 "); ++i)\n"
+                 "  await new Promise(r => setTimeout(r, 20));\n"
+                 "return window.keys.join(' ');",
+             then);
+    };
+    auto setup = [&](GtkApp& app, std::function<void()> next) {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "before", -1);
+        page(app,
+             std::string("window.keys = [];\n"
+                         "document.addEventListener('keydown', e => {\n"
+                         "  if (!e.ctrlKey || e.key.length !== 1) return;\n"
+                         "  window.keys.push(e.key);\n") +
+                 (prevent ? "  if ('zcv'.includes(e.key)) e.preventDefault();\n" : "") +
+                 "}, true);\n"
+                 "const f = document.getElementById('note-text');\n"
+                 "f.value = " +
+                 json::string_literal(text) +
+                 "; f.focus(); f.select();\n"
+                 "return document.activeElement.id;",
+             [next](std::string id) {
+                 EXPECT_EQ(id, "\"note-text\"");
+                 next();
+             });
+    };
+    auto copy = [&](GtkApp& app, std::function<void()> next) {
+        press_ctrl(app, "c", [&, next] {
+            if (prevent)
+                return recorded(app, "c", [&, next](std::string) {
+                    copied = clipboard_text();
+                    next();
+                });
+            wait_for(
+                "the copied text", [&] { return (copied = clipboard_text()) == text; }, next);
+        });
+    };
+    auto paste = [&](GtkApp& app, std::function<void()> next) {
+        page(app, "document.getElementById('paste-here').focus(); return true;", [&, next](std::string) {
+            press_ctrl(app, "v", [&, next] {
+                recorded(app, "v", [&, next](std::string) {
+                    page(app,
+                         "const g = document.getElementById('paste-here');\n"
+                         "for (let i = 0; i < 500 && " +
+                             std::string(prevent ? "false" : "g.value === ''") +
+                             "; ++i)\n"
+                             "  await new Promise(r => setTimeout(r, 20));\n"
+                             "return g.value;",
+                         [&, next](std::string v) {
+                             pasted = v;
+                             next();
+                         });
+                });
+            });
+        });
+    };
+    auto type_then_undo = [&](GtkApp& app, std::function<void()> next) {
+        xdotool_on_main(app, {"type", "xyz"}, [&, next] {
+            page(app,
+                 "const g = document.getElementById('paste-here');\n"
+                 "for (let i = 0; i < 500 && !g.value.endsWith('xyz'); ++i)\n"
+                 "  await new Promise(r => setTimeout(r, 20));\n"
+                 "return g.value;",
+                 [&, next](std::string typed) {
+                     EXPECT_EQ(typed, json::string_literal(pasted == "\"\"" ? "xyz" : text + "xyz"));
+                     press_ctrl(app, "z", [&, next] {
+                         recorded(app, "z", [&, next](std::string record) {
+                             keys = record;
+                             page(app,
+                                  "const g = document.getElementById('paste-here');\n"
+                                  "for (let i = 0; i < 500 && " +
+                                      std::string(prevent ? "false" : "g.value.endsWith('xyz')") +
+                                      "; ++i)\n"
+                                      "  await new Promise(r => setTimeout(r, 20));\n"
+                                      "return g.value;",
+                                  [&, next](std::string v) {
+                                      after_undo = v;
+                                      next();
+                                  });
+                         });
+                     });
+                 });
+        });
+    };
+    EXPECT_EQ(run({setup, copy, paste, type_then_undo}), 0);
+    EXPECT_EQ(keys, "\"c v z\"");
+    if (prevent) {
+        EXPECT_EQ(copied, "before");
+        EXPECT_EQ(pasted, "\"\"");
+        EXPECT_EQ(after_undo, "\"xyz\"");
+    } else {
+        EXPECT_EQ(copied, text);
+        EXPECT_EQ(pasted, json::string_literal(text));
+        EXPECT_EQ(after_undo, json::string_literal(text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Default, GtkDesktopPageKeys, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Prevented" : "Left"; });
+
+// The WebKit web processes among this process's children.
+int web_content_processes() {
+    const long self = static_cast<long>(::getpid());
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        if (!(rest >> state >> parent)) continue;
+        // The name is cut to 15 bytes: "WebKitWebProces".
+        if (parent == self && state != 'Z' && stat.substr(open + 1, close - open - 1) == "WebKitWebProces")
+            ++count;
+    }
+    return count;
+}
+
+// The program with the desktop calendar window switched on.
+class GtkDesktopWithCalendar : public GtkDesktop {
+protected:
+    void SetUp() override {
+        GtkDesktop::SetUp();
+        std::filesystem::create_directories(m_home / "data");
+        std::ofstream(m_home / "data" / "desktop-widget.json") << R"({"enabled":true,"x":40,"y":40})";
+    }
+
+    // Waits until the calendar window is on screen with its page ready.
+    static void calendar_ready(GtkApp& app, std::function<void(std::string)> then) {
+        wait_for(
+            "the calendar window",
+            [&app] {
+                auto w = app.webview_window("widget");
+                return w && w->gtk_widget() && gtk_widget_get_mapped(w->gtk_widget());
+            },
+            [&app, then] {
+                app.webview_window("widget")->call_async(
+                    "for (let i = 0; i < 500 && document.documentElement.dataset.state !== 'ready'; ++i)\n"
+                    "  await new Promise(r => setTimeout(r, 20));\n"
+                    "return [location.href, document.title, document.documentElement.dataset.day || '',\n"
+                    "        document.querySelectorAll('#blocks li').length, window.__pbDemoErrors || null];",
+                    [then](Result<std::string> r) { then(r.ok() ? *r : r.error()); });
+            });
+    }
+};
+
+// With the demo page the calendar window shows the demo's calendar page of
+// today (not an error page for the unreachable origin), in the web process
+// of the main window.
+TEST_F(GtkDesktopWithCalendar, TheCalendarWindowShowsTheDemosCalendarPage) {
+    std::string seen;
+    int processes = -1;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                  calendar_ready(app, [&, next](std::string r) {
+                      seen = r;
+                      processes = web_content_processes();
+                      next();
+                  });
+              }}),
+              0);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    EXPECT_EQ(seen, std::string(R"(["pbapp://localhost/calendar.html","Plumeboard calendar",")") + day +
+                        R"(",3,[]])");
+    EXPECT_EQ(processes, 1);
+}
+
+// With the calendar window open and the main window in use, the window
+// items act on the main window: Ctrl+M iconifies it while the calendar
+// window stays mapped, and Ctrl+W hides it.
+TEST_F(GtkDesktopWithCalendar, TheWindowKeysActOnTheWindowInUse) {
+    std::unique_ptr<testing::Child> wm;
+    bool calendar_mapped_after_minimize = false, calendar_mapped_after_close = false;
+    bool main_minimized = false, main_hidden = false;
+    auto calendar_mapped = [](GtkApp& app) {
+        auto w = app.webview_window("widget");
+        return w && gtk_widget_get_mapped(w->gtk_widget()) && !w->is_minimized().value_or(true);
+    };
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+                 calendar_ready(app, [next](std::string) { next(); });
+             },
+             [&](GtkApp& app, std::function<void()> next) { start_openbox(app, wm, next); },
+             [&](GtkApp& app, std::function<void()> next) {
+                 press_ctrl(app, "m", [&, next] {
+                     wait_for(
+                         "the iconified main window",
+                         [&] {
+                             return (main_minimized =
+                                         app.webview_window("main")->is_minimized().value_or(false));
+                         },
+                         [&, next] {
+                             calendar_mapped_after_minimize = calendar_mapped(app);
+                             next();
+                         });
+                 });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 auto main = app.webview_window("main");
+                 (void)main->unminimize();
+                 (void)main->set_focus();
+                 wait_for(
+                     "the main window in use again",
+                     [main] {
+                         return main->is_focused().value_or(false) && !main->is_minimized().value_or(true);
+                     },
+                     next);
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 press_ctrl(app, "w", [&, next] {
+                     wait_for(
+                         "the hidden main window",
+                         [&] {
+                             return (main_hidden = !app.webview_window("main")->is_visible().value_or(true));
+                         },
+                         [&, next] {
+                             calendar_mapped_after_close = calendar_mapped(app);
+                             next();
+                         });
+                 });
+             }}),
+        0);
+    EXPECT_TRUE(main_minimized);
+    EXPECT_TRUE(calendar_mapped_after_minimize);
+    EXPECT_TRUE(main_hidden);
+    EXPECT_TRUE(calendar_mapped_after_close);
+    if (wm) wm->kill();
+}
+
+// F11 enters full screen and leaves it (under a window manager, which does
+// it on X); the View menu's item reads as what it would do.
+TEST_F(GtkDesktop, F11TogglesFullScreenAndTheItemFollows) {
+    std::unique_ptr<testing::Child> wm;
+    std::vector<std::string> labels;
+    std::vector<bool> states;
+    auto full_screen = [](GtkApp& app) {
+        GdkWindow* gdk = gtk_widget_get_window(app.webview_window("main")->gtk_widget());
+        return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    };
+    auto item_label = [](GtkApp& app) {
+        GtkWidget* bar = find_menu_bar(app.webview_window("main")->gtk_widget());
+        GtkWidget* view = bar ? submenu_titled(bar, "View") : nullptr;
+        const auto items = view ? labels_of(view) : std::vector<std::string>{};
+        return items.empty() ? std::string("<none>") : items.front();
+    };
+    auto press_f11 = [&](bool want) {
+        return [&, want](GtkApp& app, std::function<void()> next) {
+            xdotool_on_main(app, {"key", "F11"}, [&, want, next] {
+                wait_for(
+                    want ? "full screen" : "the window out of full screen",
+                    [&, want] {
+                        return full_screen(app) == want &&
+                               item_label(app) == (want ? "Exit Full Screen" : "Enter Full Screen");
+                    },
+                    [&, next] {
+                        states.push_back(full_screen(app));
+                        labels.push_back(item_label(app));
+                        next();
+                    });
+            });
+        };
+    };
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                       labels.push_back(item_label(app));
+                       start_openbox(app, wm, next);
+                   },
+                   press_f11(true), press_f11(false)}),
+              0);
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Enter Full Screen", "Exit Full Screen", "Enter Full Screen"}));
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    if (wm) wm->kill();
+}
+
+// On xfce4-notifyd, which shows the actions as buttons and takes a click on
+// the notification itself as its dismissal, that click brings the hidden
+// main window back. The server keeps its settings through xfconfd; both
+// run on the test's bus with their files in the test's folder.
+TEST_F(GtkDesktop, AClickOnTheNotificationOnXfceBringsTheMainWindowBack) {
+    m_notifications.reset();
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"XDG_CONFIG_HOME", (m_root / "xdg/config").string()},
+        {"XDG_CACHE_HOME", (m_root / "xdg/cache").string()},
+        {"XDG_DATA_HOME", (m_root / "xdg/data").string()}};
+    testing::Child xfconfd({"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", {}, env});
+    ASSERT_TRUE(xfconfd.started()) << xfconfd.error();
+    testing::Child notifyd({"/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd", {}, env});
+    ASSERT_TRUE(notifyd.started()) << notifyd.error();
+    const auto owned = testing::run_child(
+        {"gdbus", {"wait", "--session", "--timeout", "60", "org.freedesktop.Notifications"}});
+    ASSERT_TRUE(owned.exit.ok()) << "xfce4-notifyd took no name: " << owned.exit.describe() << notifyd.err();
+
+    bool shown_hidden = false, back = false;
+    EXPECT_EQ(
+        run({[&](GtkApp& app, std::function<void()> next) {
+                 (void)app.webview_window("main")->hide();
+                 page(app,
+                      "const n = new Notification('제목', {body: '본문을 누르면 창이 돌아옵니다'});\n"
+                      "return await new Promise(r => { n.addEventListener('show', () => r('shown'));\n"
+                      "                                 n.addEventListener('error', () => r('refused')); });",
+                      [&, next](std::string r) {
+                          EXPECT_EQ(r, "\"shown\"");
+                          shown_hidden = !app.webview_window("main")->is_visible().value_or(true);
+                          next();
+                      });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 // The pointer comes from the screen's corner as a mouse
+                 // moves, onto the notification's text, and clicks.
+                 auto click = std::make_shared<testing::Child>(testing::Command{
+                     "sh",
+                     {"-c",
+                      "set -e\n"
+                      "wid=$(xdotool search --sync --onlyvisible --class xfce4-notifyd | head -n 1)\n"
+                      "eval \"$(xdotool getwindowgeometry --shell \"$wid\")\"\n"
+                      "xdotool mousemove 0 0 mousemove_relative --sync -- $((X + 24)) $((Y + 44)) click "
+                      "1\n"}});
+                 ASSERT_TRUE(click->started()) << click->error();
+                 testing::gtk_when_exited(click, [&, next](testing::Exit exit) {
+                     EXPECT_TRUE(exit.ok()) << "the click: " << exit.describe();
+                     wait_for(
+                         "the main window back",
+                         [&] { return (back = app.webview_window("main")->is_visible().value_or(false)); },
+                         next);
+                 });
+             }}),
+        0);
+    EXPECT_TRUE(shown_hidden);
+    EXPECT_TRUE(back);
 }
 
 }  // namespace
