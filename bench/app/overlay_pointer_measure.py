@@ -5,7 +5,7 @@ program on its demo page, whose today's-tasks section gives the overlay
 three tasks, brings the tab out at the left edge once (so the overlay is
 known to have something to show) and lets it retract, then moves the
 pointer 1000 times by one pixel with relative XTest motion over the bare
-desktop, about 4 ms apart as a mouse does, and reads the CPU time the
+desktop (the screen's bottom-right corner), about 4 ms apart as a mouse does, and reads the CPU time the
 program's threads used meanwhile. Prints one line:
   cpu_ms <milliseconds>
 or `error <text>` when it cannot be measured."""
@@ -94,7 +94,10 @@ def main():
             if not tab_mapped():
                 print("error the tab never came out")
                 return 0
-            subprocess.run(["xdotool", "mousemove_relative", "700", "0"], check=False)
+            # To the screen's bottom-right corner, beside the program's window
+            # (1280 x 820 at the top left of the 1440 x 900 screen): the bare
+            # desktop.
+            subprocess.run(["xdotool", "mousemove_relative", "1400", "430"], check=False)
             if not wait_for(lambda: not tab_mapped(), 10):
                 print("error the tab did not retract")
                 return 0
