@@ -111,6 +111,49 @@ int input_shape_rectangles(std::uint64_t id) {
     return n;
 }
 
+std::optional<std::vector<ShapeRect>> bounding_shape(std::uint64_t id) {
+    Display* d = xdisplay();
+    Bool shaped = False, clip_shaped = False;
+    int bx = 0, by = 0, cx = 0, cy = 0;
+    unsigned bw = 0, bh = 0, cw = 0, ch = 0;
+    if (!XShapeQueryExtents(d, static_cast<Window>(id), &shaped, &bx, &by, &bw, &bh, &clip_shaped, &cx, &cy,
+                            &cw, &ch) ||
+        !shaped)
+        return std::nullopt;
+    int n = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, static_cast<Window>(id), ShapeBounding, &n, &ordering);
+    std::vector<ShapeRect> out;
+    for (int i = 0; i < n; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    if (rects) XFree(rects);
+    return out;
+}
+
+bool in_shape(const std::vector<ShapeRect>& shape, int x, int y) {
+    return std::any_of(shape.begin(), shape.end(), [x, y](const ShapeRect& r) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    });
+}
+
+std::optional<std::vector<long>> cardinal_property(std::uint64_t id, const std::string& name) {
+    Display* d = xdisplay();
+    const Atom atom = XInternAtom(d, name.c_str(), True);
+    if (atom == None) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, static_cast<Window>(id), atom, 0, 1 << 16, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        type != XA_CARDINAL || format != 32) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    const auto* values = reinterpret_cast<const long*>(data);
+    std::vector<long> out(values, values + count);
+    XFree(data);
+    return out;
+}
+
 std::size_t colours(int x, int y, int w, int h) {
     Display* d = xdisplay();
     const int sw = DisplayWidth(d, DefaultScreen(d));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ struct XWin {
 XWin read(GtkWindow* window);
 // The rectangles of the window's input shape.
 int input_shape_rectangles(std::uint64_t id);
+// The rectangles of the window's bounding shape (window pixels), or none
+// when the window has no bounding shape of its own.
+struct ShapeRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<std::vector<ShapeRect>> bounding_shape(std::uint64_t id);
+// Whether the window pixel (x, y) lies in those rectangles.
+bool in_shape(const std::vector<ShapeRect>& shape, int x, int y);
+// The window's 32-bit CARDINAL property `name`; none when it has none.
+std::optional<std::vector<long>> cardinal_property(std::uint64_t id, const std::string& name);
 // Distinct colours on the screen in the rectangle, clipped to the screen.
 std::size_t colours(int x, int y, int width, int height);
 

@@ -82,14 +82,17 @@ View PBBlobRestingView::body() const {
     std::vector<View> content;
     if (handoffBadge) {
         // One line even for "99+": the capsule grows sideways past its
-        // minimum width, keeping the padding, instead of wrapping the text.
+        // minimum width, keeping the padding, up to the column's width; the
+        // text shrinks to fit inside that rather than the capsule leaving
+        // the tab.
         content.push_back(
             ui::Text(*handoffBadge)
                 .font(Font::system(9.5, FontWeight::bold, FontDesign::rounded).monospaced_digit())
                 .foreground_style(Color::white())
+                .line_limit(1)
+                .minimum_scale_factor(0.7)
                 .padding(ui::edges::horizontal, 4)
                 .frame({.min_width = 16, .min_height = 16})
-                .fixed_size(true, false)
                 .background(ui::Capsule().fill(handoffColor()))
                 .accessibility_label("받은 업무 전달 " + *handoffBadge + "건"));
     }

@@ -260,19 +260,23 @@ TEST(PBBlobMaterialBackground, HudMaterialBehindTheWindowAlwaysActive) {
     EXPECT_EQ(v.frame, (Rect{0, 0, 40, 20}));
 }
 
-// With the production measurer "99+" is wider than the 16 points left inside
-// the padding; it stays on one line and the capsule widens past the column,
-// keeping its padding, centred on the column's middle (x 18).
-TEST(RestingView, BadgeTextStaysOnOneLineWithPango) {
+// With the production measurer "99+" at its full size is wider than the
+// tab's 24-point column leaves it inside the padding: it stays on one line,
+// shrinks no further than 0.7 of its size, and the capsule keeps its
+// padding and lies inside the column (x 6 to 30), centred on its middle
+// (x 18), so inside the 30-point tab.
+TEST(RestingView, BadgeCapsuleKeepsItsPaddingInsideTheTabWithPango) {
     ui::PangoMeasurer measurer;
     const pb::testing::TempDir pictures;
-    for (const char* badge : {"1", "99+"}) {
+    for (const char* badge : {"1", "99", "99+"}) {
         SCOPED_TRACE(badge);
         const auto r = ui::layout(PBBlobRestingView{PBCompactProgress(0, 2), PBBlobEdge::left, badge}.body(),
                                   {30, 80}, ui::Environment{}, measurer);
         const auto& capsule = nth(r.root, "Capsule", 0);
         EXPECT_NEAR(capsule.frame.x + capsule.frame.width / 2, 18, 0.01);
         EXPECT_NEAR(capsule.frame.height, 16, 0.01);
+        EXPECT_GE(capsule.frame.x, 6 - 0.01);
+        EXPECT_LE(capsule.frame.max_x(), 30 + 0.01);
         if (std::string(badge) == "1") {
             EXPECT_NEAR(capsule.frame.width, 16, 0.01);
         }
@@ -284,13 +288,19 @@ TEST(RestingView, BadgeTextStaysOnOneLineWithPango) {
         const ui::TextMetrics natural = measurer.measure(run, std::nullopt, 0);
         ASSERT_EQ(natural.line_count, 1);
         const auto& text = textNode(r.root, badge);
-        EXPECT_NEAR(text.frame.width, natural.size.width, 0.01);
-        EXPECT_NEAR(text.frame.height, natural.size.height, 0.01);
+        // Whole, on one line: at its size when it fits, else shrunk no
+        // further than 0.7.
+        EXPECT_LE(text.frame.width, natural.size.width + 0.01);
+        EXPECT_GE(text.frame.width, 0.7 * natural.size.width - 0.01);
+        if (natural.size.width + 8 <= 24) {
+            EXPECT_NEAR(text.frame.width, natural.size.width, 0.01);
+        }
+        EXPECT_LE(text.frame.height, natural.size.height + 0.01);
         // The capsule keeps the 4-point padding on both sides of the text.
         EXPECT_NEAR(capsule.frame.width, std::max(16.0, text.frame.width + 8), 0.01);
         // The badge paints.
         const std::string png = (pictures.path() / (std::string("resting-badge-") +
-                                                    (std::string(badge) == "1" ? "one" : "many") + ".png"))
+                                                    std::to_string(std::string(badge).size()) + ".png"))
                                     .string();
         EXPECT_TRUE(
             ui::paint_to_png(r.draws, r.size, png, {.scale = 4, .background = ui::Rgba{1, 1, 1, 1}}).ok());

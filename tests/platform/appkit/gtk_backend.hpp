@@ -37,8 +37,16 @@ using Next = Run::Next;
 
 inline constexpr int kScreenHeight = 900;
 
+// The root pixel a pointer at `p` is on: the point is the pixel's bottom-left
+// corner, so (x, 0) is the bottom row and (x, 899) the top one.
 inline x11::RootPoint root_of(Point p) {
-    return {static_cast<int>(std::lround(p.x)), kScreenHeight - static_cast<int>(std::lround(p.y))};
+    return {static_cast<int>(std::lround(p.x)), kScreenHeight - 1 - static_cast<int>(std::lround(p.y))};
+}
+
+// Where a window of this frame has its top-left corner on the root window.
+inline x11::RootPoint root_origin_of(const Rect& frame) {
+    return {static_cast<int>(std::lround(frame.x)),
+            kScreenHeight - static_cast<int>(std::lround(frame.max_y()))};
 }
 
 // A recording view that paints itself in one colour.
@@ -112,7 +120,7 @@ public:
     Step until_shown(WindowRef w) const {
         return until("window " + std::to_string(w->number()) + " on screen", [w] {
             const auto x = on_server(w);
-            const auto at = root_of({w->frame().x, w->frame().max_y()});
+            const auto at = root_origin_of(w->frame());
             return x.mapped && x.x == at.x && x.y == at.y;
         });
     }

@@ -45,16 +45,27 @@ struct Particle {
 
 class GtkEmitter final : public EmitterLayer {
 public:
-    explicit GtkEmitter(EmitterDescriptor descriptor)
-        : m_descriptor(std::move(descriptor)), m_pending(m_descriptor.cells.size(), 0.0) {}
+    // Each cell's first particle comes at a random phase of its birth
+    // interval: a burst shorter than one interval still shows some.
+    GtkEmitter(EmitterDescriptor descriptor, const MainQueue& queue, std::uint32_t seed)
+        : m_descriptor(std::move(descriptor)), m_queue(queue), m_accrued(queue.uptime()), m_random(seed) {
+        std::uniform_real_distribution<double> phase(0.0, 1.0);
+        m_pending.reserve(m_descriptor.cells.size());
+        for (std::size_t i = 0; i < m_descriptor.cells.size(); ++i) m_pending.push_back(phase(m_random));
+    }
 
     const EmitterDescriptor& descriptor() const override { return m_descriptor; }
     float birth_rate() const override { return m_rate; }
-    void set_birth_rate(float rate) override { m_rate = rate; }
+    // The births up to now count at the rate they came at.
+    void set_birth_rate(float rate) override {
+        accrue(m_queue.uptime());
+        m_rate = rate;
+    }
 
     bool live() const { return m_rate > 0 || !m_particles.empty(); }
 
-    void step(double dt) {
+    // Moves the particles by `dt` and makes those born up to `now`.
+    void step(double dt, double now) {
         for (auto& p : m_particles) {
             const EmitterCell& c = m_descriptor.cells[p.cell];
             p.vy += c.y_acceleration * dt;
@@ -65,10 +76,8 @@ public:
             p.age += dt;
         }
         std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.life || p.alpha <= 0; });
+        accrue(now);
         for (std::size_t i = 0; i < m_descriptor.cells.size(); ++i) {
-            const double rate = static_cast<double>(m_descriptor.cells[i].birth_rate) * m_rate;
-            if (!(rate > 0)) continue;
-            m_pending[i] += rate * dt;
             while (m_pending[i] >= 1) {
                 m_pending[i] -= 1;
                 if (m_particles.size() < kParticleLimit) m_particles.push_back(spawn(i));
@@ -100,6 +109,16 @@ public:
     }
 
 private:
+    void accrue(double now) {
+        const double dt = now - m_accrued;
+        if (!(dt > 0)) return;
+        m_accrued = now;
+        for (std::size_t i = 0; i < m_descriptor.cells.size(); ++i) {
+            const double rate = static_cast<double>(m_descriptor.cells[i].birth_rate) * m_rate;
+            if (rate > 0) m_pending[i] += rate * dt;
+        }
+    }
+
     double spread(double range) {
         if (!(range > 0)) return 0;
         return std::uniform_real_distribution<double>(-range, range)(m_random);
@@ -126,18 +145,21 @@ private:
     }
 
     EmitterDescriptor m_descriptor;
+    const MainQueue& m_queue;
     float m_rate = 1;
+    // The time up to which births are counted in `m_pending`.
+    double m_accrued;
     std::vector<double> m_pending;
     std::vector<Particle> m_particles;
-    std::mt19937 m_random{0x5eed};
+    std::mt19937 m_random;
 };
 
 class GtkLayerView final : public LayerView,
                            public GtkDrawnContent,
                            public std::enable_shared_from_this<GtkLayerView> {
 public:
-    GtkLayerView(MainQueue& queue, Window& window, Rect frame)
-        : m_queue(queue), m_window(&window), m_frame(frame) {}
+    GtkLayerView(MainQueue& queue, Window& window, Rect frame, std::shared_ptr<std::mt19937> seeds)
+        : m_queue(queue), m_window(&window), m_frame(frame), m_seeds(std::move(seeds)) {}
     ~GtkLayerView() override {
         if (m_timer != 0) g_source_remove(m_timer);
     }
@@ -145,7 +167,7 @@ public:
     Rect frame() const override { return m_frame; }
 
     EmitterLayerRef add_emitter(EmitterDescriptor desc) override {
-        auto emitter = std::make_shared<GtkEmitter>(std::move(desc));
+        auto emitter = std::make_shared<GtkEmitter>(std::move(desc), m_queue, (*m_seeds)());
         m_emitters.push_back(emitter);
         if (m_last < 0) m_last = m_queue.uptime();
         start();
@@ -158,10 +180,12 @@ public:
         const double now = m_queue.uptime();
         double dt = m_last < 0 ? 0 : std::min(now - m_last, kLongestStep);
         m_last = now;
+        double t = now - dt;
         while (dt > 0) {
             const double step = std::min(dt, 1.0 / 120);
-            for (auto& e : m_emitters) e->step(step);
             dt -= step;
+            t = dt > 0 ? t + step : now;
+            for (auto& e : m_emitters) e->step(step, t);
         }
         ui::DrawList out;
         for (const auto& e : m_emitters) e->draw(out, size.height);
@@ -195,6 +219,7 @@ private:
     MainQueue& m_queue;
     Window* m_window;
     Rect m_frame;
+    std::shared_ptr<std::mt19937> m_seeds;
     std::vector<std::shared_ptr<GtkEmitter>> m_emitters;
     double m_last = -1;
     guint m_timer = 0;
@@ -202,11 +227,12 @@ private:
 
 }  // namespace
 
-GtkLayers::GtkLayers(MainQueue& queue) : m_queue(queue) {}
+GtkLayers::GtkLayers(MainQueue& queue, std::uint32_t seed)
+    : m_queue(queue), m_seeds(std::make_shared<std::mt19937>(seed)) {}
 GtkLayers::~GtkLayers() = default;
 
 std::shared_ptr<LayerView> GtkLayers::make_layer_view(Window& window, const Rect& frame) {
-    return std::make_shared<GtkLayerView>(m_queue, window, frame);
+    return std::make_shared<GtkLayerView>(m_queue, window, frame, m_seeds);
 }
 
 BitmapImageRef GtkLayers::make_bitmap(const FilledShape& shape) {

@@ -8,7 +8,9 @@
 // The reduce-motion setting follows GTK's gtk-enable-animations, read when
 // asked, so its changes count at once.
 
+#include <cstdint>
 #include <memory>
+#include <random>
 
 #include "core/main_queue.hpp"
 #include "platform/appkit/emitter_layer.hpp"
@@ -18,8 +20,9 @@ namespace pb::appkit::gtk {
 
 class GtkLayers final : public LayerSystem {
 public:
-    // `queue` gives the time and outlives this object.
-    explicit GtkLayers(MainQueue& queue);
+    // `queue` gives the time and outlives this object; `seed` starts the
+    // random source that every emitter's particles come from.
+    explicit GtkLayers(MainQueue& queue, std::uint32_t seed = std::random_device{}());
     ~GtkLayers() override;
     GtkLayers(const GtkLayers&) = delete;
     GtkLayers& operator=(const GtkLayers&) = delete;
@@ -29,6 +32,7 @@ public:
 
 private:
     MainQueue& m_queue;
+    std::shared_ptr<std::mt19937> m_seeds;
 };
 
 class GtkReduceMotion final : public ReduceMotionSetting {

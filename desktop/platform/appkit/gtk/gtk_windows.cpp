@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/boundary.hpp"
 #include "platform/ui/gtk/view_window.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
+#include "platform/ui/layout_text.hpp"
+#include "platform/ui/node.hpp"
 
 namespace pb::appkit::gtk {
 
@@ -33,6 +37,10 @@ std::uint64_t modifier_flags_now() {
 }
 
 class GtkOverlayWindow;
+
+// A material's fill where nothing blurs behind it: text behind it stays
+// unreadable.
+constexpr double kUnblurredMaterialAlpha = 0.96;
 
 }  // namespace
 
@@ -70,7 +78,8 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     // Where the X server sees the pointer only over windows (XWayland): the
     // strips along the sensed edges.
     std::unique_ptr<ui::gtk::EdgeStrips> strips;
-    std::vector<Rect> sensed;
+    // The edges the client watches; unknown until it says.
+    std::optional<std::vector<Rect>> sensed;
     std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
     // The key window's keyboard, where it is outside the window manager's
     // care (which never focuses such a window).
@@ -78,6 +87,20 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     ScreenSystem::ObserverId screens_observer = 0;
     guint ticker = 0;
     GtkWidget* menu = nullptr;
+    // Raw motion is passed on at most once a display frame: the first at
+    // once, those later in the frame as one at its end.
+    guint motion_frame = 0;
+    bool motion_pending = false;
+    // Where the pointer is, while an event that just read it is delivered.
+    std::optional<Point> pointer_now;
+    struct PointerNow {
+        PointerNow(State& s, Point p) : state(s), before(s.pointer_now) { s.pointer_now = p; }
+        ~PointerNow() { state.pointer_now = before; }
+        PointerNow(const PointerNow&) = delete;
+        PointerNow& operator=(const PointerNow&) = delete;
+        State& state;
+        std::optional<Point> before;
+    };
 
     std::shared_ptr<GtkOverlayWindow> find(int number) const;
 
@@ -89,9 +112,22 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
             if (m.primary) return m.geometry;
         return monitors.empty() ? Rect{0, 0, 0, 0} : monitors.front().geometry;
     }
+    // A pointer position is a device pixel: its global point is the pixel's
+    // bottom-left corner, so every pixel row of a screen, the top one
+    // included, lies inside the screen's half-open frame.
     Point to_global(ui::Point gdk) const {
         const Rect p = primary();
-        return {gdk.x - p.x, p.max_y() - gdk.y};
+        return {gdk.x - p.x, p.max_y() - gdk.y - 1.0 / scale()};
+    }
+    // Device pixels a point (GDK's X11 backend has one scale for all).
+    static int scale() {
+        GdkDisplay* d = gdk_display_get_default();
+        if (d == nullptr) return 1;
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(d))
+            return std::max(1, gdk_monitor_get_scale_factor(m));
+        if (gdk_display_get_n_monitors(d) > 0)
+            return std::max(1, gdk_monitor_get_scale_factor(gdk_display_get_monitor(d, 0)));
+        return 1;
     }
     ui::Point to_gdk_origin(const Rect& frame) const {
         const Rect p = primary();
@@ -108,6 +144,9 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     void deliver_local(const std::shared_ptr<GtkOverlayWindow>& target, Event e);
     void pointer_event(int number, const ui::gtk::PointerEvent& p);
     void raw_event(const ui::gtk::RawPointerEvent& r);
+    void deliver_raw(const ui::gtk::RawPointerEvent& r);
+    bool motion_wanted() const;
+    static guint frame_interval_ms();
     bool over_our_window(Point p) const;
     void place_strips();
     // Raises our overlay-level windows (and the strips) above a window that
@@ -256,9 +295,39 @@ private:
 
     ui::DrawList draw(ui::Size size) {
         if (auto* hosting = dynamic_cast<ui::HostingView*>(m_content.get()))
-            return hosting->layout_result().draws;
+            return with_materials(hosting->layout_result());
         if (auto* drawn = dynamic_cast<GtkDrawnContent*>(m_content.get())) return drawn->draw(size);
         return {};
+    }
+
+    // A material that blurs what lies behind the window: the compositor is
+    // asked for the blur behind it, and where none is offered its fill is
+    // made near opaque, so that nothing behind can be read through it.
+    ui::DrawList with_materials(const ui::LayoutResult& result) {
+        std::vector<ui::Rect> areas;
+        std::vector<ui::Rgba> fills;
+        collect_materials(result.root, areas, fills);
+        m_view->set_blur_behind(areas);
+        ui::DrawList draws = result.draws;
+        if (areas.empty() || m_view->blurs_behind()) return draws;
+        for (auto& command : draws) {
+            auto* fill = std::get_if<ui::FillCommand>(&command);
+            if (fill == nullptr) continue;
+            for (std::size_t i = 0; i < areas.size(); ++i)
+                if (fill->color == fills[i] && fill->path.bounds() == areas[i])
+                    fill->color.a = std::max(fill->color.a, kUnblurredMaterialAlpha);
+        }
+        return draws;
+    }
+
+    static void collect_materials(const ui::LayoutNode& n, std::vector<ui::Rect>& areas,
+                                  std::vector<ui::Rgba>& fills) {
+        const auto* fx = n.source ? n.source->as<ui::node::VisualEffect>() : nullptr;
+        if (fx && fx->options.blending_mode == ui::BlendingMode::behind_window && n.environment) {
+            areas.push_back(n.frame);
+            fills.push_back(ui::visual_effect_color(fx->options, *n.environment));
+        }
+        for (const auto& c : n.children) collect_materials(c, areas, fills);
     }
 
     void bring_front() {
@@ -371,6 +440,7 @@ void GtkWindows::State::pointer_event(int number, const ui::gtk::PointerEvent& p
     e.location = to_global(p.screen);
     e.modifier_flags = modifier_flags_now();
     e.click_count = 1;
+    const PointerNow now(*this, e.location);
     switch (p.kind) {
         case ui::gtk::PointerEvent::Kind::press: {
             // A press while another button is held (its release went
@@ -435,15 +505,67 @@ bool GtkWindows::State::over_our_window(Point p) const {
     return false;
 }
 
+guint GtkWindows::State::frame_interval_ms() {
+    int millihertz = 60000;
+    if (GdkDisplay* d = gdk_display_get_default()) {
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(d); m && gdk_monitor_get_refresh_rate(m) > 0)
+            millihertz = gdk_monitor_get_refresh_rate(m);
+    }
+    return static_cast<guint>(std::clamp(1000000 / std::max(1, millihertz), 4, 50));
+}
+
+// Motion matters while a window of ours is shown, a button is held, or the
+// client watches an edge (or never said which it watches).
+bool GtkWindows::State::motion_wanted() const {
+    if (!sensed || !sensed->empty() || button || global_button) return true;
+    for (const auto& w : windows)
+        if (auto s = w.lock(); s && s->view_window().is_visible()) return true;
+    return false;
+}
+
 void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
+    if (r.kind != ui::gtk::RawPointerEvent::Kind::motion) {
+        // The frame's motion comes before the press or release.
+        if (motion_pending) {
+            motion_pending = false;
+            deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
+        }
+        deliver_raw(r);
+        return;
+    }
+    if (motion_frame != 0) {
+        motion_pending = true;
+        return;
+    }
+    if (!motion_wanted()) return;
+    deliver_raw(r);
+    auto* weak = new std::weak_ptr<State>(weak_from_this());
+    motion_frame = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, frame_interval_ms(),
+        +[](gpointer data) -> gboolean {
+            auto s = static_cast<std::weak_ptr<State>*>(data)->lock();
+            if (!s) return G_SOURCE_REMOVE;
+            if (!s->motion_pending) {
+                s->motion_frame = 0;
+                return G_SOURCE_REMOVE;
+            }
+            s->motion_pending = false;
+            if (s->motion_wanted()) s->deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
+            return G_SOURCE_CONTINUE;
+        },
+        weak, +[](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
+}
+
+void GtkWindows::State::deliver_raw(const ui::gtk::RawPointerEvent& r) {
     // No pointer query reaches a display that is gone.
     if (ui::gtk::x11_display_lost()) return;
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return;
-    int x = 0, y = 0;
-    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+    double x = 0, y = 0;
+    gdk_device_get_position_double(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x,
+                                   &y);
     Event e;
-    e.location = to_global({static_cast<double>(x), static_cast<double>(y)});
+    e.location = to_global({x, y});
     e.modifier_flags = modifier_flags_now();
     // Whether the event is a drag or the release of a press under way.
     bool of_press = false;
@@ -483,21 +605,18 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
     // server grabs the pointer for it), also over ours.
     if (button) return;
     if (of_press ? global_press_ours : over_our_window(e.location)) return;
+    // The handlers ask where the pointer is: it was just read.
+    const auto keep = shared_from_this();
+    const PointerNow now(*this, e.location);
     run_globals(e);
 }
 
 void GtkWindows::State::place_strips() {
     if (!strips) return;
     // Global points, y up, to the root window's device pixels.
-    int scale = 1;
-    if (GdkDisplay* d = gdk_display_get_default()) {
-        if (GdkMonitor* m = gdk_display_get_primary_monitor(d))
-            scale = std::max(1, gdk_monitor_get_scale_factor(m));
-        else if (gdk_display_get_n_monitors(d) > 0)
-            scale = std::max(1, gdk_monitor_get_scale_factor(gdk_display_get_monitor(d, 0)));
-    }
+    const int scale = State::scale();
     std::vector<ui::gtk::PixelRect> rects;
-    for (const Rect& r : sensed) {
+    for (const Rect& r : sensed.value_or(std::vector<Rect>{})) {
         const ui::Point origin = to_gdk_origin(r);
         rects.push_back({static_cast<int>(std::lround(origin.x * scale)),
                          static_cast<int>(std::lround(origin.y * scale)),
@@ -532,12 +651,7 @@ void GtkWindows::State::sync_keyboard() {
 void GtkWindows::State::start_ticker() {
     if (ticker != 0) return;
     // A timer at the display's rate, only while an animation runs.
-    int millihertz = 60000;
-    if (GdkDisplay* d = gdk_display_get_default()) {
-        if (GdkMonitor* m = gdk_display_get_primary_monitor(d); m && gdk_monitor_get_refresh_rate(m) > 0)
-            millihertz = gdk_monitor_get_refresh_rate(m);
-    }
-    const guint interval = static_cast<guint>(std::clamp(1000000 / std::max(1, millihertz), 4, 50));
+    const guint interval = frame_interval_ms();
     auto* weak = new std::weak_ptr<State>(weak_from_this());
     ticker = g_timeout_add_full(
         G_PRIORITY_DEFAULT, interval,
@@ -590,6 +704,7 @@ GtkWindows::~GtkWindows() {
     m_state->strips.reset();
     m_state->raw.reset();
     if (m_state->ticker != 0) g_source_remove(m_state->ticker);
+    if (m_state->motion_frame != 0) g_source_remove(m_state->motion_frame);
     if (m_state->menu != nullptr) gtk_widget_destroy(m_state->menu);
 }
 
@@ -630,11 +745,13 @@ WindowRef GtkWindows::key_window() const {
 }
 
 Point GtkWindows::mouse_location() const {
+    if (m_state->pointer_now) return *m_state->pointer_now;
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || ui::gtk::x11_display_lost()) return {};
-    int x = 0, y = 0;
-    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
-    return m_state->to_global({static_cast<double>(x), static_cast<double>(y)});
+    double x = 0, y = 0;
+    gdk_device_get_position_double(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x,
+                                   &y);
+    return m_state->to_global({x, y});
 }
 
 WindowSystem::MonitorId GtkWindows::add_global_monitor(EventMask mask, GlobalHandler handler) {

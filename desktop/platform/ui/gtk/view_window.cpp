@@ -3,10 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/boundary.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
+#include "platform/ui/gtk/x11_compositing.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/painter.hpp"
 
@@ -24,38 +28,37 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// The points of a `scale`-times image that hold a painted pixel (alpha > 0),
-// as runs of rectangles row by row.
-RegionPtr painted_region(cairo_surface_t* image, int scale) {
+// The device pixels of an image that are at least half covered (alpha of
+// one half or more), as runs of rectangles row by row: the outline the
+// content's shapes draw, cut where their edge pixels are half in.
+RegionPtr covered_region(cairo_surface_t* image) {
     RegionPtr region(cairo_region_create());
     cairo_surface_flush(image);
     const int w = cairo_image_surface_get_width(image);
     const int h = cairo_image_surface_get_height(image);
     const int stride = cairo_image_surface_get_stride(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
-    const int pw = (w + scale - 1) / scale, ph = (h + scale - 1) / scale;
-    auto painted = [&](int px, int py) {
-        for (int y = py * scale; y < std::min(h, (py + 1) * scale); ++y) {
-            const auto* row =
-                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-            for (int x = px * scale; x < std::min(w, (px + 1) * scale); ++x)
-                if ((row[x] >> 24) != 0) return true;
-        }
-        return false;
-    };
-    for (int py = 0; py < ph; ++py) {
+    for (int y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         int run = -1;
-        for (int px = 0; px <= pw; ++px) {
-            const bool in = px < pw && painted(px, py);
-            if (in && run < 0) run = px;
+        for (int x = 0; x <= w; ++x) {
+            const bool in = x < w && (row[x] >> 24) >= 128;
+            if (in && run < 0) run = x;
             if (!in && run >= 0) {
-                const cairo_rectangle_int_t r{run, py, px - run, 1};
+                const cairo_rectangle_int_t r{run, y, x - run, 1};
                 cairo_region_union_rectangle(region.get(), &r);
                 run = -1;
             }
         }
     }
     return region;
+}
+
+// A shadow needs a compositor to blend with what lies below.
+void drop_shadows(DrawList& list) {
+    for (auto& command : list)
+        if (auto* group = std::get_if<BeginGroupCommand>(&command)) group->shadow.reset();
 }
 
 int to_int(double v) {
@@ -72,6 +75,11 @@ struct ViewWindow::Impl {
     Size size;
     std::uint64_t paints = 0;
     RegionPtr shape;  // the last shape set without a compositor
+    // Where the content asks for the compositor's blur (points), and the
+    // last region asked for (device pixels).
+    std::vector<Rect> blur_areas;
+    RegionPtr blur;
+    bool blur_offered = false;
 
     void paint(cairo_t* cr) {
         const int scale = std::max(1, gtk_widget_get_scale_factor(window));
@@ -80,6 +88,7 @@ struct ViewWindow::Impl {
         const int pw = static_cast<int>(std::ceil(now.width * scale));
         const int ph = static_cast<int>(std::ceil(now.height * scale));
         if (pw < 1 || ph < 1) return;
+        const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(window));
         // The content is painted into an image at device pixels exactly as the
         // PNG path paints it, then copied to the window.
         SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
@@ -91,17 +100,22 @@ struct ViewWindow::Impl {
                                       options.background->a);
                 cairo_paint(ic);
             }
-            const DrawList list = content ? content(now) : DrawList{};
+            DrawList list = content ? content(now) : DrawList{};
+            if (!composited) drop_shadows(list);
             (void)paint_to_cairo(ic, list, now, scale);
             cairo_destroy(ic);
         }
         cairo_surface_flush(image.get());
-        if (!gdk_screen_is_composited(gtk_widget_get_screen(window))) {
-            update_shape(image.get(), scale);
-        } else if (shape) {
-            // A compositor came: transparency is real again.
-            set_x11_bounding_shape(gtk_widget_get_window(window), nullptr, scale);
-            shape.reset();
+        if (!composited) {
+            update_shape(image.get());
+            update_blur(nullptr, scale);
+        } else {
+            if (shape) {
+                // A compositor came: transparency is real again.
+                set_x11_bounding_shape(gtk_widget_get_window(window), nullptr, 1);
+                shape.reset();
+            }
+            update_blur(image.get(), scale);
         }
         cairo_surface_set_device_scale(image.get(), scale, scale);
         cairo_save(cr);
@@ -112,11 +126,39 @@ struct ViewWindow::Impl {
         ++paints;
     }
 
-    void update_shape(cairo_surface_t* image, int scale) {
-        RegionPtr region = painted_region(image, scale);
+    void update_shape(cairo_surface_t* image) {
+        RegionPtr region = covered_region(image);
         if (shape && cairo_region_equal(shape.get(), region.get())) return;
-        set_x11_bounding_shape(gtk_widget_get_window(window), region.get(), scale);
+        set_x11_bounding_shape(gtk_widget_get_window(window), region.get(), 1);
         shape = std::move(region);
+    }
+
+    // The blur asked for where the content wants it and paints its outline;
+    // none without an image (no compositor).
+    void update_blur(cairo_surface_t* image, int scale) {
+        RegionPtr region;
+        if (image && !blur_areas.empty()) {
+            region.reset(cairo_region_create());
+            for (const Rect& a : blur_areas) {
+                const int x0 = to_int(a.x * scale), y0 = to_int(a.y * scale);
+                const cairo_rectangle_int_t r{x0, y0, to_int(a.max_x() * scale) - x0,
+                                              to_int(a.max_y() * scale) - y0};
+                cairo_region_union_rectangle(region.get(), &r);
+            }
+            RegionPtr covered = covered_region(image);
+            cairo_region_intersect(region.get(), covered.get());
+        }
+        if (!region && !blur) return;
+        if (region && blur && cairo_region_equal(region.get(), blur.get())) return;
+        set_x11_blur_behind(gtk_widget_get_window(window), region.get());
+        blur = std::move(region);
+    }
+
+    static void on_composited_changed(GdkScreen* screen, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        self->blur_offered =
+            gdk_screen_is_composited(screen) && x11_blur_behind_offered(gdk_screen_get_display(screen));
+        gtk_widget_queue_draw(self->window);
     }
 
     void apply_click_through() {
@@ -236,9 +278,15 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
     g_signal_connect(d.window, "delete-event", G_CALLBACK(Impl::on_delete), &d);
     if (d.options.level == WindowLevel::overlay)
         g_signal_connect_after(d.window, "realize", G_CALLBACK(Impl::on_realize), &d);
+    // A compositor that comes or goes changes how the edges are drawn.
+    GdkScreen* screen = gtk_widget_get_screen(d.window);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(Impl::on_composited_changed), &d);
+    d.blur_offered =
+        gdk_screen_is_composited(screen) && x11_blur_behind_offered(gdk_screen_get_display(screen));
 }
 
 ViewWindow::~ViewWindow() {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(m_impl->window), m_impl.get());
     g_signal_handlers_disconnect_by_data(m_impl->window, m_impl.get());
     gtk_widget_destroy(m_impl->window);
     g_object_unref(m_impl->window);
@@ -296,6 +344,16 @@ int ViewWindow::scale_factor() const {
 
 bool ViewWindow::is_composited() const {
     return gdk_screen_is_composited(gtk_widget_get_screen(m_impl->window));
+}
+
+void ViewWindow::set_blur_behind(std::vector<Rect> areas) {
+    if (areas == m_impl->blur_areas) return;
+    m_impl->blur_areas = std::move(areas);
+    queue_repaint();
+}
+
+bool ViewWindow::blurs_behind() const {
+    return m_impl->blur_offered && is_composited();
 }
 
 std::uint64_t ViewWindow::paint_count() const {

@@ -6,7 +6,8 @@
 // The window is undecorated and app-paintable, with an RGBA visual when the
 // screen has one; what is not painted is transparent. Without a compositor a
 // transparent pixel would show black, so the window's shape is then cut to
-// the painted pixels (alpha > 0).
+// the content's outline (the pixels at least half covered) and no shadow is
+// drawn; the window follows a compositor coming and going.
 //
 // Roles:
 //   desktop  below every other window, out of the taskbar and pager, on
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/color.hpp"
 #include "platform/ui/draw_list.hpp"
@@ -90,6 +92,12 @@ public:
     int scale_factor() const;
     // Whether the screen composites, so transparency is real rather than cut.
     bool is_composited() const;
+    // Where the content stands for a material that blurs what lies behind
+    // the window (points): the compositor is asked to blur behind the
+    // painted part of these areas; empty asks for nothing.
+    void set_blur_behind(std::vector<Rect> areas);
+    // Whether the screen's compositor announces that it blurs behind windows.
+    bool blurs_behind() const;
     // Paints done so far (tests wait on it).
     std::uint64_t paint_count() const;
     // The X window id once realized on an X11 display.
