@@ -132,6 +132,7 @@ public:
         if (m_style.opaque && !m_style.clear_background) o.background = ui::Rgba{1, 1, 1, 1};
         m_view = std::make_unique<ui::gtk::ViewWindow>(size_of(m_frame), o,
                                                        [this](ui::Size size) { return draw(size); });
+        m_view->set_accessibility([this] { return accessibility(); });
         gtk_widget_add_events(GTK_WIDGET(m_view->gtk_window()), GDK_KEY_PRESS_MASK);
         g_signal_connect(m_view->gtk_window(), "key-press-event", G_CALLBACK(&GtkOverlayWindow::on_key),
                          this);
@@ -241,6 +242,12 @@ private:
         if (auto* hosting = dynamic_cast<ui::HostingView*>(m_content.get()))
             return hosting->layout_result().draws;
         if (auto* drawn = dynamic_cast<GtkDrawnContent*>(m_content.get())) return drawn->draw(size);
+        return {};
+    }
+
+    ui::AccessibilityTree accessibility() {
+        if (auto* hosting = dynamic_cast<ui::HostingView*>(m_content.get()))
+            return ui::accessibility_tree(hosting->layout_result());
         return {};
     }
 

@@ -147,6 +147,7 @@ private:
     // Shows the entry for now and arms the timers for what comes next.
     void show_current();
     ui::DrawList content();
+    ui::AccessibilityTree accessibility() const;
     void pointer(const ui::gtk::PointerEvent& event);
     static guint arm(double delay, GSourceFunc fn, gpointer data);
     static gboolean on_entry_timer(gpointer data) noexcept;
@@ -356,6 +357,7 @@ HostedWindow::HostedWindow(DesktopHost& host, const HostedWidget& widget, ui::Re
                                                      [this](ui::Size) { return content(); });
     m_window->move_to({frame.x - kShadowMargin, frame.y - kShadowMargin});
     m_window->set_pointer_handler([this](const ui::gtk::PointerEvent& event) { pointer(event); });
+    m_window->set_accessibility([this] { return accessibility(); });
     reload();
 }
 
@@ -514,6 +516,19 @@ ui::DrawList HostedWindow::content() {
     // window's shape is cut to the widget then.
     return with_chrome(m_layout->draws, {kShadowMargin, kShadowMargin, m_frame.width, m_frame.height},
                        m_window->is_composited());
+}
+
+// The widget's elements where the window shows them; a widget URL's link,
+// which stands for the whole widget, is named after it.
+ui::AccessibilityTree HostedWindow::accessibility() const {
+    if (!m_layout) return {};
+    ui::AccessibilityTree tree = ui::accessibility_tree(*m_layout);
+    ui::translate(tree, kShadowMargin, kShadowMargin);
+    for (auto& e : tree)
+        if (e.role == ui::AccessibilityRole::link && e.name.empty())
+            e.name = m_configuration.displayName().empty() ? m_configuration.kind()
+                                                           : m_configuration.displayName();
+    return tree;
 }
 
 void HostedWindow::report_shown() {
