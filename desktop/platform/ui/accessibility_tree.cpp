@@ -80,6 +80,9 @@ struct Built {
     // Made by a label, an element behaviour or an action rather than being
     // a bare text.
     bool declared = false;
+    // An action's declared elements inside while it is named by them: they
+    // become its children only if a label names it instead.
+    std::vector<AccessibilityElement> held = {};
 };
 using Elements = std::vector<Built>;
 
@@ -187,8 +190,12 @@ private:
         Built b{action_element(n, role), true};
         b.element.name = joined_names(inner, Actions::skipped);
         const bool keep_all = any_action(inner);
-        for (auto& c : inner)
-            if (keep_all || c.declared) b.element.children.push_back(std::move(c.element));
+        for (auto& c : inner) {
+            if (keep_all)
+                b.element.children.push_back(std::move(c.element));
+            else if (c.declared)
+                b.held.push_back(std::move(c.element));
+        }
         return {std::move(b)};
     }
 
@@ -231,7 +238,11 @@ private:
         // One element: the label names it, unless a label outside already
         // did (an outer label is met later, so it overwrites).
         Built& only = inner.front();
-        if (a.label) only.element.name = *a.label;
+        if (a.label) {
+            only.element.name = *a.label;
+            for (auto& h : only.held) only.element.children.push_back(std::move(h));
+            only.held.clear();
+        }
         if (a.value) only.element.value = a.value;
         if (only.element.role == AccessibilityRole::text) only.element.frame = n.frame;
         only.declared = true;

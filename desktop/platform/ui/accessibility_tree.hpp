@@ -8,11 +8,13 @@
 //   - a text is an element named by its string;
 //   - a button, or a tap gesture of one tap, is a button element, a link a
 //     link element: named by the accessibility label around it, else by the
-//     names inside it joined with ", ". It keeps as children the elements
-//     inside that declare themselves (a label, an element behaviour, an
-//     action); when one of those has an action of its own (a completion mark
-//     in a row that opens), it keeps every element inside, so each stays
-//     reachable on its own, and is named by the names outside those actions;
+//     names inside it joined with ", ". Named by its label, it keeps as
+//     children the elements inside that declare themselves (a label, an
+//     element behaviour), which its label does not say; named by them, it
+//     says them and keeps none. When an element inside has an action of its
+//     own (a completion mark in a row that opens), it keeps every element
+//     inside, so each stays reachable on its own, and is named by the names
+//     outside those actions;
 //   - `.combine` makes one element named by the names inside joined with
 //     ", ", `.ignore` one element with its own label only, `.contain` a
 //     container element (named by its label) that keeps its children; the

@@ -97,6 +97,10 @@ TEST(AccessibilityTree, RulesByViewTree) {
          "container pair\n  text a\n  text b\n"},
         {"the outer of two labels wins", T("a").accessibility_label("inner").accessibility_label("outer"),
          "text outer\n"},
+        {"a link named by a combined row says it once",
+         Link("plumeboard://a",
+              HStack({T("9:00"), T("Math")}).accessibility_element(AccessibilityChildBehavior::combine)),
+         "link 9:00, Math * ->plumeboard://a\n"},
         {"a labelled view inside a labelled button stays its child",
          HStack({T("99+").accessibility_label("150 items"), T("3 of 5")})
              .on_tap_gesture(nothing)
