@@ -24,6 +24,7 @@
 #include "platform/system/headless/headless_location_service.hpp"
 #include "platform/system/headless/headless_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "platform/ui/accessibility_tree.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "platform/ui/render.hpp"
@@ -288,8 +289,10 @@ private:
         m_native.screens.set_screens(std::move(screens));
     }
 
-    // {"draw":2,"out":"summary.png","dump":"summary.json","scheme":"dark"}:
-    // the window's view tree laid out at its size, painted at 2x.
+    // {"draw":2,"out":"summary.png","dump":"summary.json","scheme":"dark",
+    //  "accessibility":"summary.txt"}: the window's view tree laid out at its
+    // size, painted at 2x; the dumps of the laid-out tree and of its
+    // accessibility tree.
     void draw(const driver::DrawLine& l, const std::string& line) {
         const appkit::WindowRef window = l.panel ? m_native.windows.window(*l.panel) : nullptr;
         const auto* hosting =
@@ -307,6 +310,11 @@ private:
         if (!drawn.ok()) return bad(line, drawn.error());
         if (l.dump) {
             const Status written = files::replace_atomically(*l.dump, ui::dump_json(drawn->root));
+            if (!written.ok()) bad(line, written.error());
+        }
+        if (l.accessibility) {
+            const Status written =
+                files::replace_atomically(*l.accessibility, ui::dump(ui::accessibility_tree(*drawn)));
             if (!written.ok()) bad(line, written.error());
         }
     }

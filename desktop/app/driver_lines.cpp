@@ -302,8 +302,8 @@ Result<Line> decode_line(std::string_view text) {
         return Line{ReduceMotionLine{*value}};
     }
     if (auto panel = num(o, "draw"))
-        return Line{
-            DrawLine{panel_of(panel), str(o, "out"), str(o, "dump"), str(o, "scheme").value_or("light")}};
+        return Line{DrawLine{panel_of(panel), str(o, "out"), str(o, "dump"),
+                             str(o, "scheme").value_or("light"), str(o, "accessibility")}};
     if (auto what = str(o, "inspect")) {
         if (*what != "panels") return Err{"unknown inspect target"};
         return Line{InspectPanelsLine{}};

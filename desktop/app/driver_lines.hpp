@@ -120,6 +120,7 @@ struct DrawLine {
     std::optional<std::string> out;
     std::optional<std::string> dump;
     std::string scheme;
+    std::optional<std::string> accessibility;  // the accessibility tree's dump
 };
 struct InspectPanelsLine {};
 struct FailLine {

@@ -138,7 +138,7 @@ protected:
                                                      "{sessionNonce: 's-1'});\n"
                                                      "await window.__PB__.invoke('mac_notch_set_snapshot', "
                                                      "{snapshot: ") +
-                                         testing::snapshot_json(2) + "});\nreturn 1;"));
+                                         testing::snapshot_json(m_tasks) + "});\nreturn 1;"));
         steps.insert(steps.begin(), until("the demo page's overlay section", [this] { return m_ready; }));
         steps.insert(steps.begin(), [this](GtkApp& app, Next next) { poll_overlay_ready(app, next); });
         steps.push_back(testing::expect_no_demo_page_errors);
@@ -286,6 +286,49 @@ protected:
         };
     }
 
+    // Runs the AT-SPI reader with `args` until its output satisfies `done`
+    // (read again while it does not); the last output goes to `out`. The
+    // reader is another process, so this one's loop runs on and answers it.
+    static Step probe_until(std::string what, std::vector<std::string> args,
+                            std::function<bool(const std::string&)> done, std::string* out,
+                            double waited = 0) {
+        return [what, args, done, out, waited](GtkApp& app, Next next) {
+            auto child = std::make_shared<testing::Child>(testing::Command{PB_ATSPI_PROBE, args, {}});
+            await_probe(Probe{what, args, done, out, waited, std::chrono::steady_clock::now()}, child, app,
+                        next);
+        };
+    }
+
+    struct Probe {
+        std::string what;
+        std::vector<std::string> args;
+        std::function<bool(const std::string&)> done;
+        std::string* out;
+        double waited;
+        std::chrono::steady_clock::time_point started;
+    };
+
+    static void await_probe(Probe p, std::shared_ptr<testing::Child> child, GtkApp& app, Next next) {
+        if (!child->exited()) {
+            main_queue().post_after(0.02, [p, child, &app, next] { await_probe(p, child, app, next); });
+            return;
+        }
+        *p.out = child->out();
+        const double spent =
+            p.waited + std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
+        if (p.done(*p.out)) return next();
+        if (spent > kStepDeadline) {
+            ADD_FAILURE() << "gave up waiting for " << p.what << ":\n" << *p.out << child->err();
+            return next();
+        }
+        main_queue().post_after(
+            0.05, [p, spent, &app, next] { probe_until(p.what, p.args, p.done, p.out, spent)(app, next); });
+    }
+
+    static std::vector<std::string> dump_args(const std::string& title) {
+        return {"dump", std::to_string(::getpid()), title};
+    }
+
     testing::FakeStatusNotifierWatcher m_watcher;
     testing::FakeNotificationServer m_notifications;
     testing::TempDir m_temp{"pb-overlay-gtk"};
@@ -294,6 +337,7 @@ protected:
     GtkApp* m_app = nullptr;
     bool m_ready = false;
     std::string m_events;
+    int m_tasks = 2;
 };
 
 std::size_t count_in(const std::string& text, const std::string& needle) {
@@ -974,6 +1018,179 @@ TEST_F(OverlayGtk, TheDesktopCalendarWindowMapsInTheMonitorsCornerWithoutAStored
         }),
     };
     EXPECT_EQ(run(steps), 0);
+}
+
+// An object's line of a reader's dump: role, quoted name and the rest.
+struct ProbeLine {
+    int depth = 0;
+    std::string role;
+    std::string name;
+    std::string rest;
+    std::string path;  // child indices from the window
+};
+
+std::vector<ProbeLine> probe_lines(const std::string& dump) {
+    std::vector<ProbeLine> out;
+    std::vector<int> counts{0};
+    std::vector<std::string> path;
+    std::size_t at = 0;
+    while (at < dump.size()) {
+        std::size_t end = dump.find('\n', at);
+        if (end == std::string::npos) end = dump.size();
+        const std::string line = dump.substr(at, end - at);
+        at = end + 1;
+        ProbeLine l;
+        while (static_cast<std::size_t>(l.depth * 2) < line.size() &&
+               line[static_cast<std::size_t>(l.depth * 2)] == ' ')
+            ++l.depth;
+        const std::size_t open = line.find(" \"");
+        const std::size_t close = line.find('"', open + 2);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        l.role =
+            line.substr(static_cast<std::size_t>(l.depth * 2), open - static_cast<std::size_t>(l.depth * 2));
+        l.name = line.substr(open + 2, close - open - 2);
+        l.rest = line.substr(close + 1);
+        if (l.depth > 0) {
+            counts.resize(static_cast<std::size_t>(l.depth) + 1, 0);
+            path.resize(static_cast<std::size_t>(l.depth) - 1);
+            path.push_back(std::to_string(counts[static_cast<std::size_t>(l.depth) - 1]++));
+            counts.resize(static_cast<std::size_t>(l.depth) + 1);
+            counts[static_cast<std::size_t>(l.depth)] = 0;
+            for (std::size_t i = 0; i < path.size(); ++i) l.path += (i ? "." : "") + path[i];
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+const ProbeLine* probe_find(const std::vector<ProbeLine>& lines, const std::string& role,
+                            const std::string& name) {
+    for (const auto& l : lines)
+        if (l.role == role && l.name == name) return &l;
+    return nullptr;
+}
+
+constexpr const char* kTab = "Plumeboard 오늘 진행";
+constexpr const char* kSummary = "Plumeboard 오늘 할 일";
+
+// Read as a screen reader reads it: the peeking tab is one button whose
+// action opens the summary; the summary's elements come in the views' order,
+// its marks and its close button with actions that do what their clicks do.
+TEST_F(OverlayGtk, AScreenReaderReadsAndActsOnTheTabAndTheSummary) {
+    m_tasks = 3;
+    std::string tab, summary, done;
+    std::vector<Step> steps = tab_out();
+    steps.push_back(probe_until(
+        "the tab's element", dump_args(kTab),
+        [](const std::string& d) {
+            return d.find("Plumeboard 오늘 할 일 3개 중 0개 완료, 0퍼센트") != std::string::npos;
+        },
+        &tab));
+    steps.push_back(act([&] {
+        const auto lines = probe_lines(tab);
+        ASSERT_GE(lines.size(), 2u) << tab;
+        EXPECT_EQ(lines[0].role, "frame");
+        int top = 0;
+        for (const auto& l : lines) top += l.depth == 1;
+        EXPECT_EQ(top, 1) << tab;
+        EXPECT_EQ(lines[1].role, "push button");
+        EXPECT_EQ(lines[1].name, "Plumeboard 오늘 할 일 3개 중 0개 완료, 0퍼센트");
+        EXPECT_NE(lines[1].rest.find("actions=click"), std::string::npos) << tab;
+        EXPECT_NE(lines[1].rest.find("[showing visible sensitive focusable"), std::string::npos) << tab;
+        // Its extents are the tab's on the screen.
+        const XWin w = x_read(overlay_window(0));
+        EXPECT_NE(lines[1].rest.find("(" + std::to_string(w.x)), std::string::npos) << tab << w.x;
+    }));
+    steps.push_back(probe_until(
+        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
+        [](const std::string& d) { return d == "done\n"; }, &done));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(probe_until(
+        "the summary's elements", dump_args(kSummary),
+        [](const std::string& d) { return d.find("오늘 노트 열기") != std::string::npos; }, &summary));
+    steps.push_back(act([&] {
+        const auto lines = probe_lines(summary);
+        std::vector<std::string> names;
+        for (const auto& l : lines)
+            if (l.depth > 0) names.push_back(l.role + ": " + l.name);
+        const std::vector<std::string> expected = {
+            "label: 12월 16일",         "label: 0%",      "push button: 닫기", "push button: 할 일 1, 노트",
+            "push button: 완료로 표시", "label: 할 일 1", "label: 노트",       "push button: 할 일 2, 노트",
+            "push button: 완료로 표시", "label: 할 일 2", "label: 노트",       "push button: 할 일 3, 노트",
+            "push button: 완료로 표시", "label: 할 일 3", "label: 노트",       "push button: 오늘 노트 열기",
+        };
+        EXPECT_EQ(names, expected) << summary;
+        for (const auto& l : lines)
+            if (l.role == "push button") {
+                EXPECT_NE(l.rest.find("actions=click"), std::string::npos) << l.name;
+            }
+        // The summary holds the keyboard, so that Escape reaches it.
+        EXPECT_NE(lines[0].rest.find("focused"), std::string::npos) << lines[0].rest;
+    }));
+    // The first mark's action: the page hears "complete" for that task, and
+    // the summary stays open.
+    steps.push_back([&](GtkApp& app, Next next) {
+        const auto lines = probe_lines(summary);
+        const ProbeLine* mark = probe_find(lines, "push button", "완료로 표시");
+        EXPECT_TRUE(mark);
+        probe_until(
+            "the mark's action", {"do", std::to_string(::getpid()), kSummary, mark ? mark->path : "9"},
+            [](const std::string& d) { return d == "done\n"; }, &done)(app, next);
+    });
+    steps.push_back(until_events("the completion on the page", [](const std::string& e) {
+        return count_in(e, R"(\"action\":\"complete\",\"noteId\":\"n1\",\"taskId\":\"t1\")") == 1;
+    }));
+    steps.push_back(act([] { EXPECT_TRUE(mapped(1)); }));
+    steps.push_back(until("the confetti gone", [] { return !mapped(2); }));
+    steps.push_back(act([] { EXPECT_TRUE(mapped(1)); }));
+    // "닫기" collapses the summary.
+    steps.push_back([&](GtkApp& app, Next next) {
+        const auto lines = probe_lines(summary);
+        const ProbeLine* close = probe_find(lines, "push button", "닫기");
+        EXPECT_TRUE(close);
+        probe_until(
+            "the close action", {"do", std::to_string(::getpid()), kSummary, close ? close->path : "9"},
+            [](const std::string& d) { return d == "done\n"; }, &done)(app, next);
+    });
+    steps.push_back(until("the summary closed", [] { return !mapped(1); }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// With 150 hand-offs the tab's badge says the text it shows, "99+", as its
+// own label; the summary's card says the whole count with what it does.
+TEST_F(OverlayGtk, AScreenReaderReadsTheHandoffCountWhole) {
+    m_tasks = 3;
+    std::string tab, summary, done;
+    std::vector<Step> steps = {
+        page("await window.__PB__.invoke('mac_notch_set_attention', {attention: {count: 150}});\nreturn 1;")};
+    for (auto& s : tab_out()) steps.push_back(s);
+    steps.push_back(probe_until(
+        "the badge's element", dump_args(kTab),
+        [](const std::string& d) { return d.find("받은 업무 전달 99+건") != std::string::npos; }, &tab));
+    steps.push_back(act([&] {
+        const auto lines = probe_lines(tab);
+        const ProbeLine* badge = probe_find(lines, "label", "받은 업무 전달 99+건");
+        ASSERT_TRUE(badge) << tab;
+        EXPECT_EQ(badge->depth, 2) << tab;
+        // What the capsule draws.
+        const auto layout = layout_of(overlay_window(0));
+        EXPECT_TRUE(layout.root.find("Text", "text", "99+")) << "the capsule's text";
+    }));
+    steps.push_back(probe_until(
+        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
+        [](const std::string& d) { return d == "done\n"; }, &done));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(probe_until(
+        "the card's element", dump_args(kSummary),
+        [](const std::string& d) {
+            return d.find("push button \"받은 업무 전달 150건 열기\"") != std::string::npos;
+        },
+        &summary));
+    steps.push_back(act([&] {
+        // The card's capsule shows the capped count.
+        EXPECT_TRUE(layout_of(overlay_window(1)).root.find("Text", "text", "99+")) << "the card's capsule";
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
 }
 
 }  // namespace

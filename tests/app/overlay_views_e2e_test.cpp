@@ -107,7 +107,9 @@ TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
         const auto draw = [&](int panel, const std::string& name) {
             return "{\"draw\":" + std::to_string(panel) +
                    ",\"out\":" + json::string_literal(p(name + ".png")) +
-                   ",\"dump\":" + json::string_literal(p(name + ".json")) + ",\"scheme\":\"" + scheme + "\"}";
+                   ",\"dump\":" + json::string_literal(p(name + ".json")) +
+                   ",\"accessibility\":" + json::string_literal(p(name + ".txt")) + ",\"scheme\":\"" +
+                   scheme + "\"}";
         };
         const DriverRun r =
             run_driver(summaryOpen({draw(1, "tab"), draw(2, "summary"), R"({"draw":7,"out":"x.png"})",
@@ -138,6 +140,22 @@ TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
         const std::string hex = summary.substr(colour + 9, 9);
         EXPECT_EQ(hex, "#ffffffd9");
         EXPECT_GE(contrastOverMaterial(hex, "#1c1c1fd1"), 7.0) << hex;
+
+        // What a screen reader reads of them.
+        const std::string tab_spoken = readFile(p("tab.txt"));
+        EXPECT_EQ(tab_spoken.rfind("button \"Plumeboard 오늘 할 일 2개 중 0개 완료, 0퍼센트\" (", 0), 0u)
+            << tab_spoken;
+        EXPECT_EQ(std::count(tab_spoken.begin(), tab_spoken.end(), '\n'), 1) << tab_spoken;
+        const std::string summary_spoken = "\n" + readFile(p("summary.txt"));
+        std::size_t at = 0;
+        for (const char* line :
+             {"text \"12월 16일\"", "text \"0%\"", "button \"닫기\"", "button \"할 일 1, 노트\"",
+              "  button \"완료로 표시\"", "  text \"할 일 1\"", "  text \"노트\"", "button \"할 일 2, 노트\"",
+              "button \"오늘 노트 열기\""}) {
+            const std::size_t found = summary_spoken.find(std::string("\n") + line + " (", at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << summary_spoken;
+            if (found != std::string::npos) at = found + 1;
+        }
 
         EXPECT_NE(r.err.find("bad input line: no view tree in that panel: {\"draw\":7"), std::string::npos)
             << r.err;

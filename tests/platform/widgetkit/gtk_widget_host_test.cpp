@@ -8,14 +8,17 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,7 @@ public:
     // Waits for the host to end by itself.
     int wait() { return m_child.wait().code; }
     bool exited() { return m_child.exited().has_value(); }
+    int pid() const { return m_child.pid(); }
 
     std::vector<std::string> lines() const { return m_child.lines(); }
     std::vector<std::string> diagnostics() const {
@@ -725,6 +729,125 @@ TEST_F(GtkWidgetHostTest, TheSettingsFileChoosesTheWidgets) {
         if (c.diagnostics == 1) {
             EXPECT_NE(lines[0].find("entry 2 skipped"), std::string::npos) << lines[0];
         }
+    }
+}
+
+// The day above in `locale`, with a today-note section of three items of
+// which one is done and one being worked on.
+std::string snapshot_in(const std::string& locale) {
+    std::string text = snapshot(1788998400000, "Plan tomorrow");
+    text.replace(text.find(R"("locale":"en")"), 13, R"("locale":")" + locale + "\"");
+    text.replace(text.rfind('}'), 1,
+                 R"(,"todayNote":{"noteId":"n1","title":"Today","total":3,"done":1,)"
+                 R"("items":[{"taskId":"t1","title":"Write","inProgress":true},)"
+                 R"({"taskId":"t2","title":"Call","done":true},{"taskId":"t3","title":"Read"}]}})");
+    return text;
+}
+
+// A window's tree as the AT-SPI reader prints it (see tests/support/atspi_probe.cpp).
+std::string read_window(int pid, const std::string& title) {
+    const auto run = pb::testing::run_child({PB_ATSPI_PROBE, {"dump", std::to_string(pid), title}, {}}, "");
+    return run.exit.ok() ? run.out : "";
+}
+
+// The quoted names of a dump's lines with this role.
+std::vector<std::string> names_of(const std::string& dump, const std::string& role) {
+    std::vector<std::string> out;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, role.size() + 2, role + " \"") != 0) continue;
+        const auto open = start + role.size() + 2;
+        out.push_back(line.substr(open, line.find('"', open) - open));
+    }
+    return out;
+}
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Read through AT-SPI as a screen reader reads the desktop: each widget
+// window holds the widget's elements with the texts the widgets speak, in
+// both languages; a stale day says so in words.
+TEST_F(GtkWidgetHostTest, AScreenReaderReadsEachWidgetsElements) {
+    write_settings(R"([{"kind":"timetable","family":"large"},{"kind":"dashboard","family":"small"},)"
+                   R"({"kind":"calendar","family":"small"},{"kind":"todaynote","family":"small"},)"
+                   R"({"kind":"agenda"}])");
+    const std::vector<std::string> titles = {"Today's timetable", "Work dashboard", "Due calendar",
+                                             "Today's note", "At a glance"};
+    struct Case {
+        std::string locale;
+        double now;                                                 // seconds
+        std::vector<std::pair<std::string, std::string>> expected;  // window title, element name
+        std::vector<std::string> absent;                            // names in no window
+    };
+    const double next_day = kTenTwenty + 86400 + 600;
+    const Case cases[] = {
+        {"en",
+         kTenTwenty + 600,
+         {{"Today's timetable", "Day 8:30–12:30, now 10:30"},
+          {"Today's timetable", "9:00–10:20, Write report"},
+          {"Today's timetable", "10:20–11:00, Review"},
+          {"Today's note", "1 of 3 done"},
+          {"Today's note", "Working on: Write"}},
+         {"Out of date, as of 9/10"}},
+        {"ko",
+         kTenTwenty + 600,
+         {{"Today's timetable", "하루 8:30–12:30, 지금 10:30"},
+          {"Today's timetable", "10:20–11:00, Review"},
+          {"Today's note", "3개 중 1개 완료"},
+          {"Today's note", "지금 하는 일: Write"}},
+         {"오래된 정보, 9/10 기준"}},
+        {"en",
+         next_day,
+         {{"Today's timetable", "Out of date, as of 9/10"}, {"Today's note", "Out of date, as of 9/10"}},
+         {}},
+        {"ko",
+         next_day,
+         {{"Today's timetable", "오래된 정보, 9/10 기준"}, {"Today's note", "오래된 정보, 9/10 기준"}},
+         {}},
+    };
+    store(snapshot(1788998400000, "Plan tomorrow"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + " at " + std::to_string(c.now));
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home / "groups"))
+            if (e.path().filename() == "timetable-widget-v1.json")
+                std::ofstream(e.path(), std::ios::trunc) << snapshot_in(c.locale);
+        HostProcess host(home, {"--now", std::to_string(c.now)});
+        ASSERT_TRUE(host.started()) << host.error();
+        ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
+        const int pid = host.pid();
+        std::map<std::string, std::string> read;
+        // Read again until every window holds what the case expects: the
+        // tree comes with the window's first paint.
+        const bool complete = pump_until("the widgets' elements", [&] {
+            for (const auto& t : titles) read[t] = read_window(pid, t);
+            for (const auto& [title, name] : c.expected)
+                if (!holds(names_of(read[title], "label"), name) &&
+                    !holds(names_of(read[title], "link"), name))
+                    return false;
+            for (const auto& t : titles)
+                if (read[t].find('\n') == read[t].rfind('\n')) return false;  // the frame alone
+            return true;
+        });
+        std::string all;
+        for (const auto& t : titles) all += read[t];
+        EXPECT_TRUE(complete) << all;
+        for (const auto& name : c.absent) EXPECT_EQ(all.find("\"" + name + "\""), std::string::npos) << name;
+        // A widget whose whole face is one link: one link element, named after
+        // the widget, holding the rest.
+        for (const auto& t : titles) {
+            const auto links = names_of(read[t], "link");
+            EXPECT_FALSE(links.empty()) << read[t];
+            if (!links.empty()) {
+                EXPECT_EQ(links.front(), t) << read[t];
+            }
+        }
+        // No symbol of a hidden mark or of a row's state says anything.
+        for (const char* symbol : {"checkmark", "circle", "circle.lefthalf.filled"})
+            EXPECT_EQ(all.find(std::string("\"") + symbol + "\""), std::string::npos) << symbol;
+        EXPECT_EQ(host.stop(), 0);
     }
 }
 

@@ -182,6 +182,7 @@ public:
         if (m_style.opaque && !m_style.clear_background) o.background = ui::Rgba{1, 1, 1, 1};
         m_view = std::make_unique<ui::gtk::ViewWindow>(size_of(m_frame), o,
                                                        [this](ui::Size size) { return draw(size); });
+        m_view->set_accessibility([this] { return accessibility(); });
         gtk_widget_add_events(GTK_WIDGET(m_view->gtk_window()), GDK_KEY_PRESS_MASK);
         g_signal_connect(m_view->gtk_window(), "key-press-event", G_CALLBACK(&GtkOverlayWindow::on_key),
                          this);
@@ -328,6 +329,12 @@ private:
             fills.push_back(ui::visual_effect_color(fx->options, *n.environment));
         }
         for (const auto& c : n.children) collect_materials(c, areas, fills);
+    }
+
+    ui::AccessibilityTree accessibility() {
+        if (auto* hosting = dynamic_cast<ui::HostingView*>(m_content.get()))
+            return ui::accessibility_tree(hosting->layout_result());
+        return {};
     }
 
     void bring_front() {

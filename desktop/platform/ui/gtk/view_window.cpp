@@ -11,6 +11,7 @@
 #include "core/boundary.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
 #include "platform/ui/gtk/x11_compositing.hpp"
+#include "platform/ui/gtk/view_accessible.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/painter.hpp"
 
@@ -72,6 +73,7 @@ struct ViewWindow::Impl {
     ViewWindowOptions options;
     Content content;
     PointerHandler pointer;
+    AccessibilityContent accessibility;
     Size size;
     std::uint64_t paints = 0;
     RegionPtr shape;  // the last shape set without a compositor
@@ -105,6 +107,7 @@ struct ViewWindow::Impl {
             (void)paint_to_cairo(ic, list, now, scale);
             cairo_destroy(ic);
         }
+        if (accessibility) set_accessible_tree(window, accessibility());
         cairo_surface_flush(image.get());
         if (!composited) {
             update_shape(image.get());
@@ -175,6 +178,20 @@ struct ViewWindow::Impl {
         boundary_call({"ui gtk", "pointer handler failed"}, [&] { pointer(event); });
     }
 
+    // An accessible click: the primary button pressed and released at `at`.
+    void click(Point at) {
+        gint ox = 0, oy = 0;
+        if (GdkWindow* gdk = gtk_widget_get_window(window)) gdk_window_get_origin(gdk, &ox, &oy);
+        PointerEvent e;
+        e.position = at;
+        e.screen = {at.x + ox, at.y + oy};
+        e.button = 1;
+        for (const auto kind : {PointerEvent::Kind::press, PointerEvent::Kind::release}) {
+            e.kind = kind;
+            pointer_event(e);
+        }
+    }
+
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) noexcept {
         auto* self = static_cast<Impl*>(data);
         boundary_call({"ui gtk", "paint failed"}, [&] { self->paint(cr); });
@@ -238,7 +255,7 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
     d.options = std::move(options);
     d.content = std::move(content);
     d.size = size;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    d.window = new_accessible_window();
     g_object_ref_sink(d.window);
     GtkWindow* window = GTK_WINDOW(d.window);
     if (!d.options.title.empty()) gtk_window_set_title(window, d.options.title.c_str());
@@ -294,6 +311,12 @@ ViewWindow::~ViewWindow() {
 
 void ViewWindow::set_pointer_handler(PointerHandler handler) {
     m_impl->pointer = std::move(handler);
+}
+
+void ViewWindow::set_accessibility(AccessibilityContent accessibility) {
+    m_impl->accessibility = std::move(accessibility);
+    set_accessible_click(m_impl->window, [impl = m_impl.get()](Point at) { impl->click(at); });
+    queue_repaint();
 }
 
 void ViewWindow::move_to(Point origin) {

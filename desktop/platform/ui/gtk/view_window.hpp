@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/accessibility_tree.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/ui/draw_list.hpp"
 #include "platform/ui/geometry.hpp"
@@ -66,6 +67,9 @@ public:
     // The draw list for the window's content laid out in `size` points.
     using Content = std::function<DrawList(Size size)>;
     using PointerHandler = std::function<void(const PointerEvent&)>;
+    // The accessibility tree of the content, in the window's points; asked
+    // for at every paint.
+    using AccessibilityContent = std::function<AccessibilityTree()>;
 
     ViewWindow(Size size, ViewWindowOptions options, Content content);
     ~ViewWindow();
@@ -73,6 +77,9 @@ public:
     ViewWindow& operator=(const ViewWindow&) = delete;
 
     void set_pointer_handler(PointerHandler handler);
+    // Exposes the tree to assistive technology; its elements' clicks go
+    // through the pointer handler.
+    void set_accessibility(AccessibilityContent accessibility);
 
     // The window's top-left corner on the screen, in points.
     void move_to(Point origin);

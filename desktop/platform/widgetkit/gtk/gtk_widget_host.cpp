@@ -150,6 +150,7 @@ private:
     // Shows the entry for now and arms the timers for what comes next.
     void show_current();
     ui::DrawList content();
+    ui::AccessibilityTree accessibility() const;
     void pointer(const ui::gtk::PointerEvent& event);
     static guint arm(double delay, GSourceFunc fn, gpointer data);
     static gboolean on_entry_timer(gpointer data) noexcept;
@@ -390,6 +391,7 @@ HostedWindow::HostedWindow(DesktopHost& host, const HostedWidget& widget, ui::Re
     else
         m_window->move_to(origin);
     m_window->set_pointer_handler([this](const ui::gtk::PointerEvent& event) { pointer(event); });
+    m_window->set_accessibility([this] { return accessibility(); });
     reload();
 }
 
@@ -548,6 +550,19 @@ ui::DrawList HostedWindow::content() {
     // window's shape is cut to the widget then.
     return with_chrome(m_layout->draws, {kShadowMargin, kShadowMargin, m_frame.width, m_frame.height},
                        m_window->is_composited());
+}
+
+// The widget's elements where the window shows them; a widget URL's link,
+// which stands for the whole widget, is named after it.
+ui::AccessibilityTree HostedWindow::accessibility() const {
+    if (!m_layout) return {};
+    ui::AccessibilityTree tree = ui::accessibility_tree(*m_layout);
+    ui::translate(tree, kShadowMargin, kShadowMargin);
+    for (auto& e : tree)
+        if (e.role == ui::AccessibilityRole::link && e.name.empty())
+            e.name = m_configuration.displayName().empty() ? m_configuration.kind()
+                                                           : m_configuration.displayName();
+    return tree;
 }
 
 void HostedWindow::report_shown() {
