@@ -11,7 +11,11 @@ set(CPACK_PACKAGE_VENDOR "Plumeboard")
 set(CPACK_PACKAGE_CONTACT "Plumeboard <support@plumeboard.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop companion of the Plumeboard collaborative notes")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Plumeboard desktop shows the Plumeboard real-time collaborative note service in a window and adds an overlay of today's tasks at the screen's edge, notifications, a desktop calendar window, deep links of its own plumeboard:// scheme, a tray menu and widgets on the desktop.")
+  "Plumeboard desktop shows the Plumeboard real-time collaborative note service\n"
+  "in a window and adds an overlay of today's tasks at the screen's edge,\n"
+  "notifications, a desktop calendar window, deep links of its own plumeboard://\n"
+  "scheme, a tray menu and widgets on the desktop.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PB_WEB_ORIGIN}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -23,8 +27,9 @@ if(PB_SELF_UPDATE)
   # The folder and share/; the entries name a prefix, install-desktop-entry
   # writes the user's own.
   set(CPACK_COMPONENTS_ALL program share home)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-  set(CPACK_MONOLITHIC_INSTALL OFF)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR "DEB")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
@@ -59,6 +64,11 @@ else()
     list(APPEND pb_runtime_depends "${CMAKE_MATCH_1}")
   endforeach()
   list(JOIN pb_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+  # The autostart entry is configuration a system's administrator may edit.
+  file(WRITE "${PROJECT_BINARY_DIR}/debian/conffiles"
+    "/etc/xdg/autostart/${PB_BUNDLE_IDENTIFIER}.widgets.desktop\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/conffiles")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # No maintainer script: the desktop database and the icon cache are
   # refreshed by the file triggers of the packages that keep them
   # (desktop-file-utils on /usr/share/applications, hicolor-icon-theme on
