@@ -1,9 +1,16 @@
+# Who updates the program, as the build chose (PB_SELF_UPDATE).
+pb_library(pb_app_updater_choice
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/updater_choice.cpp
+  PUBLIC_LIBS pb_platform_shell
+  PRIVATE_LIBS pb_shell pb_platform_shell_headless_updater pb_core)
+target_compile_definitions(pb_app_updater_choice PRIVATE PB_SELF_UPDATE=$<BOOL:${PB_SELF_UPDATE}>)
+
 # plumeboard-desktop on the GTK backend (the default) or the headless driver.
 pb_library(pb_app_gtk_desktop
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gtk_desktop.cpp
   PUBLIC_LIBS pb_platform_shell_gtk
   PRIVATE_LIBS
-    pb_shell pb_app_demo_page pb_platform_shell_headless_updater pb_platform_system_gtk
+    pb_shell pb_app_demo_page pb_app_updater_choice pb_platform_shell_headless_updater pb_platform_system_gtk
     pb_platform_system_headless pb_platform_appkit_gtk pb_platform_ui pb_macnative_notch PkgConfig::GTK pb_core
 )
 target_include_directories(pb_app_gtk_desktop PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
@@ -40,5 +47,8 @@ add_custom_command(
   DEPENDS pb_icon_sizes "${PROJECT_SOURCE_DIR}/artwork/icons/plumeboard.svg"
   COMMENT "Drawing the product icon in the hicolor sizes"
   VERBATIM)
+# The scalable one beside them, as the artwork itself.
+configure_file("${PROJECT_SOURCE_DIR}/artwork/icons/plumeboard.svg"
+  "${PB_ICON_DIR}/scalable/apps/${PB_BUNDLE_IDENTIFIER}.svg" COPYONLY)
 add_custom_target(pb_product_icons ALL DEPENDS ${PB_ICON_FILES})
 add_dependencies(plumeboard-desktop pb_product_icons)

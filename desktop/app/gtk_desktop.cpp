@@ -9,6 +9,7 @@
 #include "core/json/document.hpp"
 #include "core/main_queue.hpp"
 
+#include "app/updater_choice.hpp"
 #include "macnative/overlay/blob_controller.hpp"
 #include "platform/appkit/gtk/gtk_layers.hpp"
 #include "platform/appkit/gtk/gtk_screens.hpp"
@@ -20,7 +21,6 @@
 #include "platform/system/system_services.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "src/lib/startup.hpp"
-#include "src/lib/updater_glue.hpp"
 
 namespace pb::app {
 namespace {
@@ -148,7 +148,13 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     // Wayland client can neither place a window at a screen edge nor see the
     // pointer outside its own windows.
     gdk_set_allowed_backends("x11");
+    // The windows' class (WM_CLASS, both parts) is the desktop entry's name,
+    // as docks and task switchers match windows to entries by it. GTK's
+    // start sets the class from the program's name, so it is set after.
+    const std::string window_class(config::kBundleIdentifier);
+    g_set_prgname(window_class.c_str());
     if (gtk_init_check(nullptr, nullptr)) {
+        gdk_set_program_class(window_class.c_str());
         static auto* measurer = new ui::PangoMeasurer();
         macnative::installOverlayTextMeasurer(*measurer);
         static auto* screens = new appkit::gtk::GtkScreens();
@@ -199,7 +205,7 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     if (options.demo_page)
         env.steps = default_setup_steps(std::make_shared<shell::headless::HeadlessUpdaterService>());
     else
-        env.steps = default_setup_steps(make_app_updater_service());
+        env.steps = default_setup_steps(desktop_updater_service(built_self_update()));
     const int code = run(backend, env);
     running = nullptr;
     return code;

@@ -453,4 +453,19 @@ std::uint64_t ForeignWindow::frame() const {
     }
 }
 
+}
+
+WmClass wm_class(GtkWindow* window) {
+    WmClass out;
+    GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    if (gdk == nullptr) return out;
+    XClassHint hint{};
+    if (XGetClassHint(xdisplay(), gdk_x11_window_get_xid(gdk), &hint) == 0) return out;
+    if (hint.res_name) out.instance = hint.res_name;
+    if (hint.res_class) out.klass = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return out;
+}
+
 }  // namespace pb::testing::x11

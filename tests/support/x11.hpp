@@ -171,4 +171,12 @@ private:
     Impl* m_impl;
 };
 
+// The window's WM_CLASS as the X server has it: instance and class ("" for
+// each part it lacks).
+struct WmClass {
+    std::string instance;
+    std::string klass;
+};
+WmClass wm_class(GtkWindow* window);
+
 }  // namespace pb::testing::x11
