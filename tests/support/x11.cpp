@@ -453,8 +453,6 @@ std::uint64_t ForeignWindow::frame() const {
     }
 }
 
-}
-
 WmClass wm_class(GtkWindow* window) {
     WmClass out;
     GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
