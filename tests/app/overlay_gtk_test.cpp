@@ -593,6 +593,15 @@ private:
     GSubprocess* m_process = nullptr;
 };
 
+// A screenshot of the X screen into PB_SHOT_DIR, when that is set.
+void keep_x_shot(const std::string& name) {
+    const char* dir = std::getenv("PB_SHOT_DIR");
+    if (dir == nullptr) return;
+    const auto out =
+        testing::run_child({"import", {"-window", "root", std::string(dir) + "/" + name + ".png"}});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+}
+
 // Where window `a` lies in the root window's stacking against `b` (above:
 // greater).
 std::ptrdiff_t stacked_above(std::uint64_t a, std::uint64_t b) {
@@ -648,6 +657,7 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
         until("the tab painted over the full-screen window",
               [] { return colours(0, x_read(overlay_window(0)).y, 24, 80) > 8; }),
         until("Escape in the full-screen window", [&] { return full->key_presses() == 1; }),
+        act([] { keep_x_shot("openbox-full-tab"); }),
         // Raised over it again, it goes under the tab again.
         act([&] { full->raise(); }),
         until("the tab over the raised full-screen window",
@@ -661,6 +671,11 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
         until("the summary on screen", [] { return mapped(1); }),
         until("the summary over the full-screen window",
               [&] { return stacked_above(x_read(overlay_window(1)).id, frame_of_full()) > 0; }),
+        until("the summary painted over the full-screen window",
+              [] {
+                  const XWin s = x_read(overlay_window(1));
+                  return colours(s.x + 20, s.y + 20, s.width - 40, s.height - 40) > 8;
+              }),
         act([&] {
             const XWin s = x_read(overlay_window(1));
             const XWin tab = x_read(overlay_window(0));
@@ -669,6 +684,7 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
             EXPECT_TRUE(testing::x11::info(s.id).override_redirect);
             EXPECT_TRUE(testing::x11::keyboard_grabbed());
             EXPECT_EQ(testing::x11::focus(), full->id());
+            keep_x_shot("openbox-full-summary");
             testing::x11::escape_key();
         }),
         until("Escape closed the summary", [] { return !mapped(1); }),
