@@ -704,8 +704,8 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
 }
 
 // Under sway: the compositor's own pointer (a device on its seat), its tree
-// and its screenshots. Runs inside tests/support/sway_session (the CTest
-// entry overlay_gtk.sway); skipped elsewhere.
+// and its screenshots. Runs inside tests/support/sway_session (by hand, see
+// CMakeLists.txt); skipped elsewhere.
 namespace sway {
 
 bool here() {
@@ -768,7 +768,7 @@ std::size_t colours_in(const std::string& png, int x, int y, int width, int heig
 // closes the summary, and a full-screen window covers neither the tab nor
 // the summary. The pointer moves only through sway's input.
 TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDesktopAndAFullScreenWindow) {
-    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session (overlay_gtk.sway)";
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
     const std::filesystem::path shots = m_temp.path();
     std::shared_ptr<testing::x11::ForeignWindow> full;
     double pushed = 0;
