@@ -637,6 +637,15 @@ private:
     GSubprocess* m_process = nullptr;
 };
 
+// A screenshot of the X screen into PB_SHOT_DIR, when that is set.
+void keep_x_shot(const std::string& name) {
+    const char* dir = std::getenv("PB_SHOT_DIR");
+    if (dir == nullptr) return;
+    const auto out =
+        testing::run_child({"import", {"-window", "root", std::string(dir) + "/" + name + ".png"}});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+}
+
 // Where window `a` lies in the root window's stacking against `b` (above:
 // greater).
 std::ptrdiff_t stacked_above(std::uint64_t a, std::uint64_t b) {
@@ -692,6 +701,7 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
         until("the tab painted over the full-screen window",
               [] { return colours(0, x_read(overlay_window(0)).y, 24, 80) > 8; }),
         until("Escape in the full-screen window", [&] { return full->key_presses() == 1; }),
+        act([] { keep_x_shot("openbox-full-tab"); }),
         // Raised over it again, it goes under the tab again.
         act([&] { full->raise(); }),
         until("the tab over the raised full-screen window",
@@ -705,6 +715,11 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
         until("the summary on screen", [] { return mapped(1); }),
         until("the summary over the full-screen window",
               [&] { return stacked_above(x_read(overlay_window(1)).id, frame_of_full()) > 0; }),
+        until("the summary painted over the full-screen window",
+              [] {
+                  const XWin s = x_read(overlay_window(1));
+                  return colours(s.x + 20, s.y + 20, s.width - 40, s.height - 40) > 8;
+              }),
         act([&] {
             const XWin s = x_read(overlay_window(1));
             const XWin tab = x_read(overlay_window(0));
@@ -713,6 +728,7 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
             EXPECT_TRUE(testing::x11::info(s.id).override_redirect);
             EXPECT_TRUE(testing::x11::keyboard_grabbed());
             EXPECT_EQ(testing::x11::focus(), full->id());
+            keep_x_shot("openbox-full-summary");
             testing::x11::escape_key();
         }),
         until("Escape closed the summary", [] { return !mapped(1); }),
@@ -732,8 +748,8 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
 }
 
 // Under sway: the compositor's own pointer (a device on its seat), its tree
-// and its screenshots. Runs inside tests/support/sway_session (the CTest
-// entry overlay_gtk.sway); skipped elsewhere.
+// and its screenshots. Runs inside tests/support/sway_session (by hand, see
+// CMakeLists.txt); skipped elsewhere.
 namespace sway {
 
 bool here() {
@@ -796,7 +812,7 @@ std::size_t colours_in(const std::string& png, int x, int y, int width, int heig
 // closes the summary, and a full-screen window covers neither the tab nor
 // the summary. The pointer moves only through sway's input.
 TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDesktopAndAFullScreenWindow) {
-    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session (overlay_gtk.sway)";
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
     const std::filesystem::path shots = m_temp.path();
     std::shared_ptr<testing::x11::ForeignWindow> full;
     double pushed = 0;

@@ -206,8 +206,8 @@ TEST_F(GtkWindowsTest, ALeftPressMakesAWindowKeyAndTheKeyboardFollowsToOneBrough
 
 // The key window holds the keyboard by a grab while the user's window keeps
 // the focus: Escape reaches ours only while it is key, and every key goes
-// back to the user's window the moment ours stops being key (ordered out,
-// or a press in another client's window).
+// back to the user's window the moment ours stops being key (ordered out)
+// or a press in another client's window ends the grab.
 TEST_F(GtkWindowsTest, TheKeyWindowHoldsTheKeyboardOnlyWhileKeyAndTheFocusStaysWithTheUsersWindow) {
     x11::ForeignWindow user(700, 250, 300, 300);
     user.focus();
@@ -247,12 +247,12 @@ TEST_F(GtkWindowsTest, TheKeyWindowHoldsTheKeyboardOnlyWhileKeyAndTheFocusStaysW
         backend().button(1, true, "view 1 mouse_down"),
         backend().button(1, false, "view 1 mouse_up"),
         GtkBackend::act([&] { EXPECT_TRUE(x11::keyboard_grabbed()); }),
-        // A press in the user's window: ours resigns.
+        // A press in the user's window: the keyboard is its again.
         backend().move({800, 400}, "global mouse_moved"),
         backend().button(1, true, "global left_mouse_down"),
         backend().button(1, false, "global left_mouse_up"),
         GtkBackend::act([&] {
-            EXPECT_EQ(windows().key_window(), nullptr);
+            EXPECT_FALSE(x11::keyboard_grabbed());
             x11::escape_key();
         }),
         backend().until("Escape in the user's window", [&] { return user.key_presses() == 3; }),

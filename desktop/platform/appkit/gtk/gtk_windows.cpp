@@ -593,9 +593,9 @@ void GtkWindows::State::deliver_raw(const ui::gtk::RawPointerEvent& r) {
             e.click_count = 1;
             global_button = e.button;
             global_press_ours = button.has_value() || over_our_window(e.location);
-            // A press in another client's window takes the keyboard from
-            // ours: the key window resigns.
-            if (!global_press_ours && key != 0) set_key(0);
+            // A press in another client's window gives the keyboard back to
+            // the user's window; ours takes it again as it becomes key.
+            if (!global_press_ours && keyboard) keyboard->release();
             break;
         case ui::gtk::RawPointerEvent::Kind::release:
             if (!global_button) return;
