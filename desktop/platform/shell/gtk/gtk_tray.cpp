@@ -65,6 +65,18 @@ std::string owner_line() {
     return std::to_string(pid) + " " + process_start(pid).value_or("-") + " " + pid_namespace() + "\n";
 }
 
+// Names this run in the fresh `folder`. A plain write, not the atomic
+// replace with its sync: a folder killed before its owner is named stays
+// behind for good, so the window between the two must be as short as it can.
+bool write_owner(const std::filesystem::path& folder) {
+    const std::string owner = owner_line();
+    const int fd =
+        ::open((folder / kOwnerFile).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool whole = ::write(fd, owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
+    return ::close(fd) == 0 && whole;
+}
+
 // The owner file's text, read without following a link; nothing when it is
 // not a small regular file.
 std::optional<std::string> read_owner(const std::filesystem::path& folder) {
@@ -468,10 +480,7 @@ Status GtkTrayHost::add(TrayIconSpec desc, AppHandle app) {
             std::lock_guard lock(own_folders_mutex());
             own_folders().push_back(m_impl->icon_dir);
         }
-        const std::string owner = owner_line();
-        if (!g_file_set_contents((m_impl->icon_dir / kOwnerFile).c_str(), owner.c_str(),
-                                 static_cast<gssize>(owner.size()), nullptr))
-            diag::report("gtk", "tray folder", "cannot write its owner file");
+        if (!write_owner(m_impl->icon_dir)) diag::report("gtk", "tray folder", "cannot write its owner file");
     }
     // A fresh file name per icon: the indicator's host may cache by name.
     const std::string stem = safe_name(desc.id) + "-" + std::to_string(m_impl->next_file++);

@@ -251,9 +251,13 @@ TEST_F(DisplayLost, AStartAfterAKilledRunRemovesThatRunsTrayFolder) {
     std::vector<fs::path> left;
     {
         auto first = start_desktop(display, "first");
+        // Killed once its folder names it: a run killed before that is not
+        // known to have ended.
         ASSERT_TRUE(
-            testing::Wait("the first run's tray folder").within(kStartDeadline).every(20ms).until([&] {
-                return !tray_folders(tmp()).empty() || first->wait_for(0ms).has_value();
+            testing::Wait("the first run's named tray folder").within(kStartDeadline).every(20ms).until([&] {
+                const auto folders = tray_folders(tmp());
+                return (folders.size() == 1 && read_text(folders[0] / "owner").ends_with('\n')) ||
+                       first->wait_for(0ms).has_value();
             }));
         first->signal(SIGKILL);
         ASSERT_TRUE(first->wait_for(30'000ms).has_value());
