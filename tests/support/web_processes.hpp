@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "support/wait.hpp"
@@ -20,8 +21,10 @@
 namespace pb::testing {
 
 // The children of this process that are WebKit processes still running (a
-// child that ended and is not yet reaped is no longer running).
-inline int running_web_processes() {
+// child that ended and is not yet reaped is no longer running), of the kind
+// whose process name starts with `kind` (cut to 15 bytes by the kernel: the
+// web content processes are "WebKitWebProces").
+inline int running_web_processes(std::string_view kind = "WebKit") {
     const long self = static_cast<long>(::getpid());
     int running = 0;
     std::error_code ec;
@@ -37,7 +40,7 @@ inline int running_web_processes() {
         char state = 0;
         long parent = 0;
         if (!(rest >> state >> parent)) continue;
-        if (parent == self && state != 'Z' && comm.rfind("WebKit", 0) == 0) ++running;
+        if (parent == self && state != 'Z' && comm.starts_with(kind)) ++running;
     }
     return running;
 }

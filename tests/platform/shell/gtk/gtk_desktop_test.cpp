@@ -1549,26 +1549,9 @@ TEST_P(GtkDesktopPageKeys, ThePageGetsTheEditKeysFirst) {
 INSTANTIATE_TEST_SUITE_P(Default, GtkDesktopPageKeys, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Prevented" : "Left"; });
 
-// The WebKit web processes among this process's children.
+// The WebKit web content processes among this process's children.
 int web_content_processes() {
-    const long self = static_cast<long>(::getpid());
-    int count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const auto open = stat.find('(');
-        const auto close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        long parent = 0;
-        if (!(rest >> state >> parent)) continue;
-        // The name is cut to 15 bytes: "WebKitWebProces".
-        if (parent == self && state != 'Z' && stat.substr(open + 1, close - open - 1) == "WebKitWebProces")
-            ++count;
-    }
-    return count;
+    return pb::testing::running_web_processes("WebKitWebProces");
 }
 
 // The program with the desktop calendar window switched on.

@@ -14,6 +14,7 @@
 
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk_services/gtk_test_support.hpp"
+#include "platform/shell/gtk_services/tray_stub_core.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 
 namespace {
@@ -24,31 +25,7 @@ using namespace pb::shell::gtk;
 using pb::testing::FakeStatusNotifierWatcher;
 using pb::testing::GtkTest;
 using pb::testing::run_gtk_until;
-
-// Just enough of an application for a tray to hand its handle to handlers.
-class StubCore final : public AppCore {
-public:
-    StubCore() { m_context.product_name = "Plumeboard"; }
-    const AppContext& context() const override { return m_context; }
-    std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
-    std::vector<std::shared_ptr<Window>> windows() override { return {}; }
-    Result<std::shared_ptr<Window>> create_window(const WindowOptions&) override { return Err{"stub"}; }
-    Status emit_to(std::string_view, const std::string&, const std::string&) override { return {}; }
-    Status emit_all(const std::string&, const std::string&) override { return {}; }
-    MenuFactory& menus() override { return m_menus; }
-    Result<RgbaImage> decode_image(const std::vector<unsigned char>&) override { return Err{"stub"}; }
-    Status add_tray_icon(TrayIconSpec) override { return Err{"stub"}; }
-    DialogService& dialogs() override { std::abort(); }
-    Opener& opener() override { std::abort(); }
-    Result<std::filesystem::path> app_data_dir() override { return Err{"stub"}; }
-
-protected:
-    void request_exit_impl(int) override {}
-
-private:
-    AppContext m_context;
-    GtkMenuFactory m_menus{nullptr, "Plumeboard", {}};
-};
+using StubCore = pb::testing::TrayStubCore;
 
 RgbaImage black_glyph(std::uint32_t size) {
     RgbaImage image{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4, 0)};

@@ -26,6 +26,7 @@
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_tray.hpp"
 #include "platform/shell/gtk_services/gtk_test_support.hpp"
+#include "platform/shell/gtk_services/tray_stub_core.hpp"
 #include "src/lib/tray_icon_png.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
@@ -45,29 +46,7 @@ constexpr int kPanelHeight = 26;
 constexpr std::chrono::milliseconds kTrayDeadline{25'000}, kIconDeadline{25'000}, kModeDeadline{15'000};
 static_assert(kTrayDeadline + 2 * kIconDeadline + kModeDeadline < pb::testing::kReaperLimit);
 
-class StubCore final : public AppCore {
-public:
-    StubCore() { m_context.product_name = "Plumeboard"; }
-    const AppContext& context() const override { return m_context; }
-    std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
-    std::vector<std::shared_ptr<Window>> windows() override { return {}; }
-    Result<std::shared_ptr<Window>> create_window(const WindowOptions&) override { return Err{"stub"}; }
-    Status emit_to(std::string_view, const std::string&, const std::string&) override { return {}; }
-    Status emit_all(const std::string&, const std::string&) override { return {}; }
-    MenuFactory& menus() override { return m_menus; }
-    Result<RgbaImage> decode_image(const std::vector<unsigned char>&) override { return Err{"stub"}; }
-    Status add_tray_icon(TrayIconSpec) override { return Err{"stub"}; }
-    DialogService& dialogs() override { std::abort(); }
-    Opener& opener() override { std::abort(); }
-    Result<std::filesystem::path> app_data_dir() override { return Err{"stub"}; }
-
-protected:
-    void request_exit_impl(int) override {}
-
-private:
-    AppContext m_context;
-    GtkMenuFactory m_menus{nullptr, "Plumeboard", {}};
-};
+using StubCore = pb::testing::TrayStubCore;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
