@@ -29,7 +29,11 @@ const wl_registry_listener kListener = {on_global, on_global_remove};
 
 DesktopSurfaces choose_desktop_surfaces() {
     DesktopSurfaces surfaces = DesktopSurfaces::x11;
-    if (wl_display* display = wl_display_connect(nullptr)) {
+    // Outside a Wayland session there is no compositor to ask (and the
+    // client library would complain of the missing runtime folder).
+    const bool wayland_session =
+        g_getenv("WAYLAND_DISPLAY") != nullptr || g_getenv("WAYLAND_SOCKET") != nullptr;
+    if (wl_display* display = wayland_session ? wl_display_connect(nullptr) : nullptr) {
         Offered offered;
         wl_registry* registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &kListener, &offered);
