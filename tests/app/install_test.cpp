@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_entry_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,23 +29,8 @@ using pb::testing::run_child;
 const std::string kId = PB_BUNDLE_IDENTIFIER;
 constexpr const char* kNoon = "1789009200";
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The value of `key` in a desktop entry's text ("" when missing).
-std::string entry_value(const std::string& entry, const std::string& key) {
-    const std::string text = "\n" + entry;
-    const std::string needle = "\n" + key + "=";
-    const auto at = text.find(needle);
-    if (at == std::string::npos) return "";
-    const auto start = at + needle.size();
-    const auto end = text.find('\n', start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+using pb::testing::entry_value;
+using pb::testing::read_file;
 
 // `cmake --install` of this build; an empty `destdir` leaves DESTDIR unset.
 pb::testing::Output install(const fs::path& prefix, const std::string& destdir = "") {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_entry_text.hpp"
 #include "config/app_origins.hpp"
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
@@ -35,22 +36,8 @@ using Step = testing::GtkRun<GtkApp>::Step;
 
 constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string entry_value(const std::string& entry, const std::string& key) {
-    const std::string text = "\n" + entry;
-    const std::string needle = "\n" + key + "=";
-    const auto at = text.find(needle);
-    if (at == std::string::npos) return "";
-    const auto start = at + needle.size();
-    const auto end = text.find('\n', start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+using pb::testing::entry_value;
+using pb::testing::read_file;
 
 // Our top-level window with this title, once it is mapped (the calendar
 // window maps once its page has loaded).
