@@ -945,6 +945,10 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
         until("the tab at rest over it", [] { return x_read(overlay_window(0)).x == -6; }),
         until("the tab in sway's screenshot over the full-screen window",
               [&] { return sway::colours_in(sway::shot(shots, "sway-full-tab"), 0, 410, 24, 80) > 8; }),
+        // The tab's map took no key from the window under it: sway gives the
+        // keyboard to an override-redirect window that wants it.
+        act([] { testing::x11::letter_key(); }),
+        until("a key in the full-screen window with the tab out", [&] { return full->key_presses() == 1; }),
         act([&] {
             go(10, 450);
             sway::pointer({"click"});
@@ -958,6 +962,11 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
               }),
         act([] { testing::x11::escape_key(); }),
         until("Escape closed the summary over the full-screen window", [] { return !mapped(1); }),
+        act([&] {
+            EXPECT_EQ(full->key_presses(), 1);
+            testing::x11::letter_key();
+        }),
+        until("the keyboard back with the full-screen window", [&] { return full->key_presses() == 2; }),
         act([&] { full.reset(); }),
     };
     EXPECT_EQ(run(std::move(steps)), 0);
