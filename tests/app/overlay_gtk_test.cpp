@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/overlay_lines.hpp"
+#include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
@@ -748,8 +749,8 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
 }
 
 // Under sway: the compositor's own pointer (a device on its seat), its tree
-// and its screenshots. Runs inside tests/support/sway_session (by hand, see
-// CMakeLists.txt); skipped elsewhere.
+// and its screenshots. Runs inside tests/support/sway_session (CTest's
+// overlay_gtk.sway); skipped elsewhere.
 namespace sway {
 
 bool here() {
@@ -774,11 +775,47 @@ std::string msg(std::vector<std::string> args) {
     return out.out;
 }
 
+// Where sway keeps the X window `id`: its node's full-screen mode and
+// rectangle, read from sway's tree; nothing while it is not in the tree.
+struct Node {
+    std::int64_t fullscreen_mode = 0;
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Node> find_node(json::Element e, std::uint64_t id, std::size_t depth = 0) {
+    if (depth > json::kMaxDepth) return std::nullopt;
+    std::uint64_t window = 0;
+    if (e["window"].get(window) == simdjson::SUCCESS && window == id) {
+        Node n;
+        json::Element r;
+        if (e["fullscreen_mode"].get(n.fullscreen_mode) != simdjson::SUCCESS ||
+            e["rect"].get(r) != simdjson::SUCCESS || r["x"].get(n.x) != simdjson::SUCCESS ||
+            r["y"].get(n.y) != simdjson::SUCCESS || r["width"].get(n.width) != simdjson::SUCCESS ||
+            r["height"].get(n.height) != simdjson::SUCCESS)
+            return std::nullopt;
+        return n;
+    }
+    for (const char* key : {"nodes", "floating_nodes"}) {
+        json::Array children;
+        if (e[key].get(children) != simdjson::SUCCESS) continue;
+        for (json::Element c : children)
+            if (auto n = find_node(c, id, depth + 1)) return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<Node> node_of(std::uint64_t id) {
+    auto tree = json::Document::parse_owned(msg({"-t", "get_tree"}));
+    if (!tree.ok()) return std::nullopt;
+    return find_node(tree->root(), id);
+}
+
 // A screenshot of the output through the compositor; kept in PB_SHOT_DIR
 // under `name` when that is set.
 std::string shot(const std::filesystem::path& dir, const std::string& name) {
     const auto path = (dir / (name + ".png")).string();
-    const auto out = testing::run_child({"grim", {path}});
+    // Uncompressed: the case takes many, and compressing is most of their cost.
+    const auto out = testing::run_child({"grim", {"-l", "0", path}});
     EXPECT_TRUE(out.exit.ok()) << out.err;
     if (const char* keep = std::getenv("PB_SHOT_DIR"))
         std::filesystem::copy_file(path, std::filesystem::path(keep) / (name + ".png"),
@@ -890,9 +927,16 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
                 300, 200, 400, 300, testing::x11::ForeignWindow::State::full_screen);
         }),
         until("the tab retracted", [] { return !mapped(0); }),
-        until("the full-screen window in sway's tree",
-              [] {
-                  return sway::msg({"-t", "get_tree"}).find("\"fullscreen_mode\": 1") != std::string::npos;
+        // sway may read the window's state set before its map too late and
+        // tile it; a mapped client's request is always taken. The node
+        // itself, not any node (its workspace reports full-screen mode 1).
+        until("the plain window in sway's tree", [&] { return sway::node_of(full->id()).has_value(); }),
+        act([&] { full->request_full_screen(); }),
+        until("the plain window full screen in sway's tree",
+              [&] {
+                  const auto n = sway::node_of(full->id());
+                  return n && n->fullscreen_mode == 1 && n->x == 0 && n->y == 0 && n->width == 1440 &&
+                         n->height == 900;
               }),
         until("the full-screen window painted white",
               [&] { return sway::colours_in(sway::shot(shots, "sway-full"), 0, 400, 300, 100) == 1; }),
@@ -901,6 +945,10 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
         until("the tab at rest over it", [] { return x_read(overlay_window(0)).x == -6; }),
         until("the tab in sway's screenshot over the full-screen window",
               [&] { return sway::colours_in(sway::shot(shots, "sway-full-tab"), 0, 410, 24, 80) > 8; }),
+        // The tab's map took no key from the window under it: sway gives the
+        // keyboard to an override-redirect window that wants it.
+        act([] { testing::x11::letter_key(); }),
+        until("a key in the full-screen window with the tab out", [&] { return full->key_presses() == 1; }),
         act([&] {
             go(10, 450);
             sway::pointer({"click"});
@@ -914,6 +962,11 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
               }),
         act([] { testing::x11::escape_key(); }),
         until("Escape closed the summary over the full-screen window", [] { return !mapped(1); }),
+        act([&] {
+            EXPECT_EQ(full->key_presses(), 1);
+            testing::x11::letter_key();
+        }),
+        until("the keyboard back with the full-screen window", [&] { return full->key_presses() == 2; }),
         act([&] { full.reset(); }),
     };
     EXPECT_EQ(run(std::move(steps)), 0);

@@ -4,6 +4,9 @@
 //   pb-atspi-probe dump PID TITLE        the window's tree, one line per object
 //   pb-atspi-probe do PID TITLE PATH     does the "click" action of the object
 //                                        at PATH (child indices "0.2.1")
+//   pb-atspi-probe text PID TITLE        the text of each of the window's
+//                                        objects that has some, one line each
+//                                        (what a web page shows, for one)
 //
 // A dump line: indent, role, name quoted, then " desc=..." when there is a
 // description, the screen extents "(x,y wxh)", the states among showing,
@@ -133,12 +136,34 @@ void dump(AtspiAccessible* o, int depth, std::ostream& out) {
     }
 }
 
+// The texts of `o` and its descendants, in tree order, line breaks as spaces.
+void texts(AtspiAccessible* o, std::ostream& out) {
+    if (AtspiText* t = atspi_accessible_get_text_iface(o)) {
+        GError* e = nullptr;
+        const int n = atspi_text_get_character_count(t, &e);
+        clear(e);
+        std::string text = n > 0 ? take(atspi_text_get_text(t, 0, n, &e)) : "";
+        clear(e);
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        if (text.find_first_not_of(" \xef\xbf\xbc") != std::string::npos) out << text << "\n";
+        g_object_unref(t);
+    }
+    for (int i = 0; i < child_count(o); ++i) {
+        if (AtspiAccessible* c = child(o, i)) {
+            texts(c, out);
+            g_object_unref(c);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "do") != 0) ||
-        (std::strcmp(argv[1], "do") == 0 && argc < 5)) {
-        std::cerr << "usage: pb-atspi-probe dump PID TITLE | do PID TITLE PATH\n";
+    const std::string verb = argc > 1 ? argv[1] : "";
+    const bool verb_known = verb == "dump" || verb == "do" || verb == "text";
+    if (argc < 4 || !verb_known || (verb == "do" && argc < 5)) {
+        std::cerr << "usage: pb-atspi-probe dump PID TITLE | text PID TITLE | do PID TITLE PATH\n";
         return 64;
     }
     if (atspi_init() < 0) {
@@ -150,9 +175,12 @@ int main(int argc, char** argv) {
         std::cerr << "pb-atspi-probe: no window " << quoted(argv[3]) << " in process " << argv[2] << "\n";
         return 2;
     }
-    if (std::strcmp(argv[1], "dump") == 0) {
+    if (verb == "dump" || verb == "text") {
         std::ostringstream out;
-        dump(window, 0, out);
+        if (verb == "dump")
+            dump(window, 0, out);
+        else
+            texts(window, out);
         std::cout << out.str() << std::flush;
         g_object_unref(window);
         return 0;

@@ -7,17 +7,15 @@
 
 #include <gio/gio.h>
 #include <linux/input-event-codes.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+
+#include "pointer_server.hpp"
 
 namespace {
 
@@ -95,26 +93,5 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", argv[2]);
-    unlink(argv[2]);
-    if (server < 0 || bind(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
-        listen(server, 4) != 0) {
-        std::fprintf(stderr, "pb-gnome-pointer: cannot listen on %s: %s\n", argv[2], std::strerror(errno));
-        return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
-    for (;;) {
-        const int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        std::string line;
-        char c = 0;
-        while (read(client, &c, 1) == 1 && c != '\n') line += c;
-        const std::string answer = run_command(line) + "\n";
-        (void)!write(client, answer.data(), answer.size());
-        close(client);
-    }
+    return pb::testing::serve_pointer_commands("pb-gnome-pointer", argv[2], run_command, [] { return true; });
 }

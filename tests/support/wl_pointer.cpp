@@ -36,6 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "pointer_server.hpp"
+
+namespace pb {
 namespace {
 
 // The two protocols' interfaces, written from their published definitions:
@@ -175,13 +178,6 @@ std::string run_command(Device& device, const std::string& line) {
     return device.alive() ? "ok" : "error: the compositor closed the connection";
 }
 
-sockaddr_un address(const char* path) {
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path);
-    return a;
-}
-
 int serve(const char* path) {
     Device device;
     std::string error;
@@ -189,27 +185,9 @@ int serve(const char* path) {
         std::fprintf(stderr, "pb-wl-pointer: %s\n", error.c_str());
         return 1;
     }
-    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un a = address(path);
-    unlink(path);
-    if (server < 0 || bind(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
-        listen(server, 4) != 0) {
-        std::fprintf(stderr, "pb-wl-pointer: cannot listen on %s: %s\n", path, std::strerror(errno));
-        return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
-    for (;;) {
-        const int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        std::string line;
-        char c = 0;
-        while (read(client, &c, 1) == 1 && c != '\n') line += c;
-        const std::string reply = run_command(device, line) + "\n";
-        (void)!write(client, reply.data(), reply.size());
-        close(client);
-        if (!device.alive()) return 1;
-    }
+    return testing::serve_pointer_commands(
+        "pb-wl-pointer", path, [&](const std::string& line) { return run_command(device, line); },
+        [&] { return device.alive(); });
 }
 
 int send(const char* path, int argc, char** argv) {
@@ -217,7 +195,7 @@ int send(const char* path, int argc, char** argv) {
     for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + argv[i];
     line += "\n";
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un a = address(path);
+    const sockaddr_un a = testing::unix_address(path);
     if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         std::fprintf(stderr, "pb-wl-pointer: no pointer server at %s\n", path);
         return 1;
@@ -235,8 +213,10 @@ int send(const char* path, int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace pb
 
 int main(int argc, char** argv) {
+    using namespace pb;
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(argv[2]);
     if (argc >= 3) return send(argv[1], argc - 2, argv + 2);
     std::fprintf(stderr,

@@ -420,6 +420,21 @@ void OtherClients::move(std::uint64_t id, int x, int y) {
     XSetErrorHandler(before);
 }
 
+void ForeignWindow::request_full_screen() {
+    if (!m_impl->display) return;
+    Display* d = m_impl->display;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_impl->window;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+}
+
 void ForeignWindow::focus() {
     if (!m_impl->display) return;
     XSetInputFocus(m_impl->display, m_impl->window, RevertToPointerRoot, CurrentTime);

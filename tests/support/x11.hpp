@@ -141,6 +141,10 @@ public:
     void raise();
     // Gives it the input focus itself.
     void focus();
+    // Asks the window manager for full screen as a mapped client does (the
+    // EWMH client message); a manager may miss the state set before the map
+    // when it reads the window's properties late (sway's does, under load).
+    void request_full_screen();
     // The key presses it received so far.
     int key_presses();
     // Its top-level ancestor (a window manager's frame, or itself).
