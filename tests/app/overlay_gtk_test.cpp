@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -473,6 +476,154 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
                                  [](const std::string& e) { return count_in(e, "anchor {") == 3; }));
     steps.push_back(until("the tab gone", [] { return !mapped(0); }));
     EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// A drag that ends on the screen's top row, moved there as a mouse moves
+// (relative motion, pushed past the top so the server holds it on row 0),
+// drops the anchor: the tab rests at the top of the work area instead of
+// jumping back to where it was.
+TEST_F(OverlayGtk, ADragEndingOnTheTopRowDropsTheAnchorAtTheTopOfTheWorkArea) {
+    std::vector<Step> steps = tab_out();
+    steps.push_back(act([] {
+        testing::x11::move_to(10, 450);
+        button(1, true);
+    }));
+    for (int y = 400; y >= 0; y -= 50) {
+        steps.push_back(pause(0.03));
+        steps.push_back(act([y] { testing::x11::move_to(10, y); }));
+    }
+    steps.push_back(act([] { testing::x11::move_by(0, -40); }));
+    steps.push_back(until("the pointer on the top row", [] { return testing::x11::pointer().y == 0; }));
+    steps.push_back(pause(0.05));
+    steps.push_back(act([] { button(1, false); }));
+    steps.push_back(
+        until_events("the anchor drop", [](const std::string& e) { return count_in(e, "anchor {") == 1; }));
+    steps.push_back(until("the tab at the top", [] {
+        GdkRectangle work;
+        gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &work);
+        const XWin tab = x_read(overlay_window(0));
+        return tab.mapped && tab.y == work.y;
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// The screen as `import` reads it (through the compositor when one runs),
+// as 0xRRGGBB rows; empty when it cannot be read.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    // The standard deviation of the luminance of a block.
+    double spread(int x0, int y0, int w, int h) const {
+        double sum = 0, squares = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const std::uint32_t c = at(x, y);
+                const double l = 0.299 * (c >> 16) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * (c & 0xFF);
+                sum += l;
+                squares += l * l;
+            }
+        const double n = w * h;
+        return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+    }
+};
+
+Capture capture(const std::filesystem::path& png) {
+    Capture out;
+    if (!testing::run_child({"import", {"-window", "root", "-depth", "8", "png:" + png.string()}}).exit.ok())
+        return out;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        out.width = cairo_image_surface_get_width(surface);
+        out.height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                std::uint32_t px = 0;
+                std::memcpy(&px, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+                out.pixels.push_back(px & 0xFFFFFF);
+            }
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// With a compositor the summary over a window of black and white stripes, a
+// stand-in for text of the highest contrast, lets none of it through: in
+// every patch of the material that shows no content of its own (uniform over
+// a white window), the luminance spreads by less than a bound that the
+// stripes alone exceed many times over.
+TEST_F(OverlayGtk, WithACompositorTheSummaryOverHighContrastTextShowsNoneOfIt) {
+    const std::string config = (m_home / "picom.conf").string();
+    std::ofstream(config).flush();
+    auto picom = std::make_shared<testing::Child>(
+        testing::Command{"picom", {"--backend", "xrender", "--config", config}, {}});
+    ASSERT_TRUE(picom->started()) << picom->error();
+    // A window behind the summary, white until told to show stripes.
+    static bool stripes = false;
+    GtkWidget* behind = nullptr;
+    const auto bound = 8.0;
+    Capture white, striped;
+    XWin summary;
+    std::vector<Step> steps = {
+        until("the compositor", [] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }),
+        act([&] {
+            behind = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            gtk_window_set_decorated(GTK_WINDOW(behind), FALSE);
+            gtk_window_set_default_size(GTK_WINDOW(behind), 700, 900);
+            gtk_window_move(GTK_WINDOW(behind), 0, 0);
+            gtk_widget_set_app_paintable(behind, TRUE);
+            g_signal_connect(behind, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t* cr, gpointer) -> gboolean {
+                                 cairo_set_source_rgb(cr, 1, 1, 1);
+                                 cairo_paint(cr);
+                                 if (!stripes) return TRUE;
+                                 cairo_set_source_rgb(cr, 0, 0, 0);
+                                 for (int y = 0; y < gtk_widget_get_allocated_height(w); y += 4)
+                                     cairo_rectangle(cr, 0, y, gtk_widget_get_allocated_width(w), 2);
+                                 cairo_fill(cr);
+                                 return TRUE;
+                             }),
+                             nullptr);
+            gtk_widget_show(behind);
+        }),
+        until("the window behind", [&] { return testing::x11::read(GTK_WINDOW(behind)).mapped; }),
+    };
+    for (auto& s : tab_out()) steps.push_back(s);
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary", [] { return mapped(1); }));
+    steps.push_back(pause(0.6));
+    steps.push_back(act([&] {
+        summary = x_read(overlay_window(1));
+        white = capture(m_home / "summary-over-white.png");
+        stripes = true;
+        gtk_widget_queue_draw(behind);
+    }));
+    steps.push_back(pause(0.3));
+    steps.push_back(act([&] {
+        striped = capture(m_home / "summary-over-stripes.png");
+        ASSERT_FALSE(white.pixels.empty());
+        ASSERT_FALSE(striped.pixels.empty());
+        // The stripes alone, beside the summary.
+        const double text = striped.spread(summary.x + summary.width + 20, 300, 24, 8);
+        EXPECT_GT(text, 10 * bound) << "the stripes behind";
+        // Patches of 24 x 8 pixels well inside the summary's window (its
+        // shadow and rounded corners aside) whose pixels are all one colour,
+        // not white, over the white window: material with nothing drawn on it.
+        int patches = 0;
+        double worst = 0;
+        for (int y = summary.y + 40; y + 8 <= summary.y + summary.height - 40; y += 4)
+            for (int x = summary.x + 40; x + 24 <= summary.x + summary.width - 40; x += 8) {
+                if (white.spread(x, y, 24, 8) > 0.5 || white.at(x, y) == 0xFFFFFF) continue;
+                ++patches;
+                worst = std::max(worst, striped.spread(x, y, 24, 8));
+            }
+        EXPECT_GT(patches, 4);
+        EXPECT_LT(worst, bound) << patches << " patches";
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+    picom->signal(SIGTERM);
+    EXPECT_FALSE(picom->wait(testing::kChildStopDeadline).killed);
 }
 
 // With GTK's animations off no confetti window is made; the completion

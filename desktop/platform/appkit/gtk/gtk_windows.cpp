@@ -75,11 +75,18 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     MonitorId next_monitor = 1;
 
     std::unique_ptr<ui::gtk::RawPointerWatch> raw;
-    // Where the X server sees the pointer only over windows (XWayland): the
-    // strips along the sensed edges.
+    // Strips along the sensed edges: always where the X server sees the
+    // pointer only over windows (XWayland); elsewhere only while raw motion
+    // is not selected, to see the pointer reach an edge.
     std::unique_ptr<ui::gtk::EdgeStrips> strips;
-    // The edges the client watches; unknown until it says.
+    bool strips_always = false;
+    // The pointer where the last raw event found it.
+    std::optional<Point> raw_location;
+    // The edges the client watches, and the areas near them; unknown until
+    // it says.
     std::optional<std::vector<Rect>> sensed;
+    std::optional<std::vector<Rect>> sensed_areas;
+    const std::vector<Rect>& areas() const { return sensed_areas ? *sensed_areas : *sensed; }
     std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
     // The key window's keyboard, where it is outside the window manager's
     // care (which never focuses such a window).
@@ -146,6 +153,8 @@ struct GtkWindows::State : std::enable_shared_from_this<GtkWindows::State> {
     void raw_event(const ui::gtk::RawPointerEvent& r);
     void deliver_raw(const ui::gtk::RawPointerEvent& r);
     bool motion_wanted() const;
+    // Selects raw motion while it is wanted, the strips standing in otherwise.
+    void follow_pointer();
     static guint frame_interval_ms();
     bool over_our_window(Point p) const;
     void place_strips();
@@ -359,6 +368,7 @@ private:
             if (m_view->is_visible()) {
                 m_view->hide();
                 if (!m_view->is_composited()) repaint_others();
+                m_state->follow_pointer();
             }
             return;
         }
@@ -366,7 +376,10 @@ private:
         if (!(m_view->size() == size)) m_view->resize(size);
         m_view->move_to(m_state->to_gdk_origin(f));
         gtk_widget_set_opacity(GTK_WIDGET(m_view->gtk_window()), std::clamp(a, 0.0, 1.0));
-        if (!m_view->is_visible()) m_view->show();
+        if (!m_view->is_visible()) {
+            m_view->show();
+            m_state->follow_pointer();
+        }
     }
 
     // Without a compositor what lay under the window is exposed when it
@@ -521,13 +534,26 @@ guint GtkWindows::State::frame_interval_ms() {
     return static_cast<guint>(std::clamp(1000000 / std::max(1, millihertz), 4, 50));
 }
 
-// Motion matters while a window of ours is shown, a button is held, or the
-// client watches an edge (or never said which it watches).
+// Motion matters while a window of ours is shown, a button is held, the
+// pointer is on an edge the client watches (until it leaves it), or the
+// client never said which edges it watches.
 bool GtkWindows::State::motion_wanted() const {
-    if (!sensed || !sensed->empty() || button || global_button) return true;
+    if (!sensed || button || global_button) return true;
+    if (raw_location)
+        for (const Rect& r : areas())
+            if (r.contains(*raw_location)) return true;
     for (const auto& w : windows)
         if (auto s = w.lock(); s && s->view_window().is_visible()) return true;
     return false;
+}
+
+void GtkWindows::State::follow_pointer() {
+    if (!raw || !raw->active()) return;
+    using Motion = ui::gtk::RawPointerWatch::Motion;
+    const Motion motion = motion_wanted() ? Motion::selected : Motion::unselected;
+    if (motion == raw->motion()) return;
+    raw->select_motion(motion);
+    place_strips();
 }
 
 void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
@@ -544,7 +570,8 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
         motion_pending = true;
         return;
     }
-    if (!motion_wanted()) return;
+    // Raw motion comes only while wanted (and the one that ends it), a
+    // strip's only at an edge.
     deliver_raw(r);
     auto* weak = new std::weak_ptr<State>(weak_from_this());
     motion_frame = g_timeout_add_full(
@@ -557,7 +584,7 @@ void GtkWindows::State::raw_event(const ui::gtk::RawPointerEvent& r) {
                 return G_SOURCE_REMOVE;
             }
             s->motion_pending = false;
-            if (s->motion_wanted()) s->deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
+            s->deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
             return G_SOURCE_CONTINUE;
         },
         weak, +[](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
@@ -574,6 +601,13 @@ void GtkWindows::State::deliver_raw(const ui::gtk::RawPointerEvent& r) {
     Event e;
     e.location = to_global({x, y});
     e.modifier_flags = modifier_flags_now();
+    raw_location = e.location;
+    // Selected as the event is handled, after it: the motion that leaves an
+    // edge is the last.
+    struct Follow {
+        State& state;
+        ~Follow() { state.follow_pointer(); }
+    } const follow{*this};
     // Whether the event is a drag or the release of a press under way.
     bool of_press = false;
     switch (r.kind) {
@@ -620,10 +654,15 @@ void GtkWindows::State::deliver_raw(const ui::gtk::RawPointerEvent& r) {
 
 void GtkWindows::State::place_strips() {
     if (!strips) return;
+    if (!strips_always && (!sensed || raw->motion() == ui::gtk::RawPointerWatch::Motion::selected)) {
+        strips->set({});
+        return;
+    }
     // Global points, y up, to the root window's device pixels.
     const int scale = State::scale();
     std::vector<ui::gtk::PixelRect> rects;
-    for (const Rect& r : sensed.value_or(std::vector<Rect>{})) {
+    const std::vector<Rect> none;
+    for (const Rect& r : !sensed ? none : strips_always ? *sensed : areas()) {
         const ui::Point origin = to_gdk_origin(r);
         rects.push_back({static_cast<int>(std::lround(origin.x * scale)),
                          static_cast<int>(std::lround(origin.y * scale)),
@@ -688,11 +727,18 @@ GtkWindows::GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions 
                 if (auto s = weak.lock()) s->raw_event(e);
             });
     }
+    // The pointer over a strip: the same path as a raw motion.
+    const auto strip_event = [weak] {
+        if (auto s = weak.lock()) s->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
+    };
     if (options.edge_strips == GtkWindowsOptions::EdgeStrips::always || ui::gtk::is_xwayland(display)) {
-        // The pointer over a strip: the same path as a raw motion.
-        m_state->strips = std::make_unique<ui::gtk::EdgeStrips>(display, [weak] {
-            if (auto s = weak.lock()) s->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
-        });
+        m_state->strips = std::make_unique<ui::gtk::EdgeStrips>(display, strip_event);
+        m_state->strips_always = true;
+    } else if (m_state->raw && m_state->raw->active()) {
+        // No pixels: a strip of transparent ones would be black without a
+        // compositor.
+        m_state->strips =
+            std::make_unique<ui::gtk::EdgeStrips>(display, strip_event, ui::gtk::EdgeStrips::Pixels::none);
     }
     m_state->keyboard = std::make_unique<ui::gtk::KeyboardGrab>(display);
     m_state->stacking = std::make_unique<ui::gtk::RootStackingWatch>(display, [weak] {
@@ -730,12 +776,23 @@ bool GtkWindows::watching_pointer() const {
     return m_state->raw && m_state->raw->active();
 }
 
+bool GtkWindows::following_motion() const {
+    return watching_pointer() && m_state->raw->motion() == ui::gtk::RawPointerWatch::Motion::selected;
+}
+
 std::vector<std::uint64_t> GtkWindows::edge_strips() const {
     return m_state->strips ? m_state->strips->ids() : std::vector<std::uint64_t>{};
 }
 
 void GtkWindows::set_sensed_edges(std::vector<Rect> edges) {
     m_state->sensed = std::move(edges);
+    m_state->follow_pointer();
+    m_state->place_strips();
+}
+
+void GtkWindows::set_sensed_areas(std::vector<Rect> areas) {
+    m_state->sensed_areas = std::move(areas);
+    m_state->follow_pointer();
     m_state->place_strips();
 }
 
