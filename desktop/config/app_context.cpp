@@ -52,7 +52,7 @@ GeneratedContext generate_app_context() {
     app.windows.push_back(main);
 
     app.access = fatal_unless(build_access_table(kWebOrigin, kAssetScheme), "access table");
-    app.updater.endpoints = {std::string(kWebOrigin) + std::string(kUpdaterManifestPath)};
+    app.updater.endpoints = {std::string(kUpdaterEndpoint)};
     app.updater.pubkey = std::string(kUpdaterPubkey);
     app.updater.windows_install_mode = "passive";
     // The product's icon at 32 x 32, as drawn from its artwork.

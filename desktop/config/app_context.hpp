@@ -18,7 +18,6 @@ inline constexpr std::string_view kVersion = "1.4.42";
 inline constexpr std::string_view kPackageName = "plumeboard-desktop";
 inline constexpr std::string_view kDescription = "Plumeboard \u2014 real-time collaborative notes";
 inline constexpr std::string_view kMainPagePath = "index.html";
-inline constexpr std::string_view kUpdaterManifestPath = "/downloads/latest.json";
 
 // Versions are read and ordered as the self-updater compares releases.
 using SemVer = shell::updater::SemVer;

@@ -17,6 +17,8 @@ inline constexpr std::string_view kAssetSchemeHost = "localhost";
 inline constexpr std::string_view kLocalAssetHost = build::kLocalAssetHost;
 inline constexpr std::string_view kBundleIdentifier = build::kBundleIdentifier;
 inline constexpr std::string_view kUpdaterPubkey = build::kUpdaterPubkey;
+inline constexpr std::string_view kUpdaterEndpoint = build::kUpdaterEndpoint;
+inline constexpr std::string_view kUpdaterCaFile = build::kUpdaterCaFile;
 
 static_assert(kWebOrigin.substr(0, 8) == "https://", "the web origin must be https");
 

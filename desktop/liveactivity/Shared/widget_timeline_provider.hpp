@@ -47,10 +47,11 @@ public:
     // version or sections), then the timeline of the stored content.
     void getTimeline(const widgetkit::TimelineProviderContext&,
                      const std::function<void(widgetkit::Timeline<Entry>)>& completion) override {
-        const bool loaded = PlumeboardWidgetSnapshot::load().has_value();
-        PlumeboardWidgetSnapshot::noteRender(Provider::widgetKind(), loaded, currentDate());
+        // One load serves the receipt and the content.
+        const std::optional<PlumeboardWidgetSnapshot> snapshot = PlumeboardWidgetSnapshot::load();
+        PlumeboardWidgetSnapshot::noteRender(Provider::widgetKind(), snapshot.has_value(), currentDate());
         const double now = currentDate();
-        completion(Provider::timelineOf(currentContent(now), now));
+        completion(Provider::timelineOf(contentOf(snapshot, now), now));
     }
 
     // One entry at now; reloaded after 30 minutes or at the next local
@@ -64,8 +65,10 @@ public:
     }
 
 private:
-    static Content currentContent(double now) {
-        if (auto snapshot = PlumeboardWidgetSnapshot::load())
+    static Content currentContent(double now) { return contentOf(PlumeboardWidgetSnapshot::load(), now); }
+
+    static Content contentOf(const std::optional<PlumeboardWidgetSnapshot>& snapshot, double now) {
+        if (snapshot)
             if (std::optional<Content> content = Provider::stored(*snapshot, now)) return std::move(*content);
         return Content::needsApp(deviceLocale());
     }

@@ -3,11 +3,13 @@
 
 #include "src/lib/updater_glue.hpp"
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/app_origins.hpp"
 #include "platform/shell/updater/real_updater_service.hpp"
 #include "platform/shell/updater/restart.hpp"
 #include "src/direct_updater/direct_updater.hpp"
@@ -59,8 +61,10 @@ std::shared_ptr<shell::UpdaterService> make_app_updater_service() {
         if (auto app = shared_app_handle().get()) app->exit(0);
     });
     if (!restarter.ok()) return std::make_shared<UnavailableUpdaterService>(restarter.error());
+    shell::updater::RealUpdaterOptions options;
+    if (!config::kUpdaterCaFile.empty()) options.http.ca_file = std::filesystem::path(config::kUpdaterCaFile);
     return shell::updater::make_updater_service(
-        std::shared_ptr<shell::updater::Restarter>(std::move(restarter).value()));
+        std::shared_ptr<shell::updater::Restarter>(std::move(restarter).value()), std::move(options));
 }
 
 }  // namespace pb

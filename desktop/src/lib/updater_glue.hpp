@@ -1,7 +1,8 @@
 #pragma once
 // The updater service of a desktop (non-headless) run: the real service on
-// libcurl with a restart that asks the main loop to exit and then executes
-// the installed program.
+// libcurl, trusting the certificate authorities the build names
+// (PB_UPDATER_CA_FILE, else the system's), with a restart that asks the main
+// loop to exit and then executes the installed program.
 
 #include <memory>
 

@@ -46,9 +46,9 @@ struct HttpLimits {
 };
 
 struct HttpOptions {
-    // Certificate authorities to trust instead of the system's. Only tests
-    // set it, to reach a loopback server with a test CA; verification itself
-    // cannot be switched off.
+    // Certificate authorities to trust instead of the system's (a build that
+    // names its own, and tests reaching a loopback server with a test CA);
+    // verification itself cannot be switched off.
     std::optional<std::filesystem::path> ca_file;
     HttpLimits limits = {};
 };

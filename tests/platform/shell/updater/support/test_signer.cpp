@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +29,16 @@ TestSigner::TestSigner() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium did not initialise");
     randombytes_buf(m_key_id.data(), m_key_id.size());
     crypto_sign_keypair(m_public.data(), m_secret.data());
+}
+
+TestSigner TestSigner::from_phrase(const std::string& phrase, const std::string& key_id) {
+    if (key_id.size() != 8) throw std::invalid_argument("a key id has 8 bytes");
+    TestSigner signer;
+    std::array<std::uint8_t, 32> seed{};
+    crypto_generichash(seed.data(), seed.size(), as_bytes(phrase).data(), phrase.size(), nullptr, 0);
+    crypto_sign_seed_keypair(signer.m_public.data(), signer.m_secret.data(), seed.data());
+    std::copy(key_id.begin(), key_id.end(), signer.m_key_id.begin());
+    return signer;
 }
 
 TestSigner TestSigner::with_same_key_id() const {

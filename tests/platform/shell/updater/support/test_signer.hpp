@@ -14,6 +14,9 @@ enum class SigAlgorithm { Prehashed, Legacy };  // "ED", "Ed"
 class TestSigner {
 public:
     TestSigner();  // a fresh key pair with a random key id
+    // The key pair made from the BLAKE2b-256 hash of `phrase`, with the key
+    // id `key_id` (8 bytes): the same on every run, for a key a build takes.
+    static TestSigner from_phrase(const std::string& phrase, const std::string& key_id);
     // The same key id with another key: a mismatch only the check can find.
     TestSigner with_same_key_id() const;
 

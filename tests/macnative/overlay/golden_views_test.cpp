@@ -1,0 +1,75 @@
+// The overlay's views on the demo page's snapshot (golden/demo-overlay.json,
+// the three tasks the embedded demo page sends, on 2026-09-22): the resting
+// tab on either edge and with a hand-off badge, and the summary panel, laid
+// out with the fixed-advance measurer at the sizes the controller gives
+// them, as the dumps of golden/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "macnative/overlay/accent.hpp"
+#include "macnative/overlay/appearance_model.hpp"
+#include "macnative/overlay/blob_expanded_view.hpp"
+#include "macnative/overlay/blob_geometry.hpp"
+#include "macnative/overlay/blob_resting_view.hpp"
+#include "macnative/overlay/snapshot_model.hpp"
+#include "platform/ui/dump.hpp"
+#include "platform/ui/layout.hpp"
+#include "support/golden.hpp"
+
+namespace pb::macnative {
+namespace {
+
+PBSnapshot demoSnapshot() {
+    std::ifstream in(std::string(PB_TEST_SOURCE_DIR) + "/macnative/overlay/golden/demo-overlay.json",
+                     std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    auto snapshot = PBSnapshot::decode(s.str());
+    if (!snapshot) throw std::runtime_error("the demo overlay snapshot does not decode");
+    return *snapshot;
+}
+
+std::string dumpOf(const ui::View& view, ui::Size size) {
+    ui::FixedAdvanceMeasurer measurer;
+    return ui::dump(ui::layout(view, size, ui::Environment{}, measurer));
+}
+
+// The overlay keeps its own dark appearance whatever the desktop's scheme,
+// so each view has one dump.
+TEST(OverlayGolden, TheRestingTabOnEitherEdgeAndTheSummary) {
+    const PBSnapshot snapshot = demoSnapshot();
+    const PBCompactProgress progress(snapshot.counts);
+    const RGBColor c = accentFor(snapshot.accentColor);
+    const ui::Color accent = ui::Color::srgb(c.red, c.green, c.blue, 1);
+    const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(
+        snapshot.activeTasks.size() + snapshot.completedTasks.size(), kExpandedRowLimit));
+    const ui::Size summarySize{PBBlobGeometry::expandedWidth, PBBlobGeometry::expandedHeight(1, rows)};
+    const ui::Size tabSize{PBBlobGeometry::restingSize.width, PBBlobGeometry::restingSize.height};
+
+    const struct {
+        const char* name;
+        PBBlobEdge edge;
+        std::optional<std::string> badge;
+    } tabs[] = {
+        {"resting-left", PBBlobEdge::left, std::nullopt},
+        {"resting-right", PBBlobEdge::right, std::nullopt},
+        {"resting-left-handoff", PBBlobEdge::left, "2"},
+    };
+    for (const auto& tab : tabs)
+        EXPECT_TRUE(pb::testing::matches_golden(
+            "macnative/overlay/golden/" + std::string(tab.name) + ".dump",
+            dumpOf(PBBlobRestingView{progress, tab.edge, tab.badge}.body(), tabSize)));
+    const PBBlobExpandedView summary{snapshot, progress, accent, PBHandoffAttention::none(), nullptr, nullptr,
+                                     nullptr,  nullptr,  nullptr};
+    EXPECT_TRUE(pb::testing::matches_golden("macnative/overlay/golden/summary.dump",
+                                            dumpOf(summary.body(), summarySize)));
+}
+
+}  // namespace
+}  // namespace pb::macnative
