@@ -23,10 +23,11 @@ set(PB_GTK_TEST_TIMEOUT 130)
 # these settings (a CTest property holds only one variable through
 # gtest_discover_tests). tests/lsan.supp names library functions, which show
 # in a stack only when it is unwound without frame pointers (the system's
-# libraries have none) and deep enough to reach them; GLib hands out GObjects
-# and its other small blocks from slices, whose loss is not reported, unless
-# told to use malloc.
-set(PB_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=128")
+# libraries have none) and deep enough to reach them (24 frames do; each frame
+# more slows every allocation, and a loaded machine's GTK cases past their
+# limits); GLib hands out GObjects and its other small blocks from slices,
+# whose loss is not reported, unless told to use malloc.
+set(PB_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=24")
 find_program(PB_ENV_PROGRAM env REQUIRED)
 set(PB_SANITIZER_LAUNCHER "${PB_ENV_PROGRAM}" "LSAN_OPTIONS=${PB_LSAN_OPTIONS}"
   "UBSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan.supp" "G_SLICE=always-malloc")

@@ -84,7 +84,7 @@ def main():
     # tests' are (cmake/PbHelpers.cmake).
     env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off",
                LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp")
-               + ":fast_unwind_on_malloc=0:malloc_context_size=128",
+               + ":fast_unwind_on_malloc=0:malloc_context_size=24",
                UBSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "ubsan.supp"))
     with open(os.path.join(ROOT, "bench", "gtk", "soak_page.js")) as f:
         page = "const soakMs = %d;\n" % int(duration * 1000) + f.read()
