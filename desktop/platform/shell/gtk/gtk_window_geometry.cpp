@@ -11,18 +11,6 @@
 namespace pb::shell::gtk {
 namespace window_detail {
 
-std::int32_t to_physical(double logical, int scale) {
-    const double v = std::trunc(logical * scale);
-    if (!(v == v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
-std::uint32_t to_physical_size(double logical, int scale) {
-    const double v = std::trunc(logical * scale);
-    if (!(v > 0)) return 0;
-    return static_cast<std::uint32_t>(std::min(v, 4294967295.0));
-}
-
 int to_logical(double physical, int scale) {
     const double v = std::round(physical / (scale > 0 ? scale : 1));
     return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9));
@@ -41,7 +29,7 @@ Monitor monitor_of(GdkMonitor* m) {
     const char* model = gdk_monitor_get_model(m);
     out.name = model ? model : "";
     out.position = {to_physical(r.x, scale), to_physical(r.y, scale)};
-    out.size = {to_physical_size(r.width, scale), to_physical_size(r.height, scale)};
+    out.size = {to_physical<std::uint32_t>(r.width, scale), to_physical<std::uint32_t>(r.height, scale)};
     out.scale_factor = scale;
     return out;
 }
@@ -51,8 +39,6 @@ Monitor monitor_of(GdkMonitor* m) {
 using window_detail::monitor_of;
 using window_detail::scale_of;
 using window_detail::to_logical;
-using window_detail::to_physical;
-using window_detail::to_physical_size;
 
 Status GtkWebviewWindow::center_impl() {
     return on_gtk([](Widgets& w) -> Status {
@@ -94,7 +80,8 @@ Result<PhysicalSize> GtkWebviewWindow::inner_size_impl() const {
         int width = 0, height = 0;
         gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
         const int scale = scale_of(w.window);
-        return PhysicalSize{to_physical_size(width, scale), to_physical_size(height, scale)};
+        return PhysicalSize{to_physical<std::uint32_t>(width, scale),
+                            to_physical<std::uint32_t>(height, scale)};
     });
 }
 
@@ -141,7 +128,8 @@ Result<PhysicalSize> GtkWebviewWindow::outer_size_impl() const {
             gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
         }
         const int scale = scale_of(w.window);
-        return PhysicalSize{to_physical_size(width, scale), to_physical_size(height, scale)};
+        return PhysicalSize{to_physical<std::uint32_t>(width, scale),
+                            to_physical<std::uint32_t>(height, scale)};
     });
 }
 

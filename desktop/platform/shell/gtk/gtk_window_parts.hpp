@@ -42,9 +42,8 @@ Result<T> GtkWebviewWindow::query(const std::function<Result<T>(Widgets&)>& fn) 
 namespace window_detail {
 
 // Geometry is logical in GTK and physical in the shell: positions and sizes
-// are scaled by the window's scale factor.
-std::int32_t to_physical(double logical, int scale);
-std::uint32_t to_physical_size(double logical, int scale);
+// are scaled by the window's scale factor (to_physical of the shell's
+// geometry, and back here).
 int to_logical(double physical, int scale);
 int scale_of(GtkWidget* w);
 Monitor monitor_of(GdkMonitor* m);

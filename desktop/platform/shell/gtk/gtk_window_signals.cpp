@@ -12,8 +12,6 @@ namespace {
 
 using window_detail::json_of;
 using window_detail::scale_of;
-using window_detail::to_physical;
-using window_detail::to_physical_size;
 
 // A page call's answer is made in the context of the message it answers,
 // held from the message until the reply is sent and no longer. WebKit makes
@@ -150,8 +148,8 @@ gboolean WindowSignals::configure(GtkWidget* widget, GdkEventConfigure* event, g
             self->m_host.window_event(*self, e);
         }
         if (w.last_size && *w.last_size != size) {
-            WindowEvent e = WindowEvent::resized(
-                {to_physical_size(size.first, scale), to_physical_size(size.second, scale)});
+            WindowEvent e = WindowEvent::resized({to_physical<std::uint32_t>(size.first, scale),
+                                                  to_physical<std::uint32_t>(size.second, scale)});
             self->m_host.window_event(*self, e);
         }
         w.last_position = pos;
