@@ -76,6 +76,9 @@ private:
 // Jobs posted to serial queues and not yet finished; they are tasks in hand.
 std::atomic<std::size_t>& queued_tasks();
 
-inline constexpr std::string_view kJobFailed = "the job ended with a fatal error or was cancelled";
+// The error of a job that failed with `why`, as the runtime's callers see it.
+inline Err job_failed(const std::string& why) {
+    return Err{"the job ended with a fatal error or was cancelled: " + why};
+}
 
 }  // namespace pb::async::detail

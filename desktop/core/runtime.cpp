@@ -14,7 +14,7 @@ namespace pb::async {
 namespace {
 
 using detail::ElasticPool;
-using detail::kJobFailed;
+using detail::job_failed;
 using detail::PoolWait;
 
 std::size_t worker_runnable_limit() {
@@ -56,43 +56,30 @@ Status Runtime::run_blocking_void(std::function<void()> job) {
         std::mutex mutex;
         std::condition_variable cv;
         bool done = false;
-        std::string error;  // empty when the job succeeded
-        bool failed = false;
+        Status result;
     };
     if (ElasticPool::current() == &m_impl->workers) {
         // A task's own thread would only wait for the job: it runs it, as one
         // waiting worker, instead of holding a second thread.
         PoolWait wait;
-        try {
-            job();
-        } catch (...) {
-            return Err{std::string(kJobFailed) + ": " + describe_exception(std::current_exception())};
-        }
+        if (Status st = job_call(job); !st.ok()) return job_failed(st.error());
         return ok_status();
     }
     auto outcome = std::make_shared<Outcome>();
     Status posted = m_impl->blocking.post([outcome, &job] {
-        std::string error;
-        bool failed = false;
-        try {
-            job();
-        } catch (...) {
-            failed = true;
-            error = describe_exception(std::current_exception());
-        }
+        Status result = job_call(job);
         {
             std::lock_guard lock(outcome->mutex);
             outcome->done = true;
-            outcome->failed = failed;
-            outcome->error = std::move(error);
+            outcome->result = std::move(result);
         }
         outcome->cv.notify_all();
     });
-    if (!posted.ok()) return Err{std::string(kJobFailed) + ": " + posted.error()};
+    if (!posted.ok()) return job_failed(posted.error());
 
     std::unique_lock lock(outcome->mutex);
     outcome->cv.wait(lock, [&] { return outcome->done; });
-    if (outcome->failed) return Err{std::string(kJobFailed) + ": " + outcome->error};
+    if (!outcome->result.ok()) return job_failed(outcome->result.error());
     return ok_status();
 }
 

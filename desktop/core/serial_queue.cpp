@@ -12,7 +12,7 @@
 namespace pb::async {
 namespace {
 
-using detail::kJobFailed;
+using detail::job_failed;
 using detail::PoolWait;
 
 }  // namespace
@@ -21,9 +21,8 @@ struct SerialQueue::State {
     struct Entry {
         std::function<void()> job;
         bool done = false;
-        bool failed = false;
         bool posted = false;  // by post(): nobody waits for it
-        std::string error;
+        Status result;
     };
     mutable std::mutex mutex;
     std::condition_variable cv;  // an entry is done
@@ -39,23 +38,15 @@ struct SerialQueue::State {
             auto entry = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
-            std::string message;
-            bool failed = false;
-            try {
-                entry->job();
-            } catch (...) {
-                failed = true;
-                message = describe_exception(std::current_exception());
-            }
+            Status result = job_call(entry->job);
             entry->job = nullptr;
             if (entry->posted) {
-                if (failed) diag::report("runtime", "task failed", message);
+                if (!result.ok()) diag::report("runtime", "task failed", result.error());
                 detail::queued_tasks().fetch_sub(1);
             }
             lock.lock();
             entry->done = true;
-            entry->failed = failed;
-            entry->error = std::move(message);
+            entry->result = std::move(result);
             cv.notify_all();
         }
         draining = false;
@@ -92,8 +83,7 @@ void SerialQueue::State::start_drain(std::unique_lock<std::mutex>& lock, const s
     draining = false;
     for (auto& waiting : queue) {
         waiting->done = true;
-        waiting->failed = true;
-        waiting->error = posted.error();
+        waiting->result = Err{posted.error()};
         if (waiting->posted) {
             waiting->job = nullptr;
             diag::report("runtime", "cannot start task", posted.error());
@@ -110,11 +100,7 @@ SerialQueue::~SerialQueue() = default;
 Status SerialQueue::run(std::function<void()> job) {
     if (State::t_draining == m_state.get()) {
         // A job of this queue: the jobs before it are done, so it runs now.
-        try {
-            job();
-        } catch (...) {
-            return Err{std::string(kJobFailed) + ": " + describe_exception(std::current_exception())};
-        }
+        if (Status st = job_call(job); !st.ok()) return job_failed(st.error());
         return ok_status();
     }
     std::unique_lock lock(m_state->mutex);
@@ -124,26 +110,22 @@ Status SerialQueue::run(std::function<void()> job) {
         // queued meanwhile get a drain of the pool afterwards.
         m_state->draining = true;
         lock.unlock();
-        Status result = ok_status();
         const State* outer = State::t_draining;
         State::t_draining = m_state.get();
-        try {
-            job();
-        } catch (...) {
-            result = Err{std::string(kJobFailed) + ": " + describe_exception(std::current_exception())};
-        }
+        Status result = job_call(job);
         State::t_draining = outer;
         lock.lock();
         m_state->draining = false;
         if (!m_state->queue.empty()) m_state->start_drain(lock, m_state);
-        return result;
+        if (!result.ok()) return job_failed(result.error());
+        return ok_status();
     }
     auto entry = std::make_shared<State::Entry>();
     entry->job = std::move(job);
     m_state->push(lock, entry, m_state);
     PoolWait wait;
     m_state->cv.wait(lock, [&] { return entry->done; });
-    if (entry->failed) return Err{std::string(kJobFailed) + ": " + entry->error};
+    if (!entry->result.ok()) return job_failed(entry->result.error());
     return ok_status();
 }
 
