@@ -1,16 +1,16 @@
-// The tray's GtkMenu, built from a menu model.
+// The tray's GtkMenu, built from a menu model through the one GtkMenu builder.
 
 #include <gtk/gtk.h>
 
 #include "core/boundary.hpp"
 #include "platform/shell/gtk/gtk_menu_parts.hpp"
+#include "platform/ui/gtk/gtk_menu_builder.hpp"
 
 namespace pb::shell::gtk {
 
 using menu_detail::Activation;
 using menu_detail::CheckBinding;
 using menu_detail::data_of;
-using menu_detail::delete_activation;
 using menu_detail::GtkMenuNode;
 using menu_detail::set_model_check;
 
@@ -48,74 +48,62 @@ struct GtkMenuView::Impl {
         }
     }
 
-    GtkWidget* build(const MenuList& list) {
-        GtkWidget* shell = gtk_menu_new();
+    // The builder's items for `list`; check items bind their widgets to the
+    // model as they are made.
+    std::vector<ui::gtk::GtkMenuItemSpec> items_of(const MenuList& list) {
+        std::vector<ui::gtk::GtkMenuItemSpec> out;
         auto entries = list.items();
-        if (!entries.ok()) return shell;
+        if (!entries.ok()) return out;
         for (const auto& entry : *entries) {
             const MenuNodeData d = data_of(*entry);
-            GtkWidget* item = nullptr;
+            ui::gtk::GtkMenuItemSpec item;
+            item.label = d.text;
+            item.id = d.id;
+            item.enabled = d.enabled;
             switch (d.kind) {
                 case MenuEntryKind::Separator:
-                    item = gtk_separator_menu_item_new();
+                    item.kind = ui::gtk::GtkMenuItemKind::Separator;
                     break;
-                case MenuEntryKind::Submenu: {
-                    item = gtk_menu_item_new_with_label(d.text.c_str());
-                    const MenuList* sub = dynamic_cast<const MenuList*>(entry.get());
-                    GtkWidget* child = sub ? build(*sub) : gtk_menu_new();
-                    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), child);
+                case MenuEntryKind::Submenu:
+                    item.kind = ui::gtk::GtkMenuItemKind::Submenu;
+                    if (const auto* sub = dynamic_cast<const MenuList*>(entry.get()))
+                        item.submenu = items_of(*sub);
                     break;
-                }
                 case MenuEntryKind::Item:
                 case MenuEntryKind::Check:
-                    item = d.kind == MenuEntryKind::Check ? gtk_check_menu_item_new_with_label(d.text.c_str())
-                                                          : gtk_menu_item_new_with_label(d.text.c_str());
-                    if (d.kind == MenuEntryKind::Check)
-                        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), d.checked);
-                    if (d.accelerator) {
-                        guint key = 0;
-                        GdkModifierType mods{};
-                        gtk_accelerator_parse(d.accelerator->c_str(), &key, &mods);
-                        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-                            label && GTK_IS_ACCEL_LABEL(label))
-                            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
-                    }
+                    item.kind = d.kind == MenuEntryKind::Check ? ui::gtk::GtkMenuItemKind::Check
+                                                               : ui::gtk::GtkMenuItemKind::Item;
+                    item.checked = d.checked;
+                    item.accelerator = d.accelerator.value_or("");
                     connect(item, entry, d);
                     break;
             }
-            gtk_widget_set_sensitive(item, d.enabled);
-            g_object_set_data_full(G_OBJECT(item), "pb-id", g_strdup(d.id.c_str()), g_free);
-            gtk_widget_show(item);
-            gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
+            out.push_back(std::move(item));
         }
-        return shell;
+        return out;
     }
 
-    void connect(GtkWidget* item, const std::shared_ptr<MenuEntry>& entry, const MenuNodeData& d) {
-        auto* activation = new Activation{d.id, entry, on_item};
-        const gulong handler = g_signal_connect_data(
-            item, "activate", G_CALLBACK(+[](GtkMenuItem* widget, gpointer data) {
-                boundary_call({"gtk", "tray menu item"}, [&] {
-                    auto* act = static_cast<Activation*>(data);
-                    // GTK has already moved the mark; the model follows it.
-                    if (GTK_IS_CHECK_MENU_ITEM(widget))
-                        set_model_check(*act, gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)));
-                    if (*act->on_item) (*act->on_item)(act->id);
-                });
-            }),
-            activation, delete_activation, static_cast<GConnectFlags>(0));
-        if (d.kind == MenuEntryKind::Check) {
-            auto binding = std::make_shared<WidgetCheck>(item, handler);
+    void connect(ui::gtk::GtkMenuItemSpec& item, const std::shared_ptr<MenuEntry>& entry,
+                 const MenuNodeData& d) {
+        item.on_activate = [activation = Activation{d.id, entry, on_item}](GtkWidget* widget) {
+            // GTK has already moved the mark; the model follows it.
+            if (GTK_IS_CHECK_MENU_ITEM(widget))
+                set_model_check(activation, gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)));
+            if (*activation.on_item) (*activation.on_item)(activation.id);
+        };
+        if (d.kind != MenuEntryKind::Check) return;
+        item.on_built = [this, entry](GtkWidget* widget, unsigned long handler) {
+            auto binding = std::make_shared<WidgetCheck>(widget, handler);
             if (auto node = std::dynamic_pointer_cast<GtkMenuNode>(entry)) node->bind(binding);
             checks.push_back(std::move(binding));
-        }
+        };
     }
 };
 
 Result<std::unique_ptr<GtkMenuView>> GtkMenuView::build(const MenuList& menu, MenuItemHandler on_item) {
     auto impl = std::make_unique<Impl>();
     impl->on_item = std::make_shared<MenuItemHandler>(std::move(on_item));
-    GtkWidget* widget = impl->build(menu);
+    GtkWidget* widget = ui::gtk::build_gtk_menu(impl->items_of(menu), {"gtk", "tray menu item"});
     impl->menu = GTK_WIDGET(g_object_ref_sink(widget));
     return std::unique_ptr<GtkMenuView>(new GtkMenuView(std::move(impl)));
 }
