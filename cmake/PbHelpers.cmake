@@ -18,6 +18,19 @@ endfunction()
 set(PB_TEST_TIMEOUT 150)
 set(PB_GTK_TEST_TIMEOUT 130)
 
+# How the sanitizer build checks every test and the programs the tests start
+# (which inherit the test's environment): each case runs under `env` with
+# these settings (a CTest property holds only one variable through
+# gtest_discover_tests). tests/lsan.supp names library functions, which show
+# in a stack only when it is unwound without frame pointers (the system's
+# libraries have none) and deep enough to reach them; GLib hands out GObjects
+# and its other small blocks from slices, whose loss is not reported, unless
+# told to use malloc.
+set(PB_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=128")
+find_program(PB_ENV_PROGRAM env REQUIRED)
+set(PB_SANITIZER_LAUNCHER "${PB_ENV_PROGRAM}" "LSAN_OPTIONS=${PB_LSAN_OPTIONS}"
+  "UBSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan.supp" "G_SLICE=always-malloc")
+
 # pb_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with CTest test by test.
 function(pb_test name)
@@ -33,14 +46,13 @@ function(pb_gtk_test name)
 endfunction()
 
 # What pb_test and pb_gtk_test share: the executable, its test-tree settings
-# and its cases in CTest with `timeout` seconds each, run through `runner`
-# when one is given.
+# and its cases in CTest with `timeout` seconds each, run under the
+# sanitizer settings through `runner` when one is given.
 function(pb_gtest_executable name timeout runner)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(runner)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
-  endif()
+  set(launcher ${PB_SANITIZER_LAUNCHER} ${runner})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # No binary folder is given: tests write only under their own temporary
@@ -49,9 +61,7 @@ function(pb_gtest_executable name timeout runner)
   # them as they compile (tests/support/test_limits.hpp).
   target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     PB_TEST_TIMEOUT=${PB_TEST_TIMEOUT} PB_GTK_TEST_TIMEOUT=${PB_GTK_TEST_TIMEOUT} PB_CASE_TIMEOUT=${timeout})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout}
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
-    ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan.supp")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # pb_bench(NAME SOURCES ... LIBS ...)

@@ -79,9 +79,12 @@ def main():
     keep = os.environ.get("PB_SOAK_KEEP", "")
     home = os.path.join(work, "home")
     os.makedirs(home)
-    # The sanitizer build reads the tests' suppressions (tests/*.supp).
+    # The sanitizer build reads the tests' suppressions (tests/*.supp), which
+    # name functions: the stacks are unwound without frame pointers, as the
+    # tests' are (cmake/PbHelpers.cmake).
     env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off",
-               LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"),
+               LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp")
+               + ":fast_unwind_on_malloc=0:malloc_context_size=128",
                UBSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "ubsan.supp"))
     with open(os.path.join(ROOT, "bench", "gtk", "soak_page.js")) as f:
         page = "const soakMs = %d;\n" % int(duration * 1000) + f.read()

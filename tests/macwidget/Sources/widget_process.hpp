@@ -22,19 +22,12 @@ struct Output {
 
 // Runs `command` under a shell with PB_HOME set, standard output and error
 // captured, through the shared child helper, whose deadline keeps a stuck
-// program from hanging the test. Leak checking stays on, with the
-// suppressions for the font stack's caches, so a leak in the programs fails
-// the run.
+// program from hanging the test. The programs inherit the test's leak
+// checker settings, so a leak in them fails the run.
 inline Output runProgram(const std::filesystem::path& home, const std::string& command,
                          const std::string& input = "") {
-    const auto run =
-        pb::testing::run_child({"/bin/sh",
-                                {"-c", command},
-                                {{"PB_HOME", home.string()},
-                                 {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"},
-                                 {"LANG", "C"},
-                                 {"LANGUAGE", ""}}},
-                               input);
+    const auto run = pb::testing::run_child(
+        {"/bin/sh", {"-c", command}, {{"PB_HOME", home.string()}, {"LANG", "C"}, {"LANGUAGE", ""}}}, input);
     Output result;
     result.code = run.exit.exited ? run.exit.code : -1;
     result.out = run.out;

@@ -41,8 +41,7 @@ protected:
                  {"XDG_DATA_HOME", (home / "share").string()},
                  {"XDG_CONFIG_HOME", (home / "config").string()},
                  {"TZ", "Asia/Seoul"},
-                 {"LANG", "C"},
-                 {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"}}};
+                 {"LANG", "C"}}};
     }
 
     pb::testing::TempDir m_dir{"pb-host-session"};

@@ -119,8 +119,7 @@ private:
                  {"XDG_CONFIG_HOME", (home / "config").string()},
                  {"TZ", tz.empty() ? std::nullopt : std::optional<std::string>(std::move(tz))},
                  {"LANG", "C"},
-                 {"LANGUAGE", ""},
-                 {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"}}};
+                 {"LANGUAGE", ""}}};
     }
 
     pb::testing::Child m_child;
@@ -251,13 +250,8 @@ protected:
     void store(const std::string& text) {
         const std::string input =
             R"({"id":1,"call":"widget_set_snapshot","args":{"snapshot":)" + text + "}}\n";
-        const auto run =
-            pb::testing::run_child({PB_DESKTOP_EXE,
-                                    {"--headless"},
-                                    {{"PB_HOME", home.string()},
-                                     {"LSAN_OPTIONS", "suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"},
-                                     {"TZ", "Asia/Seoul"}}},
-                                   input);
+        const auto run = pb::testing::run_child(
+            {PB_DESKTOP_EXE, {"--headless"}, {{"PB_HOME", home.string()}, {"TZ", "Asia/Seoul"}}}, input);
         ASSERT_TRUE(run.exit.ok()) << run.exit.describe() << "\n" << run.err;
         ASSERT_NE(run.out.find(R"({"id":1,"ok":{"ok":true)"), std::string::npos) << run.out << run.err;
     }

@@ -129,8 +129,11 @@ AtkStateSet* window_ref_state_set(AtkObject* o) noexcept {
     return set;
 }
 
+// Each element holds its parent (ATK's own reference), so a level is let go
+// from the bottom up.
 void release_children(std::vector<AtkObject*>& kids) {
     for (AtkObject* k : kids) {
+        release_children(element_data(k)->children);
         atk_object_set_parent(k, nullptr);
         g_object_unref(k);
     }
@@ -145,8 +148,16 @@ void window_accessible_finalize(GObject* o) noexcept {
     G_OBJECT_CLASS(window_accessible_parent_class)->finalize(o);
 }
 
+// The tree is let go when the window is destroyed: the elements hold the
+// window's accessible too.
+void window_accessible_widget_unset(GtkAccessible* a) noexcept {
+    release_children(root_data(ATK_OBJECT(a))->children);
+    if (auto unset = GTK_ACCESSIBLE_CLASS(window_accessible_parent_class)->widget_unset) unset(a);
+}
+
 void window_accessible_class_init(gpointer klass, gpointer) noexcept {
     window_accessible_parent_class = g_type_class_peek_parent(klass);
+    GTK_ACCESSIBLE_CLASS(klass)->widget_unset = window_accessible_widget_unset;
     auto* atk = ATK_OBJECT_CLASS(klass);
     atk->get_n_children = window_n_children;
     atk->ref_child = window_ref_child;

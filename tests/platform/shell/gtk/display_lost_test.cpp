@@ -176,8 +176,7 @@ protected:
     std::vector<std::string> program_environment(const std::string& display) const {
         return with(current_environment(),
                     {"DISPLAY=" + display, "GDK_BACKEND=x11", "TMPDIR=" + tmp().string(),
-                     "PB_HOME=" + (m_dir.path() / "home").string(), "PB_WEB_SANDBOX=off",
-                     "LSAN_OPTIONS=suppressions=" PB_TEST_SOURCE_DIR "/lsan.supp"});
+                     "PB_HOME=" + (m_dir.path() / "home").string(), "PB_WEB_SANDBOX=off"});
     }
 
     std::unique_ptr<Child> start_desktop(const std::string& display, const std::string& name) {
