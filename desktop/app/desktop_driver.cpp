@@ -19,6 +19,7 @@
 #include "platform/appkit/headless/headless_layers.hpp"
 #include "platform/appkit/headless/headless_screens.hpp"
 #include "platform/appkit/headless/headless_windows.hpp"
+#include "platform/shell/geometry.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
 #include "platform/shell/headless/headless_updater.hpp"
 #include "platform/system/headless/headless_location_service.hpp"
@@ -50,19 +51,6 @@ constexpr auto kSettleQuiet = std::chrono::milliseconds(50);
 // requests' own time-outs).
 constexpr double kSettleVirtualLimit = 130.0;
 
-std::int32_t saturated_int32(double v) {
-    if (!(v == v)) return 0;
-    if (v < -2147483648.0) return INT32_MIN;
-    if (v > 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(v);
-}
-
-std::uint32_t saturated_uint32(double v) {
-    if (!(v > 0)) return 0;
-    if (v > 4294967295.0) return UINT32_MAX;
-    return static_cast<std::uint32_t>(v);
-}
-
 // The overlay's screens, windows and pointer on the headless backends.
 struct NativeInput {
     appkit::headless::HeadlessScreens& screens;
@@ -91,10 +79,9 @@ std::vector<shell::Monitor> monitors_for(const std::vector<appkit::headless::Scr
     for (const auto& s : screens) {
         shell::Monitor m;
         m.name = s.name;
-        m.position = {saturated_int32(s.frame.x * s.backing_scale),
-                      saturated_int32((top - s.frame.max_y()) * s.backing_scale)};
-        m.size = {saturated_uint32(s.frame.width * s.backing_scale),
-                  saturated_uint32(s.frame.height * s.backing_scale)};
+        m.position = {shell::to_physical(s.frame.x, s.backing_scale),
+                      shell::to_physical(top - s.frame.max_y(), s.backing_scale)};
+        m.size = shell::to_physical(shell::LogicalSize{s.frame.width, s.frame.height}, s.backing_scale);
         m.scale_factor = s.backing_scale;
         out.push_back(std::move(m));
     }

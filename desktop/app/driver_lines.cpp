@@ -6,6 +6,7 @@
 #include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "core/numbers.hpp"
 #include "platform/shell/url.hpp"
 
 namespace pb::app::driver {
@@ -42,17 +43,12 @@ std::optional<bool> boolean(const json::Element& obj, const char* key) {
 
 std::int32_t int32_of(const json::Element& obj, const char* key) {
     auto v = num(obj, key);
-    if (!v || !(*v == *v)) return 0;
-    if (*v < -2147483648.0) return INT32_MIN;
-    if (*v > 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(*v);
+    return v ? pb::num::saturating_trunc<std::int32_t>(*v) : 0;
 }
 
 std::uint32_t uint32_of(const json::Element& obj, const char* key) {
     auto v = num(obj, key);
-    if (!v || !(*v > 0)) return 0;
-    if (*v > 4294967295.0) return UINT32_MAX;
-    return static_cast<std::uint32_t>(*v);
+    return v ? pb::num::saturating_trunc<std::uint32_t>(*v) : 0;
 }
 
 // A panel number as the windows count them; none when out of their range.

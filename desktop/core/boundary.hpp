@@ -4,13 +4,16 @@
 // points, a thread's entry, a task run by a pool, a C library's callback),
 // the body runs inside boundary_call: anything it throws is reported on
 // standard error as "[prefix] phrase: what" and the boundary gives its own
-// answer instead.
+// answer instead. Where a failure is the caller's answer rather than a
+// report (a job whose caller waits for it), job_call turns it into an error.
 
 #include <exception>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "core/result.hpp"
 
 namespace pb {
 
@@ -67,6 +70,18 @@ std::invoke_result_t<Body&> boundary_call(const Boundary& where, Fallback&& fall
     } else {
         return Answer(std::forward<Fallback>(fallback));
     }
+}
+
+// Runs `job`, whose caller takes its failure as an answer: anything it
+// throws becomes the error, with what describe_exception says.
+template <class Job>
+Status job_call(Job&& job) {
+    try {
+        job();
+    } catch (...) {
+        return Err{describe_exception(std::current_exception())};
+    }
+    return ok_status();
 }
 
 }  // namespace pb

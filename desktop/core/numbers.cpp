@@ -62,12 +62,6 @@ std::optional<std::int64_t> checked_trunc_to_int64(double v) {
     return static_cast<std::int64_t>(t);
 }
 
-std::int64_t saturating_trunc_to_int64(double v) {
-    if (std::isnan(v)) return 0;
-    if (auto r = checked_trunc_to_int64(v)) return *r;
-    return v > 0 ? kMax : kMin;
-}
-
 double round_half_away(double v) {
     // std::round rounds half away from zero and is exact for every double.
     return std::round(v);

@@ -1,13 +1,18 @@
 #pragma once
-// The slot of one process-wide service that the executable (or a test)
-// installs at start-up and owns elsewhere: the main queue, the screens, the
-// system services and the like. Reads are lock-free, since every main-queue
-// post reads one. A slot is a namespace-scope constant with nothing to
-// destroy, so detached threads still find it while the process ends.
+// The slot of one process-wide service: the main queue, the screens, the
+// system services, the clock, the settings and the like. Either the
+// executable (or a test) installs a service it owns elsewhere, and reads are
+// lock-free, since every main-queue post reads one; or the slot shares in a
+// service it was set to or made on first use. A slot is a namespace-scope
+// constant with nothing to destroy, so detached threads still find it while
+// the process ends.
 
 #include <atomic>
 #include <cassert>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace pb {
 
@@ -18,8 +23,8 @@ public:
     ProcessService(const ProcessService&) = delete;
     ProcessService& operator=(const ProcessService&) = delete;
 
-    // Installing again replaces the service (tests install a fresh one each);
-    // null empties the slot.
+    // A service owned elsewhere. Installing again replaces the service
+    // (tests install a fresh one each); null empties the slot.
     void install(Service* service) { m_service.store(service, std::memory_order_release); }
 
     // Empties the slot when `service` is the one installed, so a service
@@ -41,8 +46,38 @@ public:
 
     bool installed() const { return find() != nullptr; }
 
+    // A service the slot shares in: it keeps `service` until the next set
+    // (null empties the slot). A slot is used either this way or by install.
+    void set(std::shared_ptr<Service> service) {
+        std::lock_guard lock(m_mutex);
+        keep(std::move(service));
+    }
+
+    // The service set (or made), or null.
+    std::shared_ptr<Service> shared() const {
+        std::lock_guard lock(m_mutex);
+        return m_shared ? *m_shared : nullptr;
+    }
+
+    // The service set, after setting `make()` when none was.
+    template <class Make>
+    std::shared_ptr<Service> shared_or_make(Make&& make) {
+        std::lock_guard lock(m_mutex);
+        if (!m_shared || !*m_shared) keep(std::forward<Make>(make)());
+        return *m_shared;
+    }
+
 private:
+    // The old service is released under the lock: a reader holds its own share.
+    void keep(std::shared_ptr<Service> service) {
+        if (!m_shared) m_shared = new std::shared_ptr<Service>();  // never freed: see above
+        m_service.store(service.get(), std::memory_order_release);
+        *m_shared = std::move(service);
+    }
+
     std::atomic<Service*> m_service{nullptr};
+    mutable std::mutex m_mutex;                    // guards m_shared
+    std::shared_ptr<Service>* m_shared = nullptr;  // made on the first set
 };
 
 static_assert(std::is_trivially_destructible_v<ProcessService<int>>);

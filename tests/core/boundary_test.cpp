@@ -138,4 +138,25 @@ TEST(Boundary, DescribesExceptions) {
     EXPECT_EQ(pb::describe_exception(nullptr), "unknown error");
 }
 
+// A job's failure is its caller's answer: the same texts as a boundary's
+// report, as the error, and nothing on standard error.
+TEST(Boundary, JobCallAnswersWithWhatTheJobThrew) {
+    for (const auto& c : kThrows) {
+        bool after = false;
+        ::testing::internal::CaptureStderr();
+        const pb::Status st = pb::job_call([&] {
+            c.raise();
+            after = true;
+        });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
+        ASSERT_FALSE(st.ok()) << c.name;
+        const std::string line = c.line;
+        EXPECT_EQ("[test] entry failed: " + st.error() + "\n", line) << c.name;
+        EXPECT_FALSE(after) << c.name;
+    }
+    int runs = 0;
+    EXPECT_TRUE(pb::job_call([&] { ++runs; }).ok());
+    EXPECT_EQ(runs, 1);
+}
+
 }  // namespace

@@ -63,8 +63,47 @@ TEST(Numbers, DoubleToInt64) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
         EXPECT_EQ(checked_trunc_to_int64(c.v), c.checked);
-        EXPECT_EQ(saturating_trunc_to_int64(c.v), c.saturated);
+        EXPECT_EQ(saturating_trunc<std::int64_t>(c.v), c.saturated);
     }
+}
+
+// The narrower types: each end of the range, the first value past it, and
+// NaN, in both signednesses.
+TEST(Numbers, DoubleToNarrowerIntegersSaturates) {
+    const double inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double v;
+        std::int32_t i32;
+        std::uint32_t u32;
+        std::uint8_t u8;
+    } cases[] = {
+        {1.9, 1, 1, 1},
+        {-1.9, -1, 0, 0},
+        {-0.5, 0, 0, 0},
+        {255.99, 255, 255, 255},
+        {256.0, 256, 256, 255},
+        {2147483647.0, 2147483647, 2147483647u, 255},
+        {2147483647.9, 2147483647, 2147483647u, 255},
+        {2147483648.0, 2147483647, 2147483648u, 255},
+        {-2147483648.0, -2147483647 - 1, 0, 0},
+        {-2147483648.9, -2147483647 - 1, 0, 0},
+        {-2147483649.0, -2147483647 - 1, 0, 0},
+        {4294967295.5, 2147483647, 4294967295u, 255},
+        {4294967296.0, 2147483647, 4294967295u, 255},
+        {inf, 2147483647, 4294967295u, 255},
+        {-inf, -2147483647 - 1, 0, 0},
+        {nan, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(saturating_trunc<std::int32_t>(c.v), c.i32);
+        EXPECT_EQ(saturating_trunc<std::uint32_t>(c.v), c.u32);
+        EXPECT_EQ(saturating_trunc<std::uint8_t>(c.v), c.u8);
+    }
+    EXPECT_EQ(saturating_trunc<std::uint64_t>(18446744073709549568.0), 18446744073709549568u);
+    EXPECT_EQ(saturating_trunc<std::uint64_t>(18446744073709551616.0),
+              std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(Numbers, RoundHalfAwayFromZero) {

@@ -30,7 +30,7 @@ std::optional<std::int64_t> numberAsInteger(const json::Element& e) {
         case json::ElementType::DOUBLE: {
             const auto d = json::get<double>(e);
             if (!d || !std::isfinite(*d)) return std::nullopt;
-            return num::saturating_trunc_to_int64(*d);
+            return num::saturating_trunc<std::int64_t>(*d);
         }
         default:
             return std::nullopt;
@@ -82,7 +82,7 @@ void Snapshot::noteRender(std::string_view kind, bool loaded, double now, const 
         .key("kind")
         .string(kind)
         .key("at")
-        .integer(num::saturating_trunc_to_int64(now * 1000.0))
+        .integer(num::saturating_trunc<std::int64_t>(now * 1000.0))
         .key("loaded")
         .boolean(loaded)
         .end_object();

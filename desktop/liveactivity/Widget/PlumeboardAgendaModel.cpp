@@ -299,7 +299,7 @@ PlumeboardWidgetSnapshot AgendaSampleData::snapshot(TimetableLocale locale, doub
     bool korean = locale == TimetableLocale::ko;
     Snapshot s;
     s.version = 1;
-    s.generatedAtMs = num::saturating_trunc_to_int64(generatedAt * 1000.0);
+    s.generatedAtMs = num::saturating_trunc<std::int64_t>(generatedAt * 1000.0);
     s.timezone = "Asia/Seoul";
     s.dayKey = "2026-09-23";
     s.dateLabel = korean ? "9월 23일 (수)" : "Wed, Sep 23";
@@ -348,7 +348,7 @@ AgendaWidgetSummary AgendaSampleData::summary(TimetableLocale locale) {
 std::int64_t AgendaPlanner::lineBudget(double height, double rowHeight) {
     if (!(rowHeight > 0) || !std::isfinite(height)) return 0;
     // Saturating: a double beyond int64 has no defined conversion.
-    return std::max<std::int64_t>(num::saturating_trunc_to_int64((height + 0.5) / rowHeight), 0);
+    return std::max<std::int64_t>(num::saturating_trunc<std::int64_t>((height + 0.5) / rowHeight), 0);
 }
 
 namespace {

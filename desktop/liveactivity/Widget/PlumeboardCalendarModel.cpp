@@ -199,7 +199,7 @@ PlumeboardWidgetSnapshot CalendarSampleData::snapshot(TimetableLocale locale, do
     const bool korean = locale == TimetableLocale::ko;
     PlumeboardWidgetSnapshot s;
     s.version = PlumeboardWidgetSnapshot::currentVersion;
-    s.generatedAtMs = num::saturating_trunc_to_int64(generatedAt * 1000.0);
+    s.generatedAtMs = num::saturating_trunc<std::int64_t>(generatedAt * 1000.0);
     s.timezone = "Asia/Seoul";
     s.dayKey = "2026-09-22";
     s.dateLabel = korean ? "9월 22일 (화)" : "Tue, Sep 22";

@@ -203,7 +203,7 @@ std::string completionSummary(TimetableLocale locale, std::int64_t completed, st
 }
 
 std::int64_t roundedRate(double rate) {
-    return num::saturating_trunc_to_int64(num::round_half_away(rate));
+    return num::saturating_trunc<std::int64_t>(num::round_half_away(rate));
 }
 
 std::string percentText(double rate) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/process_service.hpp"
 #include "platform/foundation/app_identity.hpp"
-#include "platform/foundation/process_wide.hpp"
 #include "platform/foundation/storage_layout.hpp"
 
 namespace pb::foundation {
@@ -59,6 +59,8 @@ public:
     std::optional<std::filesystem::path> container(std::string_view) override { return std::nullopt; }
 };
 
+ProcessService<AppGroupContainers> g_containers;
+
 std::shared_ptr<AppGroupContainers> default_provider() {
     auto layout = storage_layout_from_environment(process_environment());
     if (!layout.ok()) return std::make_shared<NoContainers>();
@@ -69,11 +71,11 @@ std::shared_ptr<AppGroupContainers> default_provider() {
 }  // namespace
 
 void install_app_group_containers(std::shared_ptr<AppGroupContainers> provider) {
-    process_wide<std::shared_ptr<AppGroupContainers>>().set(std::move(provider));
+    g_containers.set(std::move(provider));
 }
 
 std::shared_ptr<AppGroupContainers> app_group_containers() {
-    return process_wide<std::shared_ptr<AppGroupContainers>>().get_or_make(default_provider);
+    return g_containers.shared_or_make(default_provider);
 }
 
 }  // namespace pb::foundation

@@ -10,7 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "core/files.hpp"
-#include "platform/foundation/process_wide.hpp"
+#include "core/process_service.hpp"
 
 namespace pb::foundation {
 
@@ -103,10 +103,7 @@ std::string trim(std::string_view s) {
 }
 
 // The device zone installed by tests or the headless driver.
-struct InstalledDeviceZone;
-ProcessWide<std::optional<std::string>>& installed_device_zone() {
-    return process_wide<std::optional<std::string>, InstalledDeviceZone>();
-}
+ProcessService<const std::string> g_installed_zone;
 
 }  // namespace
 
@@ -125,7 +122,7 @@ TimeZone TimeZone::utc() {
 }
 
 TimeZone TimeZone::device() {
-    if (auto installed = installed_device_zone().get()) {
+    if (auto installed = g_installed_zone.shared()) {
         if (auto zone = named(*installed)) return *zone;
         return utc();
     }
@@ -169,7 +166,7 @@ std::string device_time_zone_id(const EnvLookup& env, const std::filesystem::pat
 }
 
 void install_device_time_zone(std::optional<std::string> id) {
-    installed_device_zone().set(std::move(id));
+    g_installed_zone.set(id ? std::make_shared<const std::string>(std::move(*id)) : nullptr);
 }
 
 std::optional<double> GregorianCalendar::date(std::int64_t year, std::int64_t month, std::int64_t day) const {

@@ -2,11 +2,13 @@
 
 #include <ctime>
 
-#include "platform/foundation/process_wide.hpp"
+#include "core/process_service.hpp"
 
 namespace pb::foundation {
 
 namespace {
+
+ProcessService<Clock> g_clock;
 
 double read_clock(clockid_t id) {
     timespec ts{};
@@ -50,11 +52,11 @@ void ManualClock::advance(double seconds) {
 }
 
 void install_clock(std::shared_ptr<Clock> clock) {
-    process_wide<std::shared_ptr<Clock>>().set(std::move(clock));
+    g_clock.set(std::move(clock));
 }
 
 std::shared_ptr<Clock> clock() {
-    return process_wide<std::shared_ptr<Clock>>().get_or_make([] { return std::make_shared<SystemClock>(); });
+    return g_clock.shared_or_make([] { return std::make_shared<SystemClock>(); });
 }
 
 }  // namespace pb::foundation

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/foundation/process_wide.hpp"
+#include "core/process_service.hpp"
 
 namespace pb::foundation {
 
 namespace {
+
+ProcessService<const DeviceLocale> g_locale;
 
 constexpr std::string_view kCLocaleIdentifier = "en-US";
 
@@ -101,11 +103,11 @@ DeviceLocale device_locale_from_environment(const EnvLookup& env) {
 }
 
 void install_device_locale(std::optional<DeviceLocale> locale) {
-    process_wide<std::optional<DeviceLocale>>().set(std::move(locale));
+    g_locale.set(locale ? std::make_shared<const DeviceLocale>(std::move(*locale)) : nullptr);
 }
 
 DeviceLocale device_locale() {
-    if (auto installed = process_wide<std::optional<DeviceLocale>>().get()) return *installed;
+    if (auto installed = g_locale.shared()) return *installed;
     return device_locale_from_environment(process_environment());
 }
 

@@ -12,15 +12,17 @@
 #include "core/files.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "core/process_service.hpp"
 #include "core/unicode.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
-#include "platform/foundation/process_wide.hpp"
 #include "platform/foundation/storage_layout.hpp"
 
 namespace pb::foundation {
 
 namespace {
+
+ProcessService<UserDefaults> g_defaults;
 
 // Suites hold at most a few snapshots of 64 KiB; anything far larger is not ours.
 constexpr std::size_t kMaxSuiteFileBytes = std::size_t(16) << 20;
@@ -252,11 +254,11 @@ void DiskUserDefaults::set_suite_writes_fail(std::string_view name, bool fail) {
 }
 
 void install_user_defaults(std::shared_ptr<UserDefaults> defaults) {
-    process_wide<std::shared_ptr<UserDefaults>>().set(std::move(defaults));
+    g_defaults.set(std::move(defaults));
 }
 
 std::shared_ptr<UserDefaults> user_defaults() {
-    return process_wide<std::shared_ptr<UserDefaults>>().get_or_make([]() -> std::shared_ptr<UserDefaults> {
+    return g_defaults.shared_or_make([]() -> std::shared_ptr<UserDefaults> {
         auto layout = storage_layout_from_environment(process_environment());
         if (!layout.ok()) return std::make_shared<NowhereDefaults>();
         return std::make_shared<DiskUserDefaults>(layout->defaults_dir(),

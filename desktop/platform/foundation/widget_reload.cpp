@@ -4,13 +4,15 @@
 #include <string>
 
 #include "core/files.hpp"
+#include "core/process_service.hpp"
 #include "platform/foundation/clock.hpp"
-#include "platform/foundation/process_wide.hpp"
 #include "platform/foundation/storage_layout.hpp"
 
 namespace pb::foundation {
 
 namespace {
+
+ProcessService<WidgetCenter> g_center;
 
 std::atomic<std::uint64_t> g_reloads{0};
 
@@ -30,11 +32,11 @@ void HeadlessWidgetCenter::reload_all_timelines() {
 }
 
 void install_widget_center(std::shared_ptr<WidgetCenter> center) {
-    process_wide<std::shared_ptr<WidgetCenter>>().set(std::move(center));
+    g_center.set(std::move(center));
 }
 
 std::shared_ptr<WidgetCenter> widget_center() {
-    return process_wide<std::shared_ptr<WidgetCenter>>().get_or_make([]() -> std::shared_ptr<WidgetCenter> {
+    return g_center.shared_or_make([]() -> std::shared_ptr<WidgetCenter> {
         auto layout = storage_layout_from_environment(process_environment());
         return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
                                                                   : std::filesystem::path());

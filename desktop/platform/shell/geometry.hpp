@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/numbers.hpp"
+
 namespace pb::shell {
 
 struct PhysicalPosition {
@@ -24,6 +26,18 @@ struct LogicalSize {
     double height = 0;
     bool operator==(const LogicalSize&) const = default;
 };
+
+// A logical coordinate or length in physical pixels of type T: the product
+// with the scale factor cut toward zero, saturated into T (NaN gives 0, a
+// negative length 0).
+template <class T = std::int32_t>
+T to_physical(double logical, double scale) {
+    return num::saturating_trunc<T>(logical * scale);
+}
+
+inline PhysicalSize to_physical(const LogicalSize& size, double scale) {
+    return {to_physical<std::uint32_t>(size.width, scale), to_physical<std::uint32_t>(size.height, scale)};
+}
 
 // One display: its full rectangle (not the work area) and its scale factor.
 struct Monitor {

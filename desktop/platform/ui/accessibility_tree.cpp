@@ -253,27 +253,14 @@ private:
     std::unordered_map<const LayoutNode*, const HitRegion*> m_regions;
 };
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 void dump_element(const AccessibilityElement& e, int depth, std::string& out) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += to_string(e.role);
-    out += " " + quoted(e.name);
-    if (e.value) out += " value=" + quoted(*e.value);
+    out += " " + quoted_text(e.name);
+    if (e.value) out += " value=" + quoted_text(*e.value);
     out += " (" + format_number(e.frame.x) + "," + format_number(e.frame.y) + " " +
            format_number(e.frame.width) + "x" + format_number(e.frame.height) + ")";
-    if (!e.url.empty()) out += " url=" + quoted(e.url);
+    if (!e.url.empty()) out += " url=" + quoted_text(e.url);
     if (e.activation)
         out += " action=(" + format_number(e.activation->x) + "," + format_number(e.activation->y) + ")";
     out += '\n';

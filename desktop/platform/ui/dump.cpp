@@ -212,16 +212,7 @@ private:
 
 std::string value_text(const LayoutAttribute& a) {
     if (!a.quoted && a.value.find(' ') == std::string::npos) return a.value;
-    std::string out = "\"";
-    for (char c : a.value) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
+    return quoted_text(a.value);
 }
 
 double rounded(double v) {

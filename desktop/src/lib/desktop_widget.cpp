@@ -13,6 +13,7 @@
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "core/numbers.hpp"
+#include "platform/shell/geometry.hpp"
 #include "src/lib/managed_state.hpp"
 
 namespace pb {
@@ -38,7 +39,7 @@ Result<std::optional<std::int32_t>> read_coordinate(const json::Element& e) {
 
 // t(): the product cut toward zero into the 32-bit range; NaN gives 0.
 std::int64_t scaled(double logical, double scale) {
-    return num::clamp_to_int32(num::saturating_trunc_to_int64(logical * scale));
+    return shell::to_physical(logical, scale);
 }
 
 }  // namespace

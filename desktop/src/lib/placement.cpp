@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/numbers.hpp"
+#include "platform/shell/geometry.hpp"
 
 namespace pb {
 namespace {
@@ -27,11 +28,6 @@ std::int32_t clamp32(std::int64_t v) {
     return num::clamp_to_int32(v);
 }
 
-// A pointer coordinate truncated toward zero into the 32-bit range; NaN is 0.
-std::int32_t pointer_coordinate(double v) {
-    return clamp32(num::saturating_trunc_to_int64(v));
-}
-
 void center_on(shell::Window& window, const shell::Monitor& target, shell::PhysicalSize outer) {
     const auto start = [](std::int32_t origin, std::uint32_t extent, std::uint32_t size) {
         const std::int64_t free = std::max<std::int64_t>(0, std::int64_t{extent} - std::int64_t{size});
@@ -44,10 +40,7 @@ void center_on(shell::Window& window, const shell::Monitor& target, shell::Physi
 }  // namespace
 
 std::uint32_t physical_length(double logical, double scale) {
-    const double v = std::trunc(logical * scale);
-    if (!(v > 0)) return 0;  // NaN too
-    if (v >= 4294967295.0) return 4294967295u;
-    return static_cast<std::uint32_t>(v);
+    return shell::to_physical<std::uint32_t>(logical, scale);
 }
 
 void restore_main_window(const shell::AppHandle& app) {
@@ -94,7 +87,8 @@ void ensure_main_window_on_screen(shell::Window& window) {
         if (on_window) return;
     } else {
         const auto under_pointer =
-            monitor_containing_point(window, pointer_coordinate(cursor->x), pointer_coordinate(cursor->y));
+            monitor_containing_point(window, num::saturating_trunc<std::int32_t>(cursor->x),
+                                     num::saturating_trunc<std::int32_t>(cursor->y));
         if (on_window && under_pointer) {
             // "Same monitor" means the same origin; sizes are not compared.
             if (on_window->position != under_pointer->position) center_on(window, *under_pointer, *size);

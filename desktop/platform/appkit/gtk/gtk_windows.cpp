@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/boundary.hpp"
+#include "platform/ui/gtk/gtk_menu_builder.hpp"
 #include "platform/ui/gtk/view_window.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
@@ -870,32 +871,23 @@ void GtkWindows::pop_up_context_menu(Menu menu, const Event& event, View& view,
     if (anchor == nullptr) anchor = gdk_get_default_root_window();
 
     auto* open = new OpenMenu{m_state, std::move(menu.items), std::move(completion)};
-    GtkWidget* gtk_menu = gtk_menu_new();
-    g_object_ref_sink(gtk_menu);
+    std::vector<ui::gtk::GtkMenuItemSpec> specs;
     for (std::size_t i = 0; i < open->items.size(); ++i) {
         const MenuItem& item = open->items[i];
-        GtkWidget* w =
-            item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
-        const bool enabled =
+        ui::gtk::GtkMenuItemSpec spec;
+        spec.kind = item.separator ? ui::gtk::GtkMenuItemKind::Separator : ui::gtk::GtkMenuItemKind::Item;
+        spec.label = item.title;
+        spec.enabled =
             !item.separator && (menu.autoenables_items ? static_cast<bool>(item.action) : item.enabled);
-        gtk_widget_set_sensitive(w, enabled);
-        if (!item.separator) {
-            g_object_set_data(G_OBJECT(w), "pb-item", reinterpret_cast<gpointer>(i));
-            g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer data) {
-                                 auto* o = static_cast<OpenMenu*>(data);
-                                 const auto index = reinterpret_cast<std::size_t>(
-                                     g_object_get_data(G_OBJECT(mi), "pb-item"));
-                                 if (index >= o->items.size()) return;
-                                 const MenuItem chosen = o->items[index];
-                                 boundary_call({"appkit gtk", "menu action failed"}, [&] {
-                                     if (chosen.action) chosen.action(chosen);
-                                 });
-                             }),
-                             open);
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu), w);
-        gtk_widget_show(w);
+        // The menu owns `open`, so an item's action never outlives it.
+        spec.on_activate = [open, i](GtkWidget*) {
+            const MenuItem chosen = open->items[i];
+            if (chosen.action) chosen.action(chosen);
+        };
+        specs.push_back(std::move(spec));
     }
+    GtkWidget* gtk_menu = ui::gtk::build_gtk_menu(specs, {"appkit gtk", "menu action failed"});
+    g_object_ref_sink(gtk_menu);
     m_state->menu = gtk_menu;
     // GTK deactivates the menu before it activates the chosen item: the
     // completion waits for the main loop, after the item's action.

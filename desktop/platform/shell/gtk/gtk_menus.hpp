@@ -85,9 +85,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// A readable outline of a converted GtkMenu, as the headless describe_menu
-// writes a model: "View", "  ---", "  reload 새로고침 [<Primary>r]",
-// "  [x] tray_widget 바탕화면 달력 위젯", "  (disabled) id text". GTK thread.
-std::string describe_gtk_menu(GtkWidget* menu);
-
 }  // namespace pb::shell::gtk

@@ -6,18 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/shell/geometry.hpp"
 #include "platform/shell/headless/headless_backend.hpp"
 #include "platform/shell/headless/headless_core.hpp"
 
 namespace pb::shell::headless {
 namespace {
-
-std::uint32_t physical(double logical, double scale) {
-    const double v = std::trunc(logical * scale);
-    if (!(v >= 0)) return 0;
-    if (v >= 4294967295.0) return 4294967295u;
-    return static_cast<std::uint32_t>(v);
-}
 
 // Positions come from outside (the driver's monitors and moves), so sums
 // saturate at the ends of the coordinate range instead of overflowing.
@@ -47,10 +41,8 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, std::weak_ptr<HeadlessC
     m_title = o.title;
     m_url = o.url;
     const LogicalSize size = o.inner_size.value_or(LogicalSize{800, 600});
-    m_inner = {physical(size.width, m_scale), physical(size.height, m_scale)};
-    if (o.min_inner_size)
-        m_min_inner = {physical(o.min_inner_size->width, m_scale),
-                       physical(o.min_inner_size->height, m_scale)};
+    m_inner = to_physical(size, m_scale);
+    if (o.min_inner_size) m_min_inner = to_physical(*o.min_inner_size, m_scale);
     m_decorations = o.decorations;
     m_visible = o.visible;
     m_focused = o.visible && o.focused;
@@ -63,8 +55,8 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, std::weak_ptr<HeadlessC
             m_position = {centred(primary.position.x, primary.size.width, out.width),
                           centred(primary.position.y, primary.size.height, out.height)};
         else
-            m_position = {offset(primary.position.x, physical(100, m_scale)),
-                          offset(primary.position.y, physical(100, m_scale))};
+            m_position = {offset(primary.position.x, to_physical<std::uint32_t>(100, m_scale)),
+                          offset(primary.position.y, to_physical<std::uint32_t>(100, m_scale))};
     }
 }
 
@@ -306,7 +298,7 @@ void HeadlessWindow::record_op(const std::string& name,
 }
 
 std::uint32_t HeadlessWindow::title_bar() const {
-    return m_decorations ? physical(28, m_scale) : 0;
+    return m_decorations ? to_physical<std::uint32_t>(28, m_scale) : 0;
 }
 
 PhysicalSize HeadlessWindow::outer() const {

@@ -9,6 +9,7 @@ namespace {
 
 using namespace pb::shell;
 using namespace pb::shell::gtk;
+using pb::testing::describe_gtk_menu;
 using pb::testing::describe_model;
 using pb::testing::GtkTest;
 using pb::testing::run_gtk_until;

@@ -1,6 +1,7 @@
 #pragma once
 // What the GTK service tests share: GTK started once, the GTK thread's
-// context run until a condition holds, and a GMenuModel written out as text.
+// context run until a condition holds, and a GMenuModel or a GtkMenu written
+// out as text.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -86,6 +87,50 @@ inline void describe_model_into(GMenuModel* model, GActionGroup* actions, int de
 inline std::string describe_model(GMenuModel* model, GActionGroup* actions = nullptr) {
     std::string out;
     if (model) describe_model_into(model, actions, 0, out);
+    return out;
+}
+
+inline void describe_gtk_menu_into(GtkWidget* shell, int depth, std::string& out) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        out.append(static_cast<std::size_t>(depth) * 2, ' ');
+        if (GTK_IS_SEPARATOR_MENU_ITEM(item)) {
+            out += "---\n";
+            continue;
+        }
+        if (!gtk_widget_get_sensitive(item)) out += "(disabled) ";
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))) {
+            out += std::string(label ? label : "") + "\n";
+            describe_gtk_menu_into(sub, depth + 1, out);
+            continue;
+        }
+        if (GTK_IS_CHECK_MENU_ITEM(item))
+            out += gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)) ? "[x] " : "[ ] ";
+        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "pb-id"));
+        out += std::string(id ? id : "") + " " + (label ? label : "");
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(item)); child && GTK_IS_ACCEL_LABEL(child)) {
+            guint key = 0;
+            GdkModifierType mods{};
+            gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &mods);
+            if (key != 0) {
+                gchar* name = gtk_accelerator_name(key, mods);
+                out += std::string(" [") + name + "]";
+                g_free(name);
+            }
+        }
+        out += "\n";
+    }
+    g_list_free(children);
+}
+
+// A readable outline of a converted GtkMenu, as the headless describe_menu
+// writes a model: "View", "  ---", "  reload 새로고침 [<Primary>r]",
+// "  [x] tray_widget 바탕화면 달력 위젯", "  (disabled) id text". GTK thread.
+inline std::string describe_gtk_menu(GtkWidget* menu) {
+    std::string out;
+    if (menu) describe_gtk_menu_into(menu, 0, out);
     return out;
 }
 

@@ -22,6 +22,7 @@ namespace {
 using namespace pb;
 using namespace pb::shell;
 using namespace pb::shell::gtk;
+using pb::testing::describe_gtk_menu;
 using pb::testing::FakeStatusNotifierWatcher;
 using pb::testing::GtkTest;
 using pb::testing::run_gtk_until;
