@@ -2,8 +2,8 @@
 
 #include "shell_fixture.hpp"
 #include "src/lib/commands.hpp"
-#include "src/lib/deep_links.hpp"
 #include "src/lib/managed_state.hpp"
+#include "src/lib/run_events.hpp"
 
 namespace pb {
 namespace {

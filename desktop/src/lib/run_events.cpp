@@ -1,4 +1,4 @@
-#include "src/lib/deep_links.hpp"
+#include "src/lib/run_events.hpp"
 
 #include "config/app_origins.hpp"
 #include "core/json/writer.hpp"
