@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/shell/app.hpp"
-#include "src/deep_link/app_deep_link.hpp"
+#include "src/widget_snapshot/app_deep_link.hpp"
 
 namespace pb {
 

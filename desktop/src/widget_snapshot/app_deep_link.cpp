@@ -1,4 +1,4 @@
-#include "src/deep_link/app_deep_link.hpp"
+#include "src/widget_snapshot/app_deep_link.hpp"
 
 #include "core/unicode.hpp"
 
