@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "platform/shell/gtk_services/gtk_test_support.hpp"
+#include "platform/shell/gtk/gtk_test_support.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "platform/shell/gtk_services/gtk_test_support.hpp"
+#include "platform/shell/gtk/gtk_test_support.hpp"
 
 namespace {
 

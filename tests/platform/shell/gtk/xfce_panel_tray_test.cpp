@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "platform/shell/gtk/gtk_menus.hpp"
+#include "platform/shell/gtk/gtk_test_support.hpp"
 #include "platform/shell/gtk/gtk_tray.hpp"
-#include "platform/shell/gtk_services/gtk_test_support.hpp"
-#include "platform/shell/gtk_services/tray_stub_core.hpp"
+#include "platform/shell/gtk/tray_stub_core.hpp"
 #include "src/lib/tray_icon_png.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"

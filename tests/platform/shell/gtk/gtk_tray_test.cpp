@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/shell/gtk/gtk_menus.hpp"
-#include "platform/shell/gtk_services/gtk_test_support.hpp"
-#include "platform/shell/gtk_services/tray_stub_core.hpp"
+#include "platform/shell/gtk/gtk_test_support.hpp"
+#include "platform/shell/gtk/tray_stub_core.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 
 namespace {
