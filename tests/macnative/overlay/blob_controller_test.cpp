@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "blob_controller_probe.hpp"
 #include "core/main_queue.hpp"
 #include "macnative/overlay/blob_geometry.hpp"
 #include "notch_fixtures.hpp"
@@ -64,8 +65,9 @@ protected:
         lines.clear();
     }
 
-    appkit::Window& tab() { return controller->blobPanel()->window(); }
-    appkit::Window& summary() { return controller->expandedPanel()->window(); }
+    PlumeboardBlobControllerProbe probe() { return PlumeboardBlobControllerProbe(*controller); }
+    appkit::Window& tab() { return probe().blobPanel()->window(); }
+    appkit::Window& summary() { return probe().expandedPanel()->window(); }
 
     bool hasLine(const std::string& needle) const {
         for (const auto& l : lines)
@@ -94,13 +96,13 @@ const Rect kHidden{-30, 397.5, 30, 80};
 
 TEST_F(ControllerTest, RenderBeforeBootstrapTouchesNoWindowAndArmsTheTimer) {
     controller->update(testing::snapshotWith(2));
-    controller->pointerMoved({2, 437.5});
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::peeking);
+    probe().pointerMoved({2, 437.5});
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::peeking);
     // Peeking with the pointer away: the release deadline is armed.
-    controller->pointerMoved({300, 437.5});
-    EXPECT_TRUE(controller->deadlinePending());
+    probe().pointerMoved({300, 437.5});
+    EXPECT_TRUE(probe().deadlinePending());
     controller->showSummary();
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(windows.windows().empty());
 }
@@ -118,14 +120,14 @@ TEST_F(ControllerTest, BootstrapMakesBothPanelsOnceAndHidesThem) {
         R"("opaque":false,"shadow":false,"ignores_mouse":false})");
     EXPECT_EQ(lines[2], R"({"panel":1,"op":"order_out"})");
     EXPECT_EQ(lines[3], R"({"panel":2,"op":"order_out"})");
-    EXPECT_EQ(controller->observerCount(), 1U);
-    EXPECT_EQ(controller->eventMonitorCount(), 4U);
+    EXPECT_EQ(probe().observerCount(), 1U);
+    EXPECT_EQ(probe().eventMonitorCount(), 4U);
     lines.clear();
     controller->bootstrap();
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(windows.windows().size(), 2U);
-    EXPECT_EQ(controller->observerCount(), 1U);
-    EXPECT_EQ(controller->eventMonitorCount(), 4U);
+    EXPECT_EQ(probe().observerCount(), 1U);
+    EXPECT_EQ(probe().eventMonitorCount(), 4U);
 }
 
 TEST_F(ControllerTest, TheTabEmergesFromOutsideTheEdgeAndFadesIn) {
@@ -145,7 +147,7 @@ TEST_F(ControllerTest, TheTabEmergesFromOutsideTheEdgeAndFadesIn) {
     queue.advance(0.11);
     EXPECT_EQ(tab().frame(), kResting);
     EXPECT_EQ(tab().alpha(), 1);
-    EXPECT_EQ(controller->shownPhase(), PBBlobPhase::peeking);
+    EXPECT_EQ(probe().shownPhase(), PBBlobPhase::peeking);
 }
 
 TEST_F(ControllerTest, ARedrawMidEmergeFollowsFromTheFrameOfThatMoment) {
@@ -182,7 +184,7 @@ TEST_F(ControllerTest, PointerWithinReachChangesNothingAndLeavingRetractsAfterTh
     queue.advance(0.06);
     EXPECT_TRUE(hasLine(R"({"panel":1,"op":"animate","duration":0.22,"timing":"ease_in","x":-30.0,"y":397.5,)"
                         R"("width":30.0,"height":80.0,"display":true,"alpha":0.0})"));
-    EXPECT_FALSE(controller->shownPlacement().has_value());  // cleared at once
+    EXPECT_FALSE(probe().shownPlacement().has_value());  // cleared at once
     EXPECT_TRUE(tab().is_visible());
     queue.advance(0.3);
     EXPECT_FALSE(tab().is_visible());
@@ -201,7 +203,7 @@ TEST_F(ControllerTest, ARetractOvertakenByANewPeekKeepsTheTab) {
     EXPECT_TRUE(tab().is_visible());
     EXPECT_EQ(tab().frame(), kResting);
     EXPECT_EQ(tab().alpha(), 1);
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::peeking);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::peeking);
 }
 
 TEST_F(ControllerTest, ExpandedHeightFollowsTheRows) {
@@ -225,7 +227,7 @@ TEST_F(ControllerTest, SummaryOpensBesideTheTabAndClosesOnAClickElsewhere) {
     tabOut();
     windows.press({10, 437.5}, MouseButton::left);
     windows.release({10, 437.5});
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
     EXPECT_EQ(summary().frame(), (Rect{32, 326.5, 340, 222}));
     EXPECT_EQ(summary().alpha(), 1);
     EXPECT_TRUE(hasLine(R"({"panel":2,"op":"set_content"})"));
@@ -234,11 +236,11 @@ TEST_F(ControllerTest, SummaryOpensBesideTheTabAndClosesOnAClickElsewhere) {
     // date, where no button is).
     windows.press({132, 528.5}, MouseButton::left);
     windows.release({132, 528.5});
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
     lines.clear();
     windows.press({700, 437.5}, MouseButton::left);
     windows.release({700, 437.5});
-    EXPECT_NE(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_NE(probe().machine().phase(), PBBlobPhase::expanded);
     EXPECT_FALSE(summary().is_visible());
 }
 
@@ -248,7 +250,7 @@ TEST_F(ControllerTest, EscapeInTheSummaryCollapsesWithoutABeep) {
     ASSERT_TRUE(summary().is_visible());
     windows.escape(summary().number());
     EXPECT_FALSE(summary().is_visible());
-    EXPECT_NE(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_NE(probe().machine().phase(), PBBlobPhase::expanded);
     windows.escape(tab().number());
     EXPECT_EQ(windows.beeps(), 0U);
 }
@@ -256,16 +258,16 @@ TEST_F(ControllerTest, EscapeInTheSummaryCollapsesWithoutABeep) {
 TEST_F(ControllerTest, ShowSummaryNeedsASnapshotAndAScreen) {
     controller->bootstrap();
     controller->showSummary();
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::hidden);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::hidden);
     controller->update(testing::snapshotWith(1));
     screens.set_screens({});
     queue.run_until_idle();
     controller->showSummary();
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::hidden);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::hidden);
     screens.set_screens({testing::builtInDisplay()});
     queue.run_until_idle();
     controller->showSummary();  // the pointer is nowhere near
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
     EXPECT_TRUE(summary().is_visible());
 }
 
@@ -275,7 +277,7 @@ TEST_F(ControllerTest, ScreenChangeHidesAndDocksToTheNewScreens) {
     screens.set_screens({appkit::headless::external_display({0, 0, 1920, 1080}, "Wide", 2)});
     EXPECT_TRUE(tab().is_visible());  // posted, not run inside the notification
     queue.run_until_idle();
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::hidden);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::hidden);
     EXPECT_TRUE(hasLine("ease_in"));
     windows.move_pointer({2, 527.5});
     queue.advance(0.3);
@@ -305,15 +307,15 @@ TEST_F(ControllerTest, OpacityWhileHiddenTouchesOnlyTheSummary) {
 TEST_F(ControllerTest, ActionsCarryTheSnapshotsSessionAndTheTask) {
     start();
     controller->showSummary();
-    const PBTaskItem first = controller->snapshot()->activeTasks[0];
-    controller->openItem(first);
-    EXPECT_NE(controller->machine().phase(), PBBlobPhase::expanded);
+    const PBTaskItem first = probe().snapshot()->activeTasks[0];
+    probe().openItem(first);
+    EXPECT_NE(probe().machine().phase(), PBBlobPhase::expanded);
     controller->showSummary();
-    controller->showInApp();
+    probe().showInApp();
     controller->showSummary();
     lines.clear();
-    controller->toggleItem(first);
-    controller->toggleItem(testing::task("9", PBTaskState::completed));
+    probe().toggleItem(first);
+    probe().toggleItem(testing::task("9", PBTaskState::completed));
     EXPECT_EQ(
         Sent::actions(),
         (std::vector<std::string>{
@@ -326,18 +328,18 @@ TEST_F(ControllerTest, ActionsCarryTheSnapshotsSessionAndTheTask) {
     EXPECT_EQ(bursts[0].style, PBConfettiStyle::taskDone);
     EXPECT_FALSE(bursts[0].rect.has_value());
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
 }
 
 TEST_F(ControllerTest, NoActionWithoutASnapshotOrACallbackOrOverTheLimit) {
     start();
-    const PBTaskItem t = controller->snapshot()->activeTasks[0];
+    const PBTaskItem t = probe().snapshot()->activeTasks[0];
     setActionCallback(nullptr);
-    controller->toggleItem(t);
+    probe().toggleItem(t);
     setActionCallback(&Sent::action);
     controller->clear();
-    controller->toggleItem(t);
-    controller->showInApp();
+    probe().toggleItem(t);
+    probe().showInApp();
     EXPECT_TRUE(Sent::actions().empty());
 
     // 2048 bytes pass, 2049 do not.
@@ -345,26 +347,26 @@ TEST_F(ControllerTest, NoActionWithoutASnapshotOrACallbackOrOverTheLimit) {
     const std::string shortest = R"({"version":1,"sessionNonce":"","generation":1,"action":"show"})";
     s.sessionNonce = std::string(2048 - shortest.size(), 'n');
     controller->update(s);
-    controller->showInApp();
+    probe().showInApp();
     ASSERT_EQ(Sent::actions().size(), 1U);
     EXPECT_EQ(Sent::actions()[0].size(), 2048U);
     s.sessionNonce += "n";
     controller->update(s);
-    controller->showInApp();
+    probe().showInApp();
     EXPECT_EQ(Sent::actions().size(), 1U);
 }
 
 TEST_F(ControllerTest, TappingTheTabAcknowledgesTheNewestHandoffOnce) {
     start();
     controller->setAttention(PBHandoffAttention(3, "h1", std::nullopt, std::nullopt));
-    EXPECT_TRUE(controller->machine().pinned());
+    EXPECT_TRUE(probe().machine().pinned());
     queue.advance(0.3);
     EXPECT_EQ(tab().frame(), kResting);  // pinned out with the pointer away
-    controller->blobTapped();
+    probe().blobTapped();
     EXPECT_EQ(defaults->suite_->values[std::string(kHandoffAcknowledgedKey)], "h1");
-    EXPECT_FALSE(controller->machine().pinned());
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::expanded);
-    controller->blobTapped();
+    EXPECT_FALSE(probe().machine().pinned());
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
+    probe().blobTapped();
     EXPECT_EQ(defaults->suite_->writes, 1);
 }
 
@@ -378,12 +380,12 @@ TEST_F(ControllerTest, ContextMenuListsTheBackToMiddleItemOnlyForACustomAnchor) 
               R"({"context-menu":{"x":10.0,"y":437.5,"items":[{"title":"왼쪽 책갈피 — 위아래로 끌어 옮겨요",)"
               R"("enabled":false},{"separator":true},{"title":"책갈피 끄기","enabled":true},)"
               R"({"title":"설정 열기…","enabled":true}]}})");
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::peeking);  // the tap did not fire
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::peeking);  // the tap did not fire
     EXPECT_FALSE(windows.open_menu()->autoenables_items);
     windows.close_menu();
-    EXPECT_FALSE(controller->menuOpen());
+    EXPECT_FALSE(probe().menuOpen());
 
-    controller->setAppearance(controller->machine().appearance().withAnchor(PBBlobAnchorChoice::custom));
+    controller->setAppearance(probe().machine().appearance().withAnchor(PBBlobAnchorChoice::custom));
     windows.press({10, 437.5}, MouseButton::left, appkit::kModifierFlagControl);
     windows.release({10, 437.5});
     ASSERT_TRUE(windows.menu_open());
@@ -405,11 +407,11 @@ TEST_F(ControllerTest, MenuItemsSendTheirAnchorDrops) {
     lines.clear();
     ASSERT_TRUE(windows.choose_menu_item("책갈피 끄기"));
     EXPECT_TRUE(hasLine("ease_in"));
-    EXPECT_FALSE(controller->snapshot().has_value());
+    EXPECT_FALSE(probe().snapshot().has_value());
     EXPECT_EQ(Sent::anchors(), (std::vector<std::string>{R"({"anchor":"left-middle","openSettings":true})",
                                                          R"({"anchor":"left-middle","enabled":false})"}));
     // Without a snapshot nothing is sent any more.
-    controller->showInApp();
+    probe().showInApp();
     EXPECT_TRUE(Sent::actions().empty());
 }
 
@@ -417,9 +419,9 @@ TEST_F(ControllerTest, AMenuItemWithAnUnknownAnchorDoesNothing) {
     start();
     appkit::MenuItem item;
     item.represented_object = "middle-left";
-    controller->menuChooseAnchor(item);
+    probe().menuChooseAnchor(item);
     item.represented_object.reset();
-    controller->menuChooseAnchor(item);
+    probe().menuChooseAnchor(item);
     EXPECT_TRUE(Sent::anchors().empty());
 }
 
@@ -428,7 +430,7 @@ TEST_F(ControllerTest, WhileTheMenuIsOpenNothingMovesAndTheHeldTickRunsAfterIt) 
     tabOut();
     windows.press({10, 437.5}, MouseButton::right);
     windows.release({10, 437.5});
-    ASSERT_TRUE(controller->menuOpen());
+    ASSERT_TRUE(probe().menuOpen());
     lines.clear();
     windows.move_pointer({300, 437.5});
     windows.press({700, 437.5}, MouseButton::left);
@@ -450,8 +452,8 @@ TEST_F(ControllerTest, ADeadlineFallingDueUnderTheMenuRunsOnceItCloses) {
     start();
     tabOut();
     windows.move_pointer({300, 437.5});  // release armed for +0.45
-    controller->showContextMenu(appkit::Event{});
-    ASSERT_TRUE(controller->menuOpen());
+    probe().showContextMenu(appkit::Event{});
+    ASSERT_TRUE(probe().menuOpen());
     queue.advance(1);
     EXPECT_TRUE(tab().is_visible());
     EXPECT_TRUE(queue.run_until_idle(1000));
@@ -459,7 +461,7 @@ TEST_F(ControllerTest, ADeadlineFallingDueUnderTheMenuRunsOnceItCloses) {
     queue.run_until_idle();
     queue.advance(0.3);
     EXPECT_FALSE(tab().is_visible());
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::hidden);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::hidden);
 }
 
 TEST_F(ControllerTest, DraggingMovesTheTabAndTheDropPlacesItAtOnce) {
@@ -467,23 +469,23 @@ TEST_F(ControllerTest, DraggingMovesTheTabAndTheDropPlacesItAtOnce) {
     tabOut();
     windows.press({10, 437.5}, MouseButton::left);
     windows.move_pointer({10, 442});  // under the 6-point minimum
-    EXPECT_FALSE(controller->dragging());
+    EXPECT_FALSE(probe().dragging());
     windows.move_pointer({10, 700});
-    EXPECT_TRUE(controller->dragging());
-    EXPECT_FALSE(controller->deadlinePending());
+    EXPECT_TRUE(probe().dragging());
+    EXPECT_FALSE(probe().deadlinePending());
     EXPECT_EQ(tab().frame(), (Rect{-6, 660, 30, 80}));
     queue.advance(2);  // no timer runs during the drag
     EXPECT_TRUE(tab().is_visible());
     lines.clear();
     windows.release({10, 700});
-    EXPECT_FALSE(controller->dragging());
+    EXPECT_FALSE(probe().dragging());
     EXPECT_EQ(tab().frame(), (Rect{-6, 660, 30, 80}));
     EXPECT_FALSE(hasLine("animate"));
     EXPECT_EQ(Sent::anchors(),
               (std::vector<std::string>{R"({"anchor":"custom","anchorEdge":"left","anchorY":0.8,)"
                                         R"("anchorScreen":"Built-in Display"})"}));
-    EXPECT_EQ(controller->machine().appearance().anchor(), PBBlobAnchorChoice::custom);
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::peeking);
+    EXPECT_EQ(probe().machine().appearance().anchor(), PBBlobAnchorChoice::custom);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::peeking);
 
     // Back to the middle: the tab follows in 0.12 s.
     lines.clear();
@@ -502,12 +504,12 @@ TEST_F(ControllerTest, ADragEndingAfterAScreenChangeSendsNothing) {
     tabOut();
     windows.press({10, 437.5}, MouseButton::left);
     windows.move_pointer({10, 600});
-    ASSERT_TRUE(controller->dragging());
+    ASSERT_TRUE(probe().dragging());
     screens.set_screens({testing::builtInDisplay()});
     queue.run_until_idle();
-    EXPECT_EQ(controller->machine().phase(), PBBlobPhase::hidden);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::hidden);
     windows.release({10, 600});
-    EXPECT_FALSE(controller->dragging());
+    EXPECT_FALSE(probe().dragging());
     EXPECT_TRUE(Sent::anchors().empty());
 }
 
@@ -526,7 +528,7 @@ TEST_F(ControllerTest, AnAnchorDropOverItsLimitIsNotSent) {
 TEST_F(ControllerTest, DayDoneBurstsOnlyForASnapshotThatFinishesTheDayAfterAToggle) {
     start(1);
     controller->showSummary();
-    controller->toggleItem(controller->snapshot()->activeTasks[0]);
+    probe().toggleItem(probe().snapshot()->activeTasks[0]);
     bursts.clear();
     // The host's snapshots carry completed 0: no burst.
     auto hostLike = testing::snapshotWith(0, 2);
@@ -534,7 +536,7 @@ TEST_F(ControllerTest, DayDoneBurstsOnlyForASnapshotThatFinishesTheDayAfterATogg
     EXPECT_TRUE(bursts.empty());
 
     controller->update(testing::snapshotWith(1, 3));
-    controller->toggleItem(controller->snapshot()->activeTasks[0]);
+    probe().toggleItem(probe().snapshot()->activeTasks[0]);
     bursts.clear();
     auto done = testing::snapshotWith(0, 4);
     done.counts.completed = 1;
@@ -554,7 +556,7 @@ TEST_F(ControllerTest, ClosuresDoNothingOnceTheControllerIsGone) {
     tabOut();
     // The pointer away: the tab's release deadline is armed.
     windows.move_pointer({300, 437.5});
-    ASSERT_TRUE(controller->deadlinePending());
+    ASSERT_TRUE(probe().deadlinePending());
     controller.reset();
     lines.clear();
     Sent::reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "blob_controller_probe.hpp"
 #include "core/main_queue.hpp"
 #include "macnative/overlay/blob_controller.hpp"
 #include "notch_fixtures.hpp"
@@ -86,9 +87,11 @@ protected:
         run();
     }
     static void run() { services().queue.run_until_idle(); }
-    static PlumeboardBlobController& controller() { return *PlumeboardBlobController::shared(); }
+    static PlumeboardBlobControllerProbe probe() {
+        return PlumeboardBlobControllerProbe(*PlumeboardBlobController::shared());
+    }
     static std::optional<std::string> dateLabel() {
-        const auto& s = controller().snapshot();
+        const auto& s = probe().snapshot();
         return s ? std::optional<std::string>(s->dateLabel) : std::nullopt;
     }
 };
@@ -155,26 +158,26 @@ TEST_F(EntryPointTest, AppearanceAndAttentionTakeAtMost1024Bytes) {
     const std::string att1025 = paddedAttention(1025);
     pb_mac_notch_set_attention(att1025.c_str());
     run();
-    EXPECT_EQ(controller().attention().count(), 0);
+    EXPECT_EQ(probe().attention().count(), 0);
     const std::string att1024 = paddedAttention(1024);
     pb_mac_notch_set_attention(att1024.c_str());
     run();
-    EXPECT_EQ(controller().attention().count(), 2);
-    EXPECT_TRUE(controller().machine().pinned());  // refreshed as the attention landed
+    EXPECT_EQ(probe().attention().count(), 2);
+    EXPECT_TRUE(probe().machine().pinned());  // refreshed as the attention landed
 
     const std::string app1025 = paddedAppearance(1025);
     pb_mac_notch_set_appearance(app1025.c_str());
     run();
-    EXPECT_EQ(controller().machine().appearance().opacity(), 1);
+    EXPECT_EQ(probe().machine().appearance().opacity(), 1);
     const std::string app1024 = paddedAppearance(1024);
     pb_mac_notch_set_appearance(app1024.c_str());
     run();
-    EXPECT_EQ(controller().machine().appearance().opacity(), 0.5);
+    EXPECT_EQ(probe().machine().appearance().opacity(), 0.5);
     pb_mac_notch_set_appearance(nullptr);
     pb_mac_notch_set_attention(nullptr);
     pb_mac_notch_set_attention("{\"count\":\"3\"}");
     run();
-    EXPECT_EQ(controller().attention().count(), 2);
+    EXPECT_EQ(probe().attention().count(), 2);
 }
 
 TEST_F(EntryPointTest, UpdateThenClearFromAnotherThreadLeavesTheOverlayEmpty) {
@@ -190,11 +193,11 @@ TEST_F(EntryPointTest, UpdateThenClearFromAnotherThreadLeavesTheOverlayEmpty) {
 TEST_F(EntryPointTest, ShowSummaryOpensWithASnapshotOnly) {
     pb_mac_notch_show_summary();
     run();
-    EXPECT_EQ(controller().machine().phase(), PBBlobPhase::hidden);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::hidden);
     pb_mac_notch_update(snapshotText("s").c_str());
     pb_mac_notch_show_summary();
     run();
-    EXPECT_EQ(controller().machine().phase(), PBBlobPhase::expanded);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
 }
 
 // Asks from another thread while this one keeps the main queue going.
@@ -257,13 +260,13 @@ TEST_F(EntryPointTest, AnEmptiedActionSlotSendsNothing) {
     pb_mac_notch_set_action_callback(&Sent::action);
     pb_mac_notch_update(snapshotText("s").c_str());
     run();
-    controller().toggleItem(controller().snapshot()->activeTasks[0]);
+    probe().toggleItem(probe().snapshot()->activeTasks[0]);
     EXPECT_EQ(Sent::actions().size(), 1U);
     pb_mac_notch_set_action_callback(nullptr);
-    controller().toggleItem(controller().snapshot()->activeTasks[0]);
+    probe().toggleItem(probe().snapshot()->activeTasks[0]);
     EXPECT_EQ(Sent::actions().size(), 1U);
     pb_mac_notch_set_anchor_callback(&Sent::anchor);
-    controller().menuOpenSettings(appkit::MenuItem{});
+    probe().menuOpenSettings(appkit::MenuItem{});
     EXPECT_EQ(Sent::anchors().size(), 1U);
 }
 
