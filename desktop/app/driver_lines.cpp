@@ -6,7 +6,7 @@
 #include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 namespace pb::app::driver {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 #include "src/widget_snapshot/app_deep_link.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,13 +2,13 @@
 // case of the URL Standard, in its order. Validation errors that do not end
 // parsing are not reported: the shell only needs the resulting URL.
 
-#include "platform/shell/url_parser.hpp"
+#include "platform/shell/url/url_parser.hpp"
 
 #include <cstddef>
 
 #include "core/unicode.hpp"
-#include "platform/shell/url_encode.hpp"
-#include "platform/shell/url_host.hpp"
+#include "platform/shell/url/url_encode.hpp"
+#include "platform/shell/url/url_host.hpp"
 
 namespace pb::shell::url {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/url_host.hpp"
+#include "platform/shell/url/url_host.hpp"
 
 #include <unicode/uidna.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/unicode.hpp"
-#include "platform/shell/url_encode.hpp"
+#include "platform/shell/url/url_encode.hpp"
 
 namespace pb::shell::url {
 namespace {

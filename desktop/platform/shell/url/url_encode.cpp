@@ -1,4 +1,4 @@
-#include "platform/shell/url_encode.hpp"
+#include "platform/shell/url/url_encode.hpp"
 
 #include "core/unicode.hpp"
 

@@ -1,6 +1,6 @@
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
-#include "platform/shell/url_parser.hpp"
+#include "platform/shell/url/url_parser.hpp"
 
 namespace pb::shell {
 namespace {

@@ -1,4 +1,4 @@
-// The URL parser against the web platform tests' URL data (url_testdata/,
+// The URL parser against the web platform tests' URL data (testdata/,
 // see its README): every case of urltestdata.json and toascii.json, with a
 // short list of cases that this machine's ICU decides otherwise.
 
@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "core/json/document.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 namespace pb::shell {
 namespace {
 
 std::string read_data(const char* name) {
-    std::ifstream in(std::string(PB_TEST_SOURCE_DIR) + "/platform/shell/url_testdata/" + name,
+    std::ifstream in(std::string(PB_TEST_SOURCE_DIR) + "/platform/shell/url/testdata/" + name,
                      std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
