@@ -11,6 +11,7 @@
 
 #include "cairo_floor.hpp"
 #include "core/files.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Widget/PlumeboardDashboardWidget.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
@@ -61,8 +62,9 @@ public:
         root = std::filesystem::temp_directory_path() / ("pb-dashboard-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         auto layout = foundation::StorageLayout::under(root);
-        const std::vector<std::string> groups = {std::string(pb::app_identity::team_app_group_id),
-                                                 std::string(pb::app_identity::app_group_id)};
+        const std::vector<std::string> groups = {
+            std::string(pb::liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID),
+            std::string(pb::app_identity::app_group_id)};
         foundation::install_app_group_containers(
             std::make_shared<foundation::DiskAppGroupContainers>(layout.groups_dir(), groups));
         foundation::install_user_defaults(std::make_shared<foundation::DiskUserDefaults>(

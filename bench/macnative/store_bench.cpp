@@ -44,7 +44,7 @@ struct Place {
         fs::create_directories(root);
         pb::foundation::install_app_group_containers(std::make_shared<pb::foundation::DiskAppGroupContainers>(
             root / "groups",
-            std::vector<std::string>{std::string(id::team_app_group_id), std::string(id::app_group_id)}));
+            std::vector<std::string>{std::string(id::app_group_ids[0]), std::string(id::app_group_id)}));
         pb::foundation::install_user_defaults(std::make_shared<pb::foundation::DiskUserDefaults>(
             root / "defaults", std::string(id::bundle_identifier)));
         pb::foundation::install_widget_center(

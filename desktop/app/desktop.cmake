@@ -2,7 +2,7 @@
 pb_library(pb_app_updater_choice
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/updater_choice.cpp
   PUBLIC_LIBS pb_platform_shell
-  PRIVATE_LIBS pb_shell pb_platform_shell_headless_updater pb_core)
+  PRIVATE_LIBS pb_product_shell pb_platform_shell_headless_updater pb_core)
 target_compile_definitions(pb_app_updater_choice PRIVATE PB_SELF_UPDATE=$<BOOL:${PB_SELF_UPDATE}>)
 
 # plumeboard-desktop on the GTK backend (the default) or the headless driver.
@@ -10,8 +10,8 @@ pb_library(pb_app_gtk_desktop
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gtk_desktop.cpp
   PUBLIC_LIBS pb_platform_shell_gtk
   PRIVATE_LIBS
-    pb_shell pb_app_demo_page pb_app_updater_choice pb_platform_shell_headless_updater pb_platform_system_gtk
-    pb_platform_system_headless pb_platform_appkit_gtk pb_platform_ui pb_macnative_notch PkgConfig::GTK pb_core
+    pb_product_shell pb_app_demo_page pb_app_updater_choice pb_platform_shell_headless_updater pb_platform_system_gtk
+    pb_platform_system_headless pb_platform_appkit_gtk PkgConfig::GTK pb_core
 )
 target_include_directories(pb_app_gtk_desktop PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 
@@ -26,7 +26,7 @@ add_executable(plumeboard-desktop
   ${CMAKE_CURRENT_LIST_DIR}/desktop_driver.cpp)
 target_link_libraries(plumeboard-desktop PRIVATE
   pb_app_gtk_desktop
-  pb_headless_driver_lines pb_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_platform_appkit_headless pb_core)
+  pb_headless_driver_lines pb_product_shell pb_platform_shell_headless pb_platform_shell_headless_updater pb_platform_system_headless pb_platform_appkit_headless pb_core)
 target_compile_definitions(plumeboard-desktop PRIVATE PB_PRODUCT_VERSION="${PROJECT_VERSION}")
 
 # The product icon in the hicolor sizes, drawn at build time from the

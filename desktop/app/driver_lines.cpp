@@ -7,7 +7,7 @@
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "core/numbers.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 namespace pb::app::driver {
 namespace {

@@ -10,7 +10,6 @@
 #include "core/main_queue.hpp"
 
 #include "app/updater_choice.hpp"
-#include "macnative/overlay/blob_controller.hpp"
 #include "platform/appkit/gtk/gtk_layers.hpp"
 #include "platform/appkit/gtk/gtk_screens.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
@@ -19,7 +18,6 @@
 #include "platform/system/gtk/gtk_location_service.hpp"
 #include "platform/system/gtk/gtk_notification_center.hpp"
 #include "platform/system/system_services.hpp"
-#include "platform/ui/pango_measurer.hpp"
 #include "src/lib/startup.hpp"
 
 namespace pb::app {
@@ -143,8 +141,8 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     system::install(*notifications, *location);
 
     // The overlay on the desktop: screens from GDK's monitors, its panels as
-    // real windows painted by the view layer with the measurer its clicks are
-    // hit-tested with. X11 throughout (XWayland on a Wayland session): a
+    // real windows painted by the view layer (with Pango, as the controller
+    // lays them out for its hit-testing). X11 throughout (XWayland on a Wayland session): a
     // Wayland client can neither place a window at a screen edge nor see the
     // pointer outside its own windows.
     gdk_set_allowed_backends("x11");
@@ -155,8 +153,6 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     g_set_prgname(window_class.c_str());
     if (gtk_init_check(nullptr, nullptr)) {
         gdk_set_program_class(window_class.c_str());
-        static auto* measurer = new ui::PangoMeasurer();
-        macnative::installOverlayTextMeasurer(*measurer);
         static auto* screens = new appkit::gtk::GtkScreens();
         static auto* windows = new appkit::gtk::GtkWindows(queue->queue(), *screens, options.overlay_windows);
         static auto* layers = new appkit::gtk::GtkLayers(queue->queue());

@@ -63,11 +63,11 @@ endfunction()
 
 set(_pb_uc_swaps
   pb_config pb_uc_config
-  pb_shell pb_uc_shell
+  pb_product_shell pb_uc_product_shell
   pb_app_updater_choice pb_uc_app_updater_choice
   pb_app_gtk_desktop pb_uc_app_gtk_desktop)
 pb_copy_target(pb_uc_config pb_config INCLUDE_FIRST "${PB_UPDATE_CHECK_DIR}/generated" REPLACE ${_pb_uc_swaps})
-pb_copy_target(pb_uc_shell pb_shell REPLACE ${_pb_uc_swaps})
+pb_copy_target(pb_uc_product_shell pb_product_shell REPLACE ${_pb_uc_swaps})
 pb_copy_target(pb_uc_app_updater_choice pb_app_updater_choice REPLACE ${_pb_uc_swaps})
 pb_copy_target(pb_uc_app_gtk_desktop pb_app_gtk_desktop REPLACE ${_pb_uc_swaps})
 pb_copy_target(pb_update_check_desktop plumeboard-desktop REPLACE ${_pb_uc_swaps})

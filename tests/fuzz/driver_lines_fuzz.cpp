@@ -11,7 +11,7 @@
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "fuzz/fuzz_check.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/shell/url.hpp"
-#include "src/deep_link/app_deep_link.hpp"
+#include "platform/shell/url/url.hpp"
+#include "src/widget_snapshot/app_deep_link.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

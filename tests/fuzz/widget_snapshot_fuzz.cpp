@@ -28,7 +28,7 @@ public:
         (void)pb::files::replace_atomically(m_dir / std::string(PlumeboardWidgetSnapshot::fileName), bytes);
     }
     std::optional<std::filesystem::path> containerDirectory(std::string_view group) const override {
-        if (group == pb::app_identity::team_app_group_id) return m_dir;
+        if (group == pb::liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) return m_dir;
         return std::nullopt;
     }
     std::optional<std::string> defaultsString(std::string_view suite, std::string_view key) const override {

@@ -17,6 +17,7 @@
 
 #include "liveactivity/Shared/widget_url.hpp"
 #include "platform/foundation/app_identity.hpp"
+#include "platform/foundation/app_identity_settings.hpp"
 
 namespace pb::liveactivity {
 
@@ -283,9 +284,11 @@ struct PlumeboardWidgetSnapshot {
     // ---- constants ---------------------------------------------------------
 
     static constexpr std::int64_t currentVersion = 1;
-    // The team-prefixed group first.
-    static constexpr std::string_view appGroupIDs[2] = {app_identity::team_app_group_id,
-                                                        app_identity::app_group_id};
+    // The app group under the developer team's prefix, then its plain
+    // identifier; every lookup walks them in this order.
+    static constexpr std::string_view macTeamAppGroupID = app_identity::build::kTeamAppGroupId;
+    static constexpr std::string_view appGroupID = app_identity::build::kAppGroupId;
+    static constexpr std::string_view appGroupIDs[2] = {macTeamAppGroupID, appGroupID};
     static constexpr std::string_view fileName = app_identity::widget_snapshot_file_name;
     static constexpr std::string_view defaultsKey = app_identity::widget_snapshot_defaults_key;
     static inline const std::string widgetKind = app_identity::widget_kind("timetable");

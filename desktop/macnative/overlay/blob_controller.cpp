@@ -20,7 +20,6 @@ namespace {
 
 std::atomic<PBJsonCallback> g_actionCallback{nullptr};
 std::atomic<PBJsonCallback> g_anchorCallback{nullptr};
-ui::TextMeasurer* g_measurer = nullptr;
 
 constexpr std::size_t kActionLimit = 2048;
 constexpr std::size_t kAnchorDropLimit = 1024;
@@ -48,10 +47,6 @@ void send(PBJsonCallback callback, const std::string& text, std::size_t limit) {
 
 }  // namespace
 
-void installOverlayTextMeasurer(ui::TextMeasurer& measurer) {
-    g_measurer = &measurer;
-}
-
 void setActionCallback(PBJsonCallback callback) {
     g_actionCallback.store(callback);
 }
@@ -68,13 +63,9 @@ PBJsonCallback anchorCallback() {
 std::optional<PBOverlayPlatform> PBOverlayPlatform::installed() {
     if (!has_main_queue() || !appkit::has_screen_system() || !appkit::has_window_system())
         return std::nullopt;
-    // Hit regions come from the layout that is drawn: the backend's measurer,
-    // else Pango, which both backends paint with.
-    ui::TextMeasurer* measurer = g_measurer;
-    if (measurer == nullptr) {
-        static auto* own = new ui::PangoMeasurer();
-        measurer = own;
-    }
+    // Hit regions come from the layout that is drawn: Pango, which both
+    // backends paint with.
+    static auto* measurer = new ui::PangoMeasurer();
     PBOverlayPlatform p;
     p.queue = &main_queue();
     p.screens = &appkit::screen_system();

@@ -51,11 +51,6 @@ struct PBOverlayPlatform {
     static std::optional<PBOverlayPlatform> installed();
 };
 
-// The measurer the backend draws the overlay's views with, so that clicks
-// land on the layout that is on screen. Installed once at start-up by the
-// executable; without one, a Pango measurer of the module's own is used.
-void installOverlayTextMeasurer(ui::TextMeasurer& measurer);
-
 // The module's two callback slots (atomic: the host may set them from any
 // thread, although it does so once at set-up).
 void setActionCallback(PBJsonCallback callback);
@@ -64,6 +59,8 @@ PBJsonCallback actionCallback();
 PBJsonCallback anchorCallback();
 
 class PlumeboardBlobController : public std::enable_shared_from_this<PlumeboardBlobController> {
+    struct Token {};
+
 public:
     static constexpr double emergeDuration = 0.22;
     static constexpr double followDuration = 0.12;
@@ -74,17 +71,23 @@ public:
     // installed services; none while they are not installed.
     static PlumeboardBlobController* shared();
 
+    PlumeboardBlobController(Token, PBOverlayPlatform platform);
     ~PlumeboardBlobController();
     PlumeboardBlobController(const PlumeboardBlobController&) = delete;
     PlumeboardBlobController& operator=(const PlumeboardBlobController&) = delete;
 
-    // The entry points' operations.
+    // The entry points' operations. Everything else reaches the controller
+    // through the closures it hands out (monitors, observers, views, menus).
     void bootstrap();
     void update(PBSnapshot snapshot);
     void setAppearance(const PBBlobAppearance& appearance);
     void setAttention(PBHandoffAttention attention);
     void clear();
     void showSummary();
+
+private:
+    // The tests' window on the gestures and the state below.
+    friend class PlumeboardBlobControllerProbe;
 
     // Input and timing.
     void screenParametersChanged();
@@ -122,7 +125,7 @@ public:
     ui::Color accent() const;
     std::vector<PBNotchScreenDescriptor> currentScreens() const;
 
-    // State, for the entry points and tests.
+    // State.
     const std::optional<PBSnapshot>& snapshot() const { return m_snapshot; }
     const PBBlobMachine& machine() const { return m_machine; }
     const PBHandoffAttention& attention() const { return m_attention; }
@@ -136,13 +139,6 @@ public:
     std::size_t observerCount() const { return m_observers.size(); }
     std::size_t eventMonitorCount() const { return m_eventMonitors.size(); }
 
-private:
-    struct Token {};
-
-public:
-    PlumeboardBlobController(Token, PBOverlayPlatform platform);
-
-private:
     struct LastToggle {
         double at = 0;
         appkit::Point point;

@@ -15,9 +15,10 @@ namespace pb::app_identity {
 inline constexpr std::string_view bundle_identifier = build::kBundleIdentifier;
 
 inline constexpr std::string_view developer_team_prefix = build::kDeveloperTeamPrefix;
-inline constexpr std::string_view team_app_group_id = build::kTeamAppGroupId;
 inline constexpr std::string_view app_group_id = build::kAppGroupId;
-inline constexpr std::array<std::string_view, 2> app_group_ids = {team_app_group_id, app_group_id};
+// The groups this program belongs to: the identifier with the developer-team
+// prefix, then the plain one. The widget extension names the two itself.
+inline constexpr std::array<std::string_view, 2> app_group_ids = {build::kTeamAppGroupId, app_group_id};
 
 // A widget's kind is this prefix followed by its short name ("timetable",
 // "todaynote", "agenda", "calendar", "dashboard").

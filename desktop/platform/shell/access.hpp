@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 namespace pb::shell {
 

@@ -25,7 +25,7 @@
 #include "platform/shell/menu.hpp"
 #include "platform/shell/message_dialog.hpp"
 #include "platform/shell/tray.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 #include "platform/shell/window.hpp"
 
 namespace pb::shell {

@@ -6,9 +6,9 @@
 
 #include "core/json/writer.hpp"
 #include "src/lib/commands.hpp"
-#include "src/lib/deep_links.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "src/lib/placement.hpp"
+#include "src/lib/run_events.hpp"
 #include "src/lib/zoom.hpp"
 
 namespace pb::bridge {

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "core/diagnostics.hpp"
-#include "src/lib/deep_links.hpp"
 #include "src/lib/invoke.hpp"
 #include "src/lib/managed_state.hpp"
 #include "src/lib/navigation_guard.hpp"
 #include "src/lib/notch_native.hpp"
+#include "src/lib/run_events.hpp"
 
 namespace pb {
 

@@ -9,7 +9,7 @@
 #include "core/json/writer.hpp"
 #include "core/unicode.hpp"
 #include "macnative/widget_bridge/pb_widget_bridge.h"
-#include "src/deep_link/app_deep_link.hpp"
+#include "src/widget_snapshot/app_deep_link.hpp"
 
 namespace pb::widget_snapshot {
 

@@ -33,6 +33,19 @@ std::string sized(long long at, std::size_t size) {
     return s;
 }
 
+// The extension's two group identifiers are the ones the desktop program
+// stores under, in the same order: the team-prefixed one first.
+TEST(SnapshotLoading, GroupIdentifiersAreTheDesktopProgramsInItsOrder) {
+    EXPECT_EQ(Snapshot::macTeamAppGroupID,
+              std::string(app_identity::developer_team_prefix) + std::string(Snapshot::appGroupID));
+    EXPECT_TRUE(Snapshot::appGroupID.starts_with("group."));
+    ASSERT_EQ(std::size(Snapshot::appGroupIDs), app_identity::app_group_ids.size());
+    EXPECT_EQ(Snapshot::appGroupIDs[0], Snapshot::macTeamAppGroupID);
+    EXPECT_EQ(Snapshot::appGroupIDs[1], Snapshot::appGroupID);
+    for (std::size_t i = 0; i < app_identity::app_group_ids.size(); ++i)
+        EXPECT_EQ(Snapshot::appGroupIDs[i], app_identity::app_group_ids[i]) << i;
+}
+
 TEST(SnapshotLoading, GroupOrderAndPaths) {
     TestStorage storage;
     auto urls = Snapshot::containerFileURLs(storage);

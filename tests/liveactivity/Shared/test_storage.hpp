@@ -18,8 +18,8 @@
 
 namespace pb::liveactivity::testing {
 
-inline const std::string kTeam(app_identity::team_app_group_id);
-inline const std::string kPlain(app_identity::app_group_id);
+inline const std::string kTeam(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID);
+inline const std::string kPlain(liveactivity::PlumeboardWidgetSnapshot::appGroupID);
 
 class TestStorage final : public WidgetStorage {
 public:

@@ -13,21 +13,24 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "platform/foundation/app_identity.hpp"
 #include "platform/widgetkit/timeline.hpp"
 
 namespace pb::liveactivity::testing {
 
-inline void storeSnapshot(const macwidget::testing::TempHome& home, const std::string& text,
-                          std::string_view group = app_identity::team_app_group_id) {
+inline void storeSnapshot(
+    const macwidget::testing::TempHome& home, const std::string& text,
+    std::string_view group = liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) {
     std::filesystem::create_directories(home.group(group));
     if (!files::replace_atomically(home.group(group) / "timetable-widget-v1.json", text).ok())
         throw std::runtime_error("cannot store the snapshot");
 }
 
-inline std::optional<std::string> readReceipt(const macwidget::testing::TempHome& home,
-                                              std::string_view group = app_identity::team_app_group_id) {
+inline std::optional<std::string> readReceipt(
+    const macwidget::testing::TempHome& home,
+    std::string_view group = liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) {
     auto bytes = files::read_file(home.group(group) / "widget-render-v1.json");
     if (!bytes.ok()) return std::nullopt;
     return *bytes;
@@ -58,7 +61,8 @@ protected:
     using Entry = typename Provider::Entry;
 
     void store(const std::string& text) { storeSnapshot(home, text); }
-    std::optional<std::string> receipt(std::string_view group = app_identity::team_app_group_id) {
+    std::optional<std::string> receipt(
+        std::string_view group = liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) {
         return readReceipt(home, group);
     }
     widgetkit::Timeline<Entry> timeline() { return timelineOf(provider); }

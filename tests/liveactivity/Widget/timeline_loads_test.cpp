@@ -40,7 +40,7 @@ std::string demoDay() {
 int snapshotOpens(const TempHome& home, const std::function<void()>& run) {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) throw std::runtime_error("no inotify");
-    for (auto group : {app_identity::team_app_group_id, app_identity::app_group_id}) {
+    for (auto group : PlumeboardWidgetSnapshot::appGroupIDs) {
         std::filesystem::create_directories(home.group(group));
         if (::inotify_add_watch(fd, home.group(group).c_str(), IN_OPEN) < 0)
             throw std::runtime_error("cannot watch a container");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Widget/TimetableModel.hpp"
 #include "liveactivity/Widget/TimetableWidget.hpp"
 #include "macwidget/Sources/temp_home.hpp"
@@ -158,7 +159,7 @@ TEST(TimetableTimeline, AtTheCalendarsBound) {
 class TimetableProvider : public ::testing::Test {
 protected:
     void store(const std::string& text) {
-        const auto group = home.group(app_identity::team_app_group_id);
+        const auto group = home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID);
         std::filesystem::create_directories(group);
         ASSERT_TRUE(files::replace_atomically(group / "timetable-widget-v1.json", text).ok());
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Widget/PlumeboardTodayNoteWidget.hpp"
 #include "liveactivity/Widget/provider_fixture.hpp"
 #include "macwidget/Sources/temp_home.hpp"
@@ -211,7 +212,8 @@ TEST(TodayNoteProvider, OneEntryItsReloadDateAndTheReceipt) {
         EXPECT_EQ(entry.contentCase(), c.content.caseName());
         EXPECT_EQ(url(entry.content.widgetURL()), c.widgetURL);
         EXPECT_EQ(timeline.policy, widgetkit::TimelineReloadPolicy::after(c.reload));
-        EXPECT_EQ(readReceipt(home, app_identity::team_app_group_id), receiptText(c.now, c.loaded));
+        EXPECT_EQ(readReceipt(home, liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID),
+                  receiptText(c.now, c.loaded));
         EXPECT_EQ(readReceipt(home, app_identity::app_group_id), receiptText(c.now, c.loaded));
     }
 }
@@ -239,7 +241,7 @@ TEST(TodayNoteProvider, PlaceholderAndGallery) {
     EXPECT_FALSE(answers[1].redacted);
     EXPECT_EQ(answers[1].content, Content::noNote(TimetableLocale::en, "2026-09-22", false));
     // Only the timeline request leaves a receipt.
-    EXPECT_FALSE(readReceipt(home, app_identity::team_app_group_id));
+    EXPECT_FALSE(readReceipt(home, liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         groups = std::make_shared<foundation::DiskAppGroupContainers>(
             tmp.path() / "groups",
-            std::vector<std::string>{std::string(id::team_app_group_id), std::string(id::app_group_id)});
+            std::vector<std::string>{std::string(id::app_group_ids[0]), std::string(id::app_group_id)});
         defaults = std::make_shared<foundation::DiskUserDefaults>(tmp.path() / "defaults",
                                                                   std::string(id::bundle_identifier));
         foundation::install_app_group_containers(groups);
@@ -126,7 +126,7 @@ TEST_F(WidgetStoreTest, RefusedSnapshotsChangeNothing) {
     EXPECT_FALSE(null_reply.ok);
     EXPECT_EQ(null_reply.message, "empty snapshot");
     EXPECT_EQ(reload_all_timelines_count(), reloads);
-    EXPECT_FALSE(std::filesystem::exists(file_in(id::team_app_group_id)));
+    EXPECT_FALSE(std::filesystem::exists(file_in(id::app_group_ids[0])));
     EXPECT_FALSE(std::filesystem::exists(file_in(id::app_group_id)));
     EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
 }
@@ -158,9 +158,9 @@ TEST_F(WidgetStoreTest, StoreWritesTheBytesEverywhereAndReloads) {
     auto reply = store(text);
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.message, std::nullopt);
-    EXPECT_EQ(file_text(id::team_app_group_id), text);
+    EXPECT_EQ(file_text(id::app_group_ids[0]), text);
     EXPECT_EQ(file_text(id::app_group_id), text);
-    EXPECT_EQ(defaults_text(id::team_app_group_id), text);
+    EXPECT_EQ(defaults_text(id::app_group_ids[0]), text);
     EXPECT_EQ(defaults_text(id::app_group_id), text);
     EXPECT_EQ(reload_all_timelines_count(), before + 1);
     EXPECT_TRUE(std::filesystem::exists(tmp.path() / "widgetkit" / "reload-marker"));
@@ -170,7 +170,7 @@ TEST_F(WidgetStoreTest, OnlyChangesBeyondGeneratedAtReload) {
     EXPECT_TRUE(store_reloads(kSnapshot));
     EXPECT_FALSE(store_reloads(kSameButGeneratedLater));
     // Still written and mirrored.
-    EXPECT_EQ(file_text(id::team_app_group_id), kSameButGeneratedLater);
+    EXPECT_EQ(file_text(id::app_group_ids[0]), kSameButGeneratedLater);
     EXPECT_EQ(defaults_text(id::app_group_id), kSameButGeneratedLater);
     EXPECT_FALSE(store_reloads(kSameReorderedWithSpaces));
     EXPECT_TRUE(store_reloads(kOtherContent));
@@ -180,45 +180,45 @@ TEST_F(WidgetStoreTest, OnlyChangesBeyondGeneratedAtReload) {
 TEST_F(WidgetStoreTest, TheFirstReadableCopyDecides) {
     ASSERT_TRUE(store(kSnapshot).ok);
     // Damaged first copy: the second one (unchanged content) decides.
-    ASSERT_TRUE(files::replace_atomically(file_in(id::team_app_group_id), "{broken").ok());
+    ASSERT_TRUE(files::replace_atomically(file_in(id::app_group_ids[0]), "{broken").ok());
     EXPECT_FALSE(store_reloads(kSameButGeneratedLater));
 
     // A readable first copy decides even when the second would say otherwise.
-    ASSERT_TRUE(files::replace_atomically(file_in(id::team_app_group_id), kOtherContent).ok());
+    ASSERT_TRUE(files::replace_atomically(file_in(id::app_group_ids[0]), kOtherContent).ok());
     ASSERT_TRUE(files::replace_atomically(file_in(id::app_group_id), kSnapshot).ok());
     EXPECT_TRUE(store_reloads(kSnapshot));
 
     // A first copy that is JSON but no object is passed over as well.
-    ASSERT_TRUE(files::replace_atomically(file_in(id::team_app_group_id), "[1]").ok());
+    ASSERT_TRUE(files::replace_atomically(file_in(id::app_group_ids[0]), "[1]").ok());
     EXPECT_FALSE(store_reloads(kSnapshot));
 
     // No usable copy at all counts as a change.
-    ASSERT_TRUE(files::replace_atomically(file_in(id::team_app_group_id), "").ok());
+    ASSERT_TRUE(files::replace_atomically(file_in(id::app_group_ids[0]), "").ok());
     ASSERT_TRUE(files::replace_atomically(file_in(id::app_group_id), "nope").ok());
     EXPECT_TRUE(store_reloads(kSnapshot));
 }
 
 TEST_F(WidgetStoreTest, OneUnavailableGroupStillSucceeds) {
-    groups->set_unavailable(id::team_app_group_id, true);
+    groups->set_unavailable(id::app_group_ids[0], true);
     EXPECT_TRUE(store_reloads(kSnapshot));
-    EXPECT_EQ(file_text(id::team_app_group_id), std::nullopt);
+    EXPECT_EQ(file_text(id::app_group_ids[0]), std::nullopt);
     EXPECT_EQ(file_text(id::app_group_id), kSnapshot);
     // The defaults are mirrored for both groups, also the one without a container.
-    EXPECT_EQ(defaults_text(id::team_app_group_id), kSnapshot);
+    EXPECT_EQ(defaults_text(id::app_group_ids[0]), kSnapshot);
     EXPECT_EQ(defaults_text(id::app_group_id), kSnapshot);
 }
 
 TEST_F(WidgetStoreTest, PartialWriteFailureIsSuccess) {
-    groups->set_unwritable(id::team_app_group_id, true);
+    groups->set_unwritable(id::app_group_ids[0], true);
     EXPECT_TRUE(store_reloads(kSnapshot));
     EXPECT_EQ(file_text(id::app_group_id), kSnapshot);
-    EXPECT_EQ(defaults_text(id::team_app_group_id), kSnapshot);
+    EXPECT_EQ(defaults_text(id::app_group_ids[0]), kSnapshot);
     // The unreadable first container is passed over by change detection.
     EXPECT_FALSE(store_reloads(kSameButGeneratedLater));
 }
 
 TEST_F(WidgetStoreTest, NoContainerAtAll) {
-    groups->set_unavailable(id::team_app_group_id, true);
+    groups->set_unavailable(id::app_group_ids[0], true);
     groups->set_unavailable(id::app_group_id, true);
     const auto before = reload_all_timelines_count();
     auto reply = store(kSnapshot);
@@ -229,7 +229,7 @@ TEST_F(WidgetStoreTest, NoContainerAtAll) {
 }
 
 TEST_F(WidgetStoreTest, NoContainerWrittenWritesNoDefaultsAndAsksNoReload) {
-    groups->set_unwritable(id::team_app_group_id, true);
+    groups->set_unwritable(id::app_group_ids[0], true);
     groups->set_unwritable(id::app_group_id, true);
     const auto before = reload_all_timelines_count();
     auto reply = store(kSnapshot);
@@ -238,17 +238,17 @@ TEST_F(WidgetStoreTest, NoContainerWrittenWritesNoDefaultsAndAsksNoReload) {
     // The last container's error is the one told.
     EXPECT_EQ(*reply.message, "write failed: cannot create directory /dev/null/" +
                                   std::string(id::app_group_id) + ": Not a directory");
-    EXPECT_EQ(defaults_text(id::team_app_group_id), std::nullopt);
+    EXPECT_EQ(defaults_text(id::app_group_ids[0]), std::nullopt);
     EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
     EXPECT_EQ(reload_all_timelines_count(), before);
 }
 
 TEST_F(WidgetStoreTest, DefaultsFailuresAreSkippedSilently) {
-    defaults->set_suite_writes_fail(id::team_app_group_id, true);
+    defaults->set_suite_writes_fail(id::app_group_ids[0], true);
     defaults->set_suite_unavailable(id::app_group_id, true);
     EXPECT_TRUE(store(kSnapshot).ok);
-    EXPECT_EQ(file_text(id::team_app_group_id), kSnapshot);
-    EXPECT_EQ(defaults_text(id::team_app_group_id), std::nullopt);
+    EXPECT_EQ(file_text(id::app_group_ids[0]), kSnapshot);
+    EXPECT_EQ(defaults_text(id::app_group_ids[0]), std::nullopt);
     defaults->set_suite_unavailable(id::app_group_id, false);
     EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
 }
@@ -261,9 +261,9 @@ TEST_F(WidgetStoreTest, ClearRemovesEverythingAlwaysReloadsAndKeepsTheLastReply)
     const auto before = reload_all_timelines_count();
     pb_widget_clear_snapshot();
     EXPECT_EQ(reload_all_timelines_count(), before + 1);
-    EXPECT_FALSE(std::filesystem::exists(file_in(id::team_app_group_id)));
+    EXPECT_FALSE(std::filesystem::exists(file_in(id::app_group_ids[0])));
     EXPECT_FALSE(std::filesystem::exists(file_in(id::app_group_id)));
-    EXPECT_EQ(defaults_text(id::team_app_group_id), std::nullopt);
+    EXPECT_EQ(defaults_text(id::app_group_ids[0]), std::nullopt);
     EXPECT_EQ(defaults_text(id::app_group_id), std::nullopt);
     EXPECT_EQ(defaults->suite(id::app_group_id)->string("other"), "kept");
     // The reply of the last store is still the module's and still readable.
@@ -317,10 +317,10 @@ TEST_F(WidgetStoreTest, ALinkedContainerIsNeverWrittenThrough) {
         fs::create_directories(link.parent_path());
         fs::create_directory_symlink(elsewhere / link.filename(), link);
     };
-    const fs::path team = file_in(id::team_app_group_id).parent_path();
+    const fs::path team = file_in(id::app_group_ids[0]).parent_path();
     const fs::path app = file_in(id::app_group_id).parent_path();
     link_to_elsewhere(team, std::string(kSnapshotFileName));
-    link_to_elsewhere(tmp.path() / "defaults", std::string(id::team_app_group_id) + ".json");
+    link_to_elsewhere(tmp.path() / "defaults", std::string(id::app_group_ids[0]) + ".json");
     // What a reader finds in every folder the links lead to.
     const auto untouched = [&] {
         std::vector<std::string> found;
@@ -361,12 +361,12 @@ TEST_F(WidgetStoreTest, AKilledStoreLeavesTheOldOrTheNewSnapshot) {
     std::vector<std::string> versions;
     for (const auto& text : sent) {
         ASSERT_TRUE(store(text).ok);
-        versions.push_back(file_text(id::team_app_group_id).value_or(""));
+        versions.push_back(file_text(id::app_group_ids[0]).value_or(""));
     }
     const auto outcome = pb::testing::kill_during_writes(
         40, [&](int i) { (void)pb_widget_store_snapshot(sent[static_cast<std::size_t>(i)].c_str()); },
         [&]() -> std::optional<std::string> {
-            for (std::string_view group : {id::team_app_group_id, id::app_group_id}) {
+            for (std::string_view group : {id::app_group_ids[0], id::app_group_id}) {
                 if (auto t = pb::testing::torn(file_text(group), versions)) return "file: " + *t;
                 if (auto t = pb::testing::torn(defaults_text(group), versions)) return "defaults: " + *t;
             }

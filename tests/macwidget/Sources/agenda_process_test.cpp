@@ -8,6 +8,7 @@
 
 #include "core/files.hpp"
 #include "core/json/writer.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Widget/PlumeboardAgendaModel.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
@@ -109,7 +110,7 @@ protected:
         storeThroughDesktop(home.root, snapshots);
     }
     void storeFile(const std::string& text) {
-        auto dir = home.group(app_identity::team_app_group_id);
+        auto dir = home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID);
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(files::replace_atomically(dir / "timetable-widget-v1.json", text).ok());
     }
@@ -145,7 +146,8 @@ TEST_F(AgendaProcessTest, TimelinesOfTheStoredAgenda) {
               R"({"date":1790125200.0,"content":"summary","redacted":false}],)"
               R"("reload":{"policy":"after","date":1790127000.0}})"
               "\n");
-    auto receipt = files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
+    auto receipt = files::read_file(home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) /
+                                    "widget-render-v1.json");
     ASSERT_TRUE(receipt.ok());
     EXPECT_EQ(*receipt,
               R"({"kind":"app.plumeboard.desktop.widget.agenda","at":1790125200000,"loaded":true})");
@@ -170,7 +172,8 @@ TEST_F(AgendaProcessTest, WithoutAnAgendaOrASnapshot) {
     auto out = widgets("timeline --kind agenda --now " + kTen);
     EXPECT_NE(out.find(R"("content":"needsApp")"), std::string::npos) << out;
     EXPECT_NE(out.find(R"("date":1790126100.0})"), std::string::npos) << out;
-    auto receipt = files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
+    auto receipt = files::read_file(home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) /
+                                    "widget-render-v1.json");
     ASSERT_TRUE(receipt.ok());
     EXPECT_NE(receipt->find(R"("loaded":true)"), std::string::npos);
 }

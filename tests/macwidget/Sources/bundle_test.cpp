@@ -86,7 +86,7 @@ TEST_F(BundleTest, FiveConfigurationsInBundleOrder) {
 }
 
 TEST_F(BundleTest, GalleryTextsFollowThePreferredLanguageNotTheSnapshot) {
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1, "en"));
+    storeFile(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID, snapshotText(1, 1, "en"));
     struct Case {
         foundation::DeviceLocale device;
         const char* name;
@@ -122,7 +122,7 @@ TEST_F(BundleTest, TimelineWithoutASnapshotAsksToOpenTheApp) {
     EXPECT_EQ(timeline->policy, widgetkit::TimelineReloadPolicy::after(kNoon + 900));
     const std::string expectedReceipt =
         R"({"kind":"app.plumeboard.desktop.widget.timetable","at":1789009200000,"loaded":false})";
-    EXPECT_EQ(receipt(app_identity::team_app_group_id), expectedReceipt);
+    EXPECT_EQ(receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID), expectedReceipt);
     EXPECT_EQ(receipt(app_identity::app_group_id), expectedReceipt);
 }
 
@@ -149,7 +149,7 @@ TEST_F(BundleTest, ReloadIsCappedByTheNextLocalMidnight) {
     // The dashboard needs its section to show a summary rather than ask for the app.
     std::string text = snapshotText(1, 1789000000000);
     text.insert(text.size() - 1, R"(,"dashboard":{})");
-    storeFile(app_identity::team_app_group_id, text);
+    storeFile(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID, text);
     auto timeline = configuration(1).provider().timeline({});
     ASSERT_EQ(timeline->entries.size(), 1u);
     EXPECT_EQ(timeline->entries[0].content, "summary");
@@ -159,19 +159,22 @@ TEST_F(BundleTest, ReloadIsCappedByTheNextLocalMidnight) {
 
 TEST_F(BundleTest, AnotherVersionLoadsButShowsNeedsApp) {
     home.install(kNoon, kEnglish);
-    storeFile(app_identity::team_app_group_id, snapshotText(2, 1789000000000, "ko"));
+    storeFile(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID,
+              snapshotText(2, 1789000000000, "ko"));
     auto timeline = configuration(2).provider().timeline({});
     ASSERT_TRUE(timeline.ok());
     EXPECT_EQ(timeline->entries.at(0).content, "needsApp");
     // The stored tag still decides the needs-app language.
     EXPECT_EQ(std::any_cast<liveactivity::CalendarWidgetEntry>(timeline->entries[0].value).content.locale(),
               TimetableLocale::ko);
-    EXPECT_NE(receipt(app_identity::team_app_group_id)->find(R"("loaded":true)"), std::string::npos);
+    EXPECT_NE(receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID)->find(R"("loaded":true)"),
+              std::string::npos);
 }
 
 TEST_F(BundleTest, PlaceholderAndGallerySnapshots) {
     home.install(kNoon, kFrench);
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000, "en"));
+    storeFile(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID,
+              snapshotText(1, 1789000000000, "en"));
     auto agenda = configuration(4);
     auto placeholder = agenda.provider().placeholder({WidgetFamily::system_medium, {364, 170}, false});
     EXPECT_TRUE(placeholder.redacted);
@@ -184,13 +187,13 @@ TEST_F(BundleTest, PlaceholderAndGallerySnapshots) {
     // The stored snapshot has no agenda section, so the agenda asks for the app.
     EXPECT_EQ(current->content, "needsApp");
     // Only the timeline request leaves a receipt.
-    EXPECT_FALSE(receipt(app_identity::team_app_group_id));
+    EXPECT_FALSE(receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID));
 }
 
 TEST_F(BundleTest, SnapshotReport) {
     home.install(kNoon, kEnglish);
     EXPECT_EQ(snapshotReport(kNoon), R"({"snapshot":null})");
-    storeFile(app_identity::team_app_group_id, snapshotText(1, 1789000000000));
+    storeFile(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID, snapshotText(1, 1789000000000));
     EXPECT_EQ(
         snapshotReport(kNoon),
         R"({"snapshot":{"source":"file:PB4DESK7Q2.group.app.plumeboard.desktop","version":1,)"

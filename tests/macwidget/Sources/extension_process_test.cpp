@@ -15,6 +15,7 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 
@@ -331,7 +332,8 @@ TEST(ExtensionProcess, CalendarTimelineOfAStoredMonth) {
         R"({"kind":"app.plumeboard.desktop.widget.calendar","family":"systemSmall","entries":[)"
         R"({"date":1790038800.0,"content":"summary","redacted":false}],"reload":{"policy":"after","date":1790040600.0}})"
         "\n");
-    auto receipt = files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
+    auto receipt = files::read_file(home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) /
+                                    "widget-render-v1.json");
     ASSERT_TRUE(receipt.ok());
     EXPECT_EQ(*receipt,
               R"({"kind":"app.plumeboard.desktop.widget.calendar","at":1790038800000,"loaded":true})");
@@ -425,8 +427,8 @@ TEST(ExtensionProcess, CalendarAsksForTheApp) {
                                                family + " --now 1790038800");
             EXPECT_NE(r.out.find(R"("content":"needsApp")"), std::string::npos) << family << r.out;
         }
-        auto receipt =
-            files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
+        auto receipt = files::read_file(
+            home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) / "widget-render-v1.json");
         ASSERT_TRUE(receipt.ok());
         EXPECT_NE(receipt->find(R"("loaded":true)"), std::string::npos);
     }
@@ -559,7 +561,8 @@ TEST_F(DashboardProcess, TimelineAndReceipt) {
         R"({"kind":"app.plumeboard.desktop.widget.dashboard","family":"systemSmall","entries":[)"
         R"({"date":1790038800.0,"content":"summary","redacted":false}],"reload":{"policy":"after","date":1790040600.0}})"
         "\n");
-    auto receipt = files::read_file(home.group(app_identity::team_app_group_id) / "widget-render-v1.json");
+    auto receipt = files::read_file(home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) /
+                                    "widget-render-v1.json");
     ASSERT_TRUE(receipt.ok());
     EXPECT_EQ(*receipt,
               R"({"kind":"app.plumeboard.desktop.widget.dashboard","at":1790038800000,"loaded":true})");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 #include "support/special_files.hpp"
@@ -20,7 +21,7 @@ using testing::TempHome;
 constexpr const char* kNoon = "1789009200";  // 2026-09-10 12:00 in Seoul
 
 TEST(SpecialFilesProcess, TheTimelineEndsAsWithoutTheFile) {
-    const std::string team = std::string(app_identity::team_app_group_id);
+    const std::string team = std::string(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID);
     const std::string plain = std::string(app_identity::app_group_id);
     const std::vector<std::string> places = {
         "groups/" + team + "/timetable-widget-v1.json",

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "platform/foundation/app_groups.hpp"
 #include "platform/foundation/app_identity.hpp"
 #include "platform/foundation/calendar.hpp"
@@ -26,8 +27,9 @@ public:
     TempHome() : root(m_dir.path()) {
         auto layout = foundation::StorageLayout::under(root);
         containers = std::make_shared<foundation::DiskAppGroupContainers>(
-            layout.groups_dir(), std::vector<std::string>{std::string(app_identity::team_app_group_id),
-                                                          std::string(app_identity::app_group_id)});
+            layout.groups_dir(),
+            std::vector<std::string>{std::string(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID),
+                                     std::string(app_identity::app_group_id)});
         defaults = std::make_shared<foundation::DiskUserDefaults>(
             layout.defaults_dir(), std::string(app_identity::bundle_identifier));
     }

@@ -6,6 +6,7 @@
 
 #include "core/files.hpp"
 #include "core/json/document.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Widget/TimetableModel.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
@@ -166,7 +167,7 @@ TEST_F(TimetableProcess, SampleDayTimelineAndReceipt) {
                                                  "day", "1789005000"));
     const std::string expected =
         R"({"kind":"app.plumeboard.desktop.widget.timetable","at":1789003200000,"loaded":true})";
-    EXPECT_EQ(receipt(app_identity::team_app_group_id), expected);
+    EXPECT_EQ(receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID), expected);
     EXPECT_EQ(receipt(app_identity::app_group_id), expected);
     // 23:50: nothing left before midnight, which is the reload.
     EXPECT_EQ(timeline("1789051800"), timelineJSON({"1789051800"}, "day", "1789052400"));

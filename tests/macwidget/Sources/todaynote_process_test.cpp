@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "macwidget/Sources/widget_process.hpp"
 
@@ -110,7 +111,7 @@ TEST_F(TodayNoteProcess, SampleNoteTimelineAndReceipt) {
                               "\n");
     const std::string expected =
         R"({"kind":"app.plumeboard.desktop.widget.todaynote","at":1790038800000,"loaded":true})";
-    EXPECT_EQ(receipt(app_identity::team_app_group_id), expected);
+    EXPECT_EQ(receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID), expected);
     EXPECT_EQ(receipt(app_identity::app_group_id), expected);
     EXPECT_TRUE(has(timeline(kQuarterToMidnight), R"("reload":{"policy":"after","date":1790089200.0})"));
 }
@@ -247,18 +248,20 @@ TEST_F(TodayNoteProcess, WithoutAUsableSnapshot) {
         EXPECT_TRUE(has(dump, textAttr(c.text))) << c.locale;
         EXPECT_TRUE(has(dump, R"("url":"plumeboard://calendar?view=calendar")")) << c.locale;
     }
-    EXPECT_TRUE(has(*receipt(app_identity::team_app_group_id), R"("loaded":false)"));
+    EXPECT_TRUE(
+        has(*receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID), R"("loaded":false)"));
 
     // Another version, written straight into the container: its own tag
     // decides the language, and it counts as loaded.
-    auto file = home.group(app_identity::team_app_group_id) / "timetable-widget-v1.json";
+    auto file =
+        home.group(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID) / "timetable-widget-v1.json";
     std::filesystem::create_directories(file.parent_path());
     std::string v2 = sampleSnapshot(true);
     v2.replace(v2.find(R"("version":1)"), 11, R"("version":2)");
     ASSERT_TRUE(files::replace_atomically(file, v2).ok());
     EXPECT_TRUE(has(render("small", "light", "1790039000", " --locale ko"),
                     textAttr("Open the app to load today's note")));
-    EXPECT_TRUE(has(*receipt(app_identity::team_app_group_id), R"("loaded":true)"));
+    EXPECT_TRUE(has(*receipt(liveactivity::PlumeboardWidgetSnapshot::macTeamAppGroupID), R"("loaded":true)"));
 }
 
 TEST_F(TodayNoteProcess, GalleryNameAndOfferedFamilies) {

@@ -17,7 +17,7 @@ protected:
     testing::TempDir tmp;
     StorageLayout layout = StorageLayout::under(tmp.path());
     DiskAppGroupContainers groups{layout.groups_dir(),
-                                  {std::string(id::team_app_group_id), std::string(id::app_group_id)}};
+                                  {std::string(id::app_group_ids[0]), std::string(id::app_group_id)}};
 };
 
 TEST(AppIdentity, GroupsInLookupOrderAndKinds) {
@@ -54,11 +54,11 @@ TEST_F(AppGroupsTest, ADirectoryThatCannotBeMadeGivesNothing) {
 }
 
 TEST_F(AppGroupsTest, UnavailableGroupGivesNothingUntilRestored) {
-    groups.set_unavailable(id::team_app_group_id, true);
-    EXPECT_FALSE(groups.container(id::team_app_group_id).has_value());
+    groups.set_unavailable(id::app_group_ids[0], true);
+    EXPECT_FALSE(groups.container(id::app_group_ids[0]).has_value());
     EXPECT_TRUE(groups.container(id::app_group_id).has_value());
-    groups.set_unavailable(id::team_app_group_id, false);
-    EXPECT_TRUE(groups.container(id::team_app_group_id).has_value());
+    groups.set_unavailable(id::app_group_ids[0], false);
+    EXPECT_TRUE(groups.container(id::app_group_ids[0]).has_value());
 }
 
 TEST_F(AppGroupsTest, UnwritableGroupGivesAPathWhereEveryWriteFails) {

@@ -435,7 +435,7 @@ class WithRealStore : public ::testing::Test {
 protected:
     void SetUp() override {
         foundation::install_app_group_containers(std::make_shared<foundation::DiskAppGroupContainers>(
-            tmp.path() / "groups", std::vector<std::string>{std::string(app_identity::team_app_group_id),
+            tmp.path() / "groups", std::vector<std::string>{std::string(app_identity::app_group_ids[0]),
                                                             std::string(app_identity::app_group_id)}));
         foundation::install_user_defaults(std::make_shared<foundation::DiskUserDefaults>(
             tmp.path() / "defaults", std::string(app_identity::bundle_identifier)));

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 

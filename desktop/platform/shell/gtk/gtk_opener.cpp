@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "platform/shell/url.hpp"
+#include "platform/shell/url/url.hpp"
 
 namespace pb::shell::gtk {
 

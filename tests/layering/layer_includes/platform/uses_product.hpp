@@ -1,0 +1,3 @@
+#pragma once
+#include "core/result.hpp"
+#include "macnative/overlay/pb_mac_notch.h"
