@@ -10,7 +10,6 @@ program's threads used meanwhile. Prints one line:
   cpu_ms <milliseconds>
 or `error <text>` when it cannot be measured."""
 
-import glob
 import os
 import select
 import signal
@@ -19,20 +18,11 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache folder beside the sources
+from process_figures import cpu_ns
+
 MOVES = 1000
 TAB = "Plumeboard 오늘 진행"
-
-
-def cpu_ns(pid):
-    """The run time of every thread of the process, in nanoseconds."""
-    total = 0
-    for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
-        try:
-            with open(path) as f:
-                total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    return total
 
 
 def tab_mapped():
