@@ -6,11 +6,10 @@ three tasks, brings the tab out at the left edge once (so the overlay is
 known to have something to show) and lets it retract, then moves the
 pointer 1000 times by one pixel with relative XTest motion over the bare
 desktop (the screen's bottom-right corner), about 4 ms apart as a mouse does, and reads the CPU time the
-program's threads used meanwhile (threads that end meanwhile included). Prints one line:
+program's threads used meanwhile. Prints one line:
   cpu_ms <milliseconds>
 or `error <text>` when it cannot be measured."""
 
-import glob
 import os
 import select
 import signal
@@ -19,37 +18,11 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache folder beside the sources
+from process_figures import cpu_ns
+
 MOVES = 1000
 TAB = "Plumeboard 오늘 진행"
-
-
-def threads_ns(pid):
-    """The run time of each living thread of the process, in nanoseconds."""
-    times = {}
-    for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
-        try:
-            with open(path) as f:
-                times[path.split("/")[4]] = int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    return times
-
-
-def process_ns(pid):
-    """The user and system time of the whole process, threads that ended
-    included, to the clock tick."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) * 1e9 / os.sysconf("SC_CLK_TCK")
-
-
-def cpu_ns_between(pid, before, after):
-    """What the threads ran between two readings of (threads, process): per
-    thread to the nanosecond for those living at both (a thread that starts
-    counts whole, one that ends nothing), or the process's own count to the
-    tick when that is more (threads of a pool end now and then)."""
-    threads = sum(after[0][t] - before[0].get(t, 0) for t in after[0])
-    return max(threads, after[1] - before[1])
 
 
 def tab_mapped():
@@ -122,12 +95,11 @@ def main():
             moves = []
             for i in range(MOVES):
                 moves += ["mousemove_relative", "--", "1" if i % 2 == 0 else "-1", "0", "sleep", "0.004"]
-            before = (threads_ns(app.pid), process_ns(app.pid))
+            before = cpu_ns(app.pid)
             subprocess.run(["xdotool"] + moves, check=False)
             # The last frame's motion is handled a frame after the last move.
             time.sleep(0.1)
-            after = (threads_ns(app.pid), process_ns(app.pid))
-            print("cpu_ms %.2f" % (cpu_ns_between(app.pid, before, after) / 1e6))
+            print("cpu_ms %.2f" % ((cpu_ns(app.pid) - before) / 1e6))
         finally:
             if app is not None:
                 app.send_signal(signal.SIGTERM)

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache folder beside the sources
+from process_figures import cpu_ns, peak_mib
+
 IDLE_SECONDS = 10
 
 
@@ -30,21 +33,6 @@ def snapshot(now):
     return ('{"version":1,"generatedAtMs":%d,"timezone":"Asia/Seoul","dayKey":"%s","dateLabel":"Today","locale":"en",'
             '"counts":{"total":3,"completed":0,"inProgress":0,"scheduledMinutes":240},"blocks":[%s],"unscheduled":[],'
             '"deepLink":"plumeboard://calendar?view=timegrid&day=%s"}' % (int(now * 1000), day, blocks, day))
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # utime and stime are the 14th and 15th fields; the split starts at the 3rd.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def peak_mib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    return None
 
 
 def main():
@@ -78,9 +66,9 @@ def main():
             # Let the first paints and the portal's answer settle.
             time.sleep(1)
             print("peak_mib %.2f" % peak_mib(host.pid))
-            before = cpu_seconds(host.pid)
+            before = cpu_ns(host.pid)
             time.sleep(IDLE_SECONDS)
-            print("idle_cpu_s %.2f" % (cpu_seconds(host.pid) - before))
+            print("idle_cpu_s %.2f" % ((cpu_ns(host.pid) - before) / 1e9))
         finally:
             host.send_signal(signal.SIGTERM)
             host.wait(timeout=30)

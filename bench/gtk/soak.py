@@ -158,6 +158,7 @@ def main():
             mib(max(k for _, k in samples) if samples else None)))
         for marks in range(1, int(ran // 300) + 1):
             print("soak:   %3d min %s" % (marks * 5, mib(median_near(samples, marks * 300.0))))
+        spread = []
         if middle is not None and ran >= duration - 1:
             minutes_after = [median_near(samples, t) for t in range(int(half) + 60, int(ran) + 1, 60)]
             spread = [(m - middle) / 1024.0 for m in minutes_after if m is not None]
@@ -173,8 +174,12 @@ def main():
             print("%s: ours n/a MiB growth over the second half, limit %.2f MiB, ratio n/a (budget <= 1.0)" % (
                 name, LIMIT_MIB))
         else:
-            print("%s: ours %.2f MiB growth over the second half, limit %.2f MiB, ratio %.2f (budget <= 1.0)" % (
-                name, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB))
+            # The spread: how far each minute of the second half lies from its
+            # middle, the growth the line would show had the run ended then.
+            print("%s: ours %.2f MiB growth over the second half, limit %.2f MiB, ratio %.2f (budget <= 1.0)%s" % (
+                name, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB,
+                ", spread %.2f to %.2f MiB over %d minutes" % (min(spread), max(spread), len(spread))
+                if spread else ""))
         reports = [l for l in err.splitlines() if any(m in l for m in REPORT_MARKS)]
         print("soak: sanitizer reports: %s" % ("none" if not reports else "; ".join(reports[:5])))
         if reports or end is not None:

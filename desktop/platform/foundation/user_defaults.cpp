@@ -61,6 +61,10 @@ struct SuiteFile {
     // The value last set, already checked as UTF-8, and its JSON literal:
     // the same large value is set again and again. Guarded by mutex.
     std::optional<std::pair<std::string, std::string>> last_literal;
+    // The text of the last write, whose room the next one reuses: a large
+    // buffer made and freed on every write makes the allocator give memory
+    // back to the system and take it again each time. Guarded by mutex.
+    std::string encoded;
 };
 
 std::shared_ptr<SuiteFile> suite_file_for(const std::filesystem::path& file) {
@@ -106,12 +110,33 @@ Result<Members> read_members_cached(SuiteFile& suite, const std::filesystem::pat
     return read;
 }
 
-std::string encode_members(const std::map<std::string, std::string>& members) {
-    json::Writer writer;
-    writer.begin_object();
-    for (const auto& [key, value] : members) writer.key(key).raw(value);
-    writer.end_object();
-    return std::move(writer).take();
+// read_members_cached for a change: the members leave the cache, which the
+// write that follows fills again.
+Result<Members> take_members_cached(SuiteFile& suite, const std::filesystem::path& file) {
+    auto stamp = stamp_of(file);
+    if (stamp.ok() && *stamp && suite.cached && suite.cached->first == **stamp) {
+        Members members = std::move(suite.cached->second);
+        suite.cached.reset();
+        return members;
+    }
+    suite.cached.reset();
+    return read_members(file);
+}
+
+// The members as one JSON object, into `out` (its room kept).
+void encode_members(const Members& members, std::string& out) {
+    std::size_t size = 2;
+    for (const auto& [key, value] : members) size += key.size() + value.size() + 4;
+    out.clear();
+    out.reserve(size);
+    out += '{';
+    for (const auto& [key, value] : members) {
+        if (out.size() > 1) out += ',';
+        json::append_string_literal(out, key);
+        out += ':';
+        out += value;
+    }
+    out += '}';
 }
 
 class DiskSuite final : public UserDefaultsSuite {
@@ -163,17 +188,16 @@ private:
     Status update(Change&& change) {
         if (writes_fail()) return Err{"user defaults write failed: " + m_name + ": injected failure"};
         std::lock_guard lock(m_suite->mutex);
-        auto read = read_members_cached(*m_suite, m_file);
+        auto read = take_members_cached(*m_suite, m_file);
         if (!read.ok()) return Err{"user defaults write failed: " + m_name + ": " + read.error()};
         auto members = std::move(read).value();
         change(members);
         if (auto made = files::create_directories(m_file.parent_path()); !made.ok()) {
             return Err{"user defaults write failed: " + m_name + ": " + made.error()};
         }
-        m_suite->cached.reset();
+        encode_members(members, m_suite->encoded);
         // A defaults folder that is a link is not written: it may lead anywhere.
-        if (auto written =
-                files::replace_atomically(m_file, encode_members(members), {.folder_not_a_link = true});
+        if (auto written = files::replace_atomically(m_file, m_suite->encoded, {.folder_not_a_link = true});
             !written.ok()) {
             return Err{"user defaults write failed: " + m_name + ": " + written.error()};
         }

@@ -49,6 +49,42 @@ std::optional<std::string_view> string_member(const json::Keyed& object, std::st
     return value ? json::get<std::string_view>(*value) : std::nullopt;
 }
 
+// The last snapshot text that passed the checks, with the text it stores:
+// the page sends the same snapshot again and again, and the stored text
+// follows from the bytes alone.
+struct CheckedSnapshot {
+    std::mutex mutex;
+    std::string json;    // guarded by mutex
+    std::string stored;  // guarded by mutex; empty until a text passed
+};
+
+CheckedSnapshot& last_checked() {
+    static auto* checked = new CheckedSnapshot;  // never destroyed, as the lock
+    return *checked;
+}
+
+Result<std::string> stored_snapshot_text_of(std::string_view snapshot_json) {
+    CheckedSnapshot& last = last_checked();
+    {
+        std::lock_guard lock(last.mutex);
+        if (!last.stored.empty() && last.json == snapshot_json) return last.stored;
+    }
+    PB_TRY_ASSIGN(auto doc, json::Document::parse(snapshot_json));
+    PB_TRY_ASSIGN(std::string text, stored_snapshot_text(doc.root()));
+    std::lock_guard lock(last.mutex);
+    last.json.assign(snapshot_json);
+    last.stored = text;
+    return text;
+}
+
+Result<WidgetStoreAnswer> store_text(const std::string& text) {
+    Status stored = ok_status();
+    auto outcome = store_queue().run([&] { stored = store_widget_snapshot_blocking(text); });
+    if (!outcome.ok()) return Err{"widget store task failed: " + outcome.error()};
+    if (!stored.ok()) return Err{stored.error()};
+    return WidgetStoreAnswer{text.size()};
+}
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -134,17 +170,12 @@ Result<std::string> stored_snapshot_text(const json::Element& snapshot) {
 
 Result<WidgetStoreAnswer> widget_set_snapshot(const json::Element& snapshot) {
     PB_TRY_ASSIGN(std::string text, stored_snapshot_text(snapshot));
-    const std::size_t bytes = text.size();
-    Status stored = ok_status();
-    auto outcome = store_queue().run([&] { stored = store_widget_snapshot_blocking(text); });
-    if (!outcome.ok()) return Err{"widget store task failed: " + outcome.error()};
-    if (!stored.ok()) return Err{stored.error()};
-    return WidgetStoreAnswer{bytes};
+    return store_text(text);
 }
 
 Result<WidgetStoreAnswer> widget_set_snapshot(std::string_view snapshot_json) {
-    PB_TRY_ASSIGN(auto doc, json::Document::parse(snapshot_json));
-    return widget_set_snapshot(doc.root());
+    PB_TRY_ASSIGN(std::string text, stored_snapshot_text_of(snapshot_json));
+    return store_text(text);
 }
 
 Status widget_clear_snapshot() {

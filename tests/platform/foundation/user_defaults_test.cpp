@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/files_fault.hpp"
 #include "core/json/document.hpp"
 #include "support/kill_during_write.hpp"
 #include "support/special_files.hpp"
@@ -176,6 +178,22 @@ TEST_F(UserDefaultsTest, InjectedFailures) {
     EXPECT_NE(defaults.suite("group.b"), nullptr);
     defaults.set_suite_unavailable("group.a", false);
     EXPECT_EQ(defaults.suite("group.a")->string("k"), "after");
+}
+
+// A write that fails once the members are known leaves what the file holds
+// to be read and changed next, not the change that was not written.
+TEST_F(UserDefaultsTest, AFailedWriteLeavesTheWrittenMembers) {
+    auto suite = defaults.suite("group.a");
+    ASSERT_TRUE(suite->set_string("k", "before").ok());
+    ASSERT_EQ(suite->string("k"), "before");
+    {
+        const files::fault::RefuseCreation refused(tmp.path() / "defaults", EACCES);
+        EXPECT_FALSE(suite->set_string("k", "after").ok());
+        EXPECT_FALSE(suite->remove("k").ok());
+    }
+    EXPECT_EQ(suite->string("k"), "before");
+    ASSERT_TRUE(suite->set_string("j", "next").ok());
+    EXPECT_EQ(file_text("group.a"), "{\"j\":\"next\",\"k\":\"before\"}");
 }
 
 TEST_F(UserDefaultsTest, AWriteThatCannotReplaceTheFileReportsFailure) {

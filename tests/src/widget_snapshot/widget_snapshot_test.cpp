@@ -260,6 +260,40 @@ TEST_F(WithFakeStore, StoredTextIsCompactWithKeysSortedAtEveryLevel) {
     EXPECT_EQ(to_json(*answer), "{\"ok\":true,\"bytes\":" + std::to_string(expected.size()) + "}");
 }
 
+// The text overload checks each text it is given: one sent again is stored
+// again, one of the same length that differs or is refused is not taken for
+// the one before it.
+TEST_F(WithFakeStore, EachTextIsCheckedAndStoredAsItsOwnSortedText) {
+    const std::string a = R"({"version":1,"dayKey":"2026-09-10","deepLink":"plumeboard://a","blocks":[]})";
+    const std::string b = R"({"version":1,"dayKey":"2026-09-11","deepLink":"plumeboard://a","blocks":[]})";
+    const std::string refused =
+        R"({"version":2,"dayKey":"2026-09-10","deepLink":"plumeboard://a","blocks":[]})";
+    const std::string sorted_a =
+        R"({"blocks":[],"dayKey":"2026-09-10","deepLink":"plumeboard://a","version":1})";
+    const std::string sorted_b =
+        R"({"blocks":[],"dayKey":"2026-09-11","deepLink":"plumeboard://a","version":1})";
+    const struct {
+        const std::string& sent;
+        const char* error;  // null: stored
+    } steps[] = {
+        {a, nullptr}, {a, nullptr}, {b, nullptr}, {a, nullptr}, {refused, "unsupported snapshot version"},
+        {a, nullptr}};
+    std::vector<std::string> expected;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sent);
+        auto answer = widget_set_snapshot(std::string_view(step.sent));
+        if (step.error) {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error(), step.error);
+            continue;
+        }
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        expected.push_back(&step.sent == &b ? sorted_b : sorted_a);
+        EXPECT_EQ(answer->bytes, expected.back().size());
+    }
+    EXPECT_EQ(fake().received, expected);
+}
+
 // Numbers beyond the reader's ranges pass the host: an integer beyond 64 bits
 // is stored as its double, one beyond the double range as 1e400, so the widget
 // reads each as the mismatch it was.

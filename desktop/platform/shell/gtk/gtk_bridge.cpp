@@ -20,6 +20,7 @@ const std::string& page_api_script() {
   var CustomEventOf = window.CustomEvent;
   var MessageChannelOf = window.MessageChannel;
   var dispatch = EventTarget.prototype.dispatchEvent;
+  var parseJson = JSON.parse;
   function settleCall(id, ok, value) {
     var p = pending.get(id);
     if (!p) return;
@@ -27,11 +28,18 @@ const std::string& page_api_script() {
     if (ok) p.resolve(value); else p.reject(value);
   }
   // The top frame's calls and their answers pass as events on the window,
-  // which the bridge's world sees while they are dispatched.
+  // which the bridge's world sees while they are dispatched. An answer is
+  // the call's id and the reply's JSON text on the line after it: a text
+  // passes between the worlds as it is, where an object would be copied.
   if (isTop) {
     window.addEventListener("pb-reply", function (e) {
       var m = e.detail;
-      if (m && typeof m === "object") settleCall(m.id, m.ok, m.value);
+      if (typeof m !== "string") return;
+      var cut = m.indexOf("\n");
+      if (cut < 0) return;
+      var r = parseJson(m.slice(cut + 1));
+      if ("ok" in r) settleCall(Number(m.slice(0, cut)), true, r.ok);
+      else settleCall(Number(m.slice(0, cut)), false, r.err);
     });
   }
   function deliver(m) {
@@ -172,23 +180,26 @@ const std::string& bridge_script() {
   // One call: the caller's address is added here, never taken from the
   // caller; a sub-frame's call also carries this frame's URL, since it is
   // judged with the page it lives in. `route` is where a granted listen's
-  // events go (undefined: nowhere).
+  // events go (undefined: nowhere). `answer` takes the reply's JSON text,
+  // {"ok": value} or {"err": text}; only a listen's is read here.
   function call(m, top, url, route, answer) {
     var msg = { cmd: String(m.cmd), top: top, url: url };
     if (!top) msg.topUrl = String(window.location.href);
     var bytes = bytesOf(m.args);
     if (bytes) msg.bytes = bytes; else msg.args = m.args === undefined ? {} : m.args;
     handler.postMessage(msg).then(function (text) {
-      var r = JSON.parse(text);
-      if (!("ok" in r)) return answer(false, r.err);
-      if (msg.cmd === "event.listen" && route !== undefined) {
-        routes.set(routeKey(eventOf(m.args), r.ok), route);
-      } else if (msg.cmd === "event.unlisten" && m.args && Number.isInteger(m.args.eventId)) {
-        routes.delete(routeKey(eventOf(m.args), m.args.eventId));
+      if (msg.cmd === "event.listen" || msg.cmd === "event.unlisten") {
+        var r = JSON.parse(text);
+        if (!("ok" in r)) return answer(text);
+        if (msg.cmd === "event.listen" && route !== undefined) {
+          routes.set(routeKey(eventOf(m.args), r.ok), route);
+        } else if (msg.cmd === "event.unlisten" && m.args && Number.isInteger(m.args.eventId)) {
+          routes.delete(routeKey(eventOf(m.args), m.args.eventId));
+        }
       }
-      answer(true, r.ok);
+      answer(text);
     }, function (err) {
-      answer(false, String(err && err.message ? err.message : err));
+      answer(JSON.stringify({ err: String(err && err.message ? err.message : err) }));
     });
   }
   // The top frame's calls: events on this window come from scripts of the
@@ -200,8 +211,9 @@ const std::string& bridge_script() {
     var m = e.detail;
     if (!m || typeof m !== "object" || m.__pb !== "invoke") return;
     e.preventDefault();
-    call(m, true, String(window.location.href), null, function (ok, value) {
-      window.dispatchEvent(new CustomEvent("pb-reply", { detail: { id: m.id, ok: ok, value: value } }));
+    var id = String(m.id);
+    call(m, true, String(window.location.href), null, function (text) {
+      window.dispatchEvent(new CustomEvent("pb-reply", { detail: id + "\n" + text }));
     });
   });
   // Calls as messages: the top frame's that could not go as an event, and
@@ -216,8 +228,10 @@ const std::string& bridge_script() {
     var top = source === window;
     var port = !top && e.ports && e.ports.length > 0 ? e.ports[0] : undefined;
     var origin = String(e.origin);
-    call(m, top, top ? String(window.location.href) : origin, top ? null : port, function (ok, value) {
-      var reply = { __pb: "reply", id: m.id, ok: ok, value: value };
+    call(m, top, top ? String(window.location.href) : origin, top ? null : port, function (text) {
+      var r = JSON.parse(text);
+      var reply = "ok" in r ? { __pb: "reply", id: m.id, ok: true, value: r.ok }
+                            : { __pb: "reply", id: m.id, ok: false, value: r.err };
       if (top) source.postMessage(reply, "*");
       else if (port) port.postMessage(reply);
       else if (origin !== "null") source.postMessage(reply, origin);
