@@ -8,6 +8,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace pb::appkit::gtk {
@@ -38,15 +40,25 @@ struct GtkScreens::Impl {
     // that callers see the same objects.
     mutable std::vector<ScreenFacts> facts;
     mutable std::vector<ScreenRef> screens;
+    // The monitors as last read, until a change is reported: GDK reads the
+    // work area from the X server on every call.
+    mutable std::optional<std::vector<MonitorFacts>> monitors;
 #ifdef GDK_WINDOWING_X11
     Atom net_workarea = 0;
-    Atom gtk_workareas = 0;
+    Atom net_current_desktop = 0;
+
+    // The work areas and the current desktop, whose work area GDK reports.
+    bool is_workarea_property(Atom atom) const {
+        if (atom == net_workarea || atom == net_current_desktop) return true;
+        // GDK keeps the names it looked up: no round trip after the first.
+        const char* name = gdk_x11_get_xatom_name_for_display(display, atom);
+        return name != nullptr && std::string_view(name).starts_with("_GTK_WORKAREAS_D");
+    }
 
     static GdkFilterReturn workarea_filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         const auto* e = static_cast<XEvent*>(xevent);
-        if (e->type == PropertyNotify &&
-            (e->xproperty.atom == self->net_workarea || e->xproperty.atom == self->gtk_workareas))
+        if (e->type == PropertyNotify && self->is_workarea_property(e->xproperty.atom))
             self->owner->changed();
         return GDK_FILTER_CONTINUE;
     }
@@ -100,7 +112,7 @@ GtkScreens::GtkScreens() : m_impl(std::make_unique<Impl>()) {
     if (GDK_IS_X11_DISPLAY(m_impl->display)) {
         Display* x = GDK_DISPLAY_XDISPLAY(m_impl->display);
         m_impl->net_workarea = XInternAtom(x, "_NET_WORKAREA", False);
-        m_impl->gtk_workareas = XInternAtom(x, "_GTK_WORKAREAS_D0", False);
+        m_impl->net_current_desktop = XInternAtom(x, "_NET_CURRENT_DESKTOP", False);
         GdkWindow* root = gdk_get_default_root_window();
         gdk_window_set_events(
             root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
@@ -124,6 +136,7 @@ GtkScreens::~GtkScreens() {
 }
 
 std::vector<MonitorFacts> GtkScreens::monitors() const {
+    if (m_impl->monitors) return *m_impl->monitors;
     std::vector<MonitorFacts> out;
     GdkDisplay* d = m_impl->display;
     if (d == nullptr) return out;
@@ -146,6 +159,7 @@ std::vector<MonitorFacts> GtkScreens::monitors() const {
         f.primary = gdk_monitor_is_primary(m) != FALSE;
         out.push_back(std::move(f));
     }
+    m_impl->monitors = out;
     return out;
 }
 
@@ -210,6 +224,7 @@ void GtkScreens::remove_screen_parameters_observer(ObserverId id) {
 }
 
 void GtkScreens::changed() {
+    m_impl->monitors.reset();
     if (m_impl->idle != 0) return;
     m_impl->idle = g_idle_add(
         +[](gpointer data) -> gboolean {

@@ -1,8 +1,8 @@
 #pragma once
 // The window system's screens on GTK: GDK's monitors mapped by
-// monitor_screens.hpp, read afresh when asked, with the screen-parameters
-// observers called after monitors are added, removed or changed and after the
-// desktop's work area changes.
+// monitor_screens.hpp, read once and again after a change, with the
+// screen-parameters observers called after monitors are added, removed or
+// changed and after the desktop's work area (or the current desktop) changes.
 
 #include <map>
 #include <memory>
@@ -21,7 +21,7 @@ public:
     GtkScreens(const GtkScreens&) = delete;
     GtkScreens& operator=(const GtkScreens&) = delete;
 
-    // The monitors as GDK reports them now.
+    // The monitors as GDK reports them, kept until a change is reported.
     std::vector<MonitorFacts> monitors() const;
 
     std::vector<ScreenRef> screens() const override;
