@@ -17,6 +17,8 @@
 
 #include "core/boundary.hpp"
 #include "platform/shell/gtk/gtk_page_keys.hpp"
+#include "platform/ui/gtk/desk_level.hpp"
+#include "platform/ui/gtk/gdk_monitors.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::shell::gtk {
@@ -112,19 +114,10 @@ private:
     WebKitScriptMessageReply* m_reply;
 };
 
-// A window kept below every other one: out of the taskbar and pager, and
-// lowered whenever it is mapped, so it stays below also where no window
-// manager honours the keep-below hint.
+// A window kept below every other one, also where no window manager honours
+// the keep-below hint.
 void keep_at_desktop_level(GtkWidget* window) {
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
-    if (g_object_get_data(G_OBJECT(window), "pb-desktop-level")) return;
-    g_object_set_data(G_OBJECT(window), "pb-desktop-level", GINT_TO_POINTER(1));
-    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
-                         if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_lower(gdk);
-                         return FALSE;
-                     }),
-                     nullptr);
+    ui::gtk::keep_at_desk_level(GTK_WINDOW(window), ui::gtk::DeskLevel::below, ui::gtk::Workspaces::current);
 }
 
 // Whether the webview's own drawing holds a frame of its page: WebKit draws
@@ -552,9 +545,7 @@ Status GtkWebviewWindow::center_impl() {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
-        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor && gdk_display_get_n_monitors(display) > 0)
-            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor) monitor = ui::gtk::primary_monitor(display);
         if (!monitor) return {};
         GdkRectangle area{};
         gdk_monitor_get_geometry(monitor, &area);
@@ -679,8 +670,7 @@ Result<std::optional<Monitor>> GtkWebviewWindow::current_monitor_impl() const {
 Result<std::optional<Monitor>> GtkWebviewWindow::primary_monitor_impl() const {
     return query<std::optional<Monitor>>([](Widgets& w) -> Result<std::optional<Monitor>> {
         GdkDisplay* display = gtk_widget_get_display(w.window);
-        GdkMonitor* m = gdk_display_get_primary_monitor(display);
-        if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+        GdkMonitor* m = ui::gtk::primary_monitor(display);
         if (!m) return std::optional<Monitor>{};
         return std::optional<Monitor>{monitor_of(m)};
     });
