@@ -474,6 +474,35 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
     EXPECT_EQ(run(std::move(steps)), 0);
 }
 
+// A drag that ends on the screen's top row, moved there as a mouse moves
+// (relative motion, pushed past the top so the server holds it on row 0),
+// drops the anchor: the tab rests at the top of the work area instead of
+// jumping back to where it was.
+TEST_F(OverlayGtk, ADragEndingOnTheTopRowDropsTheAnchorAtTheTopOfTheWorkArea) {
+    std::vector<Step> steps = tab_out();
+    steps.push_back(act([] {
+        testing::x11::move_to(10, 450);
+        button(1, true);
+    }));
+    for (int y = 400; y >= 0; y -= 50) {
+        steps.push_back(pause(0.03));
+        steps.push_back(act([y] { testing::x11::move_to(10, y); }));
+    }
+    steps.push_back(act([] { testing::x11::move_by(0, -40); }));
+    steps.push_back(until("the pointer on the top row", [] { return testing::x11::pointer().y == 0; }));
+    steps.push_back(pause(0.05));
+    steps.push_back(act([] { button(1, false); }));
+    steps.push_back(
+        until_events("the anchor drop", [](const std::string& e) { return count_in(e, "anchor {") == 1; }));
+    steps.push_back(until("the tab at the top", [] {
+        GdkRectangle work;
+        gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &work);
+        const XWin tab = x_read(overlay_window(0));
+        return tab.mapped && tab.y == work.y;
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
 // With GTK's animations off no confetti window is made; the completion
 // still reaches the page.
 TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {

@@ -340,16 +340,28 @@ void PlumeboardBlobController::senseEdges() {
     // With a snapshot the pointer is watched at the left edge of every screen
     // the appearance can place the tab on; without one (cleared), nowhere.
     if (!m_blobPanel) return;
+    // Beside them, the areas where the pointer counts as near a placement
+    // (the touch column and the resting tab's surroundings), a point wider.
     std::vector<appkit::Rect> edges;
+    std::vector<appkit::Rect> areas;
     if (m_snapshot) {
         for (const auto& screen : currentScreens()) {
-            if (!m_machine.appearance().fixedPlacement(screen)) continue;
+            const auto placement = m_machine.appearance().fixedPlacement(screen);
+            if (!placement) continue;
             const appkit::Rect& f = screen.frame();
             edges.push_back({f.x, f.y, 1, f.height});
+            areas.push_back({f.x, f.y, PBBlobEdgeSense::touchDistance + 1, f.height});
+            const double reach = PBBlobEdgeSense::anchorTouchDistance + 1;
+            const appkit::Rect near = PBBlobGeometry::restingFrame(*placement).grown(reach, reach);
+            const double x0 = std::max(near.min_x(), f.min_x()), x1 = std::min(near.max_x(), f.max_x());
+            const double y0 = std::max(near.min_y(), f.min_y()), y1 = std::min(near.max_y(), f.max_y());
+            if (x1 > x0 && y1 > y0) areas.push_back({x0, y0, x1 - x0, y1 - y0});
         }
     }
-    if (edges == m_sensedEdges) return;
+    if (edges == m_sensedEdges && areas == m_sensedAreas) return;
     m_sensedEdges = edges;
+    m_sensedAreas = areas;
+    m_platform.windows->set_sensed_areas(std::move(areas));
     m_platform.windows->set_sensed_edges(std::move(edges));
 }
 

@@ -168,6 +168,7 @@ private:
     std::vector<appkit::ScreenSystem::ObserverId> m_observers;
     std::vector<appkit::WindowSystem::MonitorId> m_eventMonitors;
     std::vector<appkit::Rect> m_sensedEdges;
+    std::vector<appkit::Rect> m_sensedAreas;
     std::shared_ptr<WorkItem> m_deadline;
     PBBlobPhase m_shownPhase = PBBlobPhase::hidden;
     std::optional<PBBlobPlacement> m_shownPlacement;

@@ -239,6 +239,11 @@ public:
     // system that sees the pointer only over windows uses it to see the
     // pointer there too; others ignore it.
     virtual void set_sensed_edges(std::vector<Rect> edges) { (void)edges; }
+    // Where the pointer matters to the caller while none of its windows is
+    // shown: the edges and what lies near them (rectangles in global points).
+    // A window system may leave the pointer unfollowed elsewhere meanwhile;
+    // the caller's monitors then hear no move until it enters one.
+    virtual void set_sensed_areas(std::vector<Rect> areas) { (void)areas; }
 };
 
 // The process-wide window system, installed once at start-up by the

@@ -406,14 +406,72 @@ TEST_F(GtkWindowsTest, TheContextMenuRunsTheChosenItemThenCompletesOnce) {
     EXPECT_FALSE(windows().menu_open());
 }
 
+// On a plain X server raw motion is followed only while it matters: with
+// nothing shown and the pointer away from the sensed areas it is not, and
+// input-only strips over the areas see the pointer come; they go as it
+// enters (a click there reaches the window below), and motion is followed
+// until the move that leaves the areas, or while a window of ours is shown.
+TEST_F(GtkWindowsTest, WithNothingShownOnlyTheSensedAreasWakeTheMonitors) {
+    const std::vector<Rect> areas = {{0, 0, 5, 900}, {0, 400, 60, 100}};
+    client().watch();
+    const auto strips_over_the_areas = [&] {
+        const auto ids = windows().edge_strips();
+        if (ids.size() != areas.size()) return false;
+        const auto stack = x11::stacking();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const auto s = x11::info(ids[i]);
+            const auto at = root_origin_of(areas[i]);
+            if (!s.mapped || !s.input_only || !s.override_redirect || s.x != at.x || s.y != at.y ||
+                s.width != static_cast<int>(areas[i].width) || s.height != static_cast<int>(areas[i].height))
+                return false;
+            if (std::find(stack.end() - static_cast<std::ptrdiff_t>(ids.size()), stack.end(), ids[i]) ==
+                stack.end())
+                return false;
+        }
+        return true;
+    };
+    const auto followed = [&] { return windows().following_motion() && windows().edge_strips().empty(); };
+    WindowRef w;
+    EXPECT_TRUE(backend().play({
+        backend().park(kOutside),
+        GtkBackend::act([&] {
+            // Unknown areas: every move counts.
+            EXPECT_TRUE(followed());
+            windows().set_sensed_areas(areas);
+            windows().set_sensed_edges({{0, 0, 1, 900}});
+            EXPECT_FALSE(windows().following_motion());
+        }),
+        backend().until("the strips over the areas", strips_over_the_areas),
+        backend().move({30, 450}, "global mouse_moved"),
+        GtkBackend::act([&] { EXPECT_TRUE(followed()); }),
+        // Heard through the raw events: the strips are gone.
+        backend().move({40, 460}, "global mouse_moved"),
+        backend().move({300, 600}, "global mouse_moved"),
+        GtkBackend::act([&] { EXPECT_FALSE(windows().following_motion()); }),
+        backend().until("the strips back", strips_over_the_areas),
+        GtkBackend::act([&] {
+            w = backend().show(panel("panel", kFrame));
+            EXPECT_TRUE(followed());
+        }),
+        backend().until("the window on screen", [&] { return w && GtkBackend::on_server(w).mapped; }),
+        backend().move({150, 650}, "global mouse_moved"),
+        GtkBackend::act([&] {
+            w->order_out();
+            EXPECT_FALSE(windows().following_motion());
+        }),
+        backend().until("the strips back with the window gone", strips_over_the_areas),
+        GtkBackend::act([&] {
+            windows().set_sensed_areas({});
+            windows().set_sensed_edges({});
+            EXPECT_TRUE(windows().edge_strips().empty());
+        }),
+    }));
+}
+
 // Where the X server sees the pointer only over windows, strips along the
 // sensed edges see it there: made on demand here, the raw events off, the
-// strip alone tells the global monitors; it goes with the edges. On a plain
-// X server none is made by default.
+// strip alone tells the global monitors; it goes with the edges.
 TEST_F(GtkWindowsTest, AnEdgeStripSeesThePointerAtTheEdgeAndGoesWithTheEdges) {
-    windows().set_sensed_edges({{0, 0, 1, 900}});
-    EXPECT_TRUE(windows().edge_strips().empty());
-
     GtkWindowsOptions o;
     o.raw_pointer = false;
     o.edge_strips = GtkWindowsOptions::EdgeStrips::always;

@@ -130,6 +130,7 @@ void GtkOverlayWindow::apply() {
         if (m_view->is_visible()) {
             m_view->hide();
             if (!m_view->is_composited()) repaint_others();
+            m_host.shown_or_hidden();
         }
         return;
     }
@@ -137,7 +138,10 @@ void GtkOverlayWindow::apply() {
     if (!(m_view->size() == size)) m_view->resize(size);
     m_view->move_to(m_host.gdk_origin(f));
     gtk_widget_set_opacity(GTK_WIDGET(m_view->gtk_window()), std::clamp(a, 0.0, 1.0));
-    if (!m_view->is_visible()) m_view->show();
+    if (!m_view->is_visible()) {
+        m_view->show();
+        m_host.shown_or_hidden();
+    }
 }
 
 // Without a compositor what lay under the window is exposed when it goes:

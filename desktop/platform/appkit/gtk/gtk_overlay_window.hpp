@@ -32,6 +32,8 @@ public:
         virtual void raised() = 0;
         // The key window was mapped: the keyboard may follow it now.
         virtual void key_mapped() = 0;
+        // The window was shown or hidden.
+        virtual void shown_or_hidden() = 0;
     };
 
     // `host` lives as long as `core`.

@@ -65,6 +65,14 @@ bool GtkPointer::watching_raw() const {
     return m_raw && m_raw->active();
 }
 
+ui::gtk::RawPointerWatch::Motion GtkPointer::motion() const {
+    return m_raw ? m_raw->motion() : ui::gtk::RawPointerWatch::Motion::unselected;
+}
+
+void GtkPointer::select_motion(ui::gtk::RawPointerWatch::Motion motion) {
+    if (m_raw) m_raw->select_motion(motion);
+}
+
 Point GtkPointer::location() const {
     return m_now ? *m_now : query();
 }
@@ -131,7 +139,8 @@ void GtkPointer::raw_event(const ui::gtk::RawPointerEvent& r) {
         m_motion_pending = true;
         return;
     }
-    if (!motion_wanted()) return;
+    // Raw motion comes only while wanted (and the one that ends it), a
+    // strip's only at an edge.
     deliver_raw(r);
     m_motion_frame = g_timeout_add_full(
         G_PRIORITY_DEFAULT, ui::gtk::frame_interval_ms(gdk_display_get_default()),
@@ -145,7 +154,7 @@ void GtkPointer::raw_event(const ui::gtk::RawPointerEvent& r) {
                 return G_SOURCE_REMOVE;
             }
             self.m_motion_pending = false;
-            if (self.motion_wanted()) self.deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
+            self.deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
             return G_SOURCE_CONTINUE;
         },
         new FrameData{m_core.weak_from_this(), this},
@@ -158,6 +167,15 @@ void GtkPointer::deliver_raw(const ui::gtk::RawPointerEvent& r) {
     Event e;
     e.location = query();
     e.modifier_flags = modifier_flags_now();
+    m_raw_location = e.location;
+    // Selected as the event is handled, after it: the motion that leaves an
+    // edge is the last.
+    struct Handled {
+        const Hooks& hooks;
+        ~Handled() {
+            if (hooks.handled) hooks.handled();
+        }
+    } const handled{m_hooks};
     // Whether the event is a drag or the release of a press under way.
     bool of_press = false;
     switch (r.kind) {

@@ -3,9 +3,9 @@
 // over our windows come from GTK as local events; XInput 2 raw events on the
 // root window give the global monitors motion, presses and releases anywhere
 // else (and the drags and the release of a press made elsewhere, also over
-// our windows), with no polling. Raw motion is passed on at most once a
-// display frame: the first at once, those later in the frame as one at its
-// end.
+// our windows), with no polling. Raw motion is selected only while it is
+// wanted, and passed on at most once a display frame: the first at once,
+// those later in the frame as one at its end.
 
 #include <functional>
 #include <memory>
@@ -26,6 +26,8 @@ public:
         std::function<bool()> motion_wanted;
         // A press in another client's window.
         std::function<void()> pressed_elsewhere;
+        // A raw event was handled: raw motion may be wanted or no longer.
+        std::function<void()> handled;
     };
 
     // `core` owns this object; `points` outlives it.
@@ -39,6 +41,13 @@ public:
     // Stops the raw events and the frame's timer.
     void stop();
     bool watching_raw() const;
+    // Whether raw motion is selected; presses and releases always are.
+    ui::gtk::RawPointerWatch::Motion motion() const;
+    void select_motion(ui::gtk::RawPointerWatch::Motion motion);
+    // Whether motion matters now: a button is held, or the hooks say so.
+    bool motion_wanted() const;
+    // The pointer where the last raw event found it.
+    std::optional<Point> raw_location() const { return m_raw_location; }
 
     // A GTK pointer event in our window `number`.
     void local_event(int number, const ui::gtk::PointerEvent& p);
@@ -54,7 +63,6 @@ private:
     // Asks the display where the pointer is.
     Point query() const;
     void deliver_raw(const ui::gtk::RawPointerEvent& r);
-    bool motion_wanted() const;
 
     WindowCore& m_core;
     const GtkPoints& m_points;
@@ -66,6 +74,7 @@ private:
     bool m_global_press_ours = false;
     unsigned m_motion_frame = 0;
     bool m_motion_pending = false;
+    std::optional<Point> m_raw_location;
     // Where the pointer is, while an event that just read it is delivered.
     std::optional<Point> m_now;
 };

@@ -22,11 +22,16 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     GtkScreens& screens;
     GtkPoints points;
     std::optional<GtkPointer> pointer;
-    // Where the X server sees the pointer only over windows (XWayland): the
-    // strips along the sensed edges.
+    // Strips along the sensed edges: always where the X server sees the
+    // pointer only over windows (XWayland); elsewhere only while raw motion
+    // is not selected, to see the pointer reach an edge.
     std::unique_ptr<ui::gtk::EdgeStrips> strips;
-    // The edges the client watches; unknown until it says.
+    bool strips_always = false;
+    // The edges the client watches, and the areas near them; unknown until
+    // it says.
     std::optional<std::vector<Rect>> sensed;
+    std::optional<std::vector<Rect>> sensed_areas;
+    const std::vector<Rect>& areas() const { return sensed_areas ? *sensed_areas : *sensed; }
     std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
     // The key window's keyboard, where it is outside the window manager's
     // care (which never focuses such a window).
@@ -81,20 +86,40 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
         if (strips) strips->raise();
     }
     void key_mapped() override { key_changed(); }
+    void shown_or_hidden() override { follow_pointer(); }
 
-    // Motion outside a press matters while the client watches an edge (or
-    // never said which it watches), or a window of ours is shown.
+    // Motion outside a press matters while a window of ours is shown, the
+    // pointer is on an edge the client watches (until it leaves it), or the
+    // client never said which edges it watches.
     bool motion_wanted() const {
-        if (!sensed || !sensed->empty()) return true;
+        if (!sensed) return true;
+        if (const auto at = pointer->raw_location())
+            for (const Rect& r : areas())
+                if (r.contains(*at)) return true;
         for (const auto& w : windows())
             if (std::static_pointer_cast<GtkOverlayWindow>(w)->view_window().is_visible()) return true;
         return false;
     }
 
+    // Selects raw motion while it is wanted, the strips standing in otherwise.
+    void follow_pointer() {
+        if (!pointer || !pointer->watching_raw()) return;
+        using Motion = ui::gtk::RawPointerWatch::Motion;
+        const Motion motion = pointer->motion_wanted() ? Motion::selected : Motion::unselected;
+        if (motion == pointer->motion()) return;
+        pointer->select_motion(motion);
+        place_strips();
+    }
+
     void place_strips() {
         if (!strips) return;
+        if (!strips_always && (!sensed || pointer->motion() == ui::gtk::RawPointerWatch::Motion::selected)) {
+            strips->set({});
+            return;
+        }
         std::vector<ui::gtk::PixelRect> rects;
-        for (const Rect& r : sensed.value_or(std::vector<Rect>{})) rects.push_back(points.root_pixels(r));
+        if (sensed)
+            for (const Rect& r : strips_always ? *sensed : areas()) rects.push_back(points.root_pixels(r));
         strips->set(rects);
     }
 
@@ -127,13 +152,21 @@ GtkWindows::GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options)
                       GtkPointer::Hooks{[&s] { return s.motion_wanted(); },
                                         [&s] {
                                             if (s.keyboard) s.keyboard->release();
-                                        }});
+                                        },
+                                        [&s] { s.follow_pointer(); }});
     if (options.raw_pointer) s.pointer->watch_raw();
+    // The pointer over a strip: the same path as a raw motion.
+    const auto strip_event = [weak] {
+        if (auto st = weak.lock()) st->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
+    };
     if (options.edge_strips == GtkWindowsOptions::EdgeStrips::always || ui::gtk::is_xwayland(display)) {
-        // The pointer over a strip: the same path as a raw motion.
-        s.strips = std::make_unique<ui::gtk::EdgeStrips>(display, [weak] {
-            if (auto st = weak.lock()) st->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
-        });
+        s.strips = std::make_unique<ui::gtk::EdgeStrips>(display, strip_event);
+        s.strips_always = true;
+    } else if (s.pointer->watching_raw()) {
+        // No pixels: a strip of transparent ones would be black without a
+        // compositor.
+        s.strips =
+            std::make_unique<ui::gtk::EdgeStrips>(display, strip_event, ui::gtk::EdgeStrips::Pixels::none);
     }
     s.keyboard = std::make_unique<ui::gtk::KeyboardGrab>(display);
     s.stacking = std::make_unique<ui::gtk::RootStackingWatch>(display, [weak] {
@@ -164,12 +197,23 @@ bool GtkWindows::watching_pointer() const {
     return m_state->pointer->watching_raw();
 }
 
+bool GtkWindows::following_motion() const {
+    return watching_pointer() && m_state->pointer->motion() == ui::gtk::RawPointerWatch::Motion::selected;
+}
+
 std::vector<std::uint64_t> GtkWindows::edge_strips() const {
     return m_state->strips ? m_state->strips->ids() : std::vector<std::uint64_t>{};
 }
 
 void GtkWindows::set_sensed_edges(std::vector<Rect> edges) {
     m_state->sensed = std::move(edges);
+    m_state->follow_pointer();
+    m_state->place_strips();
+}
+
+void GtkWindows::set_sensed_areas(std::vector<Rect> areas) {
+    m_state->sensed_areas = std::move(areas);
+    m_state->follow_pointer();
     m_state->place_strips();
 }
 

@@ -73,6 +73,8 @@ public:
     bool menu_open() const;
     // Whether the global monitors are fed by raw pointer events.
     bool watching_pointer() const;
+    // Whether raw motion is selected now (only while it matters).
+    bool following_motion() const;
     // The X windows of the edge strips.
     std::vector<std::uint64_t> edge_strips() const;
 
@@ -80,6 +82,7 @@ public:
     void pop_up_context_menu(Menu menu, const Event& event, View& view,
                              std::function<void()> completion) override;
     void set_sensed_edges(std::vector<Rect> edges) override;
+    void set_sensed_areas(std::vector<Rect> areas) override;
 
     struct State;
 

@@ -132,6 +132,18 @@ struct RawPointerWatch::Impl {
     Handler handler;
     int opcode = -1;
     bool active = false;
+    Motion motion = Motion::selected;
+
+    void select() const {
+        Display* x = GDK_DISPLAY_XDISPLAY(display);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (motion == Motion::selected) XISetMask(bits, XI_RawMotion);
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
+        XFlush(x);
+    }
 
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
         auto* self = static_cast<Impl*>(data);
@@ -170,13 +182,7 @@ RawPointerWatch::RawPointerWatch(GdkDisplay* display, Handler handler) : m_impl(
     // GDK has already announced its XInput 2 version on this connection
     // (announcing another one is an error), so only the extension is checked.
     if (!gdk_display_get_default_seat(display)) return;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
-    XFlush(x);
+    m_impl->select();
     gdk_window_add_filter(nullptr, &Impl::filter, m_impl.get());
     m_impl->active = true;
 }
@@ -193,6 +199,16 @@ RawPointerWatch::~RawPointerWatch() {
 
 bool RawPointerWatch::active() const {
     return m_impl->active;
+}
+
+void RawPointerWatch::select_motion(Motion motion) {
+    if (motion == m_impl->motion) return;
+    m_impl->motion = motion;
+    if (m_impl->active && !x11_display_lost()) m_impl->select();
+}
+
+RawPointerWatch::Motion RawPointerWatch::motion() const {
+    return m_impl->motion;
 }
 
 bool is_xwayland(GdkDisplay* display) {
@@ -225,6 +241,7 @@ bool is_xwayland(GdkDisplay* display) {
 struct EdgeStrips::Impl {
     GdkDisplay* display = nullptr;
     Handler handler;
+    Pixels pixels = Pixels::transparent;
     bool active = false;
     std::vector<Window> windows;
     std::vector<PixelRect> rects;
@@ -266,13 +283,15 @@ struct EdgeStrips::Impl {
     }
 };
 
-EdgeStrips::EdgeStrips(GdkDisplay* display, Handler handler) : m_impl(std::make_unique<Impl>()) {
+EdgeStrips::EdgeStrips(GdkDisplay* display, Handler handler, Pixels pixels)
+    : m_impl(std::make_unique<Impl>()) {
     m_impl->display = display;
     m_impl->handler = std::move(handler);
+    m_impl->pixels = pixels;
     if (!is_x11_display(display)) return;
     Display* x = m_impl->x();
     XVisualInfo info{};
-    if (XMatchVisualInfo(x, DefaultScreen(x), 32, TrueColor, &info)) {
+    if (pixels == Pixels::transparent && XMatchVisualInfo(x, DefaultScreen(x), 32, TrueColor, &info)) {
         m_impl->visual = info.visual;
         m_impl->colormap = XCreateColormap(x, DefaultRootWindow(x), info.visual, AllocNone);
     }

@@ -50,6 +50,12 @@ public:
 
     bool active() const;
 
+    // Whether motion is selected; presses and releases always are. Selected
+    // from the start. Motion not selected wakes the program for nothing.
+    enum class Motion { selected, unselected };
+    void select_motion(Motion motion);
+    Motion motion() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
@@ -67,7 +73,7 @@ struct PixelRect {
 };
 
 // Windows over parts of the screen that show nothing (fully transparent
-// pixels, or none on a screen without a visual with alpha), above every other
+// pixels, or none), above every other
 // window and outside the window manager's care (override-redirect: never in a
 // taskbar or pager, on every workspace), that report the pointer entering or
 // moving over them. They make the X server see the pointer at a bare screen
@@ -76,8 +82,14 @@ class EdgeStrips {
 public:
     using Handler = std::function<void()>;
 
+    // What a strip is made of: fully transparent pixels where the screen
+    // has a visual with alpha (XWayland gives a window without pixels no
+    // surface, so no pointer), or no pixels at all (an input-only window,
+    // which shows nothing also without a compositor).
+    enum class Pixels { transparent, none };
+
     // Inactive off X11.
-    EdgeStrips(GdkDisplay* display, Handler handler);
+    EdgeStrips(GdkDisplay* display, Handler handler, Pixels pixels = Pixels::transparent);
     ~EdgeStrips();
     EdgeStrips(const EdgeStrips&) = delete;
     EdgeStrips& operator=(const EdgeStrips&) = delete;
