@@ -208,6 +208,29 @@ TEST_F(HeadlessWindowsTest, ThePressingViewKeepsTheGestureAfterItWasReplaced) {
     EXPECT_TRUE(second->log.empty());
 }
 
+TEST_F(HeadlessWindowsTest, APressWhoseWindowClosesEndsWithItNotInAnotherApplication) {
+    auto w = windows.create_window(panel_style("Tab", {0, 0, 100, 100}));
+    auto view = std::make_shared<RecordingView>();
+    w->set_content_view(view);
+    w->order_front();
+    std::vector<std::string> global;
+    windows.add_global_monitor(~EventMask{0}, [&](const Event& e) {
+        global.push_back(std::to_string(static_cast<int>(e.type)) + " at " + std::to_string(e.location.x));
+    });
+    windows.press({10, 10}, MouseButton::left);
+    w.reset();
+    // The press was ours: its drags and its release are nobody's, not the
+    // global monitors' as if made elsewhere.
+    windows.move_pointer({300, 10});
+    windows.release({300, 10});
+    EXPECT_TRUE(global.empty());
+    EXPECT_EQ(view->log, (std::vector<std::string>{"down 10.000000"}));
+    // The next press starts afresh.
+    windows.press({400, 10}, MouseButton::left);
+    windows.release({400, 10});
+    EXPECT_EQ(global, (std::vector<std::string>{"5 at 400.000000", "1 at 400.000000", "2 at 400.000000"}));
+}
+
 TEST_F(HeadlessWindowsTest, TopmostVisibleWindowTakingMouseGetsThePress) {
     auto below = windows.create_window(panel_style("below", {0, 0, 100, 100}));
     auto above = windows.create_window(panel_style("above", {0, 0, 100, 100}));

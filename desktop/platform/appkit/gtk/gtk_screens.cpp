@@ -2,15 +2,11 @@
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#endif
 
 #include <optional>
-#include <string_view>
 #include <utility>
+
+#include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::appkit::gtk {
 
@@ -43,26 +39,8 @@ struct GtkScreens::Impl {
     // The monitors as last read, until a change is reported: GDK reads the
     // work area from the X server on every call.
     mutable std::optional<std::vector<MonitorFacts>> monitors;
-#ifdef GDK_WINDOWING_X11
-    Atom net_workarea = 0;
-    Atom net_current_desktop = 0;
-
-    // The work areas and the current desktop, whose work area GDK reports.
-    bool is_workarea_property(Atom atom) const {
-        if (atom == net_workarea || atom == net_current_desktop) return true;
-        // GDK keeps the names it looked up: no round trip after the first.
-        const char* name = gdk_x11_get_xatom_name_for_display(display, atom);
-        return name != nullptr && std::string_view(name).starts_with("_GTK_WORKAREAS_D");
-    }
-
-    static GdkFilterReturn workarea_filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-        auto* self = static_cast<Impl*>(data);
-        const auto* e = static_cast<XEvent*>(xevent);
-        if (e->type == PropertyNotify && self->is_workarea_property(e->xproperty.atom))
-            self->owner->changed();
-        return GDK_FILTER_CONTINUE;
-    }
-#endif
+    // GDK reports no change of the work area itself.
+    std::unique_ptr<ui::gtk::WorkAreaWatch> workarea;
 
     void watch_monitor(GdkMonitor* m) {
         if (monitor_handlers.count(m) != 0) return;
@@ -106,29 +84,14 @@ GtkScreens::GtkScreens() : m_impl(std::make_unique<Impl>()) {
     const int n = gdk_display_get_n_monitors(m_impl->display);
     for (int i = 0; i < n; ++i) m_impl->watch_monitor(gdk_display_get_monitor(m_impl->display, i));
 
-#ifdef GDK_WINDOWING_X11
-    // GDK reads the work area from the root window's properties but reports
-    // no change of them: watch the properties here.
-    if (GDK_IS_X11_DISPLAY(m_impl->display)) {
-        Display* x = GDK_DISPLAY_XDISPLAY(m_impl->display);
-        m_impl->net_workarea = XInternAtom(x, "_NET_WORKAREA", False);
-        m_impl->net_current_desktop = XInternAtom(x, "_NET_CURRENT_DESKTOP", False);
-        GdkWindow* root = gdk_get_default_root_window();
-        gdk_window_set_events(
-            root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
-        gdk_window_add_filter(root, &Impl::workarea_filter, impl);
-    }
-#endif
+    m_impl->workarea =
+        std::make_unique<ui::gtk::WorkAreaWatch>(m_impl->display, [impl] { impl->owner->changed(); });
 }
 
 GtkScreens::~GtkScreens() {
     if (m_impl->idle != 0) g_source_remove(m_impl->idle);
     if (m_impl->display == nullptr) return;
-#ifdef GDK_WINDOWING_X11
-    if (GDK_IS_X11_DISPLAY(m_impl->display)) {
-        gdk_window_remove_filter(gdk_get_default_root_window(), &Impl::workarea_filter, m_impl.get());
-    }
-#endif
+    m_impl->workarea.reset();
     for (gulong id : m_impl->display_handlers) g_signal_handler_disconnect(m_impl->display, id);
     while (!m_impl->monitor_handlers.empty())
         m_impl->unwatch_monitor(m_impl->monitor_handlers.begin()->first);
@@ -152,10 +115,8 @@ std::vector<MonitorFacts> GtkScreens::monitors() const {
         f.workarea = rect_of(w);
         f.scale_factor = gdk_monitor_get_scale_factor(m);
         if (const char* model = gdk_monitor_get_model(m)) f.model = model;
-            // On X11 GDK names a monitor by its output, which is the connector.
-#ifdef GDK_WINDOWING_X11
-        if (GDK_IS_X11_DISPLAY(d)) f.connector = f.model;
-#endif
+        // On X11 GDK names a monitor by its output, which is the connector.
+        if (ui::gtk::is_x11_display(d)) f.connector = f.model;
         f.primary = gdk_monitor_is_primary(m) != FALSE;
         out.push_back(std::move(f));
     }

@@ -34,7 +34,7 @@
 
 #include "core/main_queue.hpp"
 #include "platform/appkit/gtk/gtk_screens.hpp"
-#include "platform/appkit/windows.hpp"
+#include "platform/appkit/window_core.hpp"
 #include "platform/ui/draw_list.hpp"
 
 extern "C" {
@@ -62,7 +62,7 @@ struct GtkWindowsOptions {
     EdgeStrips edge_strips = EdgeStrips::xwayland;
 };
 
-class GtkWindows final : public WindowSystem {
+class GtkWindows final : public CoreWindowSystem {
 public:
     // Needs GTK initialised; `queue` and `screens` outlive this object.
     GtkWindows(MainQueue& queue, GtkScreens& screens, GtkWindowsOptions options = {});
@@ -70,8 +70,6 @@ public:
     GtkWindows(const GtkWindows&) = delete;
     GtkWindows& operator=(const GtkWindows&) = delete;
 
-    // Every living window, in creation order.
-    std::vector<WindowRef> windows() const;
     bool menu_open() const;
     // Whether the global monitors are fed by raw pointer events.
     bool watching_pointer() const;
@@ -80,13 +78,7 @@ public:
     // The X windows of the edge strips.
     std::vector<std::uint64_t> edge_strips() const;
 
-    WindowRef create_window(const WindowStyle& style) override;
-    WindowRef key_window() const override;
     Point mouse_location() const override;
-    MonitorId add_global_monitor(EventMask mask, GlobalHandler handler) override;
-    MonitorId add_local_monitor(EventMask mask, LocalHandler handler) override;
-    void run_animation_group(const AnimationGroup& group, const std::function<void(Animator&)>& changes,
-                             std::function<void()> completion) override;
     void pop_up_context_menu(Menu menu, const Event& event, View& view,
                              std::function<void()> completion) override;
     void set_sensed_edges(std::vector<Rect> edges) override;
@@ -95,6 +87,8 @@ public:
     struct State;
 
 private:
+    GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options);
+
     std::shared_ptr<State> m_state;
 };
 

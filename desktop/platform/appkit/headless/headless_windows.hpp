@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "core/main_queue.hpp"
-#include "platform/appkit/windows.hpp"
+#include "platform/appkit/window_core.hpp"
 
 namespace pb::appkit::headless {
 
 using appkit::timing_value;
 
-class HeadlessWindows final : public WindowSystem {
+class HeadlessWindows final : public CoreWindowSystem {
 public:
     using Sink = std::function<void(const std::string&)>;
 
@@ -44,8 +44,6 @@ public:
 
     // The window with this number while it exists.
     WindowRef window(int number) const;
-    // Every living window, in creation order.
-    std::vector<WindowRef> windows() const;
 
     // Pointer input. move_pointer sends a drag while a button is down, else a
     // move; press and release move the pointer there first.
@@ -71,20 +69,14 @@ public:
     // Dismisses the menu; false when none is open.
     bool close_menu();
 
-    WindowRef create_window(const WindowStyle& style) override;
-    WindowRef key_window() const override;
     Point mouse_location() const override;
-    MonitorId add_global_monitor(EventMask mask, GlobalHandler handler) override;
-    MonitorId add_local_monitor(EventMask mask, LocalHandler handler) override;
-    void run_animation_group(const AnimationGroup& group, const std::function<void(Animator&)>& changes,
-                             std::function<void()> completion) override;
     void pop_up_context_menu(Menu menu, const Event& event, View& view,
                              std::function<void()> completion) override;
 
     struct State;
 
 private:
-    void deliver(Event event);
+    explicit HeadlessWindows(std::shared_ptr<State> state);
 
     std::shared_ptr<State> m_state;
 };

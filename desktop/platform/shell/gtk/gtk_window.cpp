@@ -9,6 +9,7 @@
 #include "core/boundary.hpp"
 #include "platform/shell/gtk/gtk_page_keys.hpp"
 #include "platform/shell/gtk/gtk_window_parts.hpp"
+#include "platform/ui/gtk/desk_level.hpp"
 
 namespace pb::shell::gtk {
 namespace {
@@ -17,19 +18,10 @@ using window_detail::scale_of;
 using window_detail::show_once_painted;
 using window_detail::to_logical;
 
-// A window kept below every other one: out of the taskbar and pager, and
-// lowered whenever it is mapped, so it stays below also where no window
-// manager honours the keep-below hint.
+// A window kept below every other one, also where no window manager honours
+// the keep-below hint.
 void keep_at_desktop_level(GtkWidget* window) {
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
-    if (g_object_get_data(G_OBJECT(window), "pb-desktop-level")) return;
-    g_object_set_data(G_OBJECT(window), "pb-desktop-level", GINT_TO_POINTER(1));
-    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
-                         if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_lower(gdk);
-                         return FALSE;
-                     }),
-                     nullptr);
+    ui::gtk::keep_at_desk_level(GTK_WINDOW(window), ui::gtk::DeskLevel::below, ui::gtk::Workspaces::current);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/shell/gtk/gtk_window_parts.hpp"
+#include "platform/ui/gtk/gdk_monitors.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::shell::gtk {
@@ -45,9 +46,7 @@ Status GtkWebviewWindow::center_impl() {
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
-        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor && gdk_display_get_n_monitors(display) > 0)
-            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor) monitor = ui::gtk::primary_monitor(display);
         if (!monitor) return {};
         GdkRectangle area{};
         gdk_monitor_get_geometry(monitor, &area);
@@ -151,8 +150,7 @@ Result<std::optional<Monitor>> GtkWebviewWindow::current_monitor_impl() const {
 Result<std::optional<Monitor>> GtkWebviewWindow::primary_monitor_impl() const {
     return query<std::optional<Monitor>>([](Widgets& w) -> Result<std::optional<Monitor>> {
         GdkDisplay* display = gtk_widget_get_display(w.window);
-        GdkMonitor* m = gdk_display_get_primary_monitor(display);
-        if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+        GdkMonitor* m = ui::gtk::primary_monitor(display);
         if (!m) return std::optional<Monitor>{};
         return std::optional<Monitor>{monitor_of(m)};
     });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/boundary.hpp"
+#include "platform/ui/gtk/desk_level.hpp"
 #include "platform/ui/gtk/view_accessible.hpp"
 #include "platform/ui/gtk/x11_compositing.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
@@ -198,17 +199,6 @@ struct ViewWindow::Impl {
         return TRUE;
     }
 
-    static gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
-        auto* self = static_cast<Impl*>(data);
-        GdkWindow* gdk = gtk_widget_get_window(widget);
-        if (!gdk) return FALSE;
-        // The window manager keeps the level; lowering or raising on map also
-        // holds it where there is none.
-        if (self->options.level == WindowLevel::desktop) gdk_window_lower(gdk);
-        if (self->options.level == WindowLevel::overlay) gdk_window_raise(gdk);
-        return FALSE;
-    }
-
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
         if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return FALSE;
         PointerEvent e;
@@ -277,17 +267,17 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
         case WindowLevel::normal:
             break;
     }
-    if (d.options.level != WindowLevel::normal) {
-        gtk_window_set_skip_taskbar_hint(window, TRUE);
-        gtk_window_set_skip_pager_hint(window, TRUE);
-        gtk_window_stick(window);
-    }
+    // The window manager keeps the level; lowering or raising on map also
+    // holds it where there is none.
+    if (d.options.level != WindowLevel::normal)
+        keep_at_desk_level(window,
+                           d.options.level == WindowLevel::desktop ? DeskLevel::below : DeskLevel::above,
+                           Workspaces::all);
     set_keyboard(d.options.keyboard);
     d.apply_click_through();
     gtk_widget_add_events(d.window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                         GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(d.window, "draw", G_CALLBACK(Impl::on_draw), &d);
-    g_signal_connect(d.window, "map-event", G_CALLBACK(Impl::on_map), &d);
     g_signal_connect(d.window, "button-press-event", G_CALLBACK(Impl::on_button), &d);
     g_signal_connect(d.window, "button-release-event", G_CALLBACK(Impl::on_button), &d);
     g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(Impl::on_motion), &d);

@@ -119,6 +119,25 @@ void on_x11_display_lost(GdkDisplay* display, std::function<void()> lost, std::f
 // nothing (GDK's own may free what they never set).
 bool x11_display_lost();
 
+// The root window's work-area properties (_NET_WORKAREA, the
+// _GTK_WORKAREAS_Dn of each desktop, and _NET_CURRENT_DESKTOP, whose work
+// area GDK reports): GDK reads the monitors' work areas from them but
+// reports no change of them, so `changed` runs when one changes. Does
+// nothing off X11.
+class WorkAreaWatch {
+public:
+    using Handler = std::function<void()>;
+
+    WorkAreaWatch(GdkDisplay* display, Handler changed);
+    ~WorkAreaWatch();
+    WorkAreaWatch(const WorkAreaWatch&) = delete;
+    WorkAreaWatch& operator=(const WorkAreaWatch&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
 // Whether a window manager runs on the display's screen.
 bool window_manager_runs(GdkDisplay* display);
 

@@ -23,6 +23,7 @@
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/storage_layout.hpp"
 #include "platform/foundation/widget_reload.hpp"
+#include "platform/ui/gtk/gdk_monitors.hpp"
 #include "platform/ui/gtk/view_window.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hit_test.hpp"
@@ -207,8 +208,7 @@ public:
         }
 
         GdkDisplay* display = gdk_display_get_default();
-        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+        GdkMonitor* monitor = ui::gtk::primary_monitor(display);
         GdkRectangle work{0, 0, 1280, 800};
         if (monitor) gdk_monitor_get_workarea(monitor, &work);
         auto frames =
