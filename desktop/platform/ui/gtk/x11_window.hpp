@@ -1,7 +1,8 @@
 #pragma once
-// The one place that speaks to the X server itself, behind GDK's X11
-// accessors. Every call checks at run time that the window lives on an X11
-// display and does nothing (or answers nothing) elsewhere.
+// Windows on the X server itself, behind GDK's X11 accessors. With
+// x11_overlay and x11_compositing beside it, the only files that speak X11.
+// Every call checks at run time that the window lives on an X11 display and
+// does nothing (or answers nothing) elsewhere.
 
 #include <cstdint>
 #include <functional>
