@@ -11,7 +11,6 @@ program's threads used meanwhile. Prints one line:
 or `error <text>` when it cannot be measured."""
 
 import os
-import select
 import signal
 import subprocess
 import sys
@@ -19,7 +18,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the sources
-from process_figures import cpu_ns
+from process_figures import cpu_ns, read_until
 
 MOVES = 1000
 TAB = "Plumeboard 오늘 진행"
@@ -45,17 +44,8 @@ def wait_for(done, seconds):
     return done()
 
 
-def read_until(stream, needle, seconds):
-    text, deadline = b"", time.time() + seconds
-    fd = stream.fileno()
-    while needle not in text and time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 1)
-        if ready:
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                break
-            text += chunk
-    return needle in text
+def read_line(stream, needle, seconds):
+    return needle in read_until(stream, lambda text: needle in text, seconds)
 
 
 def main():
@@ -67,12 +57,12 @@ def main():
         bus = subprocess.Popen([services], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         app = None
         try:
-            if not read_until(bus.stdout, b"ready", 30):
+            if not read_line(bus.stdout, b"ready", 30):
                 print("error the bus services did not start")
                 return 0
             app = subprocess.Popen([desktop, "--demo-page"], env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL)
-            if not read_until(app.stdout, b"demo page ready", 120):
+            if not read_line(app.stdout, b"demo page ready", 120):
                 print("error the demo page did not get ready")
                 return 0
             # The X server reports only real motion: move in from 20 pixels.

@@ -1,5 +1,7 @@
 """What the measure scripts of bench/app read of a running process."""
 
+import os
+import select
 import time
 
 
@@ -21,3 +23,18 @@ def peak_mib(pid):
     except OSError:
         pass
     return None
+
+
+def read_until(stream, done, seconds):
+    """Reads a process's output until `done(text)` holds, the stream ends or
+    `seconds` pass; the text read."""
+    text, deadline = b"", time.time() + seconds
+    fd = stream.fileno()
+    while not done(text) and time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 1)
+        if ready:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            text += chunk
+    return text

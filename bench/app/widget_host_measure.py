@@ -11,7 +11,6 @@ or `error <text>` when the host cannot be measured."""
 
 import json
 import os
-import select
 import signal
 import subprocess
 import sys
@@ -19,7 +18,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the sources
-from process_figures import cpu_ns, peak_mib
+from process_figures import cpu_ns, peak_mib, read_until
 
 IDLE_SECONDS = 10
 
@@ -50,15 +49,7 @@ def main():
             return 0
         host = subprocess.Popen([widgets, "host"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
-            text, deadline = b"", time.time() + 60
-            fd = host.stdout.fileno()
-            while text.count(b'"shown"') < 5 and time.time() < deadline:
-                ready, _, _ = select.select([fd], [], [], 1)
-                if ready:
-                    chunk = os.read(fd, 65536)
-                    if not chunk:
-                        break
-                    text += chunk
+            text = read_until(host.stdout, lambda t: t.count(b'"shown"') >= 5, 60)
             shown = text.count(b'"shown"')
             if shown < 5:
                 print("error the host did not show five widgets")

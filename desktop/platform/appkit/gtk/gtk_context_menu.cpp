@@ -53,22 +53,22 @@ void on_deactivate(GtkMenuShell* shell, gpointer data) {
 void pop_up_gtk_menu(Menu menu, GdkWindow* anchor, ui::Point at, std::function<void()> completion,
                      MenuTracker tracker) {
     auto* open = new OpenMenu{std::move(menu.items), std::move(completion), std::move(tracker)};
-    std::vector<ui::gtk::GtkMenuItemSpec> specs;
+    std::vector<ui::gtk::GtkMenuItemDesc> descs;
     for (std::size_t i = 0; i < open->items.size(); ++i) {
         const MenuItem& item = open->items[i];
-        ui::gtk::GtkMenuItemSpec spec;
-        spec.kind = item.separator ? ui::gtk::GtkMenuItemKind::Separator : ui::gtk::GtkMenuItemKind::Item;
-        spec.label = item.title;
-        spec.enabled =
+        ui::gtk::GtkMenuItemDesc desc;
+        desc.kind = item.separator ? ui::gtk::GtkMenuItemKind::Separator : ui::gtk::GtkMenuItemKind::Item;
+        desc.label = item.title;
+        desc.enabled =
             !item.separator && (menu.autoenables_items ? static_cast<bool>(item.action) : item.enabled);
         // The menu owns `open`, so an item's action never outlives it.
-        spec.on_activate = [open, i](GtkWidget*) {
+        desc.on_activate = [open, i](GtkWidget*) {
             const MenuItem chosen = open->items[i];
             if (chosen.action) chosen.action(chosen);
         };
-        specs.push_back(std::move(spec));
+        descs.push_back(std::move(desc));
     }
-    GtkWidget* gtk_menu = ui::gtk::build_gtk_menu(specs, {"appkit gtk", "menu action failed"});
+    GtkWidget* gtk_menu = ui::gtk::build_gtk_menu(descs, {"appkit gtk", "menu action failed"});
     g_object_ref_sink(gtk_menu);
     if (open->tracker) open->tracker(gtk_menu, true);
     g_signal_connect(gtk_menu, "deactivate", G_CALLBACK(on_deactivate), open);

@@ -50,13 +50,13 @@ struct GtkMenuView::Impl {
 
     // The builder's items for `list`; check items bind their widgets to the
     // model as they are made.
-    std::vector<ui::gtk::GtkMenuItemSpec> items_of(const MenuList& list) {
-        std::vector<ui::gtk::GtkMenuItemSpec> out;
+    std::vector<ui::gtk::GtkMenuItemDesc> items_of(const MenuList& list) {
+        std::vector<ui::gtk::GtkMenuItemDesc> out;
         auto entries = list.items();
         if (!entries.ok()) return out;
         for (const auto& entry : *entries) {
             const MenuNodeData d = data_of(*entry);
-            ui::gtk::GtkMenuItemSpec item;
+            ui::gtk::GtkMenuItemDesc item;
             item.label = d.text;
             item.id = d.id;
             item.enabled = d.enabled;
@@ -83,7 +83,7 @@ struct GtkMenuView::Impl {
         return out;
     }
 
-    void connect(ui::gtk::GtkMenuItemSpec& item, const std::shared_ptr<MenuEntry>& entry,
+    void connect(ui::gtk::GtkMenuItemDesc& item, const std::shared_ptr<MenuEntry>& entry,
                  const MenuNodeData& d) {
         item.on_activate = [activation = Activation{d.id, entry, on_item}](GtkWidget* widget) {
             // GTK has already moved the mark; the model follows it.

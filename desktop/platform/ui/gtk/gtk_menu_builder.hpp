@@ -17,7 +17,7 @@ namespace pb::ui::gtk {
 
 enum class GtkMenuItemKind { Item, Check, Separator, Submenu };
 
-struct GtkMenuItemSpec {
+struct GtkMenuItemDesc {
     GtkMenuItemKind kind = GtkMenuItemKind::Item;
     std::string label;
     // Kept on the item as its "pb-id" data, for tools that read a menu back.
@@ -25,7 +25,7 @@ struct GtkMenuItemSpec {
     bool enabled = true;
     bool checked = false;     // a Check item's mark
     std::string accelerator;  // in GTK's form, shown beside the label; "" for none
-    std::vector<GtkMenuItemSpec> submenu;
+    std::vector<GtkMenuItemDesc> submenu;
     // Called when the item is chosen (GTK has moved a Check item's mark
     // already), inside the menu's boundary.
     std::function<void(GtkWidget* item)> on_activate;
@@ -36,6 +36,6 @@ struct GtkMenuItemSpec {
 
 // A GtkMenu of `items` (a floating reference), each item shown. A failure in
 // an item's on_activate is reported at `where`. GTK thread.
-GtkWidget* build_gtk_menu(const std::vector<GtkMenuItemSpec>& items, Boundary where);
+GtkWidget* build_gtk_menu(const std::vector<GtkMenuItemDesc>& items, Boundary where);
 
 }  // namespace pb::ui::gtk
