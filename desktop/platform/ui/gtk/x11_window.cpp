@@ -381,11 +381,13 @@ WorkAreaWatch::~WorkAreaWatch() {
     if (m_impl->root != nullptr) gdk_window_remove_filter(m_impl->root, &Impl::filter, m_impl.get());
 }
 
-bool window_manager_runs(GdkDisplay* display) {
-    if (!is_x11_display(display)) return false;
+namespace {
+
+// The window _NET_SUPPORTING_WM_CHECK names on the root, when it names
+// itself too: it does while its manager lives.
+std::optional<Window> supporting_wm_window(GdkDisplay* display) {
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    // The window named on the root names itself while its manager lives.
     const auto named_by = [&](Window on) -> std::optional<Window> {
         Atom type = None;
         int format = 0;
@@ -403,7 +405,52 @@ bool window_manager_runs(GdkDisplay* display) {
     const auto supporting = named_by(DefaultRootWindow(x));
     const auto itself = supporting ? named_by(*supporting) : std::nullopt;
     gdk_x11_display_error_trap_pop_ignored(display);
-    return supporting && itself && *itself == *supporting;
+    if (supporting && itself && *itself == *supporting) return supporting;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool window_manager_runs(GdkDisplay* display) {
+    if (!is_x11_display(display) || x11_display_lost()) return false;
+    return supporting_wm_window(display).has_value();
+}
+
+std::optional<std::string> window_manager_name(GdkDisplay* display) {
+    if (!is_x11_display(display) || x11_display_lost()) return std::nullopt;
+    const auto wm = supporting_wm_window(display);
+    if (!wm) return std::nullopt;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const int status =
+        XGetWindowProperty(x, *wm, name, 0, 256, False, utf8, &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::optional<std::string> out;
+    if (status == Success && type == utf8 && format == 8 && data != nullptr)
+        out = std::string(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return out;
+}
+
+void change_x11_wm_state(GdkWindow* window, WmStateChange change, const char* state) {
+    if (!window || !is_x11_display(gdk_window_get_display(window)) || x11_display_lost()) return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gdk_x11_window_get_xid(window);
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = change == WmStateChange::add ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, state, False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 struct RootStackingWatch::Impl {
