@@ -256,11 +256,32 @@ struct ViewWindow::Impl {
     // Typed before each map, when the window manager reads the type: one
     // that started or was replaced since is met too.
     DesktopType desktop_typed = DesktopType::desktop;
+    std::unique_ptr<ShowingDesktopWatch> showing_desktop;
     void type_desktop_level() {
         desktop_typed = desktop_type(gtk_widget_get_display(window));
         gtk_window_set_type_hint(GTK_WINDOW(window), desktop_typed == DesktopType::desktop
                                                          ? GDK_WINDOW_TYPE_HINT_DESKTOP
                                                          : GDK_WINDOW_TYPE_HINT_NORMAL);
+        if (desktop_typed == DesktopType::desktop) {
+            showing_desktop.reset();
+            gtk_window_set_keep_above(GTK_WINDOW(window), FALSE);
+            gtk_window_set_keep_below(GTK_WINDOW(window), TRUE);
+            return;
+        }
+        if (!showing_desktop)
+            showing_desktop = std::make_unique<ShowingDesktopWatch>(
+                gtk_widget_get_display(window),
+                [this](ShowingDesktopWatch::Showing showing) { keep_over_shown_desktop(showing); });
+        keep_over_shown_desktop(showing_desktop->showing());
+    }
+
+    // While KWin shows the desktop it lifts the desktop-type windows over
+    // every other; kept above meanwhile, a normal window stays over them, as
+    // a desktop-type one would.
+    void keep_over_shown_desktop(ShowingDesktopWatch::Showing showing) {
+        const bool shown = showing == ShowingDesktopWatch::Showing::desktop;
+        gtk_window_set_keep_below(GTK_WINDOW(window), shown ? FALSE : TRUE);
+        gtk_window_set_keep_above(GTK_WINDOW(window), shown ? TRUE : FALSE);
     }
 
     // Once mapped: GTK sets no switcher state, and KWin honours its own once
@@ -294,7 +315,6 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
     switch (d.options.level) {
         case WindowLevel::desktop:
             d.type_desktop_level();
-            gtk_window_set_keep_below(window, TRUE);
             g_signal_connect(d.window, "map-event", G_CALLBACK(Impl::on_desktop_map), &d);
             break;
         case WindowLevel::overlay:
