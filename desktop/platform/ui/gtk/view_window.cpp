@@ -67,19 +67,21 @@ int to_int(double v) {
     return static_cast<int>(std::lround(v));
 }
 
-// How a desktop-level window is typed for the window manager. KWin (on X11
-// and under XWayland alike) composites a desktop-type window as opaque, so
-// its transparent margins and cut corners show black; a normal window it
-// keeps below shows what lies behind them. Kept below, that window still
-// lies under every normal window (in a layer above the desktop's own), and
-// out of the taskbar, pager and window switcher, on every workspace, never
-// taking the keyboard. Nothing the window manager advertises tells how it
-// composites, so its name does.
+// How a desktop-level window is typed for the window manager. KWin on X11
+// composites a desktop-type window as opaque, so its transparent margins
+// and cut corners show black; a normal window it keeps below shows what
+// lies behind them. Kept below, that window still lies under every normal
+// window (in a layer above the desktop's own), and out of the taskbar,
+// pager and window switcher, on every workspace, never taking the keyboard.
+// KWin on Wayland composites an XWayland desktop window with its alpha, so
+// it keeps the desktop type. Nothing the window manager advertises tells
+// how it composites, so its name does.
 enum class DesktopType : std::uint8_t { desktop, normal_kept_below };
 
 DesktopType desktop_type(GdkDisplay* display) {
     const auto wm = window_manager_name(display);
-    return wm && *wm == "KWin" ? DesktopType::normal_kept_below : DesktopType::desktop;
+    return wm && *wm == "KWin" && !is_xwayland(display) ? DesktopType::normal_kept_below
+                                                        : DesktopType::desktop;
 }
 
 }  // namespace
