@@ -565,6 +565,8 @@ TEST_F(OverlayGtk, WithACompositorTheSummaryOverHighContrastTextShowsNoneOfIt) {
     GtkWidget* behind = nullptr;
     const auto bound = 8.0;
     Capture white, striped;
+    bool stripes_seen = false;
+    std::chrono::steady_clock::time_point stripes_by;
     XWin summary;
     std::vector<Step> steps = {
         until("the compositor", [] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }),
@@ -597,13 +599,25 @@ TEST_F(OverlayGtk, WithACompositorTheSummaryOverHighContrastTextShowsNoneOfIt) {
         summary = x_read(overlay_window(1));
         white = capture(m_home / "summary-over-white.png");
         stripes = true;
+        stripes_by = std::chrono::steady_clock::now() + testing::kGtkStepDeadline;
         gtk_widget_queue_draw(behind);
     }));
-    steps.push_back(pause(0.3));
-    steps.push_back(act([&] {
+    // The stripes on screen beside the summary in every band of its rows:
+    // the window behind was painted again and composited, so the summary's
+    // pixels below are over the stripes, not a picture from before them.
+    // Each capture takes a while, so the deadline is the clock's.
+    steps.push_back(until("the stripes on screen", [&] {
         striped = capture(m_home / "summary-over-stripes.png");
+        if (!striped.pixels.empty()) {
+            stripes_seen = true;
+            for (int y = summary.y; y + 8 <= summary.y + summary.height && stripes_seen; y += 8)
+                stripes_seen = striped.spread(summary.x + summary.width + 20, y, 24, 8) > 10 * bound;
+        }
+        return stripes_seen || std::chrono::steady_clock::now() > stripes_by;
+    }));
+    steps.push_back(act([&] {
         ASSERT_FALSE(white.pixels.empty());
-        ASSERT_FALSE(striped.pixels.empty());
+        ASSERT_TRUE(stripes_seen) << "no stripes on screen beside the summary";
         // The stripes alone, beside the summary.
         const double text = striped.spread(summary.x + summary.width + 20, 300, 24, 8);
         EXPECT_GT(text, 10 * bound) << "the stripes behind";

@@ -481,4 +481,48 @@ WmClass wm_class(GtkWindow* window) {
     return out;
 }
 
+std::vector<std::string> atom_property(std::uint64_t id, const std::string& name) {
+    Display* d = xdisplay();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> out;
+    if (XGetWindowProperty(d, id, XInternAtom(d, name.c_str(), False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_ATOM && format == 32 && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char* atom = XGetAtomName(d, atoms[i]);
+            out.emplace_back(atom != nullptr ? atom : "");
+            if (atom != nullptr) XFree(atom);
+        }
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+}
+
+WindowManagerCheck::WindowManagerCheck(const std::string& name) {
+    Display* d = xdisplay();
+    const Window root = DefaultRootWindow(d);
+    const Window w = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(d, w, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&w),
+                    1);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()),
+                    static_cast<int>(name.size()));
+    XChangeProperty(d, root, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&w), 1);
+    XSync(d, False);
+    m_window = w;
+}
+
+WindowManagerCheck::~WindowManagerCheck() {
+    Display* d = xdisplay();
+    XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+    XDestroyWindow(d, m_window);
+    XSync(d, False);
+}
+
 }  // namespace pb::testing::x11

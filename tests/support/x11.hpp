@@ -183,4 +183,22 @@ struct WmClass {
 };
 WmClass wm_class(GtkWindow* window);
 
+// The names of the atoms in the window's ATOM property `name` (its
+// _NET_WM_WINDOW_TYPE, say); empty when it has none.
+std::vector<std::string> atom_property(std::uint64_t id, const std::string& name);
+
+// A window manager as a client sees one, without one running: the root's
+// _NET_SUPPORTING_WM_CHECK names a window of ours that names itself and
+// carries `name` as its _NET_WM_NAME. The root property goes with it.
+class WindowManagerCheck {
+public:
+    explicit WindowManagerCheck(const std::string& name);
+    ~WindowManagerCheck();
+    WindowManagerCheck(const WindowManagerCheck&) = delete;
+    WindowManagerCheck& operator=(const WindowManagerCheck&) = delete;
+
+private:
+    unsigned long m_window = 0;
+};
+
 }  // namespace pb::testing::x11

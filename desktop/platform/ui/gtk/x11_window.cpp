@@ -381,11 +381,13 @@ WorkAreaWatch::~WorkAreaWatch() {
     if (m_impl->root != nullptr) gdk_window_remove_filter(m_impl->root, &Impl::filter, m_impl.get());
 }
 
-bool window_manager_runs(GdkDisplay* display) {
-    if (!is_x11_display(display)) return false;
+namespace {
+
+// The window _NET_SUPPORTING_WM_CHECK names on the root, when it names
+// itself too: it does while its manager lives.
+std::optional<Window> supporting_wm_window(GdkDisplay* display) {
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    // The window named on the root names itself while its manager lives.
     const auto named_by = [&](Window on) -> std::optional<Window> {
         Atom type = None;
         int format = 0;
@@ -403,7 +405,113 @@ bool window_manager_runs(GdkDisplay* display) {
     const auto supporting = named_by(DefaultRootWindow(x));
     const auto itself = supporting ? named_by(*supporting) : std::nullopt;
     gdk_x11_display_error_trap_pop_ignored(display);
-    return supporting && itself && *itself == *supporting;
+    if (supporting && itself && *itself == *supporting) return supporting;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool window_manager_runs(GdkDisplay* display) {
+    if (!is_x11_display(display) || x11_display_lost()) return false;
+    return supporting_wm_window(display).has_value();
+}
+
+std::optional<std::string> window_manager_name(GdkDisplay* display) {
+    if (!is_x11_display(display) || x11_display_lost()) return std::nullopt;
+    const auto wm = supporting_wm_window(display);
+    if (!wm) return std::nullopt;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const int status =
+        XGetWindowProperty(x, *wm, name, 0, 256, False, utf8, &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::optional<std::string> out;
+    if (status == Success && type == utf8 && format == 8 && data != nullptr)
+        out = std::string(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return out;
+}
+
+struct ShowingDesktopWatch::Impl {
+    Handler changed;
+    GdkDisplay* display = nullptr;
+    GdkWindow* root = nullptr;
+    Atom net_showing_desktop = 0;
+    Showing showing = Showing::windows;
+
+    Showing read() const {
+        if (x11_display_lost()) return Showing::windows;
+        Display* x = GDK_DISPLAY_XDISPLAY(display);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        gdk_x11_display_error_trap_push(display);
+        const int status = XGetWindowProperty(x, DefaultRootWindow(x), net_showing_desktop, 0, 1, False,
+                                              XA_CARDINAL, &type, &format, &count, &after, &data);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        Showing out = Showing::windows;
+        if (status == Success && type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr &&
+            *reinterpret_cast<const long*>(data) != 0)
+            out = Showing::desktop;
+        if (data != nullptr) XFree(data);
+        return out;
+    }
+
+    static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        const auto* e = static_cast<XEvent*>(xevent);
+        if (e->type != PropertyNotify || e->xproperty.atom != self->net_showing_desktop)
+            return GDK_FILTER_CONTINUE;
+        const Showing now = self->read();
+        if (now != self->showing) {
+            self->showing = now;
+            if (self->changed) self->changed(now);
+        }
+        return GDK_FILTER_CONTINUE;
+    }
+};
+
+ShowingDesktopWatch::ShowingDesktopWatch(GdkDisplay* display, Handler changed)
+    : m_impl(std::make_unique<Impl>()) {
+    if (!is_x11_display(display)) return;
+    m_impl->changed = std::move(changed);
+    m_impl->display = display;
+    m_impl->net_showing_desktop = XInternAtom(GDK_DISPLAY_XDISPLAY(display), "_NET_SHOWING_DESKTOP", False);
+    m_impl->root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+    gdk_window_set_events(m_impl->root, static_cast<GdkEventMask>(gdk_window_get_events(m_impl->root) |
+                                                                  GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_add_filter(m_impl->root, &Impl::filter, m_impl.get());
+    m_impl->showing = m_impl->read();
+}
+
+ShowingDesktopWatch::~ShowingDesktopWatch() {
+    if (m_impl->root != nullptr) gdk_window_remove_filter(m_impl->root, &Impl::filter, m_impl.get());
+}
+
+ShowingDesktopWatch::Showing ShowingDesktopWatch::showing() const {
+    return m_impl->showing;
+}
+
+void change_x11_wm_state(GdkWindow* window, WmStateChange change, const char* state) {
+    if (!window || !is_x11_display(gdk_window_get_display(window)) || x11_display_lost()) return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gdk_x11_window_get_xid(window);
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = change == WmStateChange::add ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, state, False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 struct RootStackingWatch::Impl {

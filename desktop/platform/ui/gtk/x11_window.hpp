@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -141,6 +142,35 @@ private:
 
 // Whether a window manager runs on the display's screen.
 bool window_manager_runs(GdkDisplay* display);
+
+// The name the running window manager gives itself (the _NET_WM_NAME of its
+// _NET_SUPPORTING_WM_CHECK window); none without one or off X11.
+std::optional<std::string> window_manager_name(GdkDisplay* display);
+
+// The root window's _NET_SHOWING_DESKTOP: whether the window manager shows
+// the desktop, with the windows above it out of sight. `changed` runs with
+// the new value when it changes. Reads `windows` and does nothing off X11.
+class ShowingDesktopWatch {
+public:
+    enum class Showing : std::uint8_t { windows, desktop };
+    using Handler = std::function<void(Showing)>;
+
+    ShowingDesktopWatch(GdkDisplay* display, Handler changed);
+    ~ShowingDesktopWatch();
+    ShowingDesktopWatch(const ShowingDesktopWatch&) = delete;
+    ShowingDesktopWatch& operator=(const ShowingDesktopWatch&) = delete;
+
+    Showing showing() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Asks the window manager to add or remove the _NET_WM_STATE atom `state` of
+// a mapped window, as the window manager specification has a client ask it.
+enum class WmStateChange : std::uint8_t { add, remove };
+void change_x11_wm_state(GdkWindow* window, WmStateChange change, const char* state);
 
 // Keeps windows outside the window manager's care above the others: when a
 // client or the window manager maps or restacks a top-level window (a
