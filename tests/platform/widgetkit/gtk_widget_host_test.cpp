@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -738,10 +739,36 @@ std::string snapshot_in(const std::string& locale) {
     return text;
 }
 
-// A window's tree as the AT-SPI reader prints it (see tests/support/atspi_probe.cpp).
-std::string read_window(int pid, const std::string& title) {
-    const auto run = pb::testing::run_child({PB_ATSPI_PROBE, {"dump", std::to_string(pid), title}, {}}, "");
-    return run.exit.ok() ? run.out : "";
+// How long one reading of the windows may take: a reader waits on the host's
+// answers, slow on a loaded machine, and is started again at the next poll.
+constexpr std::chrono::milliseconds kReadDeadline{9'000};
+static_assert(kHostDeadline + kReadDeadline < pb::testing::kReaperLimit,
+              "a wait for the windows' trees, its last reading included, ends below the runner's limit");
+
+// The windows' trees as the AT-SPI reader prints them (see
+// tests/support/atspi_probe.cpp), one reader per window side by side. This
+// process's loop runs on meanwhile, so it answers whatever a reader asks of it
+// (it is on the accessibility bus too). A reader still running at
+// kReadDeadline is killed and its window reads as empty.
+std::map<std::string, std::string> read_windows(int pid, const std::vector<std::string>& titles) {
+    std::vector<std::unique_ptr<pb::testing::Child>> readers;
+    for (const auto& t : titles)
+        readers.push_back(std::make_unique<pb::testing::Child>(
+            pb::testing::Command{PB_ATSPI_PROBE, {"dump", std::to_string(pid), t}}));
+    (void)pb::testing::pump_until(
+        "the readers' end",
+        [&] {
+            return std::all_of(readers.begin(), readers.end(),
+                               [](const auto& r) { return !r->started() || r->exited().has_value(); });
+        },
+        kReadDeadline);
+    std::map<std::string, std::string> out;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        // Kills a reader that has not ended.
+        const auto exit = readers[i]->wait(std::chrono::milliseconds(0));
+        out[titles[i]] = exit.ok() ? readers[i]->out() : "";
+    }
+    return out;
 }
 
 // The quoted names of a dump's lines with this role.
@@ -816,7 +843,7 @@ TEST_F(GtkWidgetHostTest, AScreenReaderReadsEachWidgetsElements) {
         // Read again until every window holds what the case expects: the
         // tree comes with the window's first paint.
         const bool complete = pump_until("the widgets' elements", [&] {
-            for (const auto& t : titles) read[t] = read_window(pid, t);
+            read = read_windows(pid, titles);
             for (const auto& [title, name] : c.expected)
                 if (!holds(names_of(read[title], "label"), name) &&
                     !holds(names_of(read[title], "link"), name))
@@ -827,7 +854,8 @@ TEST_F(GtkWidgetHostTest, AScreenReaderReadsEachWidgetsElements) {
         });
         std::string all;
         for (const auto& t : titles) all += read[t];
-        EXPECT_TRUE(complete) << all;
+        // The next case would wait as long again, past the runner's limit.
+        ASSERT_TRUE(complete) << all;
         for (const auto& name : c.absent) EXPECT_EQ(all.find("\"" + name + "\""), std::string::npos) << name;
         // A widget whose whole face is one link: one link element, named after
         // the widget, holding the rest.

@@ -325,18 +325,32 @@ TEST_F(TrayFixture, TheTemplateReadsOnAnyPanel) {
         {"a pixel at the corner", 22, {{0, 0}}},
         {"a bar along the edge", 88, {{0, 40}, {1, 40}, {2, 40}, {3, 40}}},
     };
+    std::vector<RgbaImage> glyphs;
+    for (const auto& c : cases) {
+        RgbaImage glyph{c.size, c.size, std::vector<std::uint8_t>(std::size_t{c.size} * c.size * 4, 0)};
+        for (auto [x, y] : c.opaque) glyph.rgba[(std::size_t{y} * c.size + x) * 4 + 3] = 255;
+        glyphs.push_back(std::move(glyph));
+    }
+    // Each change of the theme reloads its style sheets, which takes seconds
+    // in the sanitizer build: every case is drawn under each theme once.
     GtkSettings* settings = gtk_settings_get_default();
     gboolean was_dark = FALSE;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &was_dark, nullptr);
-    for (const auto& c : cases) {
+    const auto draw_all = [&](gboolean dark) {
+        if (dark != was_dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+        std::vector<RgbaImage> out;
+        for (const auto& glyph : glyphs) out.push_back(template_with_halo(glyph));
+        if (dark != was_dark) g_object_set(settings, "gtk-application-prefer-dark-theme", was_dark, nullptr);
+        return out;
+    };
+    const std::vector<RgbaImage> light = draw_all(FALSE);
+    const std::vector<RgbaImage> dark = draw_all(TRUE);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        RgbaImage glyph{c.size, c.size, std::vector<std::uint8_t>(std::size_t{c.size} * c.size * 4, 0)};
-        for (auto [x, y] : c.opaque) glyph.rgba[(std::size_t{y} * c.size + x) * 4 + 3] = 255;
-        const auto r = static_cast<int>(halo_width(glyph));
-        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
-        const RgbaImage out = template_with_halo(glyph);
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
-        EXPECT_TRUE(template_with_halo(glyph).rgba == out.rgba) << "the program's theme plays no part";
+        const auto r = static_cast<int>(halo_width(glyphs[i]));
+        const RgbaImage& out = light[i];
+        EXPECT_TRUE(dark[i].rgba == out.rgba) << "the program's theme plays no part";
         ASSERT_EQ(out.width, c.size + 2 * static_cast<std::uint32_t>(r));
         ASSERT_EQ(out.rgba.size(), std::size_t{out.width} * out.height * 4);
         for (std::uint32_t y = 0; y < out.height; ++y)
@@ -364,7 +378,6 @@ TEST_F(TrayFixture, TheTemplateReadsOnAnyPanel) {
                 }
             }
     }
-    g_object_set(settings, "gtk-application-prefer-dark-theme", was_dark, nullptr);
 }
 
 // A half-covered glyph pixel keeps its coverage over the halo's grey, and a

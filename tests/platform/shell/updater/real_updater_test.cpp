@@ -98,19 +98,32 @@ TEST_F(Loopback, RefusesWhatCannotBeVerified) {
     }
 }
 
-// Limits short enough for a test: the program's are tens of seconds and MiB.
-HttpOptions short_limits() {
+// Limits that a loaded machine's TLS handshakes and pauses stay far inside:
+// each case shortens only the limit it is about, so no other limit can end
+// its request first.
+HttpOptions roomy_limits() {
     HttpOptions options = test_ca();
-    options.limits.connect_timeout = std::chrono::milliseconds(1000);
-    // Far below the endless stream's rate, so a loaded machine's pauses in
-    // the server's pacing do not read as a slow transfer.
-    options.limits.low_speed_bytes = 100;
-    options.limits.low_speed_time = std::chrono::seconds(1);
-    options.limits.collected_timeout = std::chrono::milliseconds(3000);
+    options.limits.connect_timeout = std::chrono::seconds(20);
+    options.limits.low_speed_bytes = 0;  // no slowest rate
+    options.limits.low_speed_time = std::chrono::seconds(20);
+    options.limits.collected_timeout = std::chrono::seconds(30);
     options.limits.collected_max_bytes = 64 * 1024;
     options.limits.streamed_max_bytes = 256 * 1024;
     return options;
 }
+
+void short_connect(HttpLimits& limits) {
+    limits.connect_timeout = std::chrono::milliseconds(1000);
+}
+void short_low_speed(HttpLimits& limits) {
+    limits.low_speed_bytes = 100;
+    limits.low_speed_time = std::chrono::seconds(1);
+}
+// Counted from the request's start, its TLS handshake included.
+void short_total(HttpLimits& limits) {
+    limits.collected_timeout = std::chrono::milliseconds(3000);
+}
+void sizes_only(HttpLimits&) {}
 
 // A server that never answers, answers too slowly, never ends or sends too
 // much ends the request with the client's error, each by its own limit, and
@@ -119,8 +132,8 @@ TEST_F(Loopback, EveryRequestEndsAtItsLimit) {
     test::SilentListener no_tls;
     server.set_silent("/silent");
     server.set_stream("/trickle", test::Stream{1, std::chrono::milliseconds(200)});
-    // 10 000 bytes a second, a hundred times the slowest allowed rate, for
-    // ever: the total time-out ends it before the size limit would.
+    // For ever, at 10 000 bytes a second: the total time-out ends it long
+    // before the size limit would.
     server.set_stream("/endless", test::Stream{500, std::chrono::milliseconds(50)});
     server.set_stream("/flood", test::Stream{64 * 1024});
     server.set_stream("/announced", test::Stream{64 * 1024, {}, {}, std::uint64_t(1) << 30});
@@ -128,26 +141,33 @@ TEST_F(Loopback, EveryRequestEndsAtItsLimit) {
         const char* name;
         std::string url;
         bool streamed;
+        void (*shorten)(HttpLimits&);
         std::string detail;  // how the client's error text goes on
     } cases[] = {
-        {"TLS never answered", no_tls.base_url() + "/m", false, "SSL connection timeout"},
-        {"request never answered", server.base_url() + "/silent", false, "Operation too slow. "},
-        {"package request never answered", server.base_url() + "/silent", true, "Operation too slow. "},
-        {"a byte at a time", server.base_url() + "/trickle", false, "Operation too slow. "},
-        {"a package byte at a time", server.base_url() + "/trickle", true, "Operation too slow. "},
-        {"a manifest that never ends", server.base_url() + "/endless", false, "Operation timed out after "},
-        {"a manifest beyond its limit", server.base_url() + "/flood", false,
+        {"TLS never answered", no_tls.base_url() + "/m", false, short_connect, "SSL connection timeout"},
+        {"request never answered", server.base_url() + "/silent", false, short_low_speed,
+         "Operation too slow. "},
+        {"package request never answered", server.base_url() + "/silent", true, short_low_speed,
+         "Operation too slow. "},
+        {"a byte at a time", server.base_url() + "/trickle", false, short_low_speed, "Operation too slow. "},
+        {"a package byte at a time", server.base_url() + "/trickle", true, short_low_speed,
+         "Operation too slow. "},
+        {"a manifest that never ends", server.base_url() + "/endless", false, short_total,
+         "Operation timed out after "},
+        {"a manifest beyond its limit", server.base_url() + "/flood", false, sizes_only,
          "the response is larger than 65536 bytes"},
-        {"a manifest announced beyond its limit", server.base_url() + "/announced", false,
+        {"a manifest announced beyond its limit", server.base_url() + "/announced", false, sizes_only,
          "the response is larger than 65536 bytes"},
-        {"a package beyond its limit", server.base_url() + "/flood", true,
+        {"a package beyond its limit", server.base_url() + "/flood", true, sizes_only,
          "the response is larger than 262144 bytes"},
-        {"a package announced beyond its limit", server.base_url() + "/announced", true,
+        {"a package announced beyond its limit", server.base_url() + "/announced", true, sizes_only,
          "the response is larger than 262144 bytes"},
     };
-    const HttpClient client("ua", short_limits());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        HttpOptions options = roomy_limits();
+        c.shorten(options.limits);
+        const HttpClient client("ua", options);
         const std::uint64_t sent_before = server.streamed_bytes();
         std::uint64_t handed_on = 0;
         Status outcome = ok_status();
