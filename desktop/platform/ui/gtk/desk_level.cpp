@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/ui/gtk/x11_window.hpp"
+
 namespace pb::ui::gtk {
 
 namespace {
@@ -13,10 +15,18 @@ gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer) noexcept {
     if (gdk == nullptr) return FALSE;
     const auto level =
         static_cast<DeskLevel>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kLevelKey)) - 1);
-    if (level == DeskLevel::below)
-        gdk_window_lower(gdk);
-    else
+    if (level == DeskLevel::above) {
         gdk_window_raise(gdk);
+        return FALSE;
+    }
+    // A window manager keeps desktop-type windows in a layer of their own,
+    // under every other: lowered there, the window would go under a desktop
+    // program's own (a file manager's icons, a wallpaper) and out of sight.
+    if (gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_DESKTOP &&
+        window_manager_runs(gtk_widget_get_display(widget)))
+        gdk_window_raise(gdk);
+    else
+        gdk_window_lower(gdk);
     return FALSE;
 }
 
