@@ -517,6 +517,7 @@ void change_x11_wm_state(GdkWindow* window, WmStateChange change, const char* st
 struct RootStackingWatch::Impl {
     GdkDisplay* display = nullptr;
     Handler changed;
+    Watched watched = Watched::maps_and_restacks;
     bool active = false;
     bool selected = false;
 
@@ -530,10 +531,12 @@ struct RootStackingWatch::Impl {
                 restacked = e->xmap.event == root && !e->xmap.override_redirect;
                 break;
             case ConfigureNotify:
-                restacked = e->xconfigure.event == root && !e->xconfigure.override_redirect;
+                restacked = self->watched == Watched::maps_and_restacks && e->xconfigure.event == root &&
+                            !e->xconfigure.override_redirect;
                 break;
             case CirculateNotify:
-                restacked = e->xcirculate.event == root && e->xcirculate.place == PlaceOnTop;
+                restacked = self->watched == Watched::maps_and_restacks && e->xcirculate.event == root &&
+                            e->xcirculate.place == PlaceOnTop;
                 break;
             default:
                 break;
@@ -543,10 +546,11 @@ struct RootStackingWatch::Impl {
     }
 };
 
-RootStackingWatch::RootStackingWatch(GdkDisplay* display, Handler changed)
+RootStackingWatch::RootStackingWatch(GdkDisplay* display, Handler changed, Watched watched)
     : m_impl(std::make_unique<Impl>()) {
     m_impl->display = display;
     m_impl->changed = std::move(changed);
+    m_impl->watched = watched;
     if (!is_x11_display(display)) return;
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     const Window root = DefaultRootWindow(x);

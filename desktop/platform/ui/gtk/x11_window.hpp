@@ -175,12 +175,14 @@ void change_x11_wm_state(GdkWindow* window, WmStateChange change, const char* st
 // Keeps windows outside the window manager's care above the others: when a
 // client or the window manager maps or restacks a top-level window (a
 // full-screen one included; override-redirect popups aside), `changed` runs,
-// from the root window's SubstructureNotify events.
+// from the root window's SubstructureNotify events. Watching `maps` only,
+// `changed` runs for the maps alone.
 class RootStackingWatch {
 public:
     using Handler = std::function<void()>;
+    enum class Watched : std::uint8_t { maps_and_restacks, maps };
 
-    RootStackingWatch(GdkDisplay* display, Handler changed);
+    RootStackingWatch(GdkDisplay* display, Handler changed, Watched watched = Watched::maps_and_restacks);
     ~RootStackingWatch();
     RootStackingWatch(const RootStackingWatch&) = delete;
     RootStackingWatch& operator=(const RootStackingWatch&) = delete;
