@@ -168,7 +168,7 @@ private:
 };
 
 // Asks the window manager to add or remove the _NET_WM_STATE atom `state` of
-// a mapped window, as the window manager specification has a client ask it.
+// a mapped window, by the client message EWMH has a client send.
 enum class WmStateChange : std::uint8_t { add, remove };
 void change_x11_wm_state(GdkWindow* window, WmStateChange change, const char* state);
 
