@@ -1,8 +1,10 @@
 /* The least a WebKitGTK program does to show the demo page: one GtkWindow,
  * one WebKitWebView on the page's files, and a script-message handler that
- * echoes each message back as JSON text. A small page API over that handler
- * lets the page run as it does in the real program, each call answered with
- * the echo of its own message.
+ * reads each message as JSON text and answers null. A small page API over
+ * that handler lets the page run as it does in the real program. (Answers
+ * that echo the calls made the page's table taller than its window, and
+ * WebKitGTK then paints its overlay scrollbar's animation for some seconds:
+ * during the timed calls, which the real program's page does not.)
  *
  *   bare-webview DEMO_PAGE_DIR
  *
@@ -20,10 +22,10 @@
 
 static const char kPageApi[] =
     "(function () {"
-    "  var echo = window.webkit.messageHandlers.echo;"
+    "  var handler = window.webkit.messageHandlers.call;"
     "  window.__PB__ = Object.freeze({"
     "    invoke: function (cmd, args) {"
-    "      return echo.postMessage({ cmd: String(cmd), args: args === undefined ? {} : args })"
+    "      return handler.postMessage({ cmd: String(cmd), args: args === undefined ? {} : args })"
     "        .then(function (text) { return JSON.parse(text); });"
     "    },"
     "    listen: function () { return function () {}; }"
@@ -50,15 +52,15 @@ static const char kPageCalls[] =
 
 static long page_calls = 0;
 
-static gboolean on_echo(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+static gboolean on_call(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                         gpointer data) {
     (void)manager;
     (void)data;
-    char* json = jsc_value_to_json(value, 0);
-    JSCValue* text = jsc_value_new_string(jsc_value_get_context(value), json ? json : "null");
+    /* The message read as the program reads it. */
+    g_free(jsc_value_to_json(value, 0));
+    JSCValue* text = jsc_value_new_string(jsc_value_get_context(value), "null");
     webkit_script_message_reply_return_value(reply, text);
     g_object_unref(text);
-    g_free(json);
     return TRUE;
 }
 
@@ -133,8 +135,8 @@ int main(int argc, char** argv) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
     webkit_user_content_manager_add_script(manager, api);
     webkit_user_script_unref(api);
-    g_signal_connect(manager, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), NULL);
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "echo", NULL);
+    g_signal_connect(manager, "script-message-with-reply-received::call", G_CALLBACK(on_call), NULL);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "call", NULL);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Plumeboard");

@@ -1,14 +1,14 @@
 // The program's GTK desktop on its demo page (pb-bench-desktop: the desktop as
 // `plumeboard-desktop --demo-page` runs it, with the timed page calls) against
-// bare-webview (one window, one webview, the same page as files, an echoing
-// message handler), each started as a process with a fresh home in the X
+// bare-webview (one window, one webview, the same page as files, a message
+// handler that answers null), each started as a process with a fresh home in the X
 // server and D-Bus session this runs in (tests/support/gtk_session):
 // - the time from the start to the line that reports the page ready (both
 //   programs await the page's own change of state in the page);
 // - the peak resident size of the program and every process under it (the
 //   web and network processes), summed, after the page calls;
 // - the page's own measure of 1000 calls one after another (get_app_zoom
-//   against the echo of the same message).
+//   against a null answer to the same message).
 // - what the desktop calendar window adds to the resident size of the
 //   program and its processes: the program once without it and once with it
 //   switched on, each measured once its pages are ready.
