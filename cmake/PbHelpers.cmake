@@ -32,6 +32,17 @@ find_program(PB_ENV_PROGRAM env REQUIRED)
 set(PB_SANITIZER_LAUNCHER "${PB_ENV_PROGRAM}" "LSAN_OPTIONS=${PB_LSAN_OPTIONS}"
   "UBSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan.supp" "G_SLICE=always-malloc")
 
+# Every test command starts through tests/support/private_home: a home, XDG
+# folders and a temporary folder of its own under the build tree, never the
+# real ones. The folder's name is short: sockets live under it.
+set(PB_PRIVATE_HOME "${PROJECT_SOURCE_DIR}/tests/support/private_home" "${PROJECT_BINARY_DIR}/h")
+list(PREPEND PB_SANITIZER_LAUNCHER ${PB_PRIVATE_HOME})
+
+# What a case that starts an X server or a compositor, a bus and the program
+# (with WebKit's processes) costs: about two cores, so `ctest -j N` runs at
+# most N/2 of them at once. They are the suite's long cases and start first.
+set(PB_DISPLAY_CASE_PROPERTIES PROCESSORS 2 COST 1000)
+
 # pb_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with CTest test by test.
 function(pb_test name)
@@ -43,14 +54,23 @@ endfunction()
 # server and D-Bus session per run. tests/support/gtk_test lists the cases
 # without one, so the build starts no X server.
 function(pb_gtk_test name)
-  pb_gtest_executable(${name} ${PB_GTK_TEST_TIMEOUT} "${PROJECT_SOURCE_DIR}/tests/support/gtk_test" ${ARGN})
+  pb_gtest_executable(${name} ${PB_GTK_TEST_TIMEOUT} "${PROJECT_SOURCE_DIR}/tests/support/gtk_test" ${ARGN}
+    PROPERTIES ${PB_DISPLAY_CASE_PROPERTIES})
+endfunction()
+
+# pb_add_display_test(NAME COMMAND ...)
+# A test outside GoogleTest that starts an X server or a compositor: in a
+# private home, with the cost of a GTK case and its limit.
+function(pb_add_display_test name)
+  add_test(NAME ${name} COMMAND ${PB_PRIVATE_HOME} ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${PB_GTK_TEST_TIMEOUT} ${PB_DISPLAY_CASE_PROPERTIES})
 endfunction()
 
 # What pb_test and pb_gtk_test share: the executable, its test-tree settings
 # and its cases in CTest with `timeout` seconds each, run under the
 # sanitizer settings through `runner` when one is given.
 function(pb_gtest_executable name timeout runner)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set(launcher ${PB_SANITIZER_LAUNCHER} ${runner})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
@@ -62,7 +82,7 @@ function(pb_gtest_executable name timeout runner)
   # them as they compile (tests/support/test_limits.hpp).
   target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     PB_TEST_TIMEOUT=${PB_TEST_TIMEOUT} PB_GTK_TEST_TIMEOUT=${PB_GTK_TEST_TIMEOUT} PB_CASE_TIMEOUT=${timeout})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} ${ARG_PROPERTIES})
 endfunction()
 
 # pb_bench(NAME SOURCES ... LIBS ...)
