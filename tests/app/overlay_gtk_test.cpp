@@ -34,6 +34,7 @@
 #include "support/child_process.hpp"
 #include "support/demo_page_errors.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/gtk_menu_items.hpp"
 #include "support/gtk_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/web_processes.hpp"
@@ -43,8 +44,6 @@ namespace pb::app {
 namespace {
 
 using shell::gtk::GtkApp;
-
-constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
 
 using testing::x11::button;
 using testing::x11::colours;
@@ -87,29 +86,6 @@ ui::LayoutResult layout_of(const appkit::WindowRef& w) {
     return hosting ? hosting->layout_result() : ui::LayoutResult{};
 }
 
-// The open GTK menu's items (label or "-" for a separator) and widgets.
-std::vector<std::pair<std::string, GtkWidget*>> menu_items() {
-    std::vector<std::pair<std::string, GtkWidget*>> out;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* l = toplevels; l != nullptr; l = l->next) {
-        GtkWidget* top = GTK_WIDGET(l->data);
-        if (!gtk_widget_get_mapped(top)) continue;
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(top));
-        if (child == nullptr || !GTK_IS_MENU(child)) continue;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-        for (GList* i = items; i != nullptr; i = i->next) {
-            GtkWidget* item = GTK_WIDGET(i->data);
-            if (GTK_IS_SEPARATOR_MENU_ITEM(item))
-                out.emplace_back("-", item);
-            else
-                out.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), item);
-        }
-        g_list_free(items);
-    }
-    g_list_free(toplevels);
-    return out;
-}
-
 class OverlayGtk : public ::testing::Test {
 protected:
     using Next = testing::GtkRun<GtkApp>::Next;
@@ -143,7 +119,6 @@ protected:
                                                      "await window.__PB__.invoke('mac_notch_set_snapshot', "
                                                      "{snapshot: ") +
                                          testing::snapshot_json(m_tasks) + "});\nreturn 1;"));
-        steps.insert(steps.begin(), until("the demo page's overlay section", [this] { return m_ready; }));
         steps.insert(steps.begin(), [this](GtkApp& app, Next next) { poll_overlay_ready(app, next); });
         steps.push_back(testing::expect_no_demo_page_errors);
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
@@ -158,15 +133,18 @@ protected:
 
     void poll_overlay_ready(GtkApp& app, Next next) {
         auto main = app.webview_window("main");
-        main->call_async("return document.documentElement.dataset.overlay || '';",
-                         [this, &app, next](Result<std::string> r) {
-                             if (r.ok() && *r == "\"ready\"") {
-                                 m_ready = true;
-                                 return next();
-                             }
-                             main_queue().post_after(0.1,
-                                                     [this, &app, next] { poll_overlay_ready(app, next); });
-                         });
+        testing::PollOptions options;
+        options.step = std::chrono::milliseconds(100);
+        testing::gtk_poll_async(
+            "the demo page's overlay section",
+            [this, main](std::function<void(bool)> answer) {
+                main->call_async("return document.documentElement.dataset.overlay || '';",
+                                 [this, answer](Result<std::string> r) {
+                                     m_ready = r.ok() && *r == "\"ready\"";
+                                     answer(m_ready);
+                                 });
+            },
+            next, std::move(options));
     }
 
     // Runs `body` in the page; its JSON result goes to `out` when given.
@@ -181,17 +159,7 @@ protected:
     }
 
     static Step until(std::string what, std::function<bool()> done) {
-        return [what, done](GtkApp&, Next next) { wait_for(what, done, next, 0); };
-    }
-
-    static void wait_for(const std::string& what, std::function<bool()> done, Next then, double waited) {
-        if (done()) return then();
-        if (waited > kStepDeadline) {
-            ADD_FAILURE() << "gave up waiting for " << what;
-            return then();
-        }
-        main_queue().post_after(0.02,
-                                [what, done, then, waited] { wait_for(what, done, then, waited + 0.02); });
+        return [what, done](GtkApp&, Next next) { testing::gtk_poll(what, done, next); };
     }
 
     static Step open_the_calendar_window(WidgetPrefs prefs);
@@ -205,7 +173,9 @@ protected:
         };
     }
 
-    static Step pause(double seconds) {
+    // Spaces two input events as a hand does; never a wait for an outcome
+    // (those wait for a positive sign with until()).
+    static Step pace(double seconds) {
         return [seconds](GtkApp&, Next next) { main_queue().post_after(seconds, next); };
     }
 
@@ -220,32 +190,31 @@ protected:
     // The pointer to the left edge at the screen's middle height, from 20
     // points in, so the X server sees it move.
     static std::vector<Step> tab_out() {
-        return {act([] { pointer_to(20, 450); }), pause(0.05), act([] { pointer_to(2, 450); }),
+        return {act([] { pointer_to(20, 450); }), pace(0.05), act([] { pointer_to(2, 450); }),
                 until("the tab on screen", [] { return mapped(0); }),
                 // The emerge animation ends at the tab's resting place.
                 until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; })};
     }
 
     // Reads the page's events until `done` holds for them.
-    Step until_events(std::string what, std::function<bool(const std::string&)> done, double waited = 0) {
-        return [this, what, done, waited](GtkApp& app, Next next) {
-            read_events()(app, [this, &app, what, done, waited, next] {
-                if (done(m_events)) return next();
-                if (waited > kStepDeadline) {
-                    ADD_FAILURE() << "gave up waiting for " << what << ": " << m_events;
-                    return next();
-                }
-                main_queue().post_after(0.05, [this, &app, what, done, waited, next] {
-                    until_events(what, done, waited + 0.05)(app, next);
-                });
-            });
+    Step until_events(std::string what, std::function<bool(const std::string&)> done) {
+        return [this, what, done](GtkApp& app, Next next) {
+            testing::PollOptions options;
+            options.step = std::chrono::milliseconds(50);
+            options.seen = [this] { return m_events; };
+            testing::gtk_poll_async(
+                what,
+                [this, &app, done](std::function<void(bool)> answer) {
+                    read_events()(app, [this, done, answer] { answer(done(m_events)); });
+                },
+                next, std::move(options));
         };
     }
 
     // Clicks the open menu's item with this label.
     static Step click_menu_item(std::string label) {
         return [label](GtkApp& app, Next next) {
-            for (const auto& [text, item] : menu_items()) {
+            for (const auto& [text, item] : testing::open_menu_items()) {
                 if (text != label) continue;
                 // Clicked once the menu is laid out where it shows.
                 if (!gtk_widget_get_mapped(item) || gtk_widget_get_allocated_height(item) < 2) {
@@ -259,7 +228,7 @@ protected:
                 return click_at(ox + a.x + a.width / 2.0, oy + a.y + a.height / 2.0)(app, next);
             }
             std::string labels;
-            for (const auto& [text, item] : menu_items()) labels += "[" + text + "]";
+            for (const auto& [text, item] : testing::open_menu_items()) labels += "[" + text + "]";
             ADD_FAILURE() << "no menu item " << label << " in " << labels;
             next();
         };
@@ -294,39 +263,24 @@ protected:
     // (read again while it does not); the last output goes to `out`. The
     // reader is another process, so this one's loop runs on and answers it.
     static Step probe_until(std::string what, std::vector<std::string> args,
-                            std::function<bool(const std::string&)> done, std::string* out,
-                            double waited = 0) {
-        return [what, args, done, out, waited](GtkApp& app, Next next) {
-            auto child = std::make_shared<testing::Child>(testing::Command{PB_ATSPI_PROBE, args, {}});
-            await_probe(Probe{what, args, done, out, waited, std::chrono::steady_clock::now()}, child, app,
-                        next);
+                            std::function<bool(const std::string&)> done, std::string* out) {
+        return [what, args, done, out](GtkApp&, Next next) {
+            auto err = std::make_shared<std::string>();
+            testing::PollOptions options;
+            options.step = std::chrono::milliseconds(50);
+            options.seen = [out, err] { return "\n" + *out + *err; };
+            testing::gtk_poll_async(
+                what,
+                [args, done, out, err](std::function<void(bool)> answer) {
+                    auto child = std::make_shared<testing::Child>(testing::Command{PB_ATSPI_PROBE, args, {}});
+                    testing::gtk_when_exited(child, [child, done, out, err, answer](testing::Exit) {
+                        *out = child->out();
+                        *err = child->err();
+                        answer(done(*out));
+                    });
+                },
+                next, std::move(options));
         };
-    }
-
-    struct Probe {
-        std::string what;
-        std::vector<std::string> args;
-        std::function<bool(const std::string&)> done;
-        std::string* out;
-        double waited;
-        std::chrono::steady_clock::time_point started;
-    };
-
-    static void await_probe(Probe p, std::shared_ptr<testing::Child> child, GtkApp& app, Next next) {
-        if (!child->exited()) {
-            main_queue().post_after(0.02, [p, child, &app, next] { await_probe(p, child, app, next); });
-            return;
-        }
-        *p.out = child->out();
-        const double spent =
-            p.waited + std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
-        if (p.done(*p.out)) return next();
-        if (spent > kStepDeadline) {
-            ADD_FAILURE() << "gave up waiting for " << p.what << ":\n" << *p.out << child->err();
-            return next();
-        }
-        main_queue().post_after(
-            0.05, [p, spent, &app, next] { probe_until(p.what, p.args, p.done, p.out, spent)(app, next); });
     }
 
     static std::vector<std::string> dump_args(const std::string& title) {
@@ -343,6 +297,25 @@ protected:
     std::string m_events;
     int m_tasks = 2;
 };
+
+// The summary's two tasks painted on screen where its layout has them.
+bool summary_painted() {
+    const XWin s = x_read(overlay_window(1));
+    const auto layout = layout_of(overlay_window(1));
+    const auto a = node_centre(layout.root, "Text", "text", "할 일 1");
+    const auto b = node_centre(layout.root, "Text", "text", "할 일 2");
+    return s.mapped && a && b &&
+           colours(s.x + static_cast<int>(a->x) - 15, s.y + static_cast<int>(a->y) - 6, 30, 12) > 4 &&
+           colours(s.x + static_cast<int>(b->x) - 15, s.y + static_cast<int>(b->y) - 6, 30, 12) > 4;
+}
+
+// Every event the X server had sent the program by now handled: a round
+// trip on GDK's connection, then what it queued dispatched. What the
+// program does on an event (a tab shown) is done by then.
+void x_events_handled() {
+    gdk_display_sync(gdk_display_get_default());
+    testing::drain_gtk_events();
+}
 
 std::size_t count_in(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
@@ -383,15 +356,7 @@ TEST_F(OverlayGtk, TheTabTheSummaryACompletionWithConfettiAndEscape) {
             ASSERT_TRUE(p) << title;
         }
     }));
-    steps.push_back(until("the summary painted", [] {
-        const XWin s = x_read(overlay_window(1));
-        const auto layout = layout_of(overlay_window(1));
-        const auto a = node_centre(layout.root, "Text", "text", "할 일 1");
-        const auto b = node_centre(layout.root, "Text", "text", "할 일 2");
-        return a && b &&
-               colours(s.x + static_cast<int>(a->x) - 15, s.y + static_cast<int>(a->y) - 6, 30, 12) > 4 &&
-               colours(s.x + static_cast<int>(b->x) - 15, s.y + static_cast<int>(b->y) - 6, 30, 12) > 4;
-    }));
+    steps.push_back(until("the summary painted", summary_painted));
     // The first check mark: the page hears "complete", confetti comes and goes.
     steps.push_back(click_in(1, [] {
         return node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
@@ -418,7 +383,7 @@ TEST_F(OverlayGtk, TheTabTheSummaryACompletionWithConfettiAndEscape) {
         const XWin s = x_read(overlay_window(1));
         pointer_to(s.x + 200, s.y + 20);
     }));
-    steps.push_back(pause(0.1));
+    steps.push_back(pace(0.1));
     steps.push_back(act([] { testing::x11::escape_key(); }));
     steps.push_back(until("Escape closed the summary", [] { return !mapped(1); }));
     EXPECT_EQ(run(std::move(steps)), 0);
@@ -434,10 +399,10 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
         button(1, true);
     }));
     for (int dy = 20; dy <= 200; dy += 20) {
-        steps.push_back(pause(0.03));
+        steps.push_back(pace(0.03));
         steps.push_back(act([dy] { pointer_to(10, 450 + dy); }));
     }
-    steps.push_back(pause(0.05));
+    steps.push_back(pace(0.05));
     steps.push_back(act([] { button(1, false); }));
     steps.push_back(
         until_events("the anchor drop", [](const std::string& e) { return count_in(e, "anchor {") == 1; }));
@@ -448,10 +413,12 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
     }));
     // The menu at a right click: its five items.
     steps.push_back([&](GtkApp& app, Next next) { click_at(10, before.y + 240, 3)(app, next); });
-    steps.push_back(until("the menu", [] { return !menu_items().empty(); }));
-    steps.push_back(pause(0.3));
+    steps.push_back(until("the menu", [] { return !testing::open_menu_items().empty(); }));
+    // GTK's menu takes a release as a choice only once half a second has
+    // passed since the press that opened it (the wait for the menu counts).
+    steps.push_back(pace(0.3));
     steps.push_back(act([] {
-        const auto items = menu_items();
+        const auto items = testing::open_menu_items();
         std::vector<std::string> labels;
         for (const auto& [label, w] : items) labels.push_back(label);
         EXPECT_EQ(labels, (std::vector<std::string>{"왼쪽 책갈피 — 위아래로 끌어 옮겨요", "가운데로 되돌리기",
@@ -469,8 +436,8 @@ TEST_F(OverlayGtk, DraggingTheTabAnchorsItAndItsMenuActs) {
     steps.push_back(
         until("the tab back in the middle", [&] { return x_read(overlay_window(0)).y == before.y; }));
     steps.push_back(click_at(10, 450, 3));
-    steps.push_back(until("the menu again", [] { return menu_items().size() == 4; }));
-    steps.push_back(pause(0.3));
+    steps.push_back(until("the menu again", [] { return testing::open_menu_items().size() == 4; }));
+    steps.push_back(pace(0.3));
     steps.push_back(click_menu_item("책갈피 끄기"));
     steps.push_back(until_events("the tab turned off",
                                  [](const std::string& e) { return count_in(e, "anchor {") == 3; }));
@@ -489,12 +456,12 @@ TEST_F(OverlayGtk, ADragEndingOnTheTopRowDropsTheAnchorAtTheTopOfTheWorkArea) {
         button(1, true);
     }));
     for (int y = 400; y >= 0; y -= 50) {
-        steps.push_back(pause(0.03));
+        steps.push_back(pace(0.03));
         steps.push_back(act([y] { testing::x11::move_to(10, y); }));
     }
     steps.push_back(act([] { testing::x11::move_by(0, -40); }));
     steps.push_back(until("the pointer on the top row", [] { return testing::x11::pointer().y == 0; }));
-    steps.push_back(pause(0.05));
+    steps.push_back(pace(0.05));
     steps.push_back(act([] { button(1, false); }));
     steps.push_back(
         until_events("the anchor drop", [](const std::string& e) { return count_in(e, "anchor {") == 1; }));
@@ -549,6 +516,28 @@ Capture capture(const std::filesystem::path& png) {
     return out;
 }
 
+// Patches of 24 x 8 pixels well inside the summary's window (its shadow and
+// rounded corners aside) whose pixels are all one colour, not white, over
+// the white window: material with nothing drawn on it. Their top left corners.
+std::vector<std::pair<int, int>> material_patches(const Capture& white, const XWin& summary) {
+    std::vector<std::pair<int, int>> out;
+    if (white.pixels.empty()) return out;
+    for (int y = summary.y + 40; y + 8 <= summary.y + summary.height - 40; y += 4)
+        for (int x = summary.x + 40; x + 24 <= summary.x + summary.width - 40; x += 8) {
+            if (white.spread(x, y, 24, 8) > 0.5 || white.at(x, y) == 0xFFFFFF) continue;
+            out.emplace_back(x, y);
+        }
+    return out;
+}
+
+// The pixels of a capture inside `w`.
+std::vector<std::uint32_t> pixels_in(const Capture& c, const XWin& w) {
+    std::vector<std::uint32_t> out;
+    for (int y = std::max(0, w.y); y < std::min(c.height, w.y + w.height); ++y)
+        for (int x = std::max(0, w.x); x < std::min(c.width, w.x + w.width); ++x) out.push_back(c.at(x, y));
+    return out;
+}
+
 // With a compositor the summary over a window of black and white stripes, a
 // stand-in for text of the highest contrast, lets none of it through: in
 // every patch of the material that shows no content of its own (uniform over
@@ -594,10 +583,20 @@ TEST_F(OverlayGtk, WithACompositorTheSummaryOverHighContrastTextShowsNoneOfIt) {
     for (auto& s : tab_out()) steps.push_back(s);
     steps.push_back(click_at(10, 450));
     steps.push_back(until("the summary", [] { return mapped(1); }));
-    steps.push_back(pause(0.6));
+    // The summary on screen over the white window, composited and done
+    // opening: its material shows, the same in two captures in a row. The
+    // compositor's first frame of a new window, and the summary's first
+    // paint, come when they come on a loaded machine.
+    steps.push_back(until("the summary's material over the white window", [&] {
+        const XWin now = x_read(overlay_window(1));
+        Capture shot = capture(m_home / "summary-over-white.png");
+        const bool settled = now.mapped && now == summary && material_patches(shot, now).size() > 4 &&
+                             pixels_in(shot, now) == pixels_in(white, now);
+        summary = now;
+        white = std::move(shot);
+        return settled;
+    }));
     steps.push_back(act([&] {
-        summary = x_read(overlay_window(1));
-        white = capture(m_home / "summary-over-white.png");
         stripes = true;
         stripes_by = std::chrono::steady_clock::now() + testing::kGtkStepDeadline;
         gtk_widget_queue_draw(behind);
@@ -621,19 +620,11 @@ TEST_F(OverlayGtk, WithACompositorTheSummaryOverHighContrastTextShowsNoneOfIt) {
         // The stripes alone, beside the summary.
         const double text = striped.spread(summary.x + summary.width + 20, 300, 24, 8);
         EXPECT_GT(text, 10 * bound) << "the stripes behind";
-        // Patches of 24 x 8 pixels well inside the summary's window (its
-        // shadow and rounded corners aside) whose pixels are all one colour,
-        // not white, over the white window: material with nothing drawn on it.
-        int patches = 0;
+        const auto patches = material_patches(white, summary);
         double worst = 0;
-        for (int y = summary.y + 40; y + 8 <= summary.y + summary.height - 40; y += 4)
-            for (int x = summary.x + 40; x + 24 <= summary.x + summary.width - 40; x += 8) {
-                if (white.spread(x, y, 24, 8) > 0.5 || white.at(x, y) == 0xFFFFFF) continue;
-                ++patches;
-                worst = std::max(worst, striped.spread(x, y, 24, 8));
-            }
-        EXPECT_GT(patches, 4);
-        EXPECT_LT(worst, bound) << patches << " patches";
+        for (const auto& [x, y] : patches) worst = std::max(worst, striped.spread(x, y, 24, 8));
+        EXPECT_GT(patches.size(), 4u);
+        EXPECT_LT(worst, bound) << patches.size() << " patches";
     }));
     EXPECT_EQ(run(std::move(steps)), 0);
     picom->signal(SIGTERM);
@@ -648,13 +639,14 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
     for (auto& s : tab_out()) steps.push_back(s);
     steps.push_back(click_at(10, 450));
     steps.push_back(until("the summary", [] { return mapped(1); }));
-    steps.push_back(pause(0.3));
+    steps.push_back(until("the summary painted", summary_painted));
     steps.push_back(click_in(1, [] {
         return node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
     }));
+    // The page hears of the completion after the burst that would make the
+    // confetti window has run.
     steps.push_back(
         until_events("the completion", [](const std::string& e) { return count_in(e, "complete") == 1; }));
-    steps.push_back(pause(0.5));
     steps.push_back(act([] { EXPECT_EQ(windows().windows().size(), 2u); }));
     EXPECT_EQ(run(std::move(steps)), 0);
 }
@@ -688,10 +680,16 @@ TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
         }),
         // Two points in, beside the strip: nothing sees the pointer.
         act([] { pointer_to(20, 450); }),
-        pause(0.05),
+        pace(0.05),
         act([] { pointer_to(2, 450); }),
-        pause(0.6),
-        act([] { EXPECT_FALSE(mapped(0)); }),
+        until("the pointer two points in",
+              [] {
+                  return testing::x11::pointer() == testing::x11::RootPoint{2, 450};
+              }),
+        act([] {
+            x_events_handled();
+            EXPECT_FALSE(mapped(0));
+        }),
         // At the edge, where a pointer pushed against it rests: over the strip.
         act([] { pointer_to(0, 450); }),
         until("the tab on screen", [] { return mapped(0); }),
@@ -727,8 +725,9 @@ TEST_F(OverlayGtk, TheTabStaysAboveAWindowMappedOverItWithoutAWindowManager) {
         EXPECT_TRUE(testing::x11::info(plain->id()).mapped);
     }));
     steps.push_back(until("the tab above the plain window", tab_above_plain));
+    // Raised by the time raise() returns (a round trip), so the tab is
+    // above it only once the program has restacked it.
     steps.push_back(act([&] { plain->raise(); }));
-    steps.push_back(pause(0.2));
     steps.push_back(until("the tab above the raised window", tab_above_plain));
     steps.push_back(act([&] {
         EXPECT_TRUE(mapped(0));
@@ -873,7 +872,7 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
         until("the tab over the raised full-screen window",
               [&] { return stacked_above(x_read(overlay_window(0)).id, frame_of_full()) > 0; }),
         act([] { testing::x11::move_by(10, 0); }),
-        pause(0.05),
+        pace(0.05),
         act([] {
             button(1, true);
             button(1, false);

@@ -68,6 +68,63 @@ inline guint gtk_after(std::chrono::milliseconds delay, std::function<void()> fn
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// What a poll does when its deadline passes: fail the test, naming what it
+// awaited, or go on quietly (for a caller that judges the outcome itself).
+enum class AtDeadline { fail, go_on };
+
+// The one polling wait of the GTK tests: calls `then` on the default main
+// context once `done` holds, looking at once and then every kGtkPollStep
+// while the loop runs; once `deadline` has passed on the monotonic clock it
+// calls `then` anyway. `stop`, when given, ends the poll without calling
+// `then` (a run that is over).
+struct PollOptions {
+    std::chrono::milliseconds deadline = kGtkStepDeadline;
+    std::chrono::milliseconds step = kGtkPollStep;
+    AtDeadline at_deadline = AtDeadline::fail;
+    std::function<bool()> stop;
+    // Added to the failure's text (what was last seen).
+    std::function<std::string()> seen;
+};
+
+// The same with a look that answers later (a script run in a page, another
+// program): `look` gets the function to call with its answer, and the next
+// look starts a step after the answer.
+inline void gtk_poll_async(std::string what, std::function<void(std::function<void(bool)>)> look,
+                           std::function<void()> then, PollOptions options = {}) {
+    struct Poll {
+        std::string what;
+        std::function<void(std::function<void(bool)>)> look;
+        std::function<void()> then;
+        PollOptions options;
+        std::chrono::steady_clock::time_point until;
+        static void next(std::shared_ptr<Poll> p) {
+            if (p->options.stop && p->options.stop()) return;
+            p->look([p](bool done) {
+                if (p->options.stop && p->options.stop()) return;
+                if (done) return p->then();
+                if (std::chrono::steady_clock::now() >= p->until) {
+                    if (p->options.at_deadline == AtDeadline::fail)
+                        ADD_FAILURE()
+                            << "gave up waiting for " << p->what << " after " << p->options.deadline.count()
+                            << " ms" << (p->options.seen ? ": " + p->options.seen() : std::string());
+                    return p->then();
+                }
+                gtk_after(p->options.step, [p] { next(p); });
+            });
+        }
+    };
+    const auto until = std::chrono::steady_clock::now() + options.deadline;
+    Poll::next(std::make_shared<Poll>(
+        Poll{std::move(what), std::move(look), std::move(then), std::move(options), until}));
+}
+
+inline void gtk_poll(std::string what, std::function<bool()> done, std::function<void()> then,
+                     PollOptions options = {}) {
+    gtk_poll_async(
+        std::move(what), [done = std::move(done)](std::function<void(bool)> answer) { answer(done()); },
+        std::move(then), std::move(options));
+}
+
 // Runs what the default main context has ready, a bounded number of
 // dispatches (a ticking animation keeps it busy for ever).
 inline void drain_gtk_events(int at_most = 10'000) {
@@ -238,7 +295,13 @@ public:
                std::chrono::milliseconds deadline = kGtkStepDeadline) const {
         std::weak_ptr<State> weak = m_state;
         return [weak, what = std::move(what), done = std::move(done), deadline](Context&..., Next next) {
-            poll(weak, what, done, std::chrono::steady_clock::now() + deadline, deadline, std::move(next));
+            PollOptions options;
+            options.deadline = deadline;
+            options.stop = [weak] {
+                auto s = weak.lock();
+                return !s || s->over;
+            };
+            gtk_poll(what, done, std::move(next), std::move(options));
         };
     }
 
@@ -340,20 +403,6 @@ private:
             std::apply([&](Context*... c) { step(*c..., std::move(next)); }, self->context);
         }
     };
-
-    static void poll(std::weak_ptr<State> weak, std::string what, std::function<bool()> done,
-                     std::chrono::steady_clock::time_point until, std::chrono::milliseconds deadline,
-                     Next next) {
-        auto s = weak.lock();
-        if (!s || s->over) return;
-        if (done()) return next();
-        if (std::chrono::steady_clock::now() >= until) {
-            ADD_FAILURE() << "gave up waiting for " << what << " after " << deadline.count() << " ms";
-            return next();
-        }
-        gtk_after(kGtkPollStep, [weak, what = std::move(what), done = std::move(done), until, deadline,
-                                 next = std::move(next)] { poll(weak, what, done, until, deadline, next); });
-    }
 
     std::shared_ptr<State> m_state;
 };

@@ -43,6 +43,7 @@ struct XWin {
     bool mapped = false;
     int x = 0, y = 0, width = 0, height = 0;
     std::uint64_t id = 0;
+    bool operator==(const XWin&) const = default;
 };
 
 // The window on the X server: map state, root position and size.

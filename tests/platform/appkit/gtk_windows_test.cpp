@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtk_backend.hpp"
+#include "support/gtk_menu_items.hpp"
 
 namespace pb::appkit::gtk {
 namespace {
@@ -290,29 +291,8 @@ TEST_F(GtkWindowsTest, EscapeRunsTheKeyWindowsCancelOperationOrRingsTheBell) {
     EXPECT_EQ(bells.bells(), 1);
 }
 
-// The open GTK menu's items: label (or "-" for a separator) and widget.
-std::vector<std::pair<std::string, GtkWidget*>> menu_items() {
-    std::vector<std::pair<std::string, GtkWidget*>> out;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* l = toplevels; l != nullptr; l = l->next) {
-        GtkWidget* top = GTK_WIDGET(l->data);
-        if (!gtk_widget_get_mapped(top)) continue;
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(top));
-        if (child == nullptr || !GTK_IS_MENU(child)) continue;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-        for (GList* i = items; i != nullptr; i = i->next) {
-            GtkWidget* item = GTK_WIDGET(i->data);
-            out.emplace_back(
-                GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : gtk_menu_item_get_label(GTK_MENU_ITEM(item)), item);
-        }
-        g_list_free(items);
-    }
-    g_list_free(toplevels);
-    return out;
-}
-
 GtkWidget* menu_item(const std::string& label) {
-    for (const auto& [text, widget] : menu_items())
+    for (const auto& [text, widget] : pb::testing::open_menu_items())
         if (text == label) return widget;
     return nullptr;
 }
@@ -378,7 +358,7 @@ TEST_F(GtkWindowsTest, TheContextMenuRunsTheChosenItemThenCompletesOnce) {
         GtkBackend::act([&] {
             EXPECT_TRUE(windows().menu_open());
             std::vector<std::string> labels;
-            for (const auto& [label, widget] : menu_items()) labels.push_back(label);
+            for (const auto& [label, widget] : pb::testing::open_menu_items()) labels.push_back(label);
             EXPECT_EQ(labels, (std::vector<std::string>{"제목", "-", "고르기"}));
             EXPECT_FALSE(gtk_widget_is_sensitive(menu_item("제목")));
             EXPECT_TRUE(gtk_widget_is_sensitive(menu_item("고르기")));

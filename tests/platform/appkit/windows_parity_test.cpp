@@ -92,11 +92,10 @@ std::vector<std::string> on_headless() {
 
 // Calls `then` once `done` holds, or after the step deadline without a
 // failure: what the client was told is judged afterwards.
-void then_when(std::function<bool()> done, Next then,
-               std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() +
-                                                             pb::testing::kGtkStepDeadline) {
-    if (done() || std::chrono::steady_clock::now() >= until) return then();
-    pb::testing::gtk_after(pb::testing::kGtkPollStep, [done, then, until] { then_when(done, then, until); });
+void then_when(std::function<bool()> done, Next then) {
+    pb::testing::PollOptions options;
+    options.at_deadline = pb::testing::AtDeadline::go_on;
+    pb::testing::gtk_poll("", std::move(done), std::move(then), std::move(options));
 }
 
 int x_button(MouseButton b) {

@@ -47,7 +47,6 @@ using shell::gtk::GtkApp;
 using shell::gtk::GtkWebviewWindow;
 
 // Seconds a step may wait for the page.
-constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
 
 // Runs the program on the demo page, then the steps once the page reports
 // ready; the run ends after the last step.
@@ -127,16 +126,9 @@ protected:
         });
     }
 
-    // Polls `done` on the main queue until it holds; a failure after the deadline.
-    static void wait_for(const std::string& what, std::function<bool()> done, std::function<void()> then,
-                         double waited = 0) {
-        if (done()) return then();
-        if (waited > kStepDeadline) {
-            ADD_FAILURE() << "gave up waiting for " << what;
-            return then();
-        }
-        main_queue().post_after(0.02,
-                                [what, done, then, waited] { wait_for(what, done, then, waited + 0.02); });
+    // Polls `done` until it holds; a failure after the step deadline.
+    static void wait_for(const std::string& what, std::function<bool()> done, std::function<void()> then) {
+        testing::gtk_poll(what, std::move(done), std::move(then));
     }
 
     // Turns the page in "main" into a blob: page (which the navigation guard
