@@ -17,6 +17,7 @@
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 #include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pb {
@@ -67,14 +68,9 @@ std::string call(int id, const std::string& command, const std::string& args = "
            ",\"args\":" + args + "}";
 }
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The text under `key` in a defaults suite file, or "<missing>".
 std::string defaults_value(const fs::path& suite_file, const std::string& key) {
-    auto doc = json::Document::parse(read_text(suite_file));
+    auto doc = json::Document::parse(pb::testing::file_text(suite_file));
     if (!doc.ok()) return "<missing>";
     auto v = doc->root()[key];
     if (v.error() || !v.value_unsafe().is_string()) return "<missing>";
@@ -105,7 +101,8 @@ TEST(BridgeEndToEnd, WidgetSnapshotLandsSortedInBothContainersAndSuites) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), R"({"exit":0})");
     for (const char* group : kGroups) {
-        EXPECT_EQ(read_text(app.home() / "groups" / group / "timetable-widget-v1.json"), sorted) << group;
+        EXPECT_EQ(pb::testing::file_text(app.home() / "groups" / group / "timetable-widget-v1.json"), sorted)
+            << group;
         EXPECT_EQ(
             defaults_value(app.home() / "defaults" / (std::string(group) + ".json"), "pb.timetableWidget.v1"),
             sorted)

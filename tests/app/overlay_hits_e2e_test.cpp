@@ -16,6 +16,7 @@
 #include "app/driver_run.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pb {
@@ -113,11 +114,6 @@ void collect(simdjson::dom::element node, const Language& lang, Drawn& out) {
         for (auto c : children) collect(c, lang, out);
 }
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The summary panel's frame from an inspect line: x, y (bottom, y up), height.
 struct PanelFrame {
     double x = 0;
@@ -167,7 +163,7 @@ TEST(OverlayHitsE2E, AClickAtTheDrawnCentreOfEachControlActsOnIt) {
         const auto frame = summaryFrame(drawn);
         ASSERT_TRUE(frame);
         simdjson::dom::parser parser;
-        const std::string text = readFile(dump);
+        const std::string text = pb::testing::file_text(dump);
         simdjson::dom::element root;
         ASSERT_EQ(parser.parse(text).get(root), simdjson::SUCCESS) << text;
         Drawn d;

@@ -17,6 +17,7 @@
 #include "app/driver_run.hpp"
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pb {
@@ -61,11 +62,6 @@ const std::string kFirstMark = clickAt(21, 58);
 const std::string kSecondTitle = clickAt(55, 105);
 const std::string kFooter = clickAt(60, 207);
 const std::string kClose = clickAt(318, 20);
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Width and height from a PNG's header.
 std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
@@ -116,14 +112,16 @@ TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
                                     R"({"draw":2,"out":"x.png","scheme":"sepia"})", mark(1)}),
                        "overlay-draw-" + scheme);
         ASSERT_EQ(r.exit_code, 0);
-        EXPECT_EQ(pngSize(readFile(p("tab.png"))), (std::pair<std::uint32_t, std::uint32_t>{60, 160}));
-        const std::string tab = readFile(p("tab.json"));
+        EXPECT_EQ(pngSize(pb::testing::file_text(p("tab.png"))),
+                  (std::pair<std::uint32_t, std::uint32_t>{60, 160}));
+        const std::string tab = pb::testing::file_text(p("tab.json"));
         for (const char* text : {R"("text":"0")", R"("text":"%")",
                                  R"("label":"Plumeboard 오늘 할 일 2개 중 0개 완료, 0퍼센트")"})
             EXPECT_NE(tab.find(text), std::string::npos) << text;
 
-        EXPECT_EQ(pngSize(readFile(p("summary.png"))), (std::pair<std::uint32_t, std::uint32_t>{680, 444}));
-        const std::string summary = readFile(p("summary.json"));
+        EXPECT_EQ(pngSize(pb::testing::file_text(p("summary.png"))),
+                  (std::pair<std::uint32_t, std::uint32_t>{680, 444}));
+        const std::string summary = pb::testing::file_text(p("summary.json"));
         for (const char* text : {R"("text":"12월 16일")", R"("text":"0%")", R"("text":"할 일 1")",
                                  R"("text":"할 일 2")", R"("text":"오늘 노트 열기")"})
             EXPECT_NE(summary.find(text), std::string::npos) << text;
@@ -142,11 +140,11 @@ TEST(OverlayViewsE2E, DrawsBothPanelsWithTheirDumps) {
         EXPECT_GE(contrastOverMaterial(hex, "#1c1c1fd1"), 7.0) << hex;
 
         // What a screen reader reads of them.
-        const std::string tab_spoken = readFile(p("tab.txt"));
+        const std::string tab_spoken = pb::testing::file_text(p("tab.txt"));
         EXPECT_EQ(tab_spoken.rfind("button \"Plumeboard 오늘 할 일 2개 중 0개 완료, 0퍼센트\" (", 0), 0u)
             << tab_spoken;
         EXPECT_EQ(std::count(tab_spoken.begin(), tab_spoken.end(), '\n'), 1) << tab_spoken;
-        const std::string summary_spoken = "\n" + readFile(p("summary.txt"));
+        const std::string summary_spoken = "\n" + pb::testing::file_text(p("summary.txt"));
         std::size_t at = 0;
         for (const char* line :
              {"text \"12월 16일\"", "text \"0%\"", "button \"닫기\"", "button \"할 일 1, 노트\"",

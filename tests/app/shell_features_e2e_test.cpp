@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/driver_run.hpp"
+#include "support/files.hpp"
 
 namespace pb {
 namespace {
@@ -26,9 +27,7 @@ DriverOutput run_driver(const std::vector<std::string>& input, const std::string
 }
 
 std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return "<none>";
-    return {std::istreambuf_iterator<char>(in), {}};
+    return pb::testing::read_file(p).value_or("<none>");
 }
 
 // The index of `line` in the output, or -1.

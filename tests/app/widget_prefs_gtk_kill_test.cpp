@@ -48,7 +48,7 @@ TEST_P(WidgetPrefsGtkKill, AKilledRunLeavesTheFileWholeAtAStoredPosition) {
     std::uniform_int_distribution<int> more_moves(0, 300);
     for (int run = 0; run < kRunsPerCase; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const std::string before = testing::read_whole(file).value_or("");
+        const std::string before = testing::read_file(file).value_or("");
         ASSERT_EQ(testing::torn_widget_prefs(before, kPositions), std::nullopt);
         testing::Child app({PB_DESKTOP_EXE,
                             {"--demo-page"},
@@ -69,12 +69,12 @@ TEST_P(WidgetPrefsGtkKill, AKilledRunLeavesTheFileWholeAtAStoredPosition) {
         };
         ASSERT_TRUE(testing::Wait("a move stored").within(kStoreDeadline).every(0ms).until([&] {
             move();
-            return testing::read_whole(file).value_or(before) != before || app.exited().has_value();
+            return testing::read_file(file).value_or(before) != before || app.exited().has_value();
         }));
         ASSERT_FALSE(app.exited().has_value()) << app.err();
         for (int i = more_moves(random); i > 0; --i) move();
         (void)app.kill();
-        EXPECT_EQ(testing::torn_widget_prefs(testing::read_whole(file), kPositions), std::nullopt);
+        EXPECT_EQ(testing::torn_widget_prefs(testing::read_file(file), kPositions), std::nullopt);
     }
     EXPECT_LE(testing::entries_containing(file.parent_path(), ".tmp-").size(), 1u);
 }

@@ -44,7 +44,7 @@ TEST_P(WidgetPrefsKill, AKilledHeadlessRunLeavesTheFileWholeAtAStoredPosition) {
     std::string torn_example;
     for (int run = 0; run < kRunsPerCase; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const std::string before = testing::read_whole(file).value_or("");
+        const std::string before = testing::read_file(file).value_or("");
         testing::Child app({PB_DESKTOP_EXE, {"--headless"}, {{"PB_HOME", home.path().string()}}});
         ASSERT_TRUE(app.started()) << app.error();
         // The calendar window opens at start (the file has it on); the moves
@@ -60,14 +60,14 @@ TEST_P(WidgetPrefsKill, AKilledHeadlessRunLeavesTheFileWholeAtAStoredPosition) {
         });
         // Kill at a random moment once the run has stored a move of its own.
         const bool stored = testing::Wait("a move stored").within(20'000ms).until([&] {
-            return testing::read_whole(file).value_or(before) != before || app.exited().has_value();
+            return testing::read_file(file).value_or(before) != before || app.exited().has_value();
         });
         if (stored && !app.exited()) ++moved_runs;
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         (void)app.kill();
         stop = true;
         feeder.join();  // its next line meets the closed pipe
-        if (auto seen = testing::torn_widget_prefs(testing::read_whole(file), 1000)) {
+        if (auto seen = testing::torn_widget_prefs(testing::read_file(file), 1000)) {
             if (torn++ == 0) torn_example = *seen;
             std::ofstream(file, std::ios::binary | std::ios::trunc) << testing::widget_prefs_at(0);
         }

@@ -262,7 +262,7 @@ TEST_F(FilesTest, KilledWritersLeaveTheOldOrTheNewFile) {
                 else
                     (void)replace_atomically(target, versions[static_cast<std::size_t>(i)]);
             },
-            [&] { return pb::testing::torn(pb::testing::read_whole(target), versions); });
+            [&] { return pb::testing::torn(pb::testing::read_file(target), versions); });
         EXPECT_EQ(outcome.torn, 0) << target << ": " << outcome.torn_example;
     }
     ASSERT_TRUE(replace_atomically(unique, "new").ok());

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace pb::testing {
 
 struct KillOutcome {
@@ -31,12 +33,6 @@ struct KillOutcome {
     int torn = 0;              // kills after which a file held neither version
     std::string torn_example;  // what the first such check saw
 };
-
-inline std::optional<std::string> read_whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // What is wrong with `content` as one of `versions`: none when it is one of
 // them whole, else a short description of what was seen.

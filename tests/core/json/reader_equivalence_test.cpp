@@ -25,6 +25,7 @@
 #include "core/json/record_cases.hpp"
 #include "core/json/writer.hpp"
 #include "src/mac_notch/wire.hpp"
+#include "support/files.hpp"
 #include "support/wide_numbers.hpp"
 
 namespace pb::json {
@@ -317,11 +318,6 @@ TEST(ReaderEquivalence, ValuesComeOutIdentical) {
     EXPECT_EQ(look.anchor, "left-middle");
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The text and its single-byte mutations: each byte left out, and each byte
 // replaced by one of a few that change the structure.
 std::vector<std::string> mutations(const std::string& text) {
@@ -348,7 +344,7 @@ TEST(ReaderEquivalence, FuzzCorpora) {
     std::size_t fast_reads = 0;
     for (const char* name : {"overlay_records", "call_args"}) {
         for (const auto& entry : std::filesystem::directory_iterator(corpus / name)) {
-            const std::string text = read_file(entry.path());
+            const std::string text = pb::testing::file_text(entry.path());
             ++files;
             std::vector<std::string> texts = mutations(text);
             // The records inside a command's arguments, as texts of their own.

@@ -18,6 +18,7 @@
 #include "platform/shell/updater/support/test_signer.hpp"
 #include "src/direct_updater/direct_updater.hpp"
 #include "src/direct_updater/fakes.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pb::direct_updater {
@@ -26,11 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeDialogs;
 using test::Route;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class LoopbackPass : public ::testing::Test {
 protected:
@@ -161,7 +157,7 @@ TEST_F(LoopbackPass, DeclinedIsDismissedAndNotAskedAgain) {
     EXPECT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(requests_for("/downloads/latest.json"), 2u);
     EXPECT_EQ(requests_for("/pkg"), 1u);
-    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+    EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "old program");
     EXPECT_EQ(restarter->calls(), 0);
 }
 
@@ -170,8 +166,8 @@ TEST_F(LoopbackPass, AcceptedReplacesTheAppAndRestartsOnce) {
     dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptAccept);
     const auto r = pass();
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(slurp(root / "Plumeboard" / "VERSION"), "1.4.43");
-    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+    EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "VERSION"), "1.4.43");
+    EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
     EXPECT_EQ(restarter->calls(), 1);
     EXPECT_EQ(state->snapshot(),
               (DirectUpdaterSnapshot{UpdatePhase::Restarting("1.4.43"), std::nullopt, true}));
@@ -259,7 +255,7 @@ TEST_F(LoopbackPass, BadSignatureInstallsNothing) {
     EXPECT_EQ(r.err, "[plumeboard] update 1.4.43 download failed: The signature verification failed\n");
 
     EXPECT_TRUE(dialogs.shown().empty());
-    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+    EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "old program");
     EXPECT_FALSE(fs::exists(root / "Plumeboard" / "VERSION"));
     EXPECT_EQ(state->snapshot().dismissed_version, std::nullopt);
 }
@@ -276,7 +272,7 @@ TEST_F(LoopbackPass, AnUnusablePackageShowsTheFailureDialog) {
     EXPECT_EQ(
         shown[1].message,
         "업데이트를 적용하지 못했어요.\nThe update package does not contain the program plumeboard-desktop");
-    EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+    EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "old program");
     EXPECT_EQ(restarter->calls(), 0);
     EXPECT_EQ(state->snapshot().dismissed_version, "1.4.43");
 }
@@ -350,11 +346,11 @@ TEST_F(LoopbackPass, APackageChangedDuringThePromptIsNeverInstalled) {
         EXPECT_EQ(tampered, 1u);
         if (c.installs) {
             EXPECT_EQ(outcome, UpdatePassOutcome::installed);
-            EXPECT_EQ(slurp(root / "Plumeboard" / "VERSION"), "1.4.43");
+            EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "VERSION"), "1.4.43");
             EXPECT_EQ(tampering.m_shown.size(), 1u);
         } else {
             EXPECT_EQ(outcome, UpdatePassOutcome::failed);
-            EXPECT_EQ(slurp(root / "Plumeboard" / "plumeboard-desktop"), "old program");
+            EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "old program");
             EXPECT_FALSE(fs::exists(root / "Plumeboard" / "VERSION"));
             ASSERT_EQ(tampering.m_shown.size(), 2u);
             EXPECT_EQ(tampering.m_shown[1].title, kFailureTitle);

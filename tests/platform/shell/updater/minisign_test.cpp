@@ -11,6 +11,7 @@
 
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pb::shell::updater {
@@ -270,15 +271,11 @@ TEST(Minisign, FreshSignaturesFromTheMinisignTool) {
         std::system(("minisign -S -l -s " + d + "/k.key -m " + d + "/data -x " + d + "/legacy.sig >/dev/null")
                         .c_str()),
         0);
-    const auto slurp = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    const std::string key = to_base64(slurp(dir / "k.pub"));
-    const std::string data = slurp(dir / "data");
+    const std::string key = to_base64(pb::testing::file_text(dir / "k.pub"));
+    const std::string data = pb::testing::file_text(dir / "data");
     for (const char* sig : {"ed.sig", "legacy.sig"}) {
         SCOPED_TRACE(sig);
-        const Status st = verify_base64(key, to_base64(slurp(dir / sig)), as_bytes(data));
+        const Status st = verify_base64(key, to_base64(pb::testing::file_text(dir / sig)), as_bytes(data));
         EXPECT_TRUE(st.ok()) << st.error();
     }
 }

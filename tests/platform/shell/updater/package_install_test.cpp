@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/shell/updater/support/package_builder.hpp"
+#include "support/files.hpp"
 #include "support/kill_during_write.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,11 +23,6 @@ using test::make_tar_gz;
 using test::sample_app;
 using T = test::TarEntry::Type;
 using pb::shell::Bytes;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class PackageInstall : public ::testing::Test {
 protected:
@@ -62,10 +58,10 @@ TEST_F(PackageInstall, UnpacksFilesDirectoriesModesAndInnerLinks) {
     const Status st = unpack_package(make_tar_gz(entries), into);
     ASSERT_TRUE(st.ok()) << st.error();
 
-    EXPECT_EQ(slurp(into / "VERSION"), "1.4.43");
-    EXPECT_EQ(slurp(into / "share" / "icon.png"), "png");
-    EXPECT_EQ(slurp(into / "lib" / "libplume.so"), "library 1.4.43");
-    EXPECT_EQ(slurp(into / "lib" / "again.so.1"), "library 1.4.43");
+    EXPECT_EQ(pb::testing::file_text(into / "VERSION"), "1.4.43");
+    EXPECT_EQ(pb::testing::file_text(into / "share" / "icon.png"), "png");
+    EXPECT_EQ(pb::testing::file_text(into / "lib" / "libplume.so"), "library 1.4.43");
+    EXPECT_EQ(pb::testing::file_text(into / "lib" / "again.so.1"), "library 1.4.43");
     EXPECT_TRUE(fs::is_symlink(into / "lib" / "libplume.so"));
     EXPECT_EQ(fs::read_symlink(into / "lib" / "libplume.so"), "libplume.so.1");
     EXPECT_TRUE((fs::status(into / "plumeboard-desktop").permissions() & fs::perms::owner_exec) !=
@@ -152,7 +148,7 @@ TEST_F(PackageInstall, HardLinksAreLinksAndOnesCarryingDataAreRefused) {
         entries.push_back({T::Hardlink, "plumeboard-desktop.again", "", "plumeboard-desktop", 0755});
         const Status st = unpack_package(make_tar_gz(entries), into);
         ASSERT_TRUE(st.ok()) << st.error();
-        EXPECT_EQ(slurp(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+        EXPECT_EQ(pb::testing::file_text(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
         EXPECT_TRUE(fs::equivalent(into / "plumeboard-desktop", into / "plumeboard-desktop.again"));
         fs::remove_all(into);
     }
@@ -165,8 +161,8 @@ TEST_F(PackageInstall, HardLinksAreLinksAndOnesCarryingDataAreRefused) {
         entries.push_back({T::File, "again", "other bytes", "", 0644});
         const Status st = unpack_package(make_tar_gz(entries), into);
         ASSERT_TRUE(st.ok()) << st.error();
-        EXPECT_EQ(slurp(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
-        EXPECT_EQ(slurp(into / "again"), "other bytes");
+        EXPECT_EQ(pb::testing::file_text(into / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+        EXPECT_EQ(pb::testing::file_text(into / "again"), "other bytes");
         fs::remove_all(into);
     }
 
@@ -201,9 +197,9 @@ TEST_F(PackageInstall, HardLinksAreLinksAndOnesCarryingDataAreRefused) {
         const Status st = install_package(package, target);
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error(), unpacked.error());
-        EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "old program");
-        EXPECT_EQ(slurp(target.app_dir / "lib" / "old-only.so"), "old");
-        EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.42");
+        EXPECT_EQ(pb::testing::file_text(target.app_dir / "plumeboard-desktop"), "old program");
+        EXPECT_EQ(pb::testing::file_text(target.app_dir / "lib" / "old-only.so"), "old");
+        EXPECT_EQ(pb::testing::file_text(target.app_dir / "VERSION"), "1.4.42");
         EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});
     }
 }
@@ -231,8 +227,8 @@ TEST_F(PackageInstall, ReplacesTheInstalledDirectory) {
     const InstallTarget target = install_old();
     const Status st = install_package(make_tar_gz(sample_app("1.4.43")), target);
     ASSERT_TRUE(st.ok()) << st.error();
-    EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
-    EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
+    EXPECT_EQ(pb::testing::file_text(target.app_dir / "VERSION"), "1.4.43");
+    EXPECT_EQ(pb::testing::file_text(target.app_dir / "plumeboard-desktop"), "#!/bin/sh\necho 1.4.43\n");
     EXPECT_FALSE(fs::exists(target.app_dir / "lib" / "old-only.so"));
     EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});  // no staging or backup left
 }
@@ -240,7 +236,7 @@ TEST_F(PackageInstall, ReplacesTheInstalledDirectory) {
 TEST_F(PackageInstall, InstallsWhereNothingWasInstalled) {
     const InstallTarget target{root / "Plumeboard", "plumeboard-desktop"};
     ASSERT_TRUE(install_package(make_tar_gz(sample_app("1.4.43")), target).ok());
-    EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
+    EXPECT_EQ(pb::testing::file_text(target.app_dir / "VERSION"), "1.4.43");
 }
 
 // The new app's folder takes the old one's mode, whatever it was; a first
@@ -253,7 +249,7 @@ TEST_F(PackageInstall, TheNewAppKeepsTheOldFoldersMode) {
         fs::permissions(target.app_dir, mode);
         ASSERT_TRUE(install_package(package, target).ok());
         EXPECT_EQ(fs::status(target.app_dir).permissions(), mode);
-        EXPECT_EQ(slurp(target.app_dir / "VERSION"), "1.4.43");
+        EXPECT_EQ(pb::testing::file_text(target.app_dir / "VERSION"), "1.4.43");
         fs::remove_all(target.app_dir);
     }
     const InstallTarget fresh{root / "Plumeboard", "plumeboard-desktop"};
@@ -280,8 +276,8 @@ TEST_F(PackageInstall, AFailedInstallLeavesTheOldAppWhole) {
         const Status st = install_package(c.package, target);
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error(), c.error);
-        EXPECT_EQ(slurp(target.app_dir / "plumeboard-desktop"), "old program");
-        EXPECT_EQ(slurp(target.app_dir / "lib" / "old-only.so"), "old");
+        EXPECT_EQ(pb::testing::file_text(target.app_dir / "plumeboard-desktop"), "old program");
+        EXPECT_EQ(pb::testing::file_text(target.app_dir / "lib" / "old-only.so"), "old");
         EXPECT_EQ(siblings(), std::vector<fs::path>{"Plumeboard"});
     }
     EXPECT_FALSE(fs::exists(root / "evil"));
@@ -333,7 +329,7 @@ std::string app_state(const fs::path& app) {
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(app, ec))
         if (e.is_regular_file())
-            files.push_back(fs::relative(e.path(), app).string() + "=" + slurp(e.path()));
+            files.push_back(fs::relative(e.path(), app).string() + "=" + pb::testing::file_text(e.path()));
     std::sort(files.begin(), files.end());
     std::string out;
     for (const auto& f : files) out += f + "\n";

@@ -23,6 +23,7 @@
 #include "platform/shell/updater/support/https_server.hpp"
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pb::shell::updater {
@@ -229,11 +230,6 @@ protected:
         return names;
     }
 
-    static std::string read_text(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
     std::unique_ptr<Updater> updater(const char* version = "1.4.42") {
         auto u = service->updater(settings, version);
         EXPECT_TRUE(u.ok()) << (u.ok() ? "" : u.error());
@@ -360,7 +356,7 @@ TEST_F(RealService, StreamedDownloadInstallsFromItsFileAndRemovesIt) {
             ASSERT_TRUE(read.ok());
             EXPECT_EQ(*read, package);
             ASSERT_TRUE(u->install_downloaded(**checked, *downloaded).ok());
-            EXPECT_EQ(read_text(root / "Plumeboard" / "VERSION"), "1.4.43");
+            EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "VERSION"), "1.4.43");
             EXPECT_TRUE(fs::exists(downloaded->file()));
         }
         EXPECT_EQ(entries_beside_the_app(), std::vector<std::string>{"Plumeboard"});
@@ -420,11 +416,11 @@ TEST_F(RealService, TheInstallTakesOnlyTheVerifiedBytes) {
             if (c.error) {
                 ASSERT_FALSE(st.ok());
                 EXPECT_EQ(st.error(), c.error);
-                EXPECT_EQ(read_text(root / "Plumeboard" / "plumeboard-desktop"), "old");
+                EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "old");
                 EXPECT_FALSE(fs::exists(root / "Plumeboard" / "VERSION"));
             } else {
                 ASSERT_TRUE(st.ok()) << st.error();
-                EXPECT_EQ(read_text(root / "Plumeboard" / "VERSION"), "1.4.43");
+                EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "VERSION"), "1.4.43");
             }
             auto read = downloaded->read_all();
             ASSERT_TRUE(read.ok());
@@ -530,14 +526,14 @@ TEST_F(RealService, ALibraryThatCannotBeLoadedFailsItsStepCleanly) {
         EXPECT_TRUE(st.error().starts_with(
             "Failed to unpack the update package: could not load libpb-missing-archive.so.0: "))
             << st.error();
-        EXPECT_EQ(read_text(root / "Plumeboard" / "plumeboard-desktop"), "old");
+        EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "plumeboard-desktop"), "old");
         std::vector<std::string> expected{"Plumeboard", downloaded->file().filename().string()};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(entries_beside_the_app(), expected);
     }
     const Status st = u->install_downloaded(**checked, *downloaded);
     ASSERT_TRUE(st.ok()) << st.error();
-    EXPECT_EQ(read_text(root / "Plumeboard" / "VERSION"), "1.4.43");
+    EXPECT_EQ(pb::testing::file_text(root / "Plumeboard" / "VERSION"), "1.4.43");
 }
 
 }  // namespace
