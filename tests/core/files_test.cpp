@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -397,6 +399,9 @@ TEST_F(FilesTest, OnlyRegularFilesAreRead) {
         auto read = read_file(path);
         ASSERT_FALSE(read.ok());
         EXPECT_NE(read.error().find(path.string()), std::string::npos) << read.error();
+        if (kind == pb::testing::Special::directory) {
+            EXPECT_NE(read.error().find(std::strerror(EISDIR)), std::string::npos) << read.error();
+        }
         EXPECT_FALSE(open_readable(path).ok());
         // Through a symbolic link the same.
         const fs::path link = dir / "link";

@@ -244,6 +244,21 @@ TEST_F(ControllerTest, SummaryOpensBesideTheTabAndClosesOnAClickElsewhere) {
     EXPECT_FALSE(summary().is_visible());
 }
 
+// A press on the tab belongs to the tab: its click closes the open summary,
+// and the press alone does not close it first for the release to open again.
+TEST_F(ControllerTest, AClickOnTheTabClosesTheOpenSummary) {
+    start();
+    tabOut();
+    windows.press({10, 437.5}, MouseButton::left);
+    windows.release({10, 437.5});
+    ASSERT_EQ(probe().machine().phase(), PBBlobPhase::expanded);
+    windows.press({10, 437.5}, MouseButton::left);
+    EXPECT_EQ(probe().machine().phase(), PBBlobPhase::expanded) << "closed on the press";
+    windows.release({10, 437.5});
+    EXPECT_NE(probe().machine().phase(), PBBlobPhase::expanded);
+    EXPECT_FALSE(summary().is_visible());
+}
+
 TEST_F(ControllerTest, EscapeInTheSummaryCollapsesWithoutABeep) {
     start();
     controller->showSummary();

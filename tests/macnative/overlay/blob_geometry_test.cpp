@@ -64,6 +64,9 @@ TEST(BlobGeometryTest, ExpandedHeight) {
         {1, 7, 460},
         {1, 12, 460},
         {-3, -1, 148},
+        // A negative count adds nothing, even where the rest stays inside the clamp.
+        {-1, 3, 248},
+        {5, -1, 222},
         {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max(), 460},
     };
     for (const auto& c : cases)

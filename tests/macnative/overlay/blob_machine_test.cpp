@@ -395,6 +395,21 @@ TEST(BlobMachineTest, SummonExpandsAtTheCurrentOrAFallbackPlacement) {
     EXPECT_EQ(current.releasedAt(), std::nullopt);
 }
 
+// The anchor's named screen wins over the screen under the pointer, even
+// when that one (having no name) gives a placement too.
+TEST(BlobMachineTest, TheNamedScreenWinsOverTheOneUnderThePointer) {
+    const auto office = externalScreen(1440, "Office Monitor");
+    const PBBlobMachine::Screens screens{builtinScreen(std::nullopt), office};
+    PBBlobMachine m;
+    m.setAppearance(customAt(0.25, "Office Monitor"));
+    EXPECT_FALSE(m.cursorMoved(kEdge, screens, 1)) << "peeked on the screen under the pointer";
+    EXPECT_EQ(m.phase(), PBBlobPhase::hidden);
+    EXPECT_TRUE(m.cursorMoved({1442, 100}, screens, 2));
+    ASSERT_TRUE(m.placement());
+    EXPECT_EQ(m.placement()->screen(), office);
+    EXPECT_EQ(m.placement()->centerY(), 1055 * 0.25);
+}
+
 TEST(BlobMachineTest, DisableThenPointerBringsTheBlobBack) {
     PBBlobMachine m = peekingPinned();
     m.setAppearance(customAt(0.25));

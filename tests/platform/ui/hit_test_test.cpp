@@ -111,9 +111,11 @@ TEST(HostingView, ClickTapsAndDragNeedsItsMinimumDistance) {
     host.mouse_down({.location = {15, 40}, .global_location = Point{515, 340}});
     host.mouse_dragged({.location = {15, 47}, .global_location = Point{515, 347}});
     host.mouse_dragged({.location = {5, 60}, .global_location = Point{505, 360}});
+    // Once started, a drag follows back to within its minimum distance.
+    host.mouse_dragged({.location = {17, 42}, .global_location = Point{517, 342}});
     host.mouse_up({.location = {5, 60}, .global_location = Point{505, 362}});
     EXPECT_EQ(rec.taps, 1);
-    EXPECT_EQ(rec.changes, (std::vector<Size>{{0, 7}, {-10, 20}}));
+    EXPECT_EQ(rec.changes, (std::vector<Size>{{0, 7}, {-10, 20}, {2, 2}}));
     EXPECT_EQ(rec.ends, (std::vector<Size>{{-10, 22}}));
 }
 

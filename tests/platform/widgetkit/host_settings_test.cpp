@@ -55,6 +55,11 @@ TEST(HostSettings, ReadsTheListAndSkipsBadEntriesWithOneLineEach) {
           "entry 4 skipped: app.test.widget.agenda does not offer the family systemLarge",
           "entry 5 skipped: no \"kind\"", "entry 6 skipped: no family \"huge\"",
           "entry 7 skipped: \"position\" needs numbers", "entry 8 skipped: unknown member \"colour\""}},
+        {"positions beyond what a screen can address",
+         R"([{"kind":"agenda","position":{"x":40000,"y":0}},{"kind":"agenda","position":{"x":-1e300,"y":0}},)"
+         R"({"kind":"agenda","position":{"x":0,"y":30000}},{"kind":"calendar","position":{"x":-30000,"y":-0.5}}])",
+         {{"agenda", F::system_medium}, {"calendar", F::system_medium}},
+         {"entry 1 skipped: \"position\" needs numbers", "entry 2 skipped: \"position\" needs numbers"}},
     };
     const auto configurations = bundle();
     for (const auto& c : cases) {
@@ -98,6 +103,20 @@ TEST(HostSettings, StacksAtTheRightEdgeAndStartsANewColumnWhenFull) {
     // The column is full: the next one starts left of the widest widget.
     EXPECT_EQ(frames[3],
               (ui::Rect{right - medium.width - 16 - medium.width, 46, medium.width, medium.height}));
+}
+
+// A widget taller than the work area starts its column and stays in it: no
+// column is left empty.
+TEST(HostSettings, AWidgetTallerThanTheWorkAreaTakesItsOwnColumn) {
+    const auto configurations = bundle();
+    const ui::Size medium = family_size(WidgetFamily::system_medium);
+    const HostedWidget widget{&configurations[0], WidgetFamily::system_medium, std::nullopt};
+    const ui::Rect work{100, 30, 1000, medium.height / 2};
+    const auto frames = place_widgets({widget, widget}, work, 16);
+    ASSERT_EQ(frames.size(), 2u);
+    const double right = 1100 - 16;
+    EXPECT_EQ(frames[0], (ui::Rect{right - medium.width, 46, medium.width, medium.height}));
+    EXPECT_EQ(frames[1], (ui::Rect{right - 2 * medium.width - 16, 46, medium.width, medium.height}));
 }
 
 }  // namespace

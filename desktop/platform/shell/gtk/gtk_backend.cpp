@@ -35,7 +35,15 @@ constexpr int kStartFailure = 101;
 // Iterations that flush the loop's pending work without waiting.
 constexpr int kFlushIterations = 1000;
 
-void flush_main_context() {
+// Runs the loop's pending work without waiting. Once the display is lost
+// only the program's own queue runs: GDK's events would be handled on a
+// dead display, and WebKit ends the process when a web process it was
+// starting has died with the display.
+void flush_main_context(GtkMainQueue& queue) {
+    if (ui::gtk::x11_display_lost()) {
+        (void)queue.run_pending();
+        return;
+    }
     for (int i = 0; i < kFlushIterations && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
@@ -128,7 +136,7 @@ struct GtkApp::Impl : WindowHost, RuntimeHost {
 
     // RuntimeHost
     void run_loop() override;
-    void run_pending() override { flush_main_context(); }
+    void run_pending() override { flush_main_context(gtk_queue); }
     void post_notification(const NotificationRequest& request) override;
     void run_ended(int code) override;
 };
@@ -488,12 +496,12 @@ void GtkApp::Impl::post_notification(const NotificationRequest& request) {
 void GtkApp::Impl::run_ended(int) {
     // What the exit queued runs before the windows go; work that keeps
     // re-posting itself cannot hold the exit up.
-    flush_main_context();
+    flush_main_context(gtk_queue);
     for (guint source : std::exchange(signal_sources, {})) g_source_remove(source);
     for (const auto& w : core->take_windows()) (void)w->destroy();
     core->detach();
     // Script results still on their way reach their callbacks (as errors).
-    flush_main_context();
+    flush_main_context(gtk_queue);
 }
 
 // ---------------------------------------------------------------------------

@@ -89,4 +89,8 @@ MainQueue& GtkMainQueue::queue() {
     return m_impl->queue;
 }
 
+std::size_t GtkMainQueue::run_pending() {
+    return m_impl->queue.run_pending();
+}
+
 }  // namespace pb::shell::gtk

@@ -7,6 +7,7 @@
 // thread that runs the GTK main loop. Posting from another thread wakes the
 // context, so a loop blocked in poll() runs the work at once.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
     GtkMainQueue& operator=(const GtkMainQueue&) = delete;
 
     MainQueue& queue();
+    // Runs the queue's work that is due now, outside the GLib loop; returns
+    // how many items ran. Main thread.
+    std::size_t run_pending();
 
 private:
     struct Impl;

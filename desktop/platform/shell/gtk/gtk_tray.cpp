@@ -112,8 +112,8 @@ std::vector<std::filesystem::path>& own_folders() {
     return *folders;
 }
 
-// Removes the icon folders under `tmp` that runs of this user which no
-// longer run left behind.
+}  // namespace
+
 void sweep_left_folders(const std::filesystem::path& tmp) {
     std::error_code ec;
     std::filesystem::directory_iterator it(tmp, std::filesystem::directory_options::skip_permission_denied,
@@ -128,6 +128,8 @@ void sweep_left_folders(const std::filesystem::path& tmp) {
         std::filesystem::remove_all(folder, removed);
     }
 }
+
+namespace {
 
 // Indicator ids and icon file names: letters, digits, '-' and '_' only.
 std::string safe_name(const std::string& id) {

@@ -42,6 +42,13 @@ std::uint32_t halo_width(const RgbaImage& image);
 // glyph's alpha in black, one rectangle per run of equal alpha in a row.
 std::string template_as_symbolic_svg(const RgbaImage& image);
 
+// Removes the icon folders ("pb-tray-*") under `tmp` that runs of this user
+// which no longer run left behind: a folder whose "owner" file names a
+// process of this pid namespace that has ended, or whose pid now belongs to
+// a process started at another time. A default host sweeps the temporary
+// directory when it is made.
+void sweep_left_folders(const std::filesystem::path& tmp);
+
 // Removes the icon folders the tray hosts of this process made, for an end
 // that skips their own teardown. Any thread.
 void remove_tray_folders_now();

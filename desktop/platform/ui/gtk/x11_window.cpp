@@ -16,6 +16,8 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace pb::ui::gtk {
@@ -60,11 +62,38 @@ struct DisplayLoss {
     std::function<void()> lost;
     std::function<void()> last;
     std::atomic<bool> reported{false};
+    std::thread::id gtk_thread;
+    bool events_stopped = false;  // GTK thread only
 };
 DisplayLoss* g_display_loss = nullptr;
 
+// After the loss GDK's events must not be dispatched again: translating
+// and handling them makes X queries, which now answer without setting what
+// they return, and GDK frees what they never set. GTK thread only.
+void stop_gdk_events(DisplayLoss& loss) {
+    if (std::exchange(loss.events_stopped, true)) return;
+    // Whatever is still queued, or comes in the dispatch under way, is dropped.
+    gdk_event_handler_set([](GdkEvent*, gpointer) {}, nullptr, nullptr);
+    // GDK's X event source leaves the main loop. GLib lists no sources, so
+    // the ids given so far are looked up; GDK names its source after the
+    // display.
+    GMainContext* context = g_main_context_default();
+    GSource* probe = g_idle_source_new();
+    const guint last_id = g_source_attach(probe, context);
+    g_source_destroy(probe);
+    g_source_unref(probe);
+    constexpr std::string_view kGdkSource = "GDK X11 Event source";
+    for (guint id = 1; id < last_id; ++id) {
+        GSource* source = g_main_context_find_source_by_id(context, id);
+        const char* name = source ? g_source_get_name(source) : nullptr;
+        if (name && std::string_view(name).starts_with(kGdkSource)) g_source_destroy(source);
+    }
+}
+
 // Xlib's handler of a broken connection, on whichever thread met it: the
-// report and a call from the main loop, nothing that needs the display.
+// report, GDK's events stopped (on the GTK thread, or else first thing from
+// the main loop) and a call from the main loop, nothing that needs the
+// display.
 int display_io_error(Display* broken) {
     DisplayLoss* loss = g_display_loss;
     if (!loss) return 0;
@@ -93,10 +122,12 @@ int display_io_error(Display* broken) {
         if (loss->last) loss->last();
         ::_exit(1);
     }
+    if (std::this_thread::get_id() == loss->gtk_thread) stop_gdk_events(*loss);
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer data) -> gboolean {
             auto* l = static_cast<DisplayLoss*>(data);
+            stop_gdk_events(*l);
             if (l->lost) l->lost();
             return G_SOURCE_REMOVE;
         },
@@ -123,6 +154,7 @@ void on_x11_display_lost(GdkDisplay* display, std::function<void()> lost, std::f
     g_display_loss->lost = std::move(lost);
     g_display_loss->last = std::move(last);
     g_display_loss->display = GDK_DISPLAY_XDISPLAY(display);
+    g_display_loss->gtk_thread = std::this_thread::get_id();
     XSetIOErrorHandler(display_io_error);
     XSetIOErrorExitHandler(g_display_loss->display, display_io_exit, nullptr);
 }

@@ -111,7 +111,8 @@ private:
 // the display on standard error ("PROGRAM: lost the connection to the
 // display NAME"), then `lost` once from the main loop. Xlib and GDK would
 // end the process at once; instead every later X call returns at once, so
-// the program can end through its own exit path. Another connection of the
+// the program can end through its own exit path, and GDK's events are not
+// dispatched again (what GDK makes of them on a dead display is garbage). Another connection of the
 // process (a library's own) that breaks ends the process at once, with
 // status 1 after `last` (which must not need the main loop): Xlib gives no
 // way to keep those. Does nothing off X11. Once per process.

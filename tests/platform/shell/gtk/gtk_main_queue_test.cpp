@@ -128,6 +128,29 @@ TEST_F(LoopFixture, WorkThatThrowsDoesNotStopTheQueue) {
     EXPECT_TRUE(later);
 }
 
+// Run outside the loop (as an exit after a lost display does), the queue's
+// due work runs, with what it posts, and the loop's other sources do not.
+TEST_F(LoopFixture, RunPendingOutsideTheLoopRunsOnlyTheQueuesDueWork) {
+    std::vector<int> order;
+    bool idle_ran = false;
+    const guint idle = g_idle_add(
+        [](gpointer ran) -> gboolean {
+            *static_cast<bool*>(ran) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &idle_ran);
+    m_queue.post([&] {
+        order.push_back(1);
+        m_queue.post([&] { order.push_back(2); });
+    });
+    const auto later = m_queue.post_after(3600, [&] { order.push_back(3); });
+    EXPECT_EQ(m_gtk.run_pending(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(idle_ran);
+    later->cancel();
+    g_source_remove(idle);
+}
+
 TEST(GtkMainQueue, ADestroyedQueueLeavesTheContextAndUninstallsItself) {
     bool ran = false;
     {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,13 +12,18 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_test_support.hpp"
 #include "platform/shell/gtk/tray_stub_core.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -448,6 +456,84 @@ TEST_F(TrayFixture, BadIconsAndRepeatedIdsAreRefused) {
     ASSERT_TRUE(tray.add(bare, app).ok());
     EXPECT_EQ(describe_gtk_menu(tray.menu_widget("second")), "");
     EXPECT_EQ(tray.size(), 2u);
+}
+
+// Field 22 of /proc/<pid>/stat, the process's start in clock ticks.
+std::string start_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) rest >> field;
+    return field;
+}
+
+// A child that lives until the pipe's write end closes.
+struct LiveChild {
+    LiveChild() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[1]);
+            char c;
+            (void)!::read(fds[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(fds[0]);
+        hold = fds[1];
+    }
+    ~LiveChild() {
+        if (hold >= 0) ::close(hold);
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+    int hold = -1;
+};
+
+// Which left folders a start sweeps: those whose owner has ended, by pid or
+// by a pid that a later process now has; never a live run's, one it cannot
+// tell, another namespace's, another name's or a link.
+TEST(TraySweep, RemovesOnlyTheFoldersOfRunsThatEnded) {
+    namespace fs = std::filesystem;
+    pb::testing::TempDir tmp("pb-tray-sweep");
+    LiveChild live;
+    ASSERT_GT(live.pid, 0);
+    const std::string start = start_of(live.pid);
+    ASSERT_FALSE(start.empty());
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string ns = fs::read_symlink("/proc/self/ns/pid").string();
+    const std::string alive = std::to_string(live.pid);
+    const struct {
+        const char* name;
+        std::optional<std::string> owner;
+        bool swept;
+    } cases[] = {
+        {"pb-tray-live", alive + " " + start + " " + ns + "\n", false},
+        {"pb-tray-reused", alive + " " + start + "0 " + ns + "\n", true},
+        {"pb-tray-ended", std::to_string(ended) + " " + start + " " + ns + "\n", true},
+        {"pb-tray-unknown-start", alive + " - " + ns + "\n", false},
+        {"pb-tray-other-namespace", std::to_string(ended) + " " + start + " pid:[1]\n", false},
+        {"pb-tray-unnamed", std::nullopt, false},
+        {"pb-tray-garbled", "x y z\n", false},
+        {"other-ended", std::to_string(ended) + " " + start + " " + ns + "\n", false},
+    };
+    for (const auto& c : cases) {
+        fs::create_directory(tmp.path() / c.name);
+        if (c.owner) std::ofstream(tmp.path() / c.name / "owner") << *c.owner;
+    }
+    fs::create_directory(tmp.path() / "target");
+    std::ofstream(tmp.path() / "target" / "owner") << std::to_string(ended) + " " + start + " " + ns + "\n";
+    fs::create_directory_symlink(tmp.path() / "target", tmp.path() / "pb-tray-link");
+
+    sweep_left_folders(tmp.path());
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp.path() / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "pb-tray-link"));
+    EXPECT_TRUE(fs::exists(tmp.path() / "target" / "owner"));
 }
 
 }  // namespace

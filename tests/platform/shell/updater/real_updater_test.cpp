@@ -76,6 +76,17 @@ TEST_F(Loopback, FollowsHttpsRedirectsOnly) {
     EXPECT_FALSE(client.get(server.base_url() + "/to-http", "*/*").ok());
 }
 
+// A route that redirects to itself ends after ten redirects: eleven requests.
+TEST_F(Loopback, RedirectsEndAfterTen) {
+    server.set_route("/loop", Route{302, "", "", {{"Location", server.base_url() + "/loop"}}});
+    auto response = HttpClient("ua", test_ca()).get(server.base_url() + "/loop", "*/*");
+    ASSERT_FALSE(response.ok());
+    EXPECT_TRUE(
+        response.error().starts_with("error sending request for url (" + server.base_url() + "/loop): "))
+        << response.error();
+    EXPECT_EQ(server.requests().size(), 11u);
+}
+
 TEST_F(Loopback, RefusesWhatCannotBeVerified) {
     server.set_route("/x", Route{200, "x"});
     HttpsServer wrong_host(test::ServerCert::WrongHost);
@@ -191,6 +202,53 @@ TEST_F(Loopback, EveryRequestEndsAtItsLimit) {
         // limit and what the connection's buffers hold, not the body it offered.
         EXPECT_LT(server.streamed_bytes() - sent_before, std::uint64_t(64) << 20);
     }
+}
+
+// A body of exactly the limit is taken whole, collected or streamed; one
+// byte more is refused.
+TEST_F(Loopback, ABodyOfExactlyTheLimitIsTaken) {
+    const HttpOptions options = roomy_limits();
+    const std::size_t collected = options.limits.collected_max_bytes;
+    const std::size_t streamed = options.limits.streamed_max_bytes;
+    server.set_route("/collected", Route{200, std::string(collected, 'c')});
+    server.set_route("/collected-over", Route{200, std::string(collected + 1, 'c')});
+    server.set_stream("/streamed", test::Stream{4096, {}, streamed});
+    server.set_stream("/streamed-over", test::Stream{4096, {}, streamed + 1});
+    const HttpClient client("ua", options);
+
+    auto whole = client.get(server.base_url() + "/collected", "*/*");
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->body.size(), collected);
+    EXPECT_FALSE(client.get(server.base_url() + "/collected-over", "*/*").ok());
+
+    const auto stream = [&](const std::string& path, std::uint64_t& got) {
+        return client.get_streamed(server.base_url() + path, "*/*",
+                                   [&](long, std::span<const std::uint8_t> piece) {
+                                       got += piece.size();
+                                       return true;
+                                   });
+    };
+    std::uint64_t got = 0;
+    auto status = stream("/streamed", got);
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_EQ(*status, 200);
+    EXPECT_EQ(got, streamed);
+    got = 0;
+    EXPECT_FALSE(stream("/streamed-over", got).ok());
+}
+
+// A sink that cannot take a piece (a full disk) ends the download there.
+TEST_F(Loopback, ASinkThatRefusesAPieceEndsTheDownload) {
+    server.set_route("/package", Route{200, std::string(200000, 'p')});
+    int calls = 0;
+    auto status = HttpClient("ua", roomy_limits())
+                      .get_streamed(server.base_url() + "/package", "*/*",
+                                    [&](long, std::span<const std::uint8_t>) { return ++calls > 1; });
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(
+        status.error().starts_with("error sending request for url (" + server.base_url() + "/package): "))
+        << status.error();
+    EXPECT_EQ(calls, 1);
 }
 
 // The program's own limits.

@@ -89,20 +89,34 @@ TEST(ParseUrl, RefusesWhatIsNoAbsoluteUrl) {
 TEST(ResolveUrl, JoinsRelativeReferences) {
     auto base = parse_url("https://plumeboard.app/");
     ASSERT_TRUE(base.ok());
-    EXPECT_EQ(resolve_url(*base, "x/y.html")->serialized, "https://plumeboard.app/x/y.html");
-    EXPECT_EQ(resolve_url(*base, "?widget=calendar")->serialized, "https://plumeboard.app/?widget=calendar");
-    const std::pair<const char*, const char*> rows[] = {
-        {"//other.example/x", "https://other.example/x"},
-        {"../../a/./b", "https://plumeboard.app/a/b"},
-        {"\\\\other.example\\x", "https://other.example/x"},
-        {"https:x", "https://plumeboard.app/x"},
-        {"#f", "https://plumeboard.app/#f"},
-        {"plumeboard://note?id=a", "plumeboard://note?id=a"},
+    constexpr const char* kRoot = "https://plumeboard.app/";
+    constexpr const char* kQueried = "https://plumeboard.app/a/b?q=1";
+    struct Row {
+        const char* base;
+        const char* reference;
+        const char* want;
     };
-    for (const auto& [reference, want] : rows) {
-        auto u = resolve_url(*base, reference);
-        ASSERT_TRUE(u.ok()) << reference;
-        EXPECT_EQ(u->serialized, want) << reference;
+    const Row rows[] = {
+        {kRoot, "x/y.html", "https://plumeboard.app/x/y.html"},
+        {kRoot, "?widget=calendar", "https://plumeboard.app/?widget=calendar"},
+        {kRoot, "//other.example/x", "https://other.example/x"},
+        {kRoot, "../../a/./b", "https://plumeboard.app/a/b"},
+        {kRoot, "\\\\other.example\\x", "https://other.example/x"},
+        {kRoot, "https:x", "https://plumeboard.app/x"},
+        {kRoot, "#f", "https://plumeboard.app/#f"},
+        {kRoot, "plumeboard://note?id=a", "plumeboard://note?id=a"},
+        // A path drops the base's query; an empty reference or a fragment keeps it.
+        {kQueried, "c", "https://plumeboard.app/a/c"},
+        {kQueried, "", "https://plumeboard.app/a/b?q=1"},
+        {kQueried, "#f", "https://plumeboard.app/a/b?q=1#f"},
+        {kQueried, "?r=2", "https://plumeboard.app/a/b?r=2"},
+    };
+    for (const auto& row : rows) {
+        auto b = parse_url(row.base);
+        ASSERT_TRUE(b.ok()) << row.base;
+        auto u = resolve_url(*b, row.reference);
+        ASSERT_TRUE(u.ok()) << row.base << " + " << row.reference;
+        EXPECT_EQ(u->serialized, row.want) << row.base << " + " << row.reference;
     }
     EXPECT_FALSE(resolve_url(*base, "https://a:b/").ok());
     EXPECT_FALSE(resolve_url(*parse_url("mailto:a@b.c"), "x").ok())
