@@ -110,6 +110,10 @@ std::vector<std::pair<std::string, GtkWidget*>> menu_items() {
     return out;
 }
 
+// The overlay's windows as a screen reader names them.
+constexpr const char* kTab = "Plumeboard 오늘 진행";
+constexpr const char* kSummary = "Plumeboard 오늘 할 일";
+
 class OverlayGtk : public ::testing::Test {
 protected:
     using Next = testing::GtkRun<GtkApp>::Next;
@@ -326,6 +330,14 @@ protected:
         }
         main_queue().post_after(
             0.05, [p, spent, &app, next] { probe_until(p.what, p.args, p.done, p.out, spent)(app, next); });
+    }
+
+    // The tab's accessible action, then the summary on screen.
+    static std::vector<Step> summary_by_reader(std::string* done) {
+        return {probe_until(
+                    "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
+                    [](const std::string& d) { return d == "done\n"; }, done),
+                until("the summary on screen", [] { return mapped(1); })};
     }
 
     static std::vector<std::string> dump_args(const std::string& title) {
@@ -1371,9 +1383,6 @@ const ProbeLine* probe_find(const std::vector<ProbeLine>& lines, const std::stri
     return nullptr;
 }
 
-constexpr const char* kTab = "Plumeboard 오늘 진행";
-constexpr const char* kSummary = "Plumeboard 오늘 할 일";
-
 // Read as a screen reader reads it: the peeking tab is one button whose
 // action opens the summary; the summary's elements come in the views' order,
 // its marks and its close button with actions that do what their clicks do.
@@ -1402,10 +1411,7 @@ TEST_F(OverlayGtk, AScreenReaderReadsAndActsOnTheTabAndTheSummary) {
         const XWin w = x_read(overlay_window(0));
         EXPECT_NE(lines[1].rest.find("(" + std::to_string(w.x)), std::string::npos) << tab << w.x;
     }));
-    steps.push_back(probe_until(
-        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
-        [](const std::string& d) { return d == "done\n"; }, &done));
-    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
     steps.push_back(probe_until(
         "the summary's elements", dump_args(kSummary),
         [](const std::string& d) { return d.find("오늘 노트 열기") != std::string::npos; }, &summary));
@@ -1490,10 +1496,7 @@ TEST_F(OverlayGtk, AScreenReaderActsOnlyOnWhatIsShown) {
         };
     };
     std::vector<Step> steps = tab_out();
-    steps.push_back(probe_until(
-        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
-        [](const std::string& d) { return d == "done\n"; }, &done));
-    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
     steps.push_back(probe_until(
         "the summary's elements", dump_args(kSummary),
         [](const std::string& d) { return d.find("오늘 노트 열기") != std::string::npos; }, &summary));
@@ -1514,10 +1517,7 @@ TEST_F(OverlayGtk, AScreenReaderActsOnlyOnWhatIsShown) {
     steps.push_back(page("await window.__PB__.invoke('mac_notch_set_snapshot', {snapshot: " +
                          testing::snapshot_json(1, 2) + "});\nreturn 1;"));
     for (auto& step : tab_out()) steps.push_back(step);
-    steps.push_back(probe_until(
-        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
-        [](const std::string& d) { return d == "done\n"; }, &done));
-    steps.push_back(until("the summary on screen again", [] { return mapped(1); }));
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
     steps.push_back(probe_until(
         "the summary of one task", dump_args(kSummary),
         [](const std::string& d) { return count_in(d, "완료로 표시") == 1; }, &summary));
@@ -1547,10 +1547,7 @@ TEST_F(OverlayGtk, AScreenReaderReadsTheHandoffCountWhole) {
         const auto layout = layout_of(overlay_window(0));
         EXPECT_TRUE(layout.root.find("Text", "text", "99+")) << "the capsule's text";
     }));
-    steps.push_back(probe_until(
-        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
-        [](const std::string& d) { return d == "done\n"; }, &done));
-    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
     steps.push_back(probe_until(
         "the card's element", dump_args(kSummary),
         [](const std::string& d) {
