@@ -62,6 +62,8 @@ endif()
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 # X11 with XInput 2: the overlay's pointer monitors see the pointer anywhere.
 pkg_check_modules(XINPUT2 REQUIRED IMPORTED_TARGET x11 xi)
+# The screen saver extension: an overlay's keyboard grab ends as it starts.
+pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 # RandR: the outputs tell XWayland apart from other X servers.
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
 

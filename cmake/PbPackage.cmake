@@ -63,6 +63,8 @@ else()
     endif()
     list(APPEND pb_runtime_depends "${CMAKE_MATCH_1}")
   endforeach()
+  # The programs WebKit's web-process sandbox runs.
+  list(APPEND pb_runtime_depends bubblewrap xdg-dbus-proxy)
   list(JOIN pb_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   # The autostart entry is configuration a system's administrator may edit.
   file(WRITE "${PROJECT_BINARY_DIR}/debian/conffiles"

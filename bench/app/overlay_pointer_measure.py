@@ -53,7 +53,7 @@ def main():
     desktop = os.path.join(build, "desktop", "app", "plumeboard-desktop")
     services = os.path.join(build, "tests", "platform", "shell", "gtk", "pb_demo_bus_services")
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off")
+        env = dict(os.environ, PB_HOME=home)
         bus = subprocess.Popen([services], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         app = None
         try:

@@ -12,7 +12,8 @@
  * the way plumeboard-desktop finds it (a script in the page awaiting the
  * change of its state). With PB_BENCH_PAGE_CALLS=N it then makes N calls from the
  * page one after another and prints "bare-webview: N page calls in X ms".
- * PB_WEB_SANDBOX=off turns WebKit's web-process sandbox off. */
+ * WebKit's web-process sandbox is on, as in plumeboard-desktop;
+ * PB_WEB_SANDBOX=off turns it off. */
 
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
 
     WebKitWebContext* context = webkit_web_context_new();
     const char* sandbox = getenv("PB_WEB_SANDBOX");
-    if (sandbox && strcmp(sandbox, "off") == 0) webkit_web_context_set_sandbox_enabled(context, FALSE);
+    webkit_web_context_set_sandbox_enabled(context, !(sandbox && strcmp(sandbox, "off") == 0));
 
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     WebKitUserScript* api = webkit_user_script_new(kPageApi, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

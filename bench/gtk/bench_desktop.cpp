@@ -76,8 +76,6 @@ int main(int argc, char** argv) {
     }
     options.args = {program};
     options.demo_page = true;
-    // As the benchmark's sessions run the program (PB_WEB_SANDBOX=off).
-    options.web_sandbox = false;
     options.on_demo_ready = [](std::vector<std::string> errors) {
         for (const auto& e : errors) std::printf("pb-bench-desktop: demo page error: %s\n", e.c_str());
         std::printf("pb-bench-desktop: demo page ready\n");

@@ -152,7 +152,6 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
             for (const auto& [name, value] : home.environment()) ::setenv(name.c_str(), value.c_str(), 1);
-            ::setenv("PB_WEB_SANDBOX", "off", 1);
             // bare-webview's count (pb-bench-desktop takes it as its argument).
             ::setenv("PB_BENCH_PAGE_CALLS", std::to_string(kPageCalls).c_str(), 1);
             std::vector<char*> args;

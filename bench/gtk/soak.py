@@ -82,7 +82,7 @@ def main():
     # The sanitizer build reads the tests' suppressions (tests/*.supp), which
     # name functions: the stacks are unwound without frame pointers, as the
     # tests' are (cmake/PbHelpers.cmake).
-    env = dict(os.environ, PB_HOME=home, PB_WEB_SANDBOX="off",
+    env = dict(os.environ, PB_HOME=home,
                LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp")
                + ":fast_unwind_on_malloc=0:malloc_context_size=24",
                UBSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "ubsan.supp"))

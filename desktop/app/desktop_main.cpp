@@ -9,6 +9,7 @@
 
 #include "desktop_driver.hpp"
 #include "gtk_desktop.hpp"
+#include "platform/shell/gtk/web_sandbox.hpp"
 #include "platform/shell/updater/restart.hpp"
 
 namespace {
@@ -50,10 +51,20 @@ int main(int argc, char** argv) {
             options.args.push_back(argv[i]);
         }
     }
-    // WebKit's web-process sandbox cannot start in some containers (run as
-    // root, no user namespaces); the test and demo sessions turn it off.
+    // WebKit's web-process sandbox cannot start without user namespaces (for
+    // a user other than root): said before WebKit finds it, with the switch.
     if (const char* sandbox = std::getenv("PB_WEB_SANDBOX"); sandbox && std::strcmp(sandbox, "off") == 0)
         options.web_sandbox = false;
+    if (options.web_sandbox) {
+        if (auto why = pb::shell::gtk::web_sandbox_unavailable()) {
+            std::fprintf(
+                stderr,
+                "plumeboard-desktop: the web pages' sandbox cannot start (%s); PB_WEB_SANDBOX=off runs "
+                "them without it\n",
+                why->c_str());
+            return 1;
+        }
+    }
     options.on_demo_ready = [](std::vector<std::string> errors) {
         for (const auto& e : errors) std::printf("plumeboard-desktop: demo page error: %s\n", e.c_str());
         std::printf("plumeboard-desktop: demo page ready\n");

@@ -86,6 +86,10 @@ ui::LayoutResult layout_of(const appkit::WindowRef& w) {
     return hosting ? hosting->layout_result() : ui::LayoutResult{};
 }
 
+// The overlay's windows as a screen reader names them.
+constexpr const char* kTab = "Plumeboard 오늘 진행";
+constexpr const char* kSummary = "Plumeboard 오늘 할 일";
+
 class OverlayGtk : public ::testing::Test {
 protected:
     using Next = testing::GtkRun<GtkApp>::Next;
@@ -106,7 +110,6 @@ protected:
         GtkDesktopOptions o;
         o.args = {"plumeboard-desktop"};
         o.demo_page = true;
-        o.web_sandbox = false;
         o.launcher = [](const std::string&) -> Status { return {}; };
         o.overlay_windows = m_overlay_windows;
         o.on_started = [this, &runner](GtkApp& app) {
@@ -283,6 +286,14 @@ protected:
         };
     }
 
+    // The tab's accessible action, then the summary on screen.
+    static std::vector<Step> summary_by_reader(std::string* done) {
+        return {probe_until(
+                    "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
+                    [](const std::string& d) { return d == "done\n"; }, done),
+                until("the summary on screen", [] { return mapped(1); })};
+    }
+
     static std::vector<std::string> dump_args(const std::string& title) {
         return {"dump", std::to_string(::getpid()), title};
     }
@@ -291,7 +302,13 @@ protected:
     testing::FakeNotificationServer m_notifications;
     testing::TempDir m_temp{"pb-overlay-gtk"};
     std::filesystem::path m_home = m_temp.path();
-    appkit::gtk::GtkWindowsOptions m_overlay_windows;
+    // The keyboard's idle release only in the tests of it: a loaded machine's
+    // steps may rest longer than a user does.
+    appkit::gtk::GtkWindowsOptions m_overlay_windows = [] {
+        appkit::gtk::GtkWindowsOptions o;
+        o.keyboard_idle_ms = 600'000;
+        return o;
+    }();
     GtkApp* m_app = nullptr;
     bool m_ready = false;
     std::string m_events;
@@ -384,6 +401,68 @@ TEST_F(OverlayGtk, TheTabTheSummaryACompletionWithConfettiAndEscape) {
         pointer_to(s.x + 200, s.y + 20);
     }));
     steps.push_back(pace(0.1));
+    steps.push_back(act([] { testing::x11::escape_key(); }));
+    steps.push_back(until("Escape closed the summary", [] { return !mapped(1); }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// The summary's keyboard grab is held only while the user is at it: with the
+// pointer resting another client's grab succeeds after the idle time, the
+// summary still open; motion over it takes the keyboard again, so Escape
+// still closes it. A pointer that jumps away without moving (a warp) ends
+// the summary as motion away does.
+TEST_F(OverlayGtk, TheSummarysKeyboardGrabYieldsToTheRestingUser) {
+    m_overlay_windows.keyboard_idle_ms = 1000;
+    std::vector<Step> steps = tab_out();
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(act([] { EXPECT_TRUE(testing::x11::keyboard_grabbed()); }));
+    steps.push_back(
+        until("another client's keyboard grab taken", [] { return !testing::x11::keyboard_grabbed(); }));
+    steps.push_back(act([] { EXPECT_TRUE(mapped(1)); }));
+    steps.push_back(act([] {
+        const XWin s = x_read(overlay_window(1));
+        testing::x11::move_by(s.x + 100 - 10, 0);
+    }));
+    steps.push_back(until("the keyboard taken again", [] { return testing::x11::keyboard_grabbed(); }));
+    steps.push_back(act([] { testing::x11::escape_key(); }));
+    steps.push_back(until("Escape closed the summary", [] { return !mapped(1); }));
+    // Opened again, then the pointer warped far away.
+    for (auto& s : tab_out()) steps.push_back(s);
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary again", [] { return mapped(1); }));
+    steps.push_back(act([] {
+        GdkDisplay* display = gdk_display_get_default();
+        gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)),
+                        gdk_display_get_default_screen(display), 900, 300);
+    }));
+    steps.push_back(until("the warp ended the summary", [] { return !mapped(1); }));
+    steps.push_back(act([] { EXPECT_FALSE(testing::x11::keyboard_grabbed()); }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// The screen saver's start gives the keyboard up at once, however recently
+// the user moved; motion over the summary takes it again.
+TEST_F(OverlayGtk, TheScreenSaversStartEndsTheSummarysKeyboardGrab) {
+    const auto xset = [](std::vector<std::string> args) {
+        const auto out = testing::run_child({"xset", std::move(args)});
+        EXPECT_EQ(out.code(), 0) << out.err;
+    };
+    std::vector<Step> steps = tab_out();
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(act([&] {
+        EXPECT_TRUE(testing::x11::keyboard_grabbed());
+        xset({"s", "activate"});
+    }));
+    steps.push_back(until("the keyboard given up", [] { return !testing::x11::keyboard_grabbed(); }));
+    steps.push_back(act([&] {
+        EXPECT_TRUE(mapped(1));
+        xset({"s", "reset"});
+        const XWin s = x_read(overlay_window(1));
+        testing::x11::move_by(s.x + 100 - 10, 0);
+    }));
+    steps.push_back(until("the keyboard taken again", [] { return testing::x11::keyboard_grabbed(); }));
     steps.push_back(act([] { testing::x11::escape_key(); }));
     steps.push_back(until("Escape closed the summary", [] { return !mapped(1); }));
     EXPECT_EQ(run(std::move(steps)), 0);
@@ -1303,9 +1382,6 @@ const ProbeLine* probe_find(const std::vector<ProbeLine>& lines, const std::stri
     return nullptr;
 }
 
-constexpr const char* kTab = "Plumeboard 오늘 진행";
-constexpr const char* kSummary = "Plumeboard 오늘 할 일";
-
 // Read as a screen reader reads it: the peeking tab is one button whose
 // action opens the summary; the summary's elements come in the views' order,
 // its marks and its close button with actions that do what their clicks do.
@@ -1334,10 +1410,7 @@ TEST_F(OverlayGtk, AScreenReaderReadsAndActsOnTheTabAndTheSummary) {
         const XWin w = x_read(overlay_window(0));
         EXPECT_NE(lines[1].rest.find("(" + std::to_string(w.x)), std::string::npos) << tab << w.x;
     }));
-    steps.push_back(probe_until(
-        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
-        [](const std::string& d) { return d == "done\n"; }, &done));
-    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
     steps.push_back(probe_until(
         "the summary's elements", dump_args(kSummary),
         [](const std::string& d) { return d.find("오늘 노트 열기") != std::string::npos; }, &summary));
@@ -1389,6 +1462,70 @@ TEST_F(OverlayGtk, AScreenReaderReadsAndActsOnTheTabAndTheSummary) {
     EXPECT_EQ(run(std::move(steps)), 0);
 }
 
+// A reader that kept the summary's elements acts on them only while they are
+// shown: after Escape the first mark's action answers false and the page
+// hears nothing; an element the tree let go (the summary shown again with one
+// task) is defunct and refuses too.
+TEST_F(OverlayGtk, AScreenReaderActsOnlyOnWhatIsShown) {
+    m_tasks = 3;
+    std::string summary, done, events_before;
+    std::shared_ptr<testing::Child> first_mark, last_mark;
+    const auto keep = [&](std::shared_ptr<testing::Child>& held, const char* which) -> Step {
+        return [&held, which, &summary](GtkApp& app, Next next) {
+            const auto lines = probe_lines(summary);
+            std::vector<const ProbeLine*> marks;
+            for (const auto& l : lines)
+                if (l.role == "push button" && l.name == "완료로 표시") marks.push_back(&l);
+            EXPECT_EQ(marks.size(), 3u) << summary;
+            if (marks.size() != 3) return next();
+            const std::string path = std::string(which) == "first" ? marks.front()->path : marks.back()->path;
+            held = std::make_shared<testing::Child>(
+                testing::Command{PB_ATSPI_PROBE, {"keep", std::to_string(::getpid()), kSummary, path}});
+            until("the reader holding the mark", [&held] { return held->out() == "held\n"; })(app, next);
+        };
+    };
+    const auto act_on = [](std::shared_ptr<testing::Child>& held, std::string expected) -> Step {
+        return [&held, expected](GtkApp& app, Next next) {
+            held->send("act");
+            until("the reader's action", [&held] { return held->exited().has_value(); })(
+                app, [&held, expected, next] {
+                    EXPECT_EQ(held->out(), expected) << held->err();
+                    next();
+                });
+        };
+    };
+    std::vector<Step> steps = tab_out();
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
+    steps.push_back(probe_until(
+        "the summary's elements", dump_args(kSummary),
+        [](const std::string& d) { return d.find("오늘 노트 열기") != std::string::npos; }, &summary));
+    steps.push_back(keep(first_mark, "first"));
+    steps.push_back(keep(last_mark, "last"));
+    steps.push_back(read_events());
+    steps.push_back(act([&] {
+        events_before = m_events;
+        EXPECT_TRUE(testing::x11::keyboard_grabbed());
+        testing::x11::escape_key();
+    }));
+    steps.push_back(until("Escape closed the summary", [] { return !mapped(1); }));
+    steps.push_back(act_on(first_mark, "held\nrefused\n"));
+    // The page's events after a round trip through the page: none came.
+    steps.push_back(read_events());
+    steps.push_back(act([&] { EXPECT_EQ(m_events, events_before); }));
+    // One task now: the summary's tree has lost the last mark.
+    steps.push_back(page("await window.__PB__.invoke('mac_notch_set_snapshot', {snapshot: " +
+                         testing::snapshot_json(1, 2) + "});\nreturn 1;"));
+    for (auto& step : tab_out()) steps.push_back(step);
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
+    steps.push_back(probe_until(
+        "the summary of one task", dump_args(kSummary),
+        [](const std::string& d) { return count_in(d, "완료로 표시") == 1; }, &summary));
+    steps.push_back(act_on(last_mark, "held\nrefused\ndefunct\n"));
+    steps.push_back(read_events());
+    steps.push_back(act([&] { EXPECT_EQ(count_in(m_events, R"(\"action\":\"complete\")"), 0) << m_events; }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
 // With 150 hand-offs the tab's badge says the text it shows, "99+", as its
 // own label; the summary's card says the whole count with what it does.
 TEST_F(OverlayGtk, AScreenReaderReadsTheHandoffCountWhole) {
@@ -1409,10 +1546,7 @@ TEST_F(OverlayGtk, AScreenReaderReadsTheHandoffCountWhole) {
         const auto layout = layout_of(overlay_window(0));
         EXPECT_TRUE(layout.root.find("Text", "text", "99+")) << "the capsule's text";
     }));
-    steps.push_back(probe_until(
-        "the tab's action", {"do", std::to_string(::getpid()), kTab, "0"},
-        [](const std::string& d) { return d == "done\n"; }, &done));
-    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    for (auto& step : summary_by_reader(&done)) steps.push_back(step);
     steps.push_back(probe_until(
         "the card's element", dump_args(kSummary),
         [](const std::string& d) {

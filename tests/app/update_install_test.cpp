@@ -112,7 +112,6 @@ TEST(UpdateInstall, AnInstalledProgramReplacesItselfWithTheSignedNewerVersionAnd
         {"XDG_CONFIG_HOME", (home / "config").string()},
         {"XDG_DATA_HOME", (home / "data").string()},
         {"XDG_CACHE_HOME", (home / "cache").string()},
-        {"PB_WEB_SANDBOX", "off"},
         {"LC_ALL", "C.UTF-8"},
         {"LANGUAGE", std::nullopt},
         // WebKit's loads take the proxy variables through libproxy.

@@ -50,9 +50,7 @@ TEST_P(WidgetPrefsGtkKill, AKilledRunLeavesTheFileWholeAtAStoredPosition) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string before = testing::read_file(file).value_or("");
         ASSERT_EQ(testing::torn_widget_prefs(before, kPositions), std::nullopt);
-        testing::Child app({PB_DESKTOP_EXE,
-                            {"--demo-page"},
-                            {{"PB_HOME", home.path().string()}, {"PB_WEB_SANDBOX", "off"}}});
+        testing::Child app({PB_DESKTOP_EXE, {"--demo-page"}, {{"PB_HOME", home.path().string()}}});
         ASSERT_TRUE(app.started()) << app.error();
         std::uint64_t calendar = 0;
         ASSERT_TRUE(testing::Wait("the calendar window").within(kStartDeadline).every(5ms).until([&] {

@@ -126,7 +126,6 @@ TEST_F(WindowClass, TheMainAndTheCalendarWindowCarryTheEntrysName) {
     GtkDesktopOptions o;
     o.args = {"plumeboard-desktop"};
     o.demo_page = true;
-    o.web_sandbox = false;
     o.launcher = [](const std::string&) -> Status { return {}; };
     o.on_started = [this, &runner](GtkApp& app) {
         m_app = &app;

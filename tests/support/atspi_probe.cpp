@@ -7,6 +7,13 @@
 //   pb-atspi-probe text PID TITLE        the text of each of the window's
 //                                        objects that has some, one line each
 //                                        (what a web page shows, for one)
+//   pb-atspi-probe keep PID TITLE PATH   holds the object at PATH ("held"),
+//                                        and at a line on standard input
+//                                        does its "click" action as a reader
+//                                        that kept it does: "done", or
+//                                        "refused" when it offers none or
+//                                        the call fails (exit 3), then
+//                                        "defunct" when its state says so
 //
 // A dump line: indent, role, name quoted, then " desc=..." when there is a
 // description, the screen extents "(x,y wxh)", the states among showing,
@@ -161,9 +168,11 @@ void texts(AtspiAccessible* o, std::ostream& out) {
 
 int main(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
-    const bool verb_known = verb == "dump" || verb == "do" || verb == "text";
-    if (argc < 4 || !verb_known || (verb == "do" && argc < 5)) {
-        std::cerr << "usage: pb-atspi-probe dump PID TITLE | text PID TITLE | do PID TITLE PATH\n";
+    const bool verb_known = verb == "dump" || verb == "do" || verb == "text" || verb == "keep";
+    if (argc < 4 || !verb_known || ((verb == "do" || verb == "keep") && argc < 5)) {
+        std::cerr
+            << "usage: pb-atspi-probe dump PID TITLE | text PID TITLE | do PID TITLE PATH | keep PID TITLE "
+               "PATH\n";
         return 64;
     }
     if (atspi_init() < 0) {
@@ -198,13 +207,32 @@ int main(int argc, char** argv) {
     }
     AtspiAction* a = atspi_accessible_get_action_iface(o);
     GError* e = nullptr;
-    const bool done = a && atspi_action_get_n_actions(a, &e) > 0 &&
-                      take(atspi_action_get_action_name(a, 0, &e)) == "click" &&
-                      atspi_action_do_action(a, 0, &e);
+    const auto offers_click = [&] {
+        const bool is_click = a && atspi_action_get_n_actions(a, &e) > 0 &&
+                              take(atspi_action_get_action_name(a, 0, &e)) == "click";
+        clear(e);
+        return is_click;
+    };
+    if (verb == "keep") {
+        std::cout << (offers_click() ? "held" : "no click action") << "\n" << std::flush;
+        std::string line;
+        std::getline(std::cin, line);
+    }
+    // Asked again, as a reader does before it acts.
+    const bool done = offers_click() && atspi_action_do_action(a, 0, &e);
     if (e) std::cerr << "pb-atspi-probe: " << e->message << "\n";
     clear(e);
     if (a) g_object_unref(a);
+    bool defunct = false;
+    if (AtspiStateSet* states = atspi_accessible_get_state_set(o)) {
+        defunct = atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT);
+        g_object_unref(states);
+    }
     g_object_unref(o);
+    if (verb == "keep") {
+        std::cout << (done ? "done" : "refused") << "\n" << (defunct ? "defunct\n" : "") << std::flush;
+        return done ? 0 : 3;
+    }
     if (!done) {
         std::cerr << "pb-atspi-probe: no click action at " << argv[4] << "\n";
         return 3;

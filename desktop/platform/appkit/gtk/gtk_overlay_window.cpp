@@ -159,7 +159,9 @@ int GtkOverlayWindow::on_key(GtkWidget*, GdkEventKey* event, void* data) noexcep
     auto* self = static_cast<GtkOverlayWindow*>(data);
     // Only the key window takes keys (the X server also sends them to the
     // window under the pointer when the focus follows it).
-    if (event->keyval != GDK_KEY_Escape || !self->is_key()) return FALSE;
+    if (!self->is_key()) return FALSE;
+    self->m_host.key_pressed();
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
     boundary_call({"appkit gtk", "cancel operation failed"}, [&] { self->cancel(); });
     return TRUE;
 }

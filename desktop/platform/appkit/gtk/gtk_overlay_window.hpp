@@ -34,6 +34,8 @@ public:
         virtual void key_mapped() = 0;
         // The window was shown or hidden.
         virtual void shown_or_hidden() = 0;
+        // The key window received a key: the user is at it.
+        virtual void key_pressed() = 0;
     };
 
     // `host` lives as long as `core`.

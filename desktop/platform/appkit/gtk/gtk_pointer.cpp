@@ -99,8 +99,9 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
     switch (p.kind) {
         case ui::gtk::PointerEvent::Kind::press:
             // A press while another button is held (its release went
-            // elsewhere) ends that one first.
-            if (!target) return m_core.release(e);
+            // elsewhere) ends that one first. A window ordered out takes no
+            // press (an accessible click kept from before).
+            if (!target || !target->is_visible()) return m_core.release(e);
             e.button = button_of(p.button);
             m_global_press_ours = true;
             return m_core.press(target, e);

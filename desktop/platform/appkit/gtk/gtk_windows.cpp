@@ -34,8 +34,16 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     const std::vector<Rect>& areas() const { return sensed_areas ? *sensed_areas : *sensed; }
     std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
     // The key window's keyboard, where it is outside the window manager's
-    // care (which never focuses such a window).
+    // care (which never focuses such a window), held only while the user is
+    // at it: given up after `keyboard_idle_ms` with neither a key nor pointer
+    // motion over our windows, and as the screen saver starts; taken again
+    // at the next key or motion there.
     std::unique_ptr<ui::gtk::KeyboardGrab> keyboard;
+    std::unique_ptr<ui::gtk::ScreenSaverWatch> screen_saver;
+    guint keyboard_idle = 0;
+    guint keyboard_idle_ms = 5000;
+    gint64 keyboard_used_at = 0;
+    bool keyboard_yielded = false;
     ScreenSystem::ObserverId screens_observer = 0;
     guint ticker = 0;
     GtkWidget* menu = nullptr;
@@ -48,7 +56,10 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
         auto window = std::make_shared<GtkOverlayWindow>(shared_from_this(), *this, number, style);
         const std::weak_ptr<WindowCore> weak = weak_from_this();
         window->view_window().set_pointer_handler([weak, this, number](const ui::gtk::PointerEvent& e) {
-            if (auto s = weak.lock(); s && pointer) pointer->local_event(number, e);
+            auto s = weak.lock();
+            if (!s || !pointer) return;
+            if (e.kind != ui::gtk::PointerEvent::Kind::leave) user_at_keyboard();
+            pointer->local_event(number, e);
         });
         return window;
     }
@@ -57,11 +68,72 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     // override-redirect; lets go otherwise.
     void key_changed() override {
         if (!keyboard) return;
+        keyboard_yielded = false;
+        if (take_keyboard()) return;
+        release_keyboard();
+    }
+
+    bool take_keyboard() {
         const auto k = overlay(key());
-        if (k && k->view_window().is_visible() && k->view_window().is_override_redirect() &&
-            keyboard->take(gtk_widget_get_window(GTK_WIDGET(k->view_window().gtk_window()))))
-            return;
+        if (!k || !k->view_window().is_visible() || !k->view_window().is_override_redirect() ||
+            !keyboard->take(gtk_widget_get_window(GTK_WIDGET(k->view_window().gtk_window()))))
+            return false;
+        keyboard_yielded = false;
+        restart_keyboard_idle();
+        return true;
+    }
+
+    void release_keyboard() {
         keyboard->release();
+        if (keyboard_idle != 0) g_source_remove(keyboard_idle);
+        keyboard_idle = 0;
+    }
+
+    // Lets the keyboard go while the key window stays key, until the user
+    // is back.
+    void yield_keyboard() {
+        if (!keyboard || !keyboard->holder()) return;
+        release_keyboard();
+        keyboard_yielded = true;
+    }
+
+    // A key in the key window, or the pointer over one of ours.
+    void user_at_keyboard() {
+        if (!keyboard) return;
+        if (keyboard->holder())
+            restart_keyboard_idle();
+        else if (keyboard_yielded)
+            take_keyboard();
+    }
+
+    // Motion comes many times a second: the timer is armed once and, when
+    // it fires, armed again for what is left after the last use.
+    void restart_keyboard_idle() {
+        keyboard_used_at = g_get_monotonic_time();
+        if (keyboard_idle == 0) arm_keyboard_idle(keyboard_idle_ms);
+    }
+
+    void arm_keyboard_idle(guint ms) {
+        auto* weak = new std::weak_ptr<WindowCore>(weak_from_this());
+        keyboard_idle = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, ms,
+            +[](gpointer data) -> gboolean {
+                auto s =
+                    std::static_pointer_cast<State>(static_cast<std::weak_ptr<WindowCore>*>(data)->lock());
+                if (!s) return G_SOURCE_REMOVE;
+                s->keyboard_idle = 0;
+                const gint64 idle_ms = (g_get_monotonic_time() - s->keyboard_used_at) / 1000;
+                if (idle_ms < static_cast<gint64>(s->keyboard_idle_ms)) {
+                    s->arm_keyboard_idle(static_cast<guint>(s->keyboard_idle_ms - idle_ms));
+                    return G_SOURCE_REMOVE;
+                }
+                s->yield_keyboard();
+                // A pointer that jumped away without moving (a tablet, a
+                // remote desktop) is seen now, as motion there would be.
+                if (s->pointer) s->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
+                return G_SOURCE_REMOVE;
+            },
+            weak, +[](gpointer data) { delete static_cast<std::weak_ptr<WindowCore>*>(data); });
     }
 
     // A timer at the display's rate, only while an animation runs.
@@ -87,6 +159,7 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     }
     void key_mapped() override { key_changed(); }
     void shown_or_hidden() override { follow_pointer(); }
+    void key_pressed() override { user_at_keyboard(); }
 
     // Motion outside a press matters while a window of ours is shown, the
     // pointer is on an edge the client watches (until it leaves it), or the
@@ -151,7 +224,9 @@ GtkWindows::GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options)
     s.pointer.emplace(s, s.points,
                       GtkPointer::Hooks{[&s] { return s.motion_wanted(); },
                                         [&s] {
-                                            if (s.keyboard) s.keyboard->release();
+                                            if (!s.keyboard) return;
+                                            s.keyboard_yielded = false;
+                                            s.release_keyboard();
                                         },
                                         [&s] { s.follow_pointer(); }});
     if (options.raw_pointer) s.pointer->watch_raw();
@@ -169,6 +244,10 @@ GtkWindows::GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options)
             std::make_unique<ui::gtk::EdgeStrips>(display, strip_event, ui::gtk::EdgeStrips::Pixels::none);
     }
     s.keyboard = std::make_unique<ui::gtk::KeyboardGrab>(display);
+    s.keyboard_idle_ms = options.keyboard_idle_ms;
+    s.screen_saver = std::make_unique<ui::gtk::ScreenSaverWatch>(display, [weak] {
+        if (auto st = weak.lock()) st->yield_keyboard();
+    });
     s.stacking = std::make_unique<ui::gtk::RootStackingWatch>(display, [weak] {
         if (auto st = weak.lock()) st->keep_above();
     });
@@ -181,6 +260,8 @@ GtkWindows::GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options)
 GtkWindows::~GtkWindows() {
     m_state->screens.remove_screen_parameters_observer(m_state->screens_observer);
     m_state->stacking.reset();
+    m_state->screen_saver.reset();
+    m_state->release_keyboard();
     m_state->keyboard.reset();
     m_state->strips.reset();
     m_state->pointer->stop();

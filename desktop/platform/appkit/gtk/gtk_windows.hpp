@@ -60,6 +60,12 @@ struct GtkWindowsOptions {
     // server (tests).
     enum class EdgeStrips { xwayland, always };
     EdgeStrips edge_strips = EdgeStrips::xwayland;
+    // How long a key overlay window keeps the keyboard with the user neither
+    // typing nor moving the pointer over our windows. A person reading the
+    // summary with the pointer resting moves it or presses Escape within
+    // this; a screen locker that starts outside the screen saver's notice (a
+    // timer, a remote command) waits no longer than that for the keyboard.
+    unsigned keyboard_idle_ms = 5000;
 };
 
 class GtkWindows final : public CoreWindowSystem {

@@ -445,10 +445,9 @@ void GtkApp::Impl::startup() {
         if (GdkPixbuf* icon = icon_pixbuf(image)) icons = g_list_append(icons, icon);
     gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
-    if (!options.web_sandbox) {
-        // Only before the first web process starts.
-        webkit_web_context_set_sandbox_enabled(web_context, FALSE);
-    }
+    // Before the first web process starts: the page's content, a remote
+    // origin's, runs under bubblewrap unless the caller turned that off.
+    webkit_web_context_set_sandbox_enabled(web_context, options.web_sandbox ? TRUE : FALSE);
     const std::string& scheme = core->context().access.local.asset_scheme;
     if (!scheme.empty()) register_asset_scheme(web_context, scheme, options.assets);
     core->attach(application);

@@ -44,8 +44,8 @@ struct GtkBackendOptions {
     std::vector<RgbaImage> window_icons;
     // How the opener launches URLs; default the desktop's handler.
     UriLauncher launcher;
-    // Whether WebKit's web-process sandbox is on. Off only where the
-    // sandbox cannot start (a container run as root, the test sessions).
+    // Whether WebKit's web-process sandbox is on. Off only where it cannot
+    // start (see web_sandbox_unavailable()).
     bool web_sandbox = true;
     // Called on the GTK thread after Ready, with the running application
     // (tests and tools drive it from there).

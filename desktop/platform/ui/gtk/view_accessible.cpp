@@ -22,7 +22,7 @@ struct RootData {
 
 struct ElementData {
     AccessibilityElement element;  // without its children
-    GtkWidget* window = nullptr;   // weak
+    GtkWidget* window = nullptr;   // weak; none once the element left the tree
     std::vector<AtkObject*> children;
 };
 
@@ -130,10 +130,15 @@ AtkStateSet* window_ref_state_set(AtkObject* o) noexcept {
 }
 
 // Each element holds its parent (ATK's own reference), so a level is let go
-// from the bottom up.
+// from the bottom up. An element a client still holds is defunct from then
+// on: it has no window, and its action does nothing.
 void release_children(std::vector<AtkObject*>& kids) {
     for (AtkObject* k : kids) {
-        release_children(element_data(k)->children);
+        ElementData* d = element_data(k);
+        release_children(d->children);
+        const bool was_live = d->window != nullptr;
+        forget(d->window);
+        if (was_live) atk_object_notify_state_change(k, ATK_STATE_DEFUNCT, TRUE);
         atk_object_set_parent(k, nullptr);
         g_object_unref(k);
     }
@@ -267,43 +272,39 @@ void component_init(gpointer iface, gpointer) noexcept {
     c->get_layer = element_get_layer;
 }
 
+// Whether the element can be acted on as the user could: in its window's
+// current tree, the window on screen, and it has a point to click.
+bool actionable(const ElementData& d) {
+    return d.element.activation && d.window && gtk_widget_get_mapped(d.window);
+}
+
+// Only an element the user could click offers the action (the bridge to
+// AT-SPI answers a client's call before the action itself answers).
 gint element_n_actions(AtkAction* a) noexcept {
-    return element_data(ATK_OBJECT(a))->element.activation ? 1 : 0;
+    return actionable(*element_data(ATK_OBJECT(a))) ? 1 : 0;
 }
 
 const gchar* element_action_name(AtkAction* a, gint i) noexcept {
-    return i == 0 && element_data(ATK_OBJECT(a))->element.activation ? "click" : nullptr;
+    return i == 0 && actionable(*element_data(ATK_OBJECT(a))) ? "click" : nullptr;
 }
 
 // A click at the element's point, once the call that asked for it has
-// returned, as GTK's own buttons do theirs.
+// returned, as GTK's own buttons do theirs; only if the element is still
+// shown then.
 gboolean element_do_action(AtkAction* a, gint i) noexcept {
     ElementData* d = element_data(ATK_OBJECT(a));
-    if (i != 0 || !d->element.activation || !d->window) return FALSE;
-    struct Pending {
-        GtkWidget* window = nullptr;
-        Point at;
-    };
-    auto* pending = new Pending;
-    watch(pending->window, d->window);
-    pending->at = *d->element.activation;
+    if (i != 0 || !actionable(*d)) return FALSE;
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) noexcept -> gboolean {
-            auto* p = static_cast<Pending*>(data);
-            if (p->window) {
-                AtkObject* root = gtk_widget_get_accessible(p->window);
-                const auto click = root_data(root)->click;
-                if (click) boundary_call({"ui gtk", "accessible click failed"}, [&] { click(p->at); });
-            }
+            ElementData* e = element_data(ATK_OBJECT(data));
+            if (!actionable(*e)) return G_SOURCE_REMOVE;
+            const Point at = *e->element.activation;
+            const auto click = root_data(gtk_widget_get_accessible(e->window))->click;
+            if (click) boundary_call({"ui gtk", "accessible click failed"}, [&] { click(at); });
             return G_SOURCE_REMOVE;
         },
-        pending,
-        [](gpointer data) noexcept {
-            auto* p = static_cast<Pending*>(data);
-            forget(p->window);
-            delete p;
-        });
+        g_object_ref(a), g_object_unref);
     return TRUE;
 }
 

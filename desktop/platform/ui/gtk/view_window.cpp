@@ -196,8 +196,10 @@ struct ViewWindow::Impl {
         boundary_call({"ui gtk", "pointer handler failed"}, [&] { pointer(event); });
     }
 
-    // An accessible click: the primary button pressed and released at `at`.
+    // An accessible click: the primary button pressed and released at `at`,
+    // which, as a real click, cannot reach a window that is not shown.
     void click(Point at) {
+        if (!gtk_widget_get_mapped(window)) return;
         gint ox = 0, oy = 0;
         if (GdkWindow* gdk = gtk_widget_get_window(window)) gdk_window_get_origin(gdk, &ox, &oy);
         PointerEvent e;

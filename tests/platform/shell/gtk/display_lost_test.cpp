@@ -176,7 +176,7 @@ protected:
     std::vector<std::string> program_environment(const std::string& display) const {
         return with(current_environment(),
                     {"DISPLAY=" + display, "GDK_BACKEND=x11", "TMPDIR=" + tmp().string(),
-                     "PB_HOME=" + (m_dir.path() / "home").string(), "PB_WEB_SANDBOX=off"});
+                     "PB_HOME=" + (m_dir.path() / "home").string()});
     }
 
     std::unique_ptr<Child> start_desktop(const std::string& display, const std::string& name) {

@@ -89,7 +89,6 @@ protected:
         GtkDesktopOptions o;
         o.args = {"plumeboard-desktop"};
         o.demo_page = true;
-        o.web_sandbox = false;  // the sandbox cannot start in the test container
         o.location_on_session_bus = true;
         o.observe_run_event = [this](const shell::RunEvent& e) {
             if (const auto* exit = std::get_if<shell::ExitEvent>(&e)) m_exit_codes.push_back(exit->code);
@@ -1021,8 +1020,7 @@ bool local_storage_written(const std::filesystem::path& home) {
 // page is ready and its local storage is on disk, then ends it with
 // SIGTERM; its exit status.
 int run_demo_process(const std::filesystem::path& home) {
-    testing::Child child(
-        {PB_DESKTOP_EXE, {"--demo-page"}, {{"PB_HOME", home.string()}, {"PB_WEB_SANDBOX", "off"}}});
+    testing::Child child({PB_DESKTOP_EXE, {"--demo-page"}, {{"PB_HOME", home.string()}}});
     if (!child.started()) {
         ADD_FAILURE() << child.error();
         return -1;
@@ -1541,9 +1539,23 @@ TEST_P(GtkDesktopPageKeys, ThePageGetsTheEditKeysFirst) {
 INSTANTIATE_TEST_SUITE_P(Default, GtkDesktopPageKeys, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Prevented" : "Left"; });
 
-// The WebKit web content processes among this process's children.
-int web_content_processes() {
-    return pb::testing::running_web_processes("WebKitWebProces");
+// What keeps a web content process apart from this one: "bwrap" above it,
+// then each namespace of its own; empty for none.
+std::string sandbox_of(long pid) {
+    std::string seen;
+    const auto above = pb::testing::ancestors_below_self(pb::testing::process_table(), pid);
+    if (above && std::ranges::find(*above, "bwrap") != above->end()) seen += "bwrap";
+    // Root may make the others without a user namespace, and bubblewrap
+    // then makes none.
+    std::vector<std::string> kinds{"mnt", "pid", "net", "uts"};
+    if (::getuid() != 0) kinds.push_back("user");
+    for (const std::string& kind : kinds) {
+        std::error_code a, b;
+        const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/" + kind, a);
+        const auto ours = std::filesystem::read_symlink("/proc/self/ns/" + kind, b);
+        if (!a && !b && theirs != ours) seen += " " + kind;
+    }
+    return seen;
 }
 
 // The program with the desktop calendar window switched on.
@@ -1576,14 +1588,15 @@ protected:
 
 // With the demo page the calendar window shows the demo's calendar page of
 // today (not an error page for the unreachable origin), in the web process
-// of the main window.
+// of the main window, which runs in WebKit's sandbox.
 TEST_F(GtkDesktopWithCalendar, TheCalendarWindowShowsTheDemosCalendarPage) {
     std::string seen;
-    int processes = -1;
+    std::vector<std::string> sandboxes;
     EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
                   calendar_ready(app, [&, next](std::string r) {
                       seen = r;
-                      processes = web_content_processes();
+                      for (long pid : pb::testing::web_process_ids("WebKitWebProces"))
+                          sandboxes.push_back(sandbox_of(pid));
                       next();
                   });
               }}),
@@ -1595,7 +1608,8 @@ TEST_F(GtkDesktopWithCalendar, TheCalendarWindowShowsTheDemosCalendarPage) {
     std::strftime(day, sizeof day, "%Y-%m-%d", &local);
     EXPECT_EQ(seen, std::string(R"(["pbapp://localhost/calendar.html","Plumeboard calendar",")") + day +
                         R"(",3,[]])");
-    EXPECT_EQ(processes, 1);
+    const std::string all = ::getuid() != 0 ? "bwrap mnt pid net uts user" : "bwrap mnt pid net uts";
+    EXPECT_EQ(sandboxes, std::vector<std::string>{all});
 }
 
 // With the calendar window open and the main window in use, the window
@@ -1761,6 +1775,52 @@ TEST_F(GtkDesktop, AClickOnTheNotificationOnXfceBringsTheMainWindowBack) {
     EXPECT_TRUE(shown_hidden);
     EXPECT_TRUE(back);
 }
+
+// Where WebKit's sandbox cannot start the program ends before WebKit tries,
+// with one line naming the switch: without bubblewrap, and for a user other
+// than root without user namespaces (a user namespace whose user may make
+// no more, entered as its unmapped user).
+struct NoSandboxCase {
+    std::string name;
+    testing::Command command;
+    std::string reason;
+    friend void PrintTo(const NoSandboxCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GtkDesktopNoSandbox : public ::testing::TestWithParam<NoSandboxCase> {};
+
+TEST_P(GtkDesktopNoSandbox, EndsWithOneLineNamingTheSwitch) {
+    const auto& c = GetParam();
+    if (c.name == "WithoutUserNamespaces") {
+        // The host must let this test make the one namespace it takes away.
+        const auto probe = testing::run_child(
+            {"unshare",
+             {"--user", "--map-root-user", "sh", "-c", "echo 1 >/proc/sys/user/max_user_namespaces"}});
+        if (probe.code() != 0) GTEST_SKIP() << "no user namespace to take away: " << probe.err;
+    }
+    const auto out = testing::run_child(c.command);
+    EXPECT_EQ(out.code(), 1) << out.err;
+    EXPECT_EQ(out.out, "");
+    ASSERT_EQ(std::ranges::count(out.err, '\n'), 1) << out.err;
+    EXPECT_TRUE(out.err.starts_with("plumeboard-desktop: the web pages' sandbox cannot start (")) << out.err;
+    EXPECT_NE(out.err.find(c.reason), std::string::npos) << out.err;
+    EXPECT_TRUE(out.err.ends_with("); PB_WEB_SANDBOX=off runs them without it\n")) << out.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Default, GtkDesktopNoSandbox,
+    ::testing::Values(
+        NoSandboxCase{"WithoutBubblewrap",
+                      {PB_DESKTOP_EXE, {"--demo-page"}, {{"PATH", "/nonexistent"}}},
+                      "bwrap is not installed"},
+        NoSandboxCase{
+            "WithoutUserNamespaces",
+            {"unshare",
+             {"--user", "--map-root-user", "sh", "-c",
+              "echo 1 >/proc/sys/user/max_user_namespaces && exec unshare --user \"$0\" --demo-page",
+              PB_DESKTOP_EXE}},
+            "bwrap: "}),
+    [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace pb::app
