@@ -8,9 +8,6 @@
 # backslash, then the string's own escaping doubles every backslash), as
 # scripts/install-desktop-entry writes it.
 function(pb_exec_path path out)
-  if(path MATCHES "[\n\r\t%]")
-    message(FATAL_ERROR "a path with a line break, a tab or % cannot go into a desktop entry: ${path}")
-  endif()
   set(reserved " \"'\\><~|&;$*?#()`")
   set(quote FALSE)
   string(LENGTH "${reserved}" n)
@@ -34,12 +31,49 @@ function(pb_exec_path path out)
   set(${out} "\"${q}\"" PARENT_SCOPE)
 endfunction()
 
+# A template with its placeholders filled in one pass: each is first turned
+# into a control character, which no template and no accepted path holds,
+# so no value is read again as a placeholder.
+function(pb_fill_entry template exec tryexec out)
+  file(READ "${template}" text)
+  string(ASCII 1 exec_mark)
+  string(ASCII 2 tryexec_mark)
+  string(ASCII 3 icon_mark)
+  string(REPLACE "@EXEC@" "${exec_mark}" text "${text}")
+  string(REPLACE "@TRYEXEC@" "${tryexec_mark}" text "${text}")
+  string(REPLACE "@ICON@" "${icon_mark}" text "${text}")
+  string(REPLACE "@WMCLASS@" "${icon_mark}" text "${text}")
+  # TryExec is a plain string value: only its backslashes are escaped.
+  string(REPLACE "\\" "\\\\" tryexec "${tryexec}")
+  string(REPLACE "${exec_mark}" "${exec}" text "${text}")
+  string(REPLACE "${tryexec_mark}" "${tryexec}" text "${text}")
+  string(REPLACE "${icon_mark}" "${PB_IDENTIFIER}" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Written straight into place (no file of the build is written, so installs
+# into several prefixes may run at once) and listed in the install manifest.
+function(pb_write_entry dir name text)
+  message(STATUS "Installing: $ENV{DESTDIR}${dir}/${name}")
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}${dir}")
+  file(WRITE "$ENV{DESTDIR}${dir}/${name}" "${text}")
+  file(CHMOD "$ENV{DESTDIR}${dir}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} "${dir}/${name}" PARENT_SCOPE)
+endfunction()
+
 cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "(.)/$" "\\1" prefix "${prefix}")
-# As GNUInstallDirs has it: the prefix /usr keeps its configuration in /etc.
+string(ASCII 1 first_control)
+string(ASCII 31 last_control)
+string(ASCII 127 delete_control)
+if(prefix MATCHES "[${first_control}-${last_control}${delete_control}%]")
+  message(FATAL_ERROR "a prefix with a control character or % cannot go into a desktop entry: ${prefix}")
+endif()
+# The system's autostart folder is the one desktops read (XDG_CONFIG_DIRS
+# defaults to /etc/xdg) for /usr and /usr/local alike.
 if(IS_ABSOLUTE "${PB_SYSCONFDIR}")
   set(sysconfdir "${PB_SYSCONFDIR}")
-elseif(prefix STREQUAL "/usr" OR prefix STREQUAL "/")
+elseif(prefix STREQUAL "/usr" OR prefix STREQUAL "/usr/local" OR prefix STREQUAL "/")
   set(sysconfdir "/${PB_SYSCONFDIR}")
 else()
   set(sysconfdir "${prefix}/${PB_SYSCONFDIR}")
@@ -48,27 +82,17 @@ if(prefix STREQUAL "/")
   set(prefix "")
 endif()
 
-pb_exec_path("${prefix}/bin/plumeboard-desktop" desktop_exec)
-pb_exec_path("${prefix}/bin/plumeboard-widgets" widgets_exec)
-
-file(READ "${PB_ENTRY_TEMPLATE}" entry)
-string(REPLACE "@EXEC@" "${desktop_exec} %u" entry "${entry}")
-string(REPLACE "@ICON@" "${PB_IDENTIFIER}" entry "${entry}")
-string(REPLACE "@WMCLASS@" "${PB_IDENTIFIER}" entry "${entry}")
-file(READ "${PB_AUTOSTART_TEMPLATE}" autostart)
-string(REPLACE "@EXEC@" "${widgets_exec} host" autostart "${autostart}")
-
-# Written straight into place (no file of the build is written, so installs
-# into several prefixes may run at once) and listed in the install manifest.
-foreach(pair "${prefix}/${PB_DATADIR}/applications|${PB_IDENTIFIER}.desktop|entry"
-             "${sysconfdir}/xdg/autostart|${PB_IDENTIFIER}.widgets.desktop|autostart")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 dir)
-  list(GET pair 1 name)
-  list(GET pair 2 text)
-  message(STATUS "Installing: $ENV{DESTDIR}${dir}/${name}")
-  file(MAKE_DIRECTORY "$ENV{DESTDIR}${dir}")
-  file(WRITE "$ENV{DESTDIR}${dir}/${name}" "${${text}}")
-  file(CHMOD "$ENV{DESTDIR}${dir}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${dir}/${name}")
+foreach(program desktop widgets)
+  pb_exec_path("${prefix}/bin/plumeboard-${program}" ${program}_exec)
 endforeach()
+pb_fill_entry("${PB_ENTRY_TEMPLATE}" "${desktop_exec} %u" "${prefix}/bin/plumeboard-desktop" entry)
+pb_fill_entry("${PB_AUTOSTART_TEMPLATE}" "${widgets_exec} host --session" "${prefix}/bin/plumeboard-widgets"
+  autostart)
+
+pb_write_entry("${prefix}/${PB_DATADIR}/applications" "${PB_IDENTIFIER}.desktop" "${entry}")
+pb_write_entry("${sysconfdir}/xdg/autostart" "${PB_IDENTIFIER}.widgets.desktop" "${autostart}")
+if(NOT sysconfdir STREQUAL "/etc" AND NOT sysconfdir STREQUAL "/${PB_SYSCONFDIR}")
+  message(STATUS "The widget host's autostart entry is in ${sysconfdir}/xdg/autostart, which desktops read "
+    "only when XDG_CONFIG_DIRS names ${sysconfdir}/xdg; a user's own is ~/.config/autostart "
+    "(install-desktop-entry writes it)")
+endif()

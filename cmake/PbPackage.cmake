@@ -17,7 +17,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "scheme, a tray menu and widgets on the desktop.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PB_WEB_ORIGIN}")
-set(CPACK_STRIP_FILES ON)
+# The font families the painter and the demo page name (Inter, Noto Sans CJK
+# KR, Noto Color Emoji), which no library dependency brings.
+set(PB_FONT_PACKAGES fonts-inter fonts-noto-cjk fonts-noto-color-emoji)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
 
@@ -30,6 +32,7 @@ if(PB_SELF_UPDATE)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
 else()
   set(CPACK_GENERATOR "DEB")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
@@ -39,6 +42,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Unstripped into CPack, which splits each program's debug information
+  # into a -dbgsym package by its build id and strips the program.
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
   # The libraries loaded at run time (dlopen by soname), which shlibdeps
   # cannot see: each soname's package, read from dpkg.
   set(pb_runtime_depends "")
@@ -65,6 +72,7 @@ else()
   endforeach()
   # The programs WebKit's web-process sandbox runs.
   list(APPEND pb_runtime_depends bubblewrap xdg-dbus-proxy)
+  list(APPEND pb_runtime_depends ${PB_FONT_PACKAGES})
   list(JOIN pb_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   # The autostart entry is configuration a system's administrator may edit.
   file(WRITE "${PROJECT_BINARY_DIR}/debian/conffiles"
@@ -76,8 +84,8 @@ else()
   # (desktop-file-utils on /usr/share/applications, hicolor-icon-theme on
   # /usr/share/icons/hicolor), when they are installed.
   # The package's changelog, as Debian keeps it: compressed, without a
-  # timestamp in the compressed file.
-  string(TIMESTAMP pb_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  # timestamp in the compressed file, dated by the last commit.
+  pb_release_time("%a, %d %b %Y %H:%M:%S +0000" pb_changelog_date)
   file(WRITE "${PROJECT_BINARY_DIR}/debian/changelog"
     "plumeboard-desktop (${PROJECT_VERSION}) stable; urgency=medium\n\n"
     "  * Plumeboard desktop ${PROJECT_VERSION}.\n\n"

@@ -8,6 +8,7 @@ add_custom_command(
   DEPENDS ${PB_DEMO_PAGE_FILES} "${CMAKE_CURRENT_LIST_DIR}/embed_files.cmake"
   COMMENT "Embedding the demo page"
   VERBATIM)
+pb_generated_data_source("${PB_DEMO_PAGE_CPP}")
 pb_library(pb_app_demo_page
   SOURCES "${PB_DEMO_PAGE_CPP}"
   PUBLIC_LIBS pb_platform_shell_gtk

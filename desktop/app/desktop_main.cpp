@@ -14,6 +14,26 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: plumeboard-desktop [--demo-page] [URL...]\n"
+    "       plumeboard-desktop --headless | --version | --help\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Plumeboard desktop: the Plumeboard notes in a window, with the overlay of today's tasks,\n"
+    "notifications, the tray menu and the plumeboard:// links.\n"
+    "\n"
+    "  URL          a plumeboard:// link, handed to the running program (or opened at its start)\n"
+    "  --demo-page  open the built-in demo page instead of the web application\n"
+    "  --headless   run without a display: calls as JSON lines on standard input, answers on\n"
+    "               standard output\n"
+    "  --version    print the version and end\n"
+    "  --help       print this text and end\n"
+    "\n"
+    "Environment: PB_HOME (keep every file under this folder), XDG_DATA_HOME, XDG_CACHE_HOME,\n"
+    "HOME, PB_WEB_SANDBOX=off (the web content's sandbox off, for containers without user\n"
+    "namespaces). See plumeboard-desktop(1).\n";
+
 // Detached threads (asynchronous commands, the updater) may still run, so
 // the process ends without static destructors. _Exit skips the exit
 // handlers too, so a restart that an update asked for is executed here.
@@ -31,6 +51,10 @@ int main(int argc, char** argv) {
         std::printf("Plumeboard %s\n", PB_PRODUCT_VERSION);
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) {
         std::ios::sync_with_stdio(false);
         std::cin.tie(nullptr);
@@ -44,8 +68,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--demo-page") == 0) {
             options.demo_page = true;
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr,
-                         "usage: plumeboard-desktop [--demo-page] [URL...] | --version | --headless\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         } else {
             options.args.push_back(argv[i]);

@@ -120,7 +120,8 @@ TEST_F(Install, AMovedInstallRunsFromWhereItIsAndNamesNothingOfTheBuild) {
     EXPECT_EQ(entry_value(entry, "StartupWMClass"), kId);
     EXPECT_EQ(entry_value(entry, "MimeType"), "x-scheme-handler/plumeboard;");
     const std::string autostart = read_file(prefix / "etc/xdg/autostart" / (kId + ".widgets.desktop"));
-    EXPECT_EQ(entry_value(autostart, "Exec"), (prefix / "bin/plumeboard-widgets").string() + " host");
+    EXPECT_EQ(entry_value(autostart, "Exec"),
+              (prefix / "bin/plumeboard-widgets").string() + " host --session");
 
     const fs::path moved = root / "moved";
     fs::copy(prefix, moved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -163,40 +164,116 @@ TEST_F(Install, AMovedInstallRunsFromWhereItIsAndNamesNothingOfTheBuild) {
     EXPECT_TRUE(copy.argb == built.argb) << "the moved host's pixels differ from the build's";
 }
 
-// The layout a package build makes: DESTDIR in front of every path, the
-// prefix /usr keeping its autostart entry in /etc, the entries naming the
-// prefix without DESTDIR; and the desktop's validators accept what is
-// installed.
-TEST_F(Install, DestdirAndTheUsrPrefixGiveThePackagesLayoutThatTheValidatorsAccept) {
-    const fs::path stage = root / "stage";
-    const auto installed = install("/usr", stage.string());
-    ASSERT_TRUE(installed.exit.ok()) << installed.exit.describe() << "\n" << installed.out << installed.err;
-
-    const fs::path entry = stage / "usr/share/applications" / (kId + ".desktop");
-    const fs::path autostart = stage / "etc/xdg/autostart" / (kId + ".widgets.desktop");
-    const fs::path metainfo = stage / "usr/share/metainfo" / (kId + ".metainfo.xml");
-    ASSERT_TRUE(fs::exists(entry));
-    ASSERT_TRUE(fs::exists(autostart));
-    ASSERT_TRUE(fs::exists(metainfo));
-    EXPECT_FALSE(fs::exists(stage / "usr/etc"));
-    EXPECT_TRUE(fs::is_symlink(stage / "usr/bin/plumeboard-desktop"));
-    EXPECT_TRUE(fs::is_regular_file(stage / "usr/lib/plumeboard/plumeboard-widgets"));
-    EXPECT_EQ(entry_value(read_file(entry), "Exec"), "/usr/bin/plumeboard-desktop %u");
-    EXPECT_EQ(entry_value(read_file(autostart), "Exec"), "/usr/bin/plumeboard-widgets host");
-    EXPECT_EQ(read_file(metainfo).find(stage.string()), std::string::npos);
-
-    for (const fs::path& e : {entry, autostart}) {
-        const auto checked = run_child({"desktop-file-validate", {e.string()}});
-        EXPECT_TRUE(checked.exit.ok()) << e << "\n" << checked.out << checked.err;
-        EXPECT_EQ(checked.out.find("error:"), std::string::npos) << e << "\n" << checked.out;
+// --help answers on standard output with status 0 and names every option.
+TEST_F(Install, EachProgramsHelpNamesEveryOption) {
+    const struct {
+        std::string program;
+        std::vector<std::string> options;
+    } cases[] = {
+        {PB_DESKTOP_EXE,
+         {"--demo-page", "--headless", "--version", "--help", "URL", "PB_HOME", "PB_WEB_SANDBOX"}},
+        {PB_WIDGETS_EXE,
+         {"host", "list", "snapshot", "timeline", "render", "--session", "--now", "--clock-file",
+          "--zone-link", "--kind", "--family", "--locale", "--scheme", "--out", "--dump", "--version",
+          "--help", "PB_HOME"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto help = run_child({c.program, {"--help"}});
+        EXPECT_TRUE(help.exit.ok()) << help.exit.describe();
+        EXPECT_EQ(help.err, "");
+        for (const auto& option : c.options) EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    const auto checked =
-        run_child({"appstreamcli", {"validate", "--no-net", "--no-color", metainfo.string()}});
-    EXPECT_TRUE(checked.exit.ok()) << checked.out << checked.err;
-    EXPECT_EQ(checked.out.find("E: "), std::string::npos) << checked.out;
-    // The metadata's launchable is the entry's own name.
-    EXPECT_NE(read_file(metainfo).find("<launchable type=\"desktop-id\">" + kId + ".desktop</launchable>"),
-              std::string::npos);
+}
+
+// On a system without the fonts the texts are set in, a render still
+// succeeds and says once which families it needs; with them it says nothing.
+TEST_F(Install, WithoutItsFontsTheWidgetsProgramSaysOnceWhichFamiliesItNeeds) {
+    const fs::path fonts = root / "no-fonts";
+    fs::create_directories(fonts / "dir");
+    std::ofstream(fonts / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (fonts / "dir").string() << "</dir><cachedir>"
+        << (fonts / "cache").string() << "</cachedir></fontconfig>\n";
+    const auto draw = [&](std::optional<std::string> fontconfig) {
+        return run_child({PB_WIDGETS_EXE,
+                          {"render", "--kind", "agenda", "--family", "large", "--locale", "ko", "--now",
+                           kNoon, "--out", (root / "agenda.png").string()},
+                          {{"PB_HOME", (root / "home").string()},
+                           {"TZ", "Asia/Seoul"},
+                           {"FONTCONFIG_FILE", std::move(fontconfig)}}});
+    };
+    const std::string line =
+        "plumeboard-widgets: some text has characters no installed font draws; it is set in the font "
+        "families "
+        "Inter, Noto Sans CJK KR and Noto Color Emoji (Debian: fonts-inter fonts-noto-cjk "
+        "fonts-noto-color-emoji)";
+    const auto bare = draw((fonts / "fonts.conf").string());
+    ASSERT_TRUE(bare.exit.ok()) << bare.exit.describe() << "\n" << bare.err;
+    std::size_t said = 0;
+    for (std::size_t at = bare.err.find(line); at != std::string::npos; at = bare.err.find(line, at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << bare.err;
+    const auto furnished = draw(std::nullopt);
+    ASSERT_TRUE(furnished.exit.ok()) << furnished.err;
+    EXPECT_EQ(furnished.err.find("no installed font"), std::string::npos) << furnished.err;
+}
+
+// The layout a package build makes: DESTDIR in front of every path, the
+// prefixes /usr and /usr/local keeping their autostart entry in /etc, where
+// desktops read it, the entries naming the prefix without DESTDIR, each
+// placeholder filled once whatever the prefix holds; and the desktop's
+// validators accept what is installed.
+TEST_F(Install, DestdirAndTheUsrPrefixGiveThePackagesLayoutThatTheValidatorsAccept) {
+    const struct {
+        std::string prefix, exec_prefix, etc;
+    } cases[] = {
+        {"/usr", "/usr", "etc"},
+        {"/usr/local", "/usr/local", "etc"},
+        {"/opt/a;b @ICON@", "\"/opt/a;b @ICON@", "opt/a;b @ICON@/etc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const fs::path stage = root / "stage";
+        fs::remove_all(stage);
+        const auto installed = install(c.prefix, stage.string());
+        ASSERT_TRUE(installed.exit.ok()) << installed.exit.describe() << "\n"
+                                         << installed.out << installed.err;
+
+        const fs::path usr = stage / c.prefix.substr(1);
+        const fs::path entry = usr / "share/applications" / (kId + ".desktop");
+        const fs::path autostart = stage / c.etc / "xdg/autostart" / (kId + ".widgets.desktop");
+        const fs::path metainfo = usr / "share/metainfo" / (kId + ".metainfo.xml");
+        ASSERT_TRUE(fs::exists(entry));
+        ASSERT_TRUE(fs::exists(autostart));
+        ASSERT_TRUE(fs::exists(metainfo));
+        EXPECT_FALSE(fs::exists(usr / "etc") && c.etc == "etc");
+        EXPECT_TRUE(fs::is_symlink(usr / "bin/plumeboard-desktop"));
+        EXPECT_TRUE(fs::is_regular_file(usr / "lib/plumeboard/plumeboard-widgets"));
+        const std::string quote = c.exec_prefix == c.prefix ? "" : "\"";
+        EXPECT_EQ(entry_value(read_file(entry), "Exec"),
+                  c.exec_prefix + "/bin/plumeboard-desktop" + quote + " %u");
+        EXPECT_EQ(entry_value(read_file(entry), "TryExec"), c.prefix + "/bin/plumeboard-desktop");
+        EXPECT_EQ(entry_value(read_file(entry), "Icon"), kId);
+        EXPECT_EQ(entry_value(read_file(autostart), "Exec"),
+                  c.exec_prefix + "/bin/plumeboard-widgets" + quote + " host --session");
+        EXPECT_EQ(entry_value(read_file(autostart), "TryExec"), c.prefix + "/bin/plumeboard-widgets");
+        EXPECT_EQ(read_file(metainfo).find(stage.string()), std::string::npos);
+        if (c.prefix != "/usr") continue;
+
+        for (const fs::path& e : {entry, autostart}) {
+            const auto checked = run_child({"desktop-file-validate", {e.string()}});
+            EXPECT_TRUE(checked.exit.ok()) << e << "\n" << checked.out << checked.err;
+            EXPECT_EQ(checked.out.find("error:"), std::string::npos) << e << "\n" << checked.out;
+        }
+        const auto checked =
+            run_child({"appstreamcli", {"validate", "--no-net", "--no-color", metainfo.string()}});
+        EXPECT_TRUE(checked.exit.ok()) << checked.out << checked.err;
+        EXPECT_EQ(checked.out.find("E: "), std::string::npos) << checked.out;
+        // The metadata's launchable is the entry's own name.
+        EXPECT_NE(
+            read_file(metainfo).find("<launchable type=\"desktop-id\">" + kId + ".desktop</launchable>"),
+            std::string::npos);
+    }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(UpdateInstall, AnInstalledProgramReplacesItselfWithTheSignedNewerVersionAnd
         "/downloads/latest.json",
         pb::test::Route{200,
                         R"({"version":"1.4.43","notes":"n","pub_date":"2026-12-16T09:30:00Z","platforms":)"
-                        R"({"darwin-x86_64":{"url":"https://localhost/pkg","signature":")" +
+                        R"({"linux-x86_64":{"url":"https://localhost/pkg","signature":")" +
                             signer.signature_base64(package) + R"("}}})",
                         "application/json"});
     const std::string base = server.base_url();

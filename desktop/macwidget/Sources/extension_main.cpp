@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "core/json/writer.hpp"
 #include "liveactivity/Shared/PlumeboardWidgetSnapshot.hpp"
 #include "liveactivity/Shared/widget_scaffolding.hpp"
 #include "macwidget/Sources/PlumeboardMacWidgetBundle.hpp"
+#include "platform/foundation/storage_layout.hpp"
+#include "platform/widgetkit/host_settings.hpp"
 
 namespace pb::macwidget {
 
@@ -36,6 +39,15 @@ std::string snapshotReport(double now) {
     w.end_object();
     w.end_object();
     return std::move(w).take();
+}
+
+bool userHasWidgetData() {
+    std::error_code ec;
+    for (const auto& file : PlumeboardWidgetSnapshot::containerFileURLs())
+        if (std::filesystem::exists(file, ec)) return true;
+    if (PlumeboardWidgetSnapshot::loadWithSource()) return true;
+    auto layout = foundation::storage_layout_from_environment(foundation::process_environment());
+    return layout.ok() && std::filesystem::exists(widgetkit::host_settings_file(layout->widgetkit_dir()), ec);
 }
 
 int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

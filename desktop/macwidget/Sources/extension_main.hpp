@@ -29,4 +29,9 @@ int extensionMain(const std::vector<std::string>& args, std::ostream& out, std::
 // (too old, or now outside the snapshot's day).
 std::string snapshotReport(double now);
 
+// Whether this user has anything for the widgets: a snapshot the desktop
+// program stored (in any app-group container, however old, or one that
+// loads from the defaults) or a widgets.json of their own.
+bool userHasWidgetData();
+
 }  // namespace pb::macwidget

@@ -35,7 +35,14 @@ Result<StorageLayout> storage_layout_from_environment(const EnvLookup& env) {
     } else {
         return Err{"no storage location: neither PB_HOME nor HOME is set"};
     }
-    return StorageLayout::under((base / app_identity::storage_folder).lexically_normal());
+    StorageLayout layout = StorageLayout::under((base / app_identity::storage_folder).lexically_normal());
+    if (auto xdg = non_empty(env, "XDG_CACHE_HOME"); xdg && std::filesystem::path(*xdg).is_absolute())
+        return layout.with_cache_dir(
+            (std::filesystem::path(*xdg) / app_identity::storage_folder).lexically_normal());
+    if (auto user_home = non_empty(env, "HOME"))
+        return layout.with_cache_dir(
+            (std::filesystem::path(*user_home) / ".cache" / app_identity::storage_folder).lexically_normal());
+    return layout;
 }
 
 }  // namespace pb::foundation

@@ -1,17 +1,37 @@
 #include "platform/ui/pango_measurer.hpp"
 
+#include <errno.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
 
+#include "core/diagnostics.hpp"
 #include "core/unicode.hpp"
 #include "platform/ui/pango_layout_builder.hpp"
 
 namespace pb::ui {
 
 namespace pango {
+namespace {
+
+// Says once per run that a text was laid out with characters no installed
+// font draws (Pango's unknown glyphs, drawn as boxes), naming the families.
+void say_when_glyphs_are_missing(PangoLayout* layout) {
+    static std::atomic<bool> said{false};
+    if (said.load(std::memory_order_relaxed) || pango_layout_get_unknown_glyphs_count(layout) == 0) return;
+    if (said.exchange(true)) return;
+    pb::diag::write_line(
+        std::string(program_invocation_short_name) +
+        ": some text has characters no installed font draws; it is set in the font families " +
+        system_font_family +
+        " and Noto Color Emoji (Debian: fonts-inter fonts-noto-cjk fonts-noto-color-emoji)");
+}
+
+}  // namespace
 
 PangoContext* create_context() {
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -145,6 +165,7 @@ BuiltLayout build_layout(PangoContext* context, const TextRun& run, std::optiona
         built.cut = true;
     }
     if (pango_layout_is_ellipsized(layout)) built.cut = true;
+    say_when_glyphs_are_missing(layout);
     return built;
 }
 

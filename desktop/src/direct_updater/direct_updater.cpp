@@ -64,6 +64,14 @@ UpdatePassOutcome run_update_pass(const UpdaterContext& context, std::shared_ptr
     const std::string v = update.version;
     if (!state->begin_download(v)) return UpdatePassOutcome::skipped;
 
+    // A folder this process cannot replace costs one line, not a download
+    // and a question whose yes could only fail.
+    if (Status replaceable = (*updater)->check_replaceable(); !replaceable.ok()) {
+        write_diagnostic("update " + v + " cannot be installed", replaceable.error());
+        state->mark_download_failed(v);
+        return UpdatePassOutcome::failed;
+    }
+
     // A package kept in a file is removed when `package` goes: on every
     // return below, and before the restart.
     auto package = (*updater)->download_verified(update);

@@ -76,7 +76,7 @@ TEST_F(AutostartFixture, StartsTheWidgetHostFromItsFolderWhateverThePath) {
     ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
         << (error ? error->message : "");
     ASSERT_TRUE(wait_until("the host to start", [&] { return !read_file(dir / "args").empty(); }));
-    EXPECT_EQ(read_file(dir / "args"), "1\nhost\n");
+    EXPECT_EQ(read_file(dir / "args"), "2\nhost\n--session\n");
     g_object_unref(info);
     // No temporary file is left beside it.
     std::vector<std::string> names;

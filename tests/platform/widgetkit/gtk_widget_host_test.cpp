@@ -322,6 +322,34 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
     EXPECT_TRUE(host.diagnostics().empty()) << host.diagnostics().front();
 }
 
+// Started by the session, the host shows nothing to a user who never used
+// the program and ends at once with one line; once the program stored a
+// snapshot, or the user wrote a widgets.json, it shows their widgets.
+TEST_F(GtkWidgetHostTest, StartedByTheSessionItShowsNothingUntilTheUserHasWidgetData) {
+    HostProcess fresh(home, {"--session"});
+    ASSERT_TRUE(fresh.started()) << fresh.error();
+    EXPECT_EQ(fresh.wait(), 0);
+    EXPECT_TRUE(fresh.lines().empty()) << fresh.lines().front();
+    ASSERT_EQ(fresh.diagnostics().size(), 1u);
+    EXPECT_EQ(fresh.diagnostics()[0],
+              "plumeboard-widgets host: nothing to show: Plumeboard has stored no snapshot for this user and "
+              "there is no widgets.json");
+
+    write_settings(R"([{"kind":"agenda"}])");
+    HostProcess configured(home, {"--session", "--now", std::to_string(kTenTwenty)});
+    ASSERT_TRUE(configured.started()) << configured.error();
+    ASSERT_TRUE(pump_until("the configured widget", [&] { return shown_windows(configured).size() == 1; }));
+    EXPECT_EQ(configured.stop(), 0);
+    std::filesystem::remove(home / "widgetkit/widgets.json");
+
+    store(snapshot(1788998400000, "Plan tomorrow"));
+    HostProcess used(home, {"--session", "--now", std::to_string(kTenTwenty)});
+    ASSERT_TRUE(used.started()) << used.error();
+    ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(used).size() == 5; }));
+    EXPECT_EQ(used.stop(), 0);
+    EXPECT_TRUE(used.diagnostics().empty()) << used.diagnostics().front();
+}
+
 TEST_F(GtkWidgetHostTest, ANewerSnapshotFromTheDesktopProgramReloadsEveryTimelineOnce) {
     store(snapshot(1788998400000, "Plan tomorrow"));
     HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});

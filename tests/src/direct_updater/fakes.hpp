@@ -76,7 +76,7 @@ inline shell::Update update_for(const std::string& version) {
     shell::Update u;
     u.version = version;
     u.current_version = "1.4.42";
-    u.target = "darwin-x86_64-app";
+    u.target = "linux-x86_64-tarball";
     u.download_url = "https://example.org/p.tar.gz";
     u.signature = "sig";
     return u;
@@ -104,6 +104,10 @@ struct Script {
         download = Err{std::move(e)};
         return *this;
     }
+    Script& not_replaceable(std::string e) {
+        replaceable = Err{std::move(e)};
+        return *this;
+    }
     Script& install_fails(std::string e) {
         install = Err{std::move(e)};
         return *this;
@@ -119,6 +123,7 @@ struct Script {
 
     std::optional<std::string> unavailable;
     Result<std::optional<shell::Update>> check = std::optional<shell::Update>{};
+    Status replaceable = {};
     Result<shell::Bytes> download = shell::Bytes{1, 2, 3};
     Status install = {};
     bool install_throws = false;
@@ -166,6 +171,10 @@ private:
             std::lock_guard lock(m_owner.m_mutex);
             ++m_owner.m_calls.check;
             return m_owner.m_script.check;
+        }
+        Status check_replaceable() override {
+            std::lock_guard lock(m_owner.m_mutex);
+            return m_owner.m_script.replaceable;
         }
         // The package stays in memory.
         Result<shell::DownloadedPackage> download_verified(const shell::Update&) override {

@@ -50,7 +50,7 @@ protected:
             Route{
                 200,
                 R"({"version":")" + version +
-                    R"(","notes":"n","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64":{"url":")" +
+                    R"(","notes":"n","pub_date":"2026-12-16T09:30:00Z","platforms":{"linux-x86_64":{"url":")" +
                     server.base_url() + package_path + R"(","signature":")" + signature + R"("}}})",
                 "application/json"});
     }
@@ -125,10 +125,10 @@ TEST_F(LoopbackPass, CheckFailures) {
     } cases[] = {
         {"404", Route{404},
          "[plumeboard] update check failed: Could not fetch a valid release JSON from the remote\n"},
-        {"no platform entry",
-         Route{200, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})",
+        {"only the macOS key",
+         Route{200, R"({"version":"1.0.0","platforms":{"darwin-x86_64-app":{"url":"u","signature":"s"}}})",
                "application/json"},
-         "[plumeboard] update check failed: None of the platforms `darwin-x86_64-app` and `darwin-x86_64` "
+         "[plumeboard] update check failed: None of the platforms `linux-x86_64-tarball` and `linux-x86_64` "
          "were found "
          "in the response `platforms` object\n"},
     };
@@ -161,6 +161,7 @@ TEST_F(LoopbackPass, DeclinedIsDismissedAndNotAskedAgain) {
     EXPECT_EQ(restarter->calls(), 0);
 }
 
+// The manifest offers only this platform's plain key.
 TEST_F(LoopbackPass, AcceptedReplacesTheAppAndRestartsOnce) {
     publish("1.4.43", test::make_tar_gz(test::sample_app("1.4.43")));
     dialogs.answer_with(FakeDialogs::Mode::Answer, kPromptAccept);
@@ -174,6 +175,45 @@ TEST_F(LoopbackPass, AcceptedReplacesTheAppAndRestartsOnce) {
     EXPECT_EQ(dialogs.shown().size(), 1u);
     // The real restart never returns; the double does, and the pass ends.
     EXPECT_EQ(r.outcome, UpdatePassOutcome::installed);
+}
+
+// A folder this user cannot write costs one line naming it, launch after
+// launch: the manifest is read, the package is never requested and nothing
+// is asked.
+TEST_F(LoopbackPass, AFolderThatCannotBeReplacedCostsOneLineAndNoDownload) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    publish("1.4.43", test::make_tar_gz(test::sample_app("1.4.43")));
+    fs::permissions(root, fs::perms(0555));
+    const UpdaterContext context{dialogs,
+                                 *service,
+                                 {{server.base_url() + "/downloads/latest.json"}, signer.public_key_base64()},
+                                 "1.4.42"};
+    // Root may write anywhere, so the child runs the passes as nobody; it
+    // keeps root as its saved user to remove the folder of its own set-up.
+    EXPECT_EXIT(
+        {
+            const bool as_root = ::geteuid() == 0;
+            if (as_root && (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0))
+                std::_Exit(3);
+            bool as_said = true;
+            for (int launch = 0; launch < 2; ++launch) {
+                auto fresh = std::make_shared<DirectUpdaterState>();
+                as_said = run_update_pass(context, fresh) == UpdatePassOutcome::failed &&
+                          fresh->snapshot().phase == UpdatePhase::Idle() && as_said;
+            }
+            as_said = as_said && requests_for("/downloads/latest.json") == 2 && requests_for("/pkg") == 0 &&
+                      dialogs.shown().empty();
+            if (as_root && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)) std::_Exit(4);
+            std::error_code ec;
+            fs::permissions(root, fs::perms::owner_all, ec);
+            fs::remove_all(root, ec);
+            std::_Exit(as_said ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "^\\[plumeboard\\] update 1\\.4\\.43 cannot be installed: the application folder [^\n]*/Plumeboard "
+        "cannot be replaced: [^\n]* is not writable \\(Permission denied\\)\n"
+        "\\[plumeboard\\] update 1\\.4\\.43 cannot be installed: [^\n]*\n$");
+    fs::permissions(root, fs::perms::owner_all);
 }
 
 TEST_F(LoopbackPass, Download404IsReportedAndNotDismissed) {
@@ -213,7 +253,7 @@ TEST_F(LoopbackPass, AStalledServerEndsTheStepItHolds) {
     const shell::Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
     other.set_route("/downloads/latest.json",
                     Route{200,
-                          R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":")" + server.base_url() +
+                          R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":")" + server.base_url() +
                               R"(/slow-pkg","signature":")" + signer.signature_base64(package) + R"("}}})",
                           "application/json"});
     const UpdaterContext context{dialogs,

@@ -56,6 +56,13 @@ TEST(UpdatePass, EndsWithoutAPromptWhenNothingIsInstalled) {
          UpdatePassOutcome::failed,
          "[plumeboard] update 1.4.43 download failed: `Download request failed with status: 404 Not Found`\n",
          kIdle},
+        {"folder not replaceable",
+         Script().offer("1.4.43").not_replaceable("the application folder /opt/plumeboard cannot be "
+                                                  "replaced: /opt is not writable (Permission denied)"),
+         UpdatePassOutcome::failed,
+         "[plumeboard] update 1.4.43 cannot be installed: the application folder /opt/plumeboard cannot be "
+         "replaced: /opt is not writable (Permission denied)\n",
+         kIdle},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,6 +74,9 @@ TEST(UpdatePass, EndsWithoutAPromptWhenNothingIsInstalled) {
         EXPECT_EQ(r.state, c.state);
         EXPECT_TRUE(dialogs.shown().empty());
         EXPECT_EQ(service.calls().install, 0);
+        // A folder that cannot be replaced is found before the download.
+        const bool offered = !c.script.unavailable && c.script.check.ok() && c.script.check->has_value();
+        EXPECT_EQ(service.calls().download, offered && c.script.replaceable.ok() ? 1 : 0);
     }
 }
 

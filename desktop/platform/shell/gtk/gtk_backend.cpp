@@ -49,8 +49,9 @@ void flush_main_context(GtkMainQueue& queue) {
 }
 
 // The web context keeps its website data under the program's data
-// directory: local storage and the other stores in "webkit/data", caches in
-// "webkit/cache", cookies in "webkit/data/cookies.sqlite". Without a data
+// directory: local storage and the other stores in "webkit/data", cookies in
+// "webkit/data/cookies.sqlite"; its caches under the user's cache folder
+// ("webkit" in the layout's cache folder). Without a data
 // directory the data lives in memory for the run only.
 WebKitWebContext* make_web_context() {
     auto layout = foundation::storage_layout_from_environment(foundation::process_environment());
@@ -63,7 +64,7 @@ WebKitWebContext* make_web_context() {
     }
     const std::filesystem::path root = layout->data_dir() / "webkit";
     const std::string data = (root / "data").string();
-    const std::string cache = (root / "cache").string();
+    const std::string cache = (layout->cache_dir() / "webkit").string();
     std::error_code ec;
     std::filesystem::create_directories(root / "data", ec);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(

@@ -15,6 +15,7 @@ public:
         return std::optional<Update>{};
     }
     // A check never offers an update, so there is nothing to fetch or install.
+    Status check_replaceable() override { return Err{"headless: no update is offered"}; }
     Result<DownloadedPackage> download_verified(const Update&) override {
         return Err{"headless: no update is offered"};
     }

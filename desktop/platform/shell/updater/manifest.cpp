@@ -65,9 +65,9 @@ std::string expand_endpoint(std::string_view endpoint, std::string_view current_
         std::string_view value;
     };
     const Placeholder placeholders[] = {{"current_version", current_version},
-                                        {"target", "darwin"},
-                                        {"arch", "x86_64"},
-                                        {"bundle_type", "app"}};
+                                        {"target", kTarget},
+                                        {"arch", kArch},
+                                        {"bundle_type", kBundleType}};
     struct Brackets {
         std::string_view open;
         std::string_view close;

@@ -13,13 +13,20 @@
 
 namespace pb::shell::updater {
 
-// The platform keys of this build, in lookup order. They are the release
-// pipeline's names and stay as they are.
-inline constexpr std::array<std::string_view, 2> kPlatformKeys = {"darwin-x86_64-app", "darwin-x86_64"};
+// This build's platform: the program that updates itself is the Linux
+// tarball's, so its packages are "linux", "x86_64" and the bundle type
+// "tarball".
+inline constexpr std::string_view kTarget = "linux";
+inline constexpr std::string_view kArch = "x86_64";
+inline constexpr std::string_view kBundleType = "tarball";
+
+// The platform keys of this build, in lookup order: first with the bundle
+// type, then without.
+inline constexpr std::array<std::string_view, 2> kPlatformKeys = {"linux-x86_64-tarball", "linux-x86_64"};
 
 // Replaces {{current_version}}, {{target}}, {{arch}} and {{bundle_type}},
 // also percent-encoded (%7B%7B...%7D%7D, either case of hex), with the running
-// version, "darwin", "x86_64" and "app".
+// version, kTarget, kArch and kBundleType.
 std::string expand_endpoint(std::string_view endpoint, std::string_view current_version);
 
 // Reads one manifest response. Nothing when the status is 204 or the

@@ -404,6 +404,19 @@ Result<fs::path> open_download_file(const fs::path& folder, const std::string& n
 
 }  // namespace
 
+Status check_replaceable(const InstallTarget& target) {
+    std::error_code ec;
+    const fs::path app = target.app_dir.lexically_normal();
+    const fs::path parent = fs::canonical(target.app_dir.parent_path(), ec);
+    if (ec) return Err{"the application folder " + app.string() + " cannot be replaced: " + ec.message()};
+    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        return Err{"the application folder " + app.string() + " cannot be replaced: " + parent.string() +
+                   " is not writable (" + errno_text(error) + ")"};
+    }
+    return {};
+}
+
 Status unpack_package(const Bytes& package, const fs::path& into) {
     return unpack_from(PackageSource{&package, -1, nullptr}, into);
 }

@@ -22,6 +22,12 @@ struct InstallTarget {
 // The target of the running program: the directory that holds it.
 Result<InstallTarget> running_install_target();
 
+// Whether install_package could put a new app in place of target.app_dir:
+// the folder that holds it must be writable by this process (the new app is
+// made beside the old one and swapped in by renames). The error names the
+// application folder and the one that cannot be written.
+Status check_replaceable(const InstallTarget& target);
+
 // Unpacks `package` into the existing, empty directory `into`.
 Status unpack_package(const Bytes& package, const std::filesystem::path& into);
 

@@ -102,6 +102,8 @@ public:
         return Err{std::move(last_error)};
     }
 
+    Status check_replaceable() override { return updater::check_replaceable(m_target); }
+
     // The body goes to a file beside the installed app while it is hashed,
     // so memory does not grow with the package. The errors come in this
     // order: the transfer, the status, then the key, the signature and the

@@ -113,6 +113,9 @@ public:
     virtual ~Updater() = default;
     // Nothing when no newer release exists.
     virtual Result<std::optional<Update>> check() = 0;
+    // Whether an install could replace the installed application, asked
+    // before anything is downloaded. The error names the folder.
+    virtual Status check_replaceable() = 0;
     // The whole package, already verified against the configured public key.
     virtual Result<DownloadedPackage> download_verified(const Update& update) = 0;
     // Replaces the installed application with the package. The error text is

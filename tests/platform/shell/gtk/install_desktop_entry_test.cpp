@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
@@ -44,10 +46,11 @@ struct InstallFixture : ::testing::Test {
         std::string out, err;
     };
     // Runs the script in an environment of only the XDG homes, HOME and PATH.
-    Run install(const std::string& program) {
+    Run install(const std::string& program) { return script({program}); }
+    Run script(std::vector<std::string> args) {
         const char* path = g_getenv("PATH");
         const auto run = pb::testing::run_child({kScript.string(),
-                                                 {program},
+                                                 std::move(args),
                                                  {{"XDG_DATA_HOME", data_home.string()},
                                                   {"XDG_CONFIG_HOME", config_home.string()},
                                                   {"HOME", root.string()},
@@ -129,6 +132,7 @@ TEST_F(InstallFixture, ASecondRunReplacesTheEntryAndLeavesNoTemporaryFiles) {
     EXPECT_NE(text.find("\nExec=" + program.string() + " %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nMimeType=x-scheme-handler/plumeboard;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=app.plumeboard.desktop\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTryExec=" + program.string() + "\n"), std::string::npos) << text;
 }
 
 TEST_F(InstallFixture, RefusesWhatIsNotAnExecutableFileAndWritesNothing) {
@@ -171,6 +175,69 @@ TEST_F(InstallFixture, TheProductIconIsInstalledInTheHicolorSizes) {
     for (const char* size : {"16x16", "48x48", "256x256"})
         EXPECT_EQ(read_file(data_home / "icons" / "hicolor" / size / "apps" / "app.plumeboard.desktop.png"),
                   std::string("png ") + size);
+}
+
+// Every file and folder below `dir`, by its path relative to it.
+std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out.push_back(e.path().lexically_relative(dir));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Before anything is written both programs' libraries are looked up: one
+// the system lacks is named, with the tarball's apt-get line.
+TEST_F(InstallFixture, AMissingLibraryIsNamedAndNothingIsWritten) {
+    const fs::path dir = root / "unpacked" / "lib" / "plumeboard";
+    fs::create_directories(dir);
+    write_script(dir / "plumeboard-desktop", "exit 0\n");
+    fs::copy_file(PB_NEEDS_ABSENT_LIBRARY_EXE, dir / "plumeboard-widgets");
+    std::ofstream(root / "unpacked" / "REQUIREMENTS.txt")
+        << "Plumeboard needs these packages:\n\n  sudo apt-get install libpb-absent1\n";
+    const Run run = install((dir / "plumeboard-desktop").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("this system lacks libraries the programs need: libpb_test_absent_library.so"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("install them with: sudo apt-get install libpb-absent1\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(listing(data_home), std::vector<std::string>{});
+    EXPECT_EQ(listing(config_home), std::vector<std::string>{});
+}
+
+// --remove takes back what the install wrote for this program, and leaves
+// an entry another install wrote for another one.
+TEST_F(InstallFixture, RemoveTakesBackEverythingItWrote) {
+    const fs::path dir = root / "app";
+    fs::create_directories(dir / "icons" / "hicolor" / "48x48" / "apps");
+    write_script(dir / "plumeboard-desktop", "exit 0\n");
+    write_script(dir / "plumeboard-widgets", "exit 0\n");
+    std::ofstream(dir / "icons" / "hicolor" / "48x48" / "apps" / "app.plumeboard.desktop.png") << "png";
+    ASSERT_EQ(install((dir / "plumeboard-desktop").string()).status, 0);
+    EXPECT_EQ(scheme_handler(), kEntryName);
+    EXPECT_TRUE(fs::exists(config_home / "autostart" / "app.plumeboard.desktop.widgets.desktop"));
+    EXPECT_TRUE(
+        fs::exists(data_home / "icons" / "hicolor" / "48x48" / "apps" / "app.plumeboard.desktop.png"));
+
+    const Run removed = script({"--remove", (dir / "plumeboard-desktop").string()});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(listing(data_home), std::vector<std::string>{});
+    EXPECT_EQ(listing(config_home), std::vector<std::string>{});
+
+    // Another folder's install is not this program's to take back.
+    const fs::path other = root / "other";
+    fs::create_directories(other);
+    write_script(other / "plumeboard-desktop", "exit 0\n");
+    ASSERT_EQ(install((other / "plumeboard-desktop").string()).status, 0);
+    const Run kept = script({"--remove", (dir / "plumeboard-desktop").string()});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.err.find("nothing of " + (dir / "plumeboard-desktop").string() + " to remove"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_TRUE(fs::exists(data_home / "applications" / kEntryName));
+    EXPECT_EQ(scheme_handler(), kEntryName);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ TEST(Endpoint, PlaceholdersAreReplacedInBothForms) {
     } cases[] = {
         {"https://example.org/downloads/latest.json", "https://example.org/downloads/latest.json"},
         {"https://e.org/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}",
-         "https://e.org/darwin/x86_64/1.4.42?b=app"},
+         "https://e.org/linux/x86_64/1.4.42?b=tarball"},
         {"https://e.org/%7B%7Btarget%7D%7D-%7b%7barch%7d%7d/%7B%7Bcurrent_version%7D%7D",
-         "https://e.org/darwin-x86_64/1.4.42"},
+         "https://e.org/linux-x86_64/1.4.42"},
         {"https://e.org/{{unknown}}/{{target}", "https://e.org/{{unknown}}/{{target}"},
         {"https://e.org/{{target%7D%7D", "https://e.org/{{target%7D%7D"},
         {"{{{{arch}}}}", "{{x86_64}}"},
@@ -32,7 +32,7 @@ const SemVer& running() {
 }
 
 constexpr const char* kPlatformsMissing =
-    "None of the platforms `darwin-x86_64-app` and `darwin-x86_64` were found in the response `platforms` "
+    "None of the platforms `linux-x86_64-tarball` and `linux-x86_64` were found in the response `platforms` "
     "object";
 
 TEST(Manifest, NewerReleasesBecomeUpdates) {
@@ -45,27 +45,27 @@ TEST(Manifest, NewerReleasesBecomeUpdates) {
         const char* signature;
     } cases[] = {
         {"app key",
-         R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"https://a/p","signature":"S"},"darwin-x86_64":{"url":"https://b","signature":"T"}}})",
-         "1.4.43", "darwin-x86_64-app", "https://a/p", "S"},
+         R"({"version":"1.4.43","platforms":{"linux-x86_64-tarball":{"url":"https://a/p","signature":"S"},"linux-x86_64":{"url":"https://b","signature":"T"}}})",
+         "1.4.43", "linux-x86_64-tarball", "https://a/p", "S"},
         {"plain key",
-         R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"},"linux-x86_64":{"url":"x","signature":"y"}}})",
-         "1.4.43", "darwin-x86_64", "https://b", "T"},
+         R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":"https://b","signature":"T"},"darwin-x86_64":{"url":"x","signature":"y"}}})",
+         "1.4.43", "linux-x86_64", "https://b", "T"},
         {"top-level url", R"({"version":"1.5.0","url":"https://c","signature":"U"})", "1.5.0",
-         "darwin-x86_64-app", "https://c", "U"},
+         "linux-x86_64-tarball", "https://c", "U"},
         {"leading v stripped", R"({"version":"vv1.4.43","url":"https://c","signature":"U"})", "1.4.43",
-         "darwin-x86_64-app", "https://c", "U"},
+         "linux-x86_64-tarball", "https://c", "U"},
         {"name instead of version", R"({"name":"v1.4.43","url":"https://c","signature":"U"})", "1.4.43",
-         "darwin-x86_64-app", "https://c", "U"},
+         "linux-x86_64-tarball", "https://c", "U"},
         {"pre-release of the next", R"({"version":"1.4.43-beta.1","url":"https://c","signature":"U"})",
-         "1.4.43-beta.1", "darwin-x86_64-app", "https://c", "U"},
+         "1.4.43-beta.1", "linux-x86_64-tarball", "https://c", "U"},
         {"build metadata only", R"({"version":"1.4.42+hotfix","url":"https://c","signature":"U"})",
-         "1.4.42+hotfix", "darwin-x86_64-app", "https://c", "U"},
+         "1.4.42+hotfix", "linux-x86_64-tarball", "https://c", "U"},
         {"pub_date and notes",
          R"({"version":"1.4.43","notes":"n","pub_date":"2026-12-16T09:30:00Z","url":"https://c","signature":"U","other":[1]})",
-         "1.4.43", "darwin-x86_64-app", "https://c", "U"},
+         "1.4.43", "linux-x86_64-tarball", "https://c", "U"},
         {"null optionals",
          R"({"version":"1.4.43","notes":null,"pub_date":null,"platforms":null,"url":"https://c","signature":"U"})",
-         "1.4.43", "darwin-x86_64-app", "https://c", "U"},
+         "1.4.43", "linux-x86_64-tarball", "https://c", "U"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +94,7 @@ TEST(Manifest, NoUpdate) {
         {"older", 200, R"({"version":"1.4.41","url":"https://c","signature":"U"})"},
         {"pre-release of the running", 200, R"({"version":"1.4.42-rc.1","url":"https://c","signature":"U"})"},
         {"other 2xx", 203,
-         R"({"version":"1.0.0","platforms":{"darwin-x86_64":{"url":"https://b","signature":"T"}}})"},
+         R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://b","signature":"T"}}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,18 +139,18 @@ TEST(Manifest, ErrorTexts) {
          "the `url` field was not set on the updater response"},
         {"no signature", 200, R"({"version":"1.4.43","url":"https://c"})",
          "the `signature` field was not set on the updater response"},
-        {"neither platform", 200,
-         R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":"x","signature":"y"}}})",
+        {"only the macOS keys", 200,
+         R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"x","signature":"y"},"darwin-x86_64":{"url":"x","signature":"y"}}})",
          kPlatformsMissing},
         {"neither platform, older version", 200,
-         R"({"version":"1.0.0","platforms":{"darwin-aarch64":{"url":"x","signature":"y"}}})",
+         R"({"version":"1.0.0","platforms":{"linux-aarch64":{"url":"x","signature":"y"}}})",
          kPlatformsMissing},
         {"platforms not an object", 200, R"({"version":"1.4.43","platforms":[]})",
          "invalid type for `platforms`: expected an object"},
-        {"platform entry not an object", 200, R"({"version":"1.4.43","platforms":{"darwin-x86_64":"x"}})",
-         "invalid type for the platform `darwin-x86_64`: expected an object"},
+        {"platform entry not an object", 200, R"({"version":"1.4.43","platforms":{"linux-x86_64":"x"}})",
+         "invalid type for the platform `linux-x86_64`: expected an object"},
         {"platform entry without signature", 200,
-         R"({"version":"1.4.43","platforms":{"darwin-x86_64-app":{"url":"https://a"}}})",
+         R"({"version":"1.4.43","platforms":{"linux-x86_64-tarball":{"url":"https://a"}}})",
          "the `signature` field was not set on the updater response"},
     };
     for (const auto& c : cases) {
@@ -184,8 +184,7 @@ TEST(Manifest, NumbersBeyondTheRangesFailOnlyTheirMember) {
              "invalid type for `version`: expected a string"},
             {R"({"version":"1.4.43","url":)" + v + R"(,"signature":"U"})",
              "invalid type for `url`: expected a string"},
-            {R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"url":"https://b","signature":)" + v +
-                 "}}}",
+            {R"({"version":"1.4.43","platforms":{"linux-x86_64":{"url":"https://b","signature":)" + v + "}}}",
              "invalid type for `signature`: expected a string"},
             {R"({"version":"1.4.43","notes":)" + v + R"(,"url":"https://c","signature":"U"})",
              "invalid type for `notes`: expected a string"},
@@ -197,8 +196,8 @@ TEST(Manifest, NumbersBeyondTheRangesFailOnlyTheirMember) {
             {R"({"size":)" + v + R"(,"version":"1.4.43","url":"https://c","signature":"U","more":[)" + v +
                  "]}",
              nullptr},
-            {R"({"version":"1.4.43","platforms":{"linux-x86_64":{"size":)" + v +
-                 R"(},"darwin-x86_64":{"url":"https://b","signature":"T","size":)" + v + "}}}",
+            {R"({"version":"1.4.43","platforms":{"darwin-x86_64":{"size":)" + v +
+                 R"(},"linux-x86_64":{"url":"https://b","signature":"T","size":)" + v + "}}}",
              nullptr},
         };
         for (const auto& c : cases) {

@@ -300,7 +300,7 @@ protected:
             "/downloads/latest.json",
             Route{
                 200,
-                R"({"version":"v1.4.43","pub_date":"2026-12-16T09:30:00Z","platforms":{"darwin-x86_64-app":{"url":")" +
+                R"({"version":"v1.4.43","pub_date":"2026-12-16T09:30:00Z","platforms":{"linux-x86_64-tarball":{"url":")" +
                     server.base_url() + R"(/pkg.tar.gz","signature":")" + signature + R"("}}})",
                 "application/json"});
     }
