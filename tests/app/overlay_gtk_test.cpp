@@ -662,7 +662,9 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
 // Under XWayland the X server sees no pointer at a bare screen edge, so raw
 // events miss it there: a transparent strip one point wide along the sensed
 // edge sees it instead. Forced here, with the raw events unwatched, the
-// strip alone brings the tab out; clearing the overlay removes it.
+// strip alone brings the tab out, which then lies over the strip, so a click
+// where the pointer stopped opens the summary; clearing the overlay removes
+// the strip.
 TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
     m_overlay_windows.edge_strips = appkit::gtk::GtkWindowsOptions::EdgeStrips::always;
     m_overlay_windows.raw_pointer = false;
@@ -698,8 +700,21 @@ TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
         until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
         act([&] {
             EXPECT_LE(std::abs(x_read(overlay_window(0)).y + 40 - 450), 1);
-            // The strip stays above the tab.
-            EXPECT_EQ(testing::x11::stacking().back(), strip);
+            // The tab over the strip, the strip over every other window.
+            const auto order = testing::x11::stacking();
+            EXPECT_EQ(order.back(), x_read(overlay_window(0)).id);
+            EXPECT_EQ(order.end()[-2], strip);
+            // A click where the pointer stopped lands on the tab.
+            button(1, true);
+            button(1, false);
+        }),
+        until("the summary opened by a click at the edge", [] { return mapped(1); }),
+        act([&] {
+            // The summary over the strip too.
+            const auto order = testing::x11::stacking();
+            const auto at = [&](std::uint64_t id) { return std::find(order.begin(), order.end(), id); };
+            EXPECT_LT(at(strip), at(x_read(overlay_window(1)).id));
+            EXPECT_LT(at(strip), at(x_read(overlay_window(0)).id));
         }),
         page("await window.__PB__.invoke('mac_notch_clear', {sessionNonce: 's-1'}); return 1;"),
         until("the strip removed", [] { return windows().edge_strips().empty(); }),
@@ -1133,6 +1148,60 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
         }),
         until("the keyboard back with the full-screen window", [&] { return full->key_presses() == 2; }),
         act([&] { full.reset(); }),
+    };
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Under sway the pointer leaving the overlay over the bare desktop, where
+// the X server no longer sees it, counts as outside everything: the summary
+// collapses and the tab retracts after their delays, and a tab alone
+// retracts too. A click on the tab that slid out under a pointer that did
+// not move opens the summary. The pointer moves only through sway's input.
+TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryAndTheTab) {
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
+    int px = 0, py = 0;
+    const auto go = [&](int x, int y) {
+        sway::move_by(x - px, y - py);
+        px = x;
+        py = y;
+    };
+    double left = 0;
+    const auto since = [&] { return (main_queue().uptime() - left) * 1000; };
+    std::vector<Step> steps = {
+        act([&] {
+            sway::msg(
+                {"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
+            sway::move_by(3000, -3000);
+            px = 1439;
+            py = 0;
+            go(60, 450);
+        }),
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        act([&] { go(0, 450); }),
+        until("the tab at rest", [] { return mapped(0) && x_read(overlay_window(0)).x == -6; }),
+        // The tab alone: the pointer away over the bare desktop.
+        act([&] {
+            go(10, 450);
+            go(700, 450);
+            left = main_queue().uptime();
+        }),
+        until("the tab retracted after the pointer left it", [] { return !mapped(0); }),
+        act([&] { std::printf("sway: the tab gone %.0f ms after the pointer left it\n", since()); }),
+        // The click without a move after the push to the edge.
+        act([&] { go(0, 450); }),
+        until("the tab at rest again", [] { return mapped(0) && x_read(overlay_window(0)).x == -6; }),
+        act([] { sway::pointer({"click"}); }),
+        until("the summary opened by the first click", [] { return mapped(1); }),
+        // Away over the bare desktop, well out of the margin.
+        act([&] {
+            go(10, 450);
+            go(700, 450);
+            left = main_queue().uptime();
+        }),
+        until("the summary closed after the pointer left it", [] { return !mapped(1); }),
+        act([&] { std::printf("sway: the summary gone %.0f ms after the pointer left it\n", since()); }),
+        until("the tab retracted after the summary", [] { return !mapped(0); }),
+        act([&] { std::printf("sway: the tab gone %.0f ms after the pointer left the summary\n", since()); }),
     };
     EXPECT_EQ(run(std::move(steps)), 0);
 }

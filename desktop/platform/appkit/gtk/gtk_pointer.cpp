@@ -23,6 +23,10 @@ std::uint64_t modifier_flags_now() {
     return (state & GDK_CONTROL_MASK) != 0 ? kModifierFlagControl : 0;
 }
 
+// Where the pointer is while the X server sees it over no window of any
+// client: off every screen, far from every window.
+constexpr Point kOutsideEverything{-1.0e6, -1.0e6};
+
 // The timer's hold on the pointer: valid while the core lives.
 struct FrameData {
     std::weak_ptr<WindowCore> core;
@@ -41,7 +45,10 @@ struct GtkPointer::PointerNow {
 };
 
 GtkPointer::GtkPointer(WindowCore& core, const GtkPoints& points, Hooks hooks)
-    : m_core(core), m_points(points), m_hooks(std::move(hooks)) {}
+    : m_core(core),
+      m_points(points),
+      m_hooks(std::move(hooks)),
+      m_xwayland(ui::gtk::is_xwayland(gdk_display_get_default())) {}
 
 GtkPointer::~GtkPointer() {
     stop();
@@ -77,13 +84,40 @@ Point GtkPointer::location() const {
     return m_now ? *m_now : query();
 }
 
-Point GtkPointer::query() const {
+std::optional<ui::Point> GtkPointer::gdk_position() {
     GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr || ui::gtk::x11_display_lost()) return {};
+    if (display == nullptr || ui::gtk::x11_display_lost()) return std::nullopt;
     double x = 0, y = 0;
     gdk_device_get_position_double(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x,
                                    &y);
-    return m_points.pointer_to_global({x, y});
+    return ui::Point{x, y};
+}
+
+Point GtkPointer::query() const {
+    const auto at = gdk_position();
+    if (!at) return {};
+    if (m_gone_from) {
+        if (*m_gone_from == *at) return kOutsideEverything;
+        m_gone_from.reset();
+    }
+    return m_points.pointer_to_global(*at);
+}
+
+void GtkPointer::left_for_root() {
+    // A held button keeps the pointer with the window that took it.
+    if (!m_xwayland || m_core.held_button() || m_global_button) return;
+    const auto at = gdk_position();
+    if (!at) return;
+    m_gone_from = *at;
+    m_raw_location = kOutsideEverything;
+    const auto keep = m_core.shared_from_this();
+    Event e;
+    e.type = EventType::mouse_moved;
+    e.location = kOutsideEverything;
+    e.modifier_flags = modifier_flags_now();
+    const PointerNow now(*this, e.location);
+    m_core.deliver_global(e);
+    if (m_hooks.handled) m_hooks.handled();
 }
 
 void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
@@ -108,6 +142,8 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             if (held && button_of(p.button) == *held) m_core.release(e);
             return;
         case ui::gtk::PointerEvent::Kind::motion:
+            // The X server sees the pointer over this window.
+            m_gone_from.reset();
             if (held) return m_core.drag(e);
             // The drags of a press elsewhere are the global monitors' (where
             // no client grabbed the pointer for it, X sends them to the
@@ -116,6 +152,7 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             e.click_count = 0;
             return m_core.move(target, e);
         case ui::gtk::PointerEvent::Kind::leave:
+            if (p.to_root) left_for_root();
             return;
     }
 }

@@ -242,6 +242,8 @@ struct ViewWindow::Impl {
         e.kind = PointerEvent::Kind::leave;
         e.position = {event->x, event->y};
         e.screen = {event->x_root, event->y_root};
+        e.to_root = event->detail == GDK_NOTIFY_ANCESTOR && event->mode != GDK_CROSSING_GRAB &&
+                    event->mode != GDK_CROSSING_GTK_GRAB && event->mode != GDK_CROSSING_STATE_CHANGED;
         static_cast<Impl*>(data)->pointer_event(e);
         return FALSE;
     }

@@ -60,6 +60,9 @@ struct PointerEvent {
     int button = 0;  // 1 primary, 2 middle, 3 secondary; 0 for motion and leave
     // For motion: a button is held (pressed here or elsewhere).
     bool buttons_held = false;
+    // For leave: the pointer went to the root window, over no other window
+    // (a move, not a grab taking the pointer).
+    bool to_root = false;
 };
 
 class ViewWindow {
