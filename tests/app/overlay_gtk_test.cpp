@@ -1156,7 +1156,8 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
 // the X server no longer sees it, counts as outside everything: the summary
 // collapses and the tab retracts after their delays, and a tab alone
 // retracts too. A click on the tab that slid out under a pointer that did
-// not move opens the summary. The pointer moves only through sway's input.
+// not move opens the summary, every time. The pointer moves only through
+// sway's input.
 TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryAndTheTab) {
     if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
     int px = 0, py = 0;
@@ -1167,6 +1168,12 @@ TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryA
     };
     double left = 0;
     const auto since = [&] { return (main_queue().uptime() - left) * 1000; };
+    const auto away = [&] {
+        go(10, 450);
+        go(700, 450);
+        left = main_queue().uptime();
+    };
+    const auto tab_at_rest = [] { return mapped(0) && x_read(overlay_window(0)).x == -6; };
     std::vector<Step> steps = {
         act([&] {
             sway::msg(
@@ -1178,31 +1185,36 @@ TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryA
         }),
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
         act([&] { go(0, 450); }),
-        until("the tab at rest", [] { return mapped(0) && x_read(overlay_window(0)).x == -6; }),
+        until("the tab at rest", tab_at_rest),
         // The tab alone: the pointer away over the bare desktop.
-        act([&] {
-            go(10, 450);
-            go(700, 450);
-            left = main_queue().uptime();
-        }),
+        act(away),
         until("the tab retracted after the pointer left it", [] { return !mapped(0); }),
         act([&] { std::printf("sway: the tab gone %.0f ms after the pointer left it\n", since()); }),
-        // The click without a move after the push to the edge.
-        act([&] { go(0, 450); }),
-        until("the tab at rest again", [] { return mapped(0) && x_read(overlay_window(0)).x == -6; }),
-        act([] { sway::pointer({"click"}); }),
-        until("the summary opened by the first click", [] { return mapped(1); }),
-        // Away over the bare desktop, well out of the margin.
-        act([&] {
-            go(10, 450);
-            go(700, 450);
-            left = main_queue().uptime();
-        }),
-        until("the summary closed after the pointer left it", [] { return !mapped(1); }),
-        act([&] { std::printf("sway: the summary gone %.0f ms after the pointer left it\n", since()); }),
-        until("the tab retracted after the summary", [] { return !mapped(0); }),
-        act([&] { std::printf("sway: the tab gone %.0f ms after the pointer left the summary\n", since()); }),
     };
+    for (int round = 1; round <= 10; ++round) {
+        const std::string n = " (round " + std::to_string(round) + ")";
+        for (Step s : {
+                 // Pushed to the edge from the left of the screen, then still.
+                 act([&] { go(60, 450); }),
+                 act([&] { go(0, 450); }),
+                 until("the tab at rest" + n, tab_at_rest),
+                 act([] { sway::pointer({"click"}); }),
+                 until("the summary opened by the first click" + n, [] { return mapped(1); }),
+                 // Away over the bare desktop, well out of the margin.
+                 act(away),
+                 until("the summary closed after the pointer left it" + n, [] { return !mapped(1); }),
+                 act([&, round] {
+                     std::printf("sway: round %d: the summary gone %.0f ms after the pointer left it\n",
+                                 round, since());
+                 }),
+                 until("the tab retracted after the summary" + n, [] { return !mapped(0); }),
+                 act([&, round] {
+                     std::printf("sway: round %d: the tab gone %.0f ms after the pointer left the summary\n",
+                                 round, since());
+                 }),
+             })
+            steps.push_back(s);
+    }
     EXPECT_EQ(run(std::move(steps)), 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include <cmath>
+
 #include "platform/ui/gtk/gdk_monitors.hpp"
 
 namespace pb::appkit::gtk {
@@ -97,16 +99,22 @@ Point GtkPointer::query() const {
     const auto at = gdk_position();
     if (!at) return {};
     if (m_gone_from) {
-        if (*m_gone_from == *at) return kOutsideEverything;
+        if (std::abs(m_gone_from->x - at->x) < 1 && std::abs(m_gone_from->y - at->y) < 1)
+            return kOutsideEverything;
         m_gone_from.reset();
     }
     return m_points.pointer_to_global(*at);
 }
 
-void GtkPointer::left_for_root() {
+void GtkPointer::seen_over_window() {
+    m_gone_from.reset();
+}
+
+void GtkPointer::left_for_root(std::optional<ui::Point> at) {
     // A held button keeps the pointer with the window that took it.
     if (!m_xwayland || m_core.held_button() || m_global_button) return;
-    const auto at = gdk_position();
+    // The leave's own place: by now the pointer may be in another window.
+    if (!at) at = gdk_position();
     if (!at) return;
     m_gone_from = *at;
     m_raw_location = kOutsideEverything;
@@ -152,8 +160,17 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             e.click_count = 0;
             return m_core.move(target, e);
         case ui::gtk::PointerEvent::Kind::leave:
-            if (p.to_root) left_for_root();
+            if (p.to_root) left_for_root(p.screen);
             return;
+        case ui::gtk::PointerEvent::Kind::enter:
+            // Under XWayland a compositor may take the pointer from a window
+            // and give it back (as the window moves under it) with no motion
+            // between: the enter tells where it is again.
+            if (!m_xwayland) return;
+            m_gone_from.reset();
+            if (held || !target) return;
+            e.click_count = 0;
+            return m_core.move(target, e);
     }
 }
 
@@ -201,6 +218,8 @@ void GtkPointer::raw_event(const ui::gtk::RawPointerEvent& r) {
 void GtkPointer::deliver_raw(const ui::gtk::RawPointerEvent& r) {
     // No pointer query reaches a display that is gone.
     if (ui::gtk::x11_display_lost() || gdk_display_get_default() == nullptr) return;
+    // A press the X server sees is over one of its windows.
+    if (r.kind == ui::gtk::RawPointerEvent::Kind::press) m_gone_from.reset();
     Event e;
     e.location = query();
     e.modifier_flags = modifier_flags_now();

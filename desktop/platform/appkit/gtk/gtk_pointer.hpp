@@ -57,8 +57,11 @@ public:
     // Under XWayland that is the pointer leaving every X window (for another
     // client's surface or the bare desktop), where the X server no longer
     // sees it: the monitors hear a move to outside every screen, and the
-    // pointer stays there until the server sees it again.
-    void left_for_root();
+    // pointer stays there until the server sees it elsewhere. `at`: where
+    // the server saw it leave, in GDK's points (none: where it sees it now).
+    void left_for_root(std::optional<ui::Point> at = std::nullopt);
+    // The X server sees the pointer over a window (a strip) again.
+    void seen_over_window();
 
     // The pointer now, in global points.
     Point location() const;

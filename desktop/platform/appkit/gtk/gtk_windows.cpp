@@ -183,10 +183,9 @@ GtkWindows::GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options)
     const auto strip_event = [weak](ui::gtk::EdgeStrips::Crossing crossing) {
         auto st = weak.lock();
         if (!st) return;
-        if (crossing == ui::gtk::EdgeStrips::Crossing::to_root)
-            st->pointer->left_for_root();
-        else
-            st->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
+        if (crossing == ui::gtk::EdgeStrips::Crossing::to_root) return st->pointer->left_for_root();
+        st->pointer->seen_over_window();
+        st->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
     };
     if (options.edge_strips == GtkWindowsOptions::EdgeStrips::always || ui::gtk::is_xwayland(display)) {
         s.strips = std::make_unique<ui::gtk::EdgeStrips>(display, strip_event);

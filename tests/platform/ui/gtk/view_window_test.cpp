@@ -197,7 +197,9 @@ TEST_F(ViewWindowTest, PointerEventsArriveInWindowPointsAndPassThroughAClickThro
     click(470, 120);
     ASSERT_TRUE(pump_until("the click below the glass", [&] { return under.pressed_and_released(); }));
     EXPECT_EQ(under.events[0].position, (Point{70, 20}));
-    for (const auto& e : over.events) EXPECT_EQ(e.kind, PointerEvent::Kind::leave);
+    // Crossings only: nothing of the click.
+    for (const auto& e : over.events)
+        EXPECT_TRUE(e.kind == PointerEvent::Kind::leave || e.kind == PointerEvent::Kind::enter);
 
     // Taking click-through away makes the glass catch the next click.
     glass->set_click_through(ClickThrough::no);
