@@ -840,6 +840,46 @@ std::ptrdiff_t stacked_above(std::uint64_t a, std::uint64_t b) {
     return at(a) - at(b);
 }
 
+// The confetti (level 27) flies over the summary and the tab (26): above
+// them as it maps, and still above once a new snapshot has laid the summary
+// out again and brought it front (read while the confetti, which lives
+// 1.4 s, still shows).
+TEST_F(OverlayGtk, TheConfettiStaysOverTheSummaryAsANewSnapshotBringsTheSummaryFront) {
+    std::uint64_t confetti = 0, summary = 0, tab = 0;
+    const appkit::View* laid = nullptr;
+    std::vector<Step> steps = tab_out();
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(click_in(1, [] {
+        return node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
+    }));
+    steps.push_back(until("the confetti window", [] { return mapped(2); }));
+    steps.push_back(act([&] {
+        confetti = x_read(overlay_window(2)).id;
+        summary = x_read(overlay_window(1)).id;
+        tab = x_read(overlay_window(0)).id;
+        EXPECT_GT(stacked_above(confetti, summary), 0);
+        EXPECT_GT(stacked_above(confetti, tab), 0);
+        laid = overlay_window(1)->content_view().get();
+    }));
+    // A later generation of the snapshot: the summary is laid out again and
+    // ordered front while the confetti flies.
+    steps.push_back(page(std::string("await window.__PB__.invoke('mac_notch_set_snapshot', {snapshot: ") +
+                         testing::snapshot_json(2, 2) + "}); return 1;"));
+    steps.push_back(
+        until("the summary laid out again", [&] { return overlay_window(1)->content_view().get() != laid; }));
+    steps.push_back(act([&] {
+        gdk_display_sync(gdk_display_get_default());
+        if (!x_read(overlay_window(2)).mapped) {
+            std::printf("the confetti had gone before the summary was laid out again\n");
+            return;
+        }
+        EXPECT_GT(stacked_above(confetti, summary), 0);
+        EXPECT_GT(stacked_above(confetti, tab), 0);
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
 // Under openbox a full-screen window of another client, which has the
 // focus, does not cover the tab, and the tab's click (the pointer moved as a
 // mouse moves) reaches the tab. The summary takes the keyboard only while it

@@ -156,7 +156,8 @@ struct Recorded {
     std::vector<PointerEvent> events;
     ViewWindow::PointerHandler handler() {
         return [this](const PointerEvent& e) {
-            if (e.kind != PointerEvent::Kind::motion) events.push_back(e);
+            if (e.kind != PointerEvent::Kind::motion && e.kind != PointerEvent::Kind::enter)
+                events.push_back(e);
         };
     }
     bool pressed_and_released() const {
@@ -197,9 +198,7 @@ TEST_F(ViewWindowTest, PointerEventsArriveInWindowPointsAndPassThroughAClickThro
     click(470, 120);
     ASSERT_TRUE(pump_until("the click below the glass", [&] { return under.pressed_and_released(); }));
     EXPECT_EQ(under.events[0].position, (Point{70, 20}));
-    // Crossings only: nothing of the click.
-    for (const auto& e : over.events)
-        EXPECT_TRUE(e.kind == PointerEvent::Kind::leave || e.kind == PointerEvent::Kind::enter);
+    for (const auto& e : over.events) EXPECT_EQ(e.kind, PointerEvent::Kind::leave);
 
     // Taking click-through away makes the glass catch the next click.
     glass->set_click_through(ClickThrough::no);
