@@ -1061,6 +1061,26 @@ std::size_t colours_in(const std::string& png, int x, int y, int width, int heig
     return seen.size();
 }
 
+// sway's cursor, in the output's pixels, followed from a corner.
+struct Cursor {
+    int x = 0, y = 0;
+    void go(int to_x, int to_y) {
+        move_by(to_x - x, to_y - y);
+        x = to_x;
+        y = to_y;
+    }
+    // The program's main window to another workspace (the left edge is
+    // bare), the cursor to the top right corner, then 60 px in from the
+    // left edge at mid-height.
+    void start() {
+        msg({"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
+        move_by(3000, -3000);
+        x = 1439;
+        y = 0;
+        go(60, 450);
+    }
+};
+
 }  // namespace sway
 
 // Under sway (Xwayland), the compositor's own pointer pushed to x = 0 over
@@ -1073,26 +1093,14 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
     const std::filesystem::path shots = m_temp.path();
     std::shared_ptr<testing::x11::ForeignWindow> full;
     double pushed = 0;
-    // Where sway's cursor is, in the output's pixels (tracked from a corner).
-    int px = 0, py = 0;
-    const auto go = [&](int x, int y) {
-        sway::move_by(x - px, y - py);
-        px = x;
-        py = y;
-    };
+    sway::Cursor cursor;
+    const auto go = [&](int x, int y) { cursor.go(x, y); };
     std::vector<Step> steps = {
         act([&] {
             // XWayland that offers no XWAYLAND extension is told all the same,
             // and its edge strip made.
             EXPECT_TRUE(ui::gtk::is_xwayland(gdk_display_get_default()));
-            // The main window to another workspace: the left edge is bare.
-            sway::msg(
-                {"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
-            // The top right corner, then in from the edge.
-            sway::move_by(3000, -3000);
-            px = 1439;
-            py = 0;
-            go(60, 450);
+            cursor.start();
         }),
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
         act([&] {
@@ -1200,12 +1208,8 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
 // sway's input.
 TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryAndTheTab) {
     if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
-    int px = 0, py = 0;
-    const auto go = [&](int x, int y) {
-        sway::move_by(x - px, y - py);
-        px = x;
-        py = y;
-    };
+    sway::Cursor cursor;
+    const auto go = [&](int x, int y) { cursor.go(x, y); };
     double left = 0;
     const auto since = [&] { return (main_queue().uptime() - left) * 1000; };
     const auto away = [&] {
@@ -1215,14 +1219,7 @@ TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryA
     };
     const auto tab_at_rest = [] { return mapped(0) && x_read(overlay_window(0)).x == -6; };
     std::vector<Step> steps = {
-        act([&] {
-            sway::msg(
-                {"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
-            sway::move_by(3000, -3000);
-            px = 1439;
-            py = 0;
-            go(60, 450);
-        }),
+        act([&] { cursor.start(); }),
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
         act([&] { go(0, 450); }),
         until("the tab at rest", tab_at_rest),
