@@ -733,7 +733,9 @@ TEST_F(OverlayGtk, WithAnimationsOffACompletionMakesNoConfetti) {
 // Under XWayland the X server sees no pointer at a bare screen edge, so raw
 // events miss it there: a transparent strip one point wide along the sensed
 // edge sees it instead. Forced here, with the raw events unwatched, the
-// strip alone brings the tab out; clearing the overlay removes it.
+// strip alone brings the tab out, which then lies over the strip, so a click
+// where the pointer stopped opens the summary; clearing the overlay removes
+// the strip.
 TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
     m_overlay_windows.edge_strips = appkit::gtk::GtkWindowsOptions::EdgeStrips::always;
     m_overlay_windows.raw_pointer = false;
@@ -775,8 +777,21 @@ TEST_F(OverlayGtk, AnEdgeStripAloneBringsTheTabOutAndGoesWithTheOverlay) {
         until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
         act([&] {
             EXPECT_LE(std::abs(x_read(overlay_window(0)).y + 40 - 450), 1);
-            // The strip stays above the tab.
-            EXPECT_EQ(testing::x11::stacking().back(), strip);
+            // The tab over the strip, the strip over every other window.
+            const auto order = testing::x11::stacking();
+            EXPECT_EQ(order.back(), x_read(overlay_window(0)).id);
+            EXPECT_EQ(order.end()[-2], strip);
+            // A click where the pointer stopped lands on the tab.
+            button(1, true);
+            button(1, false);
+        }),
+        until("the summary opened by a click at the edge", [] { return mapped(1); }),
+        act([&] {
+            // The summary over the strip too.
+            const auto order = testing::x11::stacking();
+            const auto at = [&](std::uint64_t id) { return std::find(order.begin(), order.end(), id); };
+            EXPECT_LT(at(strip), at(x_read(overlay_window(1)).id));
+            EXPECT_LT(at(strip), at(x_read(overlay_window(0)).id));
         }),
         page("await window.__PB__.invoke('mac_notch_clear', {sessionNonce: 's-1'}); return 1;"),
         until("the strip removed", [] { return windows().edge_strips().empty(); }),
@@ -901,6 +916,46 @@ std::ptrdiff_t stacked_above(std::uint64_t a, std::uint64_t b) {
         at(b) == static_cast<std::ptrdiff_t>(order.size()))
         return 0;
     return at(a) - at(b);
+}
+
+// The confetti (level 27) flies over the summary and the tab (26): above
+// them as it maps, and still above once a new snapshot has laid the summary
+// out again and brought it front (read while the confetti, which lives
+// 1.4 s, still shows).
+TEST_F(OverlayGtk, TheConfettiStaysOverTheSummaryAsANewSnapshotBringsTheSummaryFront) {
+    std::uint64_t confetti = 0, summary = 0, tab = 0;
+    const appkit::View* laid = nullptr;
+    std::vector<Step> steps = tab_out();
+    steps.push_back(click_at(10, 450));
+    steps.push_back(until("the summary on screen", [] { return mapped(1); }));
+    steps.push_back(click_in(1, [] {
+        return node_centre(layout_of(overlay_window(1)).root, "accessibility", "label", "완료로 표시");
+    }));
+    steps.push_back(until("the confetti window", [] { return mapped(2); }));
+    steps.push_back(act([&] {
+        confetti = x_read(overlay_window(2)).id;
+        summary = x_read(overlay_window(1)).id;
+        tab = x_read(overlay_window(0)).id;
+        EXPECT_GT(stacked_above(confetti, summary), 0);
+        EXPECT_GT(stacked_above(confetti, tab), 0);
+        laid = overlay_window(1)->content_view().get();
+    }));
+    // A later generation of the snapshot: the summary is laid out again and
+    // ordered front while the confetti flies.
+    steps.push_back(page(std::string("await window.__PB__.invoke('mac_notch_set_snapshot', {snapshot: ") +
+                         testing::snapshot_json(2, 2) + "}); return 1;"));
+    steps.push_back(
+        until("the summary laid out again", [&] { return overlay_window(1)->content_view().get() != laid; }));
+    steps.push_back(act([&] {
+        gdk_display_sync(gdk_display_get_default());
+        if (!x_read(overlay_window(2)).mapped) {
+            std::printf("the confetti had gone before the summary was laid out again\n");
+            return;
+        }
+        EXPECT_GT(stacked_above(confetti, summary), 0);
+        EXPECT_GT(stacked_above(confetti, tab), 0);
+    }));
+    EXPECT_EQ(run(std::move(steps)), 0);
 }
 
 // Under openbox a full-screen window of another client, which has the
@@ -1084,6 +1139,26 @@ std::size_t colours_in(const std::string& png, int x, int y, int width, int heig
     return seen.size();
 }
 
+// sway's cursor, in the output's pixels, followed from a corner.
+struct Cursor {
+    int x = 0, y = 0;
+    void go(int to_x, int to_y) {
+        move_by(to_x - x, to_y - y);
+        x = to_x;
+        y = to_y;
+    }
+    // The program's main window to another workspace (the left edge is
+    // bare), the cursor to the top right corner, then 60 px in from the
+    // left edge at mid-height.
+    void start() {
+        msg({"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
+        move_by(3000, -3000);
+        x = 1439;
+        y = 0;
+        go(60, 450);
+    }
+};
+
 }  // namespace sway
 
 // Under sway (Xwayland), the compositor's own pointer pushed to x = 0 over
@@ -1096,26 +1171,14 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
     const std::filesystem::path shots = m_temp.path();
     std::shared_ptr<testing::x11::ForeignWindow> full;
     double pushed = 0;
-    // Where sway's cursor is, in the output's pixels (tracked from a corner).
-    int px = 0, py = 0;
-    const auto go = [&](int x, int y) {
-        sway::move_by(x - px, y - py);
-        px = x;
-        py = y;
-    };
+    sway::Cursor cursor;
+    const auto go = [&](int x, int y) { cursor.go(x, y); };
     std::vector<Step> steps = {
         act([&] {
             // XWayland that offers no XWAYLAND extension is told all the same,
             // and its edge strip made.
             EXPECT_TRUE(ui::gtk::is_xwayland(gdk_display_get_default()));
-            // The main window to another workspace: the left edge is bare.
-            sway::msg(
-                {"[pid=" + std::to_string(::getpid()) + "]", "move", "container", "to", "workspace", "9"});
-            // The top right corner, then in from the edge.
-            sway::move_by(3000, -3000);
-            px = 1439;
-            py = 0;
-            go(60, 450);
+            cursor.start();
         }),
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
         act([&] {
@@ -1212,6 +1275,61 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
         until("the keyboard back with the full-screen window", [&] { return full->key_presses() == 2; }),
         act([&] { full.reset(); }),
     };
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Under sway the pointer leaving the overlay over the bare desktop, where
+// the X server no longer sees it, counts as outside everything: the summary
+// collapses and the tab retracts after their delays, and a tab alone
+// retracts too. A click on the tab that slid out under a pointer that did
+// not move opens the summary, every time. The pointer moves only through
+// sway's input.
+TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryAndTheTab) {
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
+    sway::Cursor cursor;
+    const auto go = [&](int x, int y) { cursor.go(x, y); };
+    double left = 0;
+    const auto since = [&] { return (main_queue().uptime() - left) * 1000; };
+    const auto away = [&] {
+        go(10, 450);
+        go(700, 450);
+        left = main_queue().uptime();
+    };
+    const auto tab_at_rest = [] { return mapped(0) && x_read(overlay_window(0)).x == -6; };
+    std::vector<Step> steps = {
+        act([&] { cursor.start(); }),
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        act([&] { go(0, 450); }),
+        until("the tab at rest", tab_at_rest),
+        // The tab alone: the pointer away over the bare desktop.
+        act(away),
+        until("the tab retracted after the pointer left it", [] { return !mapped(0); }),
+        act([&] { std::printf("sway: the tab gone %.0f ms after the pointer left it\n", since()); }),
+    };
+    for (int round = 1; round <= 10; ++round) {
+        const std::string n = " (round " + std::to_string(round) + ")";
+        for (Step s : {
+                 // Pushed to the edge from the left of the screen, then still.
+                 act([&] { go(60, 450); }),
+                 act([&] { go(0, 450); }),
+                 until("the tab at rest" + n, tab_at_rest),
+                 act([] { sway::pointer({"click"}); }),
+                 until("the summary opened by the first click" + n, [] { return mapped(1); }),
+                 // Away over the bare desktop, well out of the margin.
+                 act(away),
+                 until("the summary closed after the pointer left it" + n, [] { return !mapped(1); }),
+                 act([&, round] {
+                     std::printf("sway: round %d: the summary gone %.0f ms after the pointer left it\n",
+                                 round, since());
+                 }),
+                 until("the tab retracted after the summary" + n, [] { return !mapped(0); }),
+                 act([&, round] {
+                     std::printf("sway: round %d: the tab gone %.0f ms after the pointer left the summary\n",
+                                 round, since());
+                 }),
+             })
+            steps.push_back(s);
+    }
     EXPECT_EQ(run(std::move(steps)), 0);
 }
 

@@ -516,5 +516,44 @@ TEST_F(GtkWindowsTest, AWindowAboveTheNormalLevelIsRaisedOverAWindowAnotherClien
     }));
 }
 
+// Each window keeps its level among ours: one above the panels' (the
+// confetti's) stays over a panel that is brought front again or mapped after
+// it; panels of one level keep the order they were brought front in.
+TEST_F(GtkWindowsTest, AWindowOfAHigherLevelStaysOverPanelsBroughtFrontOrMappedAfterIt) {
+    auto first = backend().show(panel("first", kFrame));
+    WindowStyle high = panel("high", {250, 350, 100, 100});
+    high.level = kStatusWindowLevel + 2;
+    high.ignores_mouse_events = true;
+    auto over = backend().show(high);
+    const auto at = [](const WindowRef& w) {
+        const auto order = x11::stacking();
+        return std::find(order.begin(), order.end(), GtkBackend::on_server(w).id) - order.begin();
+    };
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(first),
+        backend().until_shown(over),
+        GtkBackend::act([&] {
+            GtkBackend::settle();
+            EXPECT_GT(at(over), at(first));
+            first->order_front();
+            GtkBackend::settle();
+            EXPECT_GT(at(over), at(first));
+        }),
+    }));
+    auto second = backend().show(panel("second", {300, 320, 200, 100}));
+    EXPECT_TRUE(backend().play({
+        backend().until_shown(second),
+        backend().until("the higher window over the panel mapped after it",
+                        [&] { return at(over) > at(second); }),
+        GtkBackend::act([&] {
+            EXPECT_GT(at(second), at(first));
+            first->order_front();
+            GtkBackend::settle();
+            EXPECT_GT(at(first), at(second));
+            EXPECT_GT(at(over), at(first));
+        }),
+    }));
+}
+
 }  // namespace
 }  // namespace pb::appkit::gtk

@@ -70,7 +70,7 @@ void GtkOverlayWindow::ordered_front(Ordering) {
     // keyboard follows to the window brought front, so Escape reaches it.
     if (const auto key = core().key_window(); key && key.get() != this && key->is_visible()) make_key();
     if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(m_view->gtk_window()))) gdk_window_raise(w);
-    m_host.raised();
+    m_host.raised(*this);
 }
 
 void GtkOverlayWindow::became_key(bool was_key) {
@@ -171,7 +171,7 @@ int GtkOverlayWindow::on_map(GtkWidget*, GdkEvent*, void* data) noexcept {
     if (self->is_key()) self->m_host.key_mapped();
     // The window raised itself as it mapped: what stays over ours goes over
     // it again.
-    self->m_host.raised();
+    self->m_host.raised(*self);
     return FALSE;
 }
 

@@ -27,9 +27,9 @@ public:
     public:
         virtual ~Host() = default;
         virtual ui::Point gdk_origin(const Rect& frame) const = 0;
-        // The window was raised or mapped: what stays over ours goes over
-        // it again.
-        virtual void raised() = 0;
+        // The window was raised or mapped: what stays over it (our windows
+        // of a higher level, the strips) goes over it again.
+        virtual void raised(const GtkOverlayWindow& window) = 0;
         // The key window was mapped: the keyboard may follow it now.
         virtual void key_mapped() = 0;
         // The window was shown or hidden.

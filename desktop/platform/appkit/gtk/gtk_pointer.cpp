@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include <cmath>
+
 #include "platform/ui/gtk/gdk_monitors.hpp"
 
 namespace pb::appkit::gtk {
@@ -23,6 +25,10 @@ std::uint64_t modifier_flags_now() {
     return (state & GDK_CONTROL_MASK) != 0 ? kModifierFlagControl : 0;
 }
 
+// Where the pointer is while the X server sees it over no window of any
+// client: off every screen, far from every window.
+constexpr Point kOutsideEverything{-1.0e6, -1.0e6};
+
 // The timer's hold on the pointer: valid while the core lives.
 struct FrameData {
     std::weak_ptr<WindowCore> core;
@@ -41,7 +47,10 @@ struct GtkPointer::PointerNow {
 };
 
 GtkPointer::GtkPointer(WindowCore& core, const GtkPoints& points, Hooks hooks)
-    : m_core(core), m_points(points), m_hooks(std::move(hooks)) {}
+    : m_core(core),
+      m_points(points),
+      m_hooks(std::move(hooks)),
+      m_xwayland(ui::gtk::is_xwayland(gdk_display_get_default())) {}
 
 GtkPointer::~GtkPointer() {
     stop();
@@ -77,13 +86,46 @@ Point GtkPointer::location() const {
     return m_now ? *m_now : query();
 }
 
-Point GtkPointer::query() const {
+std::optional<ui::Point> GtkPointer::gdk_position() {
     GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr || ui::gtk::x11_display_lost()) return {};
+    if (display == nullptr || ui::gtk::x11_display_lost()) return std::nullopt;
     double x = 0, y = 0;
     gdk_device_get_position_double(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x,
                                    &y);
-    return m_points.pointer_to_global({x, y});
+    return ui::Point{x, y};
+}
+
+Point GtkPointer::query() const {
+    const auto at = gdk_position();
+    if (!at) return {};
+    if (m_gone_from) {
+        if (std::abs(m_gone_from->x - at->x) < 1 && std::abs(m_gone_from->y - at->y) < 1)
+            return kOutsideEverything;
+        m_gone_from.reset();
+    }
+    return m_points.pointer_to_global(*at);
+}
+
+void GtkPointer::seen_over_window() {
+    m_gone_from.reset();
+}
+
+void GtkPointer::left_for_root(std::optional<ui::Point> at) {
+    // A held button keeps the pointer with the window that took it.
+    if (!m_xwayland || m_core.held_button() || m_global_button) return;
+    // The leave's own place: by now the pointer may be in another window.
+    if (!at) at = gdk_position();
+    if (!at) return;
+    m_gone_from = *at;
+    m_raw_location = kOutsideEverything;
+    const auto keep = m_core.shared_from_this();
+    Event e;
+    e.type = EventType::mouse_moved;
+    e.location = kOutsideEverything;
+    e.modifier_flags = modifier_flags_now();
+    const PointerNow now(*this, e.location);
+    m_core.deliver_global(e);
+    if (m_hooks.handled) m_hooks.handled();
 }
 
 void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
@@ -109,6 +151,8 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             if (held && button_of(p.button) == *held) m_core.release(e);
             return;
         case ui::gtk::PointerEvent::Kind::motion:
+            // The X server sees the pointer over this window.
+            m_gone_from.reset();
             if (held) return m_core.drag(e);
             // The drags of a press elsewhere are the global monitors' (where
             // no client grabbed the pointer for it, X sends them to the
@@ -117,7 +161,17 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             e.click_count = 0;
             return m_core.move(target, e);
         case ui::gtk::PointerEvent::Kind::leave:
+            if (p.to_root) left_for_root(p.screen);
             return;
+        case ui::gtk::PointerEvent::Kind::enter:
+            // Under XWayland a compositor may take the pointer from a window
+            // and give it back (as the window moves under it) with no motion
+            // between: the enter tells where it is again.
+            if (!m_xwayland) return;
+            m_gone_from.reset();
+            if (held || !target) return;
+            e.click_count = 0;
+            return m_core.move(target, e);
     }
 }
 
@@ -165,6 +219,8 @@ void GtkPointer::raw_event(const ui::gtk::RawPointerEvent& r) {
 void GtkPointer::deliver_raw(const ui::gtk::RawPointerEvent& r) {
     // No pointer query reaches a display that is gone.
     if (ui::gtk::x11_display_lost() || gdk_display_get_default() == nullptr) return;
+    // A press the X server sees is over one of its windows.
+    if (r.kind == ui::gtk::RawPointerEvent::Kind::press) m_gone_from.reset();
     Event e;
     e.location = query();
     e.modifier_flags = modifier_flags_now();

@@ -53,6 +53,15 @@ public:
     void local_event(int number, const ui::gtk::PointerEvent& p);
     // A raw event; a strip the pointer entered sends a motion.
     void raw_event(const ui::gtk::RawPointerEvent& r);
+    // The pointer left one of our windows or strips for the root window.
+    // Under XWayland that is the pointer leaving every X window (for another
+    // client's surface or the bare desktop), where the X server no longer
+    // sees it: the monitors hear a move to outside every screen, and the
+    // pointer stays there until the server sees it elsewhere. `at`: where
+    // the server saw it leave, in GDK's points (none: where it sees it now).
+    void left_for_root(std::optional<ui::Point> at = std::nullopt);
+    // The X server sees the pointer over a window (a strip) again.
+    void seen_over_window();
 
     // The pointer now, in global points.
     Point location() const;
@@ -62,6 +71,8 @@ private:
 
     // Asks the display where the pointer is.
     Point query() const;
+    // The pointer where the display reports it, in GDK's points.
+    static std::optional<ui::Point> gdk_position();
     void deliver_raw(const ui::gtk::RawPointerEvent& r);
 
     WindowCore& m_core;
@@ -77,6 +88,12 @@ private:
     std::optional<Point> m_raw_location;
     // Where the pointer is, while an event that just read it is delivered.
     std::optional<Point> m_now;
+    // The X server sees the pointer only over X windows (XWayland).
+    bool m_xwayland = false;
+    // Where the X server last saw the pointer as it left every X window
+    // (GDK's points): while the server still reports it there, it is
+    // outside everything.
+    mutable std::optional<ui::Point> m_gone_from;
 };
 
 }  // namespace pb::appkit::gtk

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     std::optional<GtkPointer> pointer;
     // Strips along the sensed edges: always where the X server sees the
     // pointer only over windows (XWayland); elsewhere only while raw motion
-    // is not selected, to see the pointer reach an edge.
+    // is not selected, to see the pointer reach an edge. Above every other
+    // window but under our windows shown, which take the pointer there.
     std::unique_ptr<ui::gtk::EdgeStrips> strips;
     bool strips_always = false;
     // The edges the client watches, and the areas near them; unknown until
@@ -154,8 +156,21 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     }
 
     ui::Point gdk_origin(const Rect& frame) const override { return points.gdk_origin(frame); }
-    void raised() override {
-        if (strips) strips->raise();
+    void raised(const GtkOverlayWindow& window) override {
+        // Each window keeps its level: those above it go over it again,
+        // the lowest first.
+        std::vector<std::shared_ptr<GtkOverlayWindow>> over;
+        for (const auto& w : windows()) {
+            auto o = std::static_pointer_cast<GtkOverlayWindow>(w);
+            if (o->style().level > window.style().level && o->view_window().is_visible())
+                over.push_back(std::move(o));
+        }
+        std::stable_sort(over.begin(), over.end(),
+                         [](const auto& a, const auto& b) { return a->style().level < b->style().level; });
+        for (const auto& o : over)
+            if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(o->view_window().gtk_window())))
+                gdk_window_raise(g);
+        if (strips) strips->raise(shown_above_normal());
     }
     void key_mapped() override { key_changed(); }
     void shown_or_hidden() override { follow_pointer(); }
@@ -193,7 +208,10 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
         std::vector<ui::gtk::PixelRect> rects;
         if (sensed)
             for (const Rect& r : strips_always ? *sensed : areas()) rects.push_back(points.root_pixels(r));
+        const std::size_t before = strips->ids().size();
         strips->set(rects);
+        // A new strip maps on top: under our windows shown.
+        if (strips->ids().size() > before) strips->raise(shown_above_normal());
     }
 
     // Raises our overlay-level windows (and the strips) above a window that
@@ -202,14 +220,20 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     void keep_above() {
         // An open menu stays over the tab it came from.
         if (menu != nullptr) return;
+        const auto ours = shown_above_normal();
+        ui::gtk::raise_above_others(gdk_display_get_default(), ours);
+        if (strips) strips->raise(ours);
+    }
+
+    // The X windows of ours above the normal level that are on screen.
+    std::vector<std::uint64_t> shown_above_normal() const {
         std::vector<std::uint64_t> ours;
         for (const auto& w : windows()) {
             auto& view = std::static_pointer_cast<GtkOverlayWindow>(w)->view_window();
             if (w->style().level <= 0 || !view.is_visible()) continue;
             if (auto id = view.x11_id()) ours.push_back(*id);
         }
-        ui::gtk::raise_above_others(gdk_display_get_default(), ours);
-        if (strips) strips->raise();
+        return ours;
     }
 };
 
@@ -231,8 +255,12 @@ GtkWindows::GtkWindows(std::shared_ptr<State> state, GtkWindowsOptions options)
                                         [&s] { s.follow_pointer(); }});
     if (options.raw_pointer) s.pointer->watch_raw();
     // The pointer over a strip: the same path as a raw motion.
-    const auto strip_event = [weak] {
-        if (auto st = weak.lock()) st->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
+    const auto strip_event = [weak](ui::gtk::EdgeStrips::Crossing crossing) {
+        auto st = weak.lock();
+        if (!st) return;
+        if (crossing == ui::gtk::EdgeStrips::Crossing::to_root) return st->pointer->left_for_root();
+        st->pointer->seen_over_window();
+        st->pointer->raw_event({ui::gtk::RawPointerEvent::Kind::motion, 0});
     };
     if (options.edge_strips == GtkWindowsOptions::EdgeStrips::always || ui::gtk::is_xwayland(display)) {
         s.strips = std::make_unique<ui::gtk::EdgeStrips>(display, strip_event);

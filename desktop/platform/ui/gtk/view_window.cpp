@@ -244,6 +244,18 @@ struct ViewWindow::Impl {
         e.kind = PointerEvent::Kind::leave;
         e.position = {event->x, event->y};
         e.screen = {event->x_root, event->y_root};
+        e.to_root = event->detail == GDK_NOTIFY_ANCESTOR && event->mode != GDK_CROSSING_GRAB &&
+                    event->mode != GDK_CROSSING_GTK_GRAB && event->mode != GDK_CROSSING_STATE_CHANGED;
+        static_cast<Impl*>(data)->pointer_event(e);
+        return FALSE;
+    }
+
+    static gboolean on_enter(GtkWidget*, GdkEventCrossing* event, gpointer data) noexcept {
+        if (event->mode != GDK_CROSSING_NORMAL && event->mode != GDK_CROSSING_UNGRAB) return FALSE;
+        PointerEvent e;
+        e.kind = PointerEvent::Kind::enter;
+        e.position = {event->x, event->y};
+        e.screen = {event->x_root, event->y_root};
         static_cast<Impl*>(data)->pointer_event(e);
         return FALSE;
     }
@@ -337,12 +349,14 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
     set_keyboard(d.options.keyboard);
     d.apply_click_through();
     gtk_widget_add_events(d.window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                        GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                        GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                        GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(d.window, "draw", G_CALLBACK(Impl::on_draw), &d);
     g_signal_connect(d.window, "button-press-event", G_CALLBACK(Impl::on_button), &d);
     g_signal_connect(d.window, "button-release-event", G_CALLBACK(Impl::on_button), &d);
     g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(Impl::on_motion), &d);
     g_signal_connect(d.window, "leave-notify-event", G_CALLBACK(Impl::on_leave), &d);
+    g_signal_connect(d.window, "enter-notify-event", G_CALLBACK(Impl::on_enter), &d);
     g_signal_connect(d.window, "delete-event", G_CALLBACK(Impl::on_delete), &d);
     if (d.options.level == WindowLevel::overlay)
         g_signal_connect_after(d.window, "realize", G_CALLBACK(Impl::on_realize), &d);

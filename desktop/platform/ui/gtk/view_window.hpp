@@ -53,13 +53,16 @@ struct ViewWindowOptions {
 };
 
 struct PointerEvent {
-    enum class Kind { press, release, motion, leave };
+    enum class Kind { press, release, motion, leave, enter };
     Kind kind = Kind::motion;
     Point position;  // in the window, points
     Point screen;    // on the screen, points
-    int button = 0;  // 1 primary, 2 middle, 3 secondary; 0 for motion and leave
+    int button = 0;  // 1 primary, 2 middle, 3 secondary; 0 for motion and crossings
     // For motion: a button is held (pressed here or elsewhere).
     bool buttons_held = false;
+    // For leave: the pointer went to the root window, over no other window
+    // (a move, not a grab taking the pointer).
+    bool to_root = false;
 };
 
 class ViewWindow {

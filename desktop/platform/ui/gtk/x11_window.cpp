@@ -287,7 +287,7 @@ struct EdgeStrips::Impl {
         Display* d = x();
         XSetWindowAttributes a{};
         a.override_redirect = True;
-        a.event_mask = EnterWindowMask | PointerMotionMask;
+        a.event_mask = EnterWindowMask | LeaveWindowMask | PointerMotionMask;
         if (visual == nullptr) {
             return XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, width, height, 0, 0, InputOnly,
                                  CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
@@ -307,9 +307,14 @@ struct EdgeStrips::Impl {
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         auto* e = static_cast<XEvent*>(xevent);
-        if (e->type != EnterNotify && e->type != MotionNotify) return GDK_FILTER_CONTINUE;
+        if (e->type != EnterNotify && e->type != LeaveNotify && e->type != MotionNotify)
+            return GDK_FILTER_CONTINUE;
         if (!self->ours(e->xany.window)) return GDK_FILTER_CONTINUE;
-        if (self->handler) self->handler();
+        if (e->type != LeaveNotify) {
+            if (self->handler) self->handler(Crossing::over);
+        } else if (e->xcrossing.detail == NotifyAncestor && e->xcrossing.mode != NotifyGrab) {
+            if (self->handler) self->handler(Crossing::to_root);
+        }
         // GDK knows nothing of these windows.
         return GDK_FILTER_REMOVE;
     }
@@ -363,10 +368,34 @@ void EdgeStrips::set(const std::vector<PixelRect>& rects) {
     XFlush(x);
 }
 
-void EdgeStrips::raise() {
-    if (!m_impl->active || m_impl->windows.empty()) return;
-    for (Window w : m_impl->windows) XRaiseWindow(m_impl->x(), w);
-    XFlush(m_impl->x());
+void EdgeStrips::raise(const std::vector<std::uint64_t>& over) {
+    if (!m_impl->active || m_impl->windows.empty() || x11_display_lost()) return;
+    Display* x = m_impl->x();
+    // The lowest of `over` that is mapped, in the root window's stacking.
+    Window lowest = None;
+    if (!over.empty()) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && lowest == None; ++i)
+                if (std::find(over.begin(), over.end(), children[i]) != over.end()) lowest = children[i];
+            if (children != nullptr) XFree(children);
+        }
+    }
+    for (Window w : m_impl->windows) {
+        if (lowest == None) {
+            XRaiseWindow(x, w);
+            continue;
+        }
+        XWindowChanges c{};
+        c.sibling = lowest;
+        c.stack_mode = Below;
+        gdk_x11_display_error_trap_push(m_impl->display);
+        XConfigureWindow(x, w, CWSibling | CWStackMode, &c);
+        gdk_x11_display_error_trap_pop_ignored(m_impl->display);
+    }
+    XFlush(x);
 }
 
 std::vector<std::uint64_t> EdgeStrips::ids() const {

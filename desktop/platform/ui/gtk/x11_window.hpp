@@ -78,11 +78,12 @@ struct PixelRect {
 // pixels, or none), above every other
 // window and outside the window manager's care (override-redirect: never in a
 // taskbar or pager, on every workspace), that report the pointer entering or
-// moving over them. They make the X server see the pointer at a bare screen
-// edge.
+// moving over them, and leaving one for the root window (over no other
+// window). They make the X server see the pointer at a bare screen edge.
 class EdgeStrips {
 public:
-    using Handler = std::function<void()>;
+    enum class Crossing { over, to_root };
+    using Handler = std::function<void(Crossing)>;
 
     // What a strip is made of: fully transparent pixels where the screen
     // has a visual with alpha (XWayland gives a window without pixels no
@@ -98,8 +99,10 @@ public:
 
     // One strip per rectangle, made, moved or removed to match.
     void set(const std::vector<PixelRect>& rects);
-    // Raises every strip to the top of the stack.
-    void raise();
+    // Raises every strip to the top of the stack, but under the lowest of
+    // the mapped windows `over` (X window ids): what those show at an edge
+    // takes the pointer there, a click at the edge included.
+    void raise(const std::vector<std::uint64_t>& over = {});
     std::vector<std::uint64_t> ids() const;
 
 private:

@@ -156,7 +156,8 @@ struct Recorded {
     std::vector<PointerEvent> events;
     ViewWindow::PointerHandler handler() {
         return [this](const PointerEvent& e) {
-            if (e.kind != PointerEvent::Kind::motion) events.push_back(e);
+            if (e.kind != PointerEvent::Kind::motion && e.kind != PointerEvent::Kind::enter)
+                events.push_back(e);
         };
     }
     bool pressed_and_released() const {
