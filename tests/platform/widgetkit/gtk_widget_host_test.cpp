@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "support/child_process.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x11.hpp"
 
 namespace pb::testing {
 // X's stacking order of the root window's children, bottom first.
@@ -652,37 +654,61 @@ TEST_F(GtkWidgetHostTest, AClickOpensOnlyLinksOfTheProgramsScheme) {
     }
 }
 
-TEST_F(GtkWidgetHostTest, SwitchingTheDesktopSchemeRepaintsDark) {
-    store(snapshot(1788998400000, "Plan tomorrow"));
-    FakePortal portal;
-    ASSERT_TRUE(portal.start()) << portal.error();
-    HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
-    ASSERT_TRUE(host.started()) << host.error();
-    ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
-    const auto shown = shown_windows(host);
-    // A point of each widget's background, away from its content.
-    auto background = [](const Screenshot& shot, const ui::Rect& r) {
-        return luminance(shot.rgb(static_cast<int>(r.max_x() - 12), static_cast<int>(r.max_y() - 12)));
-    };
-    ASSERT_TRUE(pump_until("light widgets", [&] {
-        auto shot = Screenshot::take(shot_path("host_light"));
-        for (const auto& w : shown)
-            if (background(shot, w.frame) < 0.7) return false;
-        return true;
-    }));
+// Each way a desktop sets a dark scheme, switched on and off while the host
+// runs: the appearance portal (GNOME, KDE), and the GTK theme's name alone as
+// Xfce's settings daemon publishes it (no portal preference, no prefer-dark).
+struct SchemeWay {
+    const char* name;
+    std::function<void(bool dark)> set;
+};
 
-    portal.change(1);
-    ASSERT_TRUE(pump_until("dark widgets", [&] {
-        auto shot = Screenshot::take(shot_path("host_dark"));
-        for (const auto& w : shown)
-            if (background(shot, w.frame) > 0.3) return false;
-        return true;
-    }));
-    int dark = 0;
-    for (const auto& l : host.with("painted"))
-        if (l.find("\"scheme\":\"dark\"") != std::string::npos) ++dark;
-    EXPECT_EQ(dark, 5);
-    EXPECT_EQ(host.stop(), 0);
+TEST_F(GtkWidgetHostTest, EachWayOfSwitchingTheDesktopSchemeRepaintsTheWidgets) {
+    store(snapshot(1788998400000, "Plan tomorrow"));
+    std::optional<FakePortal> portal;
+    std::optional<pb::testing::x11::XSettingsManager> xsettings;
+    const std::vector<SchemeWay> ways = {
+        {"the portal's color-scheme", [&](bool dark) { portal->change(dark ? 1 : 2); }},
+        {"the GTK theme's name",
+         [&](bool dark) { xsettings->set("Net/ThemeName", dark ? "Adwaita-dark" : "Adwaita"); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (&way == &ways[0]) {
+            portal.emplace();
+            ASSERT_TRUE(portal->start()) << portal->error();
+        } else {
+            portal.reset();
+            xsettings.emplace();
+            way.set(false);
+        }
+        HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
+        ASSERT_TRUE(host.started()) << host.error();
+        ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
+        const auto shown = shown_windows(host);
+        // A point of each widget's background, away from its content.
+        auto background = [](const Screenshot& shot, const ui::Rect& r) {
+            return luminance(shot.rgb(static_cast<int>(r.max_x() - 12), static_cast<int>(r.max_y() - 12)));
+        };
+        auto painted = [&](bool dark) {
+            return [&, dark] {
+                auto shot = Screenshot::take(shot_path(dark ? "host_dark" : "host_light"));
+                for (const auto& w : shown)
+                    if (dark ? background(shot, w.frame) > 0.3 : background(shot, w.frame) < 0.7)
+                        return false;
+                return true;
+            };
+        };
+        ASSERT_TRUE(pump_until("light widgets", painted(false)));
+        way.set(true);
+        ASSERT_TRUE(pump_until("dark widgets", painted(true)));
+        int dark = 0;
+        for (const auto& l : host.with("painted"))
+            if (l.find("\"scheme\":\"dark\"") != std::string::npos) ++dark;
+        EXPECT_EQ(dark, 5);
+        way.set(false);
+        ASSERT_TRUE(pump_until("light again", painted(false)));
+        EXPECT_EQ(host.stop(), 0);
+    }
 }
 
 struct ListCase {

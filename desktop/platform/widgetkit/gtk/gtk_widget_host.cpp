@@ -246,6 +246,13 @@ public:
         return code;
     }
 
+    // The session bus closed: the session is over, and the host with it.
+    void end_with_session() {
+        m_err << "plumeboard-widgets host: the session bus closed; the host ends\n";
+        m_err.flush();
+        gtk_main_quit();
+    }
+
     ui::ColorScheme scheme() const { return m_scheme ? m_scheme->scheme() : ui::ColorScheme::light; }
     DesktopSurfaces surfaces() const { return m_surfaces; }
 
@@ -664,6 +671,7 @@ int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
     out << "{\"surfaces\":\"" << surfaces_name(surfaces) << "\"}\n";
     out.flush();
     DesktopHost host(out, err, std::move(time), surfaces);
+    name.on_closed([&host] { host.end_with_session(); });
     return host.run(configurations);
 }
 
