@@ -3,7 +3,11 @@
 // key pressed while the webview has the focus goes to the page first, and
 // only a key the page left unhandled (WebKit hands it back through the main
 // loop) reaches the application's accelerators, the window's mnemonics, its
-// other key handlers and its key bindings.
+// other key handlers and its key bindings. The keys of the actions that end,
+// close, minimise or hide the program are the exception: as in a browser,
+// they act before the page, which never sees them.
+
+#include <string>
 
 #include "platform/shell/gtk/gtk_types.hpp"
 
@@ -14,5 +18,10 @@ namespace pb::shell::gtk {
 // Routes `window`'s key presses so; call once, on the GTK thread, before
 // anything else connects to the window's key presses.
 void route_keys_to_page_first(GtkWidget* window, WebKitWebView* view);
+
+// Marks the application's action `detailed` ("app.name") as one whose keys
+// act before the page in every routed window. An action later removed from
+// the application is skipped.
+void act_before_page(GtkApplication* app, const std::string& detailed);
 
 }  // namespace pb::shell::gtk
