@@ -210,12 +210,22 @@ public:
         GdkDisplay* display = gdk_display_get_default();
         GdkMonitor* monitor = ui::gtk::primary_monitor(display);
         GdkRectangle work{0, 0, 1280, 800};
-        if (monitor) gdk_monitor_get_workarea(monitor, &work);
+        std::optional<ui::Rect> calendar;
+        if (monitor) {
+            gdk_monitor_get_workarea(monitor, &work);
+            GdkRectangle whole{};
+            gdk_monitor_get_geometry(monitor, &whole);
+            // The desktop program's calendar window at its default place
+            // stays clear of the widgets' default places.
+            calendar = calendar_window_default_frame(
+                ui::Rect{static_cast<double>(whole.x), static_cast<double>(whole.y),
+                         static_cast<double>(whole.width), static_cast<double>(whole.height)});
+        }
         auto frames =
             place_widgets(settings.widgets,
                           ui::Rect{static_cast<double>(work.x), static_cast<double>(work.y),
                                    static_cast<double>(work.width), static_cast<double>(work.height)},
-                          kGap);
+                          kGap, calendar);
         keep_on_screen(display, settings.widgets, frames);
 
         m_scheme = std::make_unique<SchemeWatch>([this](ui::ColorScheme scheme) { set_scheme(scheme); });
