@@ -289,7 +289,7 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
     ui::gtk::ViewWindowOptions options;
     options.background = ui::Rgba{1, 1, 1, 1};
     ui::gtk::ViewWindow normal({150, 40}, options, [](ui::Size) { return ui::DrawList{}; });
-    normal.move_to({1320, 130});
+    normal.move_to({1320, 500});
     normal.show();
     ASSERT_TRUE(pump_until("the normal window", [&] { return normal.paint_count() > 0 && normal.x11_id(); }));
 
@@ -302,8 +302,14 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
         EXPECT_TRUE(shown[i].kind.ends_with("." + kinds[i])) << shown[i].kind;
         EXPECT_EQ(shown[i].frame.size(), (ui::Size{364, 170})) << shown[i].kind;
     }
+    // Right of the screen, below the desktop program's calendar window at its
+    // default place (796, 56, 620 × 372), which no widget meets.
     EXPECT_EQ(shown[0].frame.max_x(), 1440 - 16);
-    EXPECT_EQ(shown[0].frame.y, 16);
+    EXPECT_EQ(shown[0].frame.y, 56 + 372 + 16);
+    for (const auto& w : shown) {
+        const ui::Rect common = ui::intersect(w.frame, ui::Rect{796, 56, 620, 372});
+        EXPECT_TRUE(common.width <= 0 || common.height <= 0) << w.kind;
+    }
 
     // Below the normal window in X's stacking order, and so on screen.
     const auto order = pb::testing::x_stacking_order();
@@ -319,7 +325,7 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
             if (!painted(*shot, w.frame)) return false;
         return true;
     }));
-    EXPECT_EQ(shot->pixels_unlike(1325, 135, 90, 30, 0xFFFFFF), 0) << "a widget covers the normal window";
+    EXPECT_EQ(shot->pixels_unlike(1325, 505, 90, 30, 0xFFFFFF), 0) << "a widget covers the normal window";
     EXPECT_EQ(host.stop(), 0);
     EXPECT_TRUE(host.diagnostics().empty()) << host.diagnostics().front();
 }
