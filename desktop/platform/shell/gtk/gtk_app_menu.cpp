@@ -8,7 +8,6 @@
 
 #include "core/boundary.hpp"
 #include "platform/shell/gtk/gtk_menu_parts.hpp"
-#include "platform/shell/gtk/gtk_page_keys.hpp"
 
 namespace pb::shell::gtk {
 

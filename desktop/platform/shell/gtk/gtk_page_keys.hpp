@@ -7,8 +7,6 @@
 // close, minimise or hide the program are the exception: as in a browser,
 // they act before the page, which never sees them.
 
-#include <string>
-
 #include "platform/shell/gtk/gtk_types.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -18,10 +16,5 @@ namespace pb::shell::gtk {
 // Routes `window`'s key presses so; call once, on the GTK thread, before
 // anything else connects to the window's key presses.
 void route_keys_to_page_first(GtkWidget* window, WebKitWebView* view);
-
-// Marks the application's action `detailed` ("app.name") as one whose keys
-// act before the page in every routed window. An action later removed from
-// the application is skipped.
-void act_before_page(GtkApplication* app, const std::string& detailed);
 
 }  // namespace pb::shell::gtk
