@@ -525,4 +525,71 @@ WindowManagerCheck::~WindowManagerCheck() {
     XSync(d, False);
 }
 
+XSettingsManager::XSettingsManager() {
+    Display* d = xdisplay();
+    m_window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+    publish();
+    const Atom selection = XInternAtom(d, "_XSETTINGS_S0", False);
+    XSetSelectionOwner(d, selection, m_window, CurrentTime);
+    // The announcement that clients wait for (ICCCM's MANAGER message).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow(d);
+    event.xclient.message_type = XInternAtom(d, "MANAGER", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(m_window);
+    XSendEvent(d, DefaultRootWindow(d), False, StructureNotifyMask, &event);
+    XSync(d, False);
+}
+
+XSettingsManager::~XSettingsManager() {
+    Display* d = xdisplay();
+    XDestroyWindow(d, m_window);
+    XSync(d, False);
+}
+
+void XSettingsManager::set(const std::string& name, const std::string& value) {
+    auto same =
+        std::find_if(m_settings.begin(), m_settings.end(), [&](const auto& s) { return s.first == name; });
+    if (same == m_settings.end())
+        m_settings.emplace_back(name, value);
+    else
+        same->second = value;
+    publish();
+    XSync(xdisplay(), False);
+}
+
+void XSettingsManager::publish() {
+    // The property's layout: byte order, serial and count, then each
+    // setting's type, name, last change and value, padded to 4 bytes.
+    std::string data;
+    auto card32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto padded = [&](const std::string& text) {
+        data += text;
+        data.append((4 - text.size() % 4) % 4, '\0');
+    };
+    data.push_back(static_cast<char>(LSBFirst));
+    data.append(3, '\0');
+    card32(m_serial++);
+    card32(static_cast<std::uint32_t>(m_settings.size()));
+    for (const auto& [name, value] : m_settings) {
+        data.push_back(1);  // a string
+        data.push_back(0);
+        data.push_back(static_cast<char>(name.size() & 0xff));
+        data.push_back(static_cast<char>((name.size() >> 8) & 0xff));
+        padded(name);
+        card32(m_serial);
+        card32(static_cast<std::uint32_t>(value.size()));
+        padded(value);
+    }
+    Display* d = xdisplay();
+    const Atom property = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
+    XChangeProperty(d, m_window, property, property, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
 }  // namespace pb::testing::x11

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -200,6 +201,28 @@ public:
 
 private:
     unsigned long m_window = 0;
+};
+
+// An XSETTINGS manager as a desktop's settings daemon runs one (Xfce's
+// xfsettingsd): it owns the screen's _XSETTINGS_S0 selection and publishes
+// string settings, which every GTK client on the display follows live.
+// Ownership ends with it.
+class XSettingsManager {
+public:
+    XSettingsManager();
+    ~XSettingsManager();
+    XSettingsManager(const XSettingsManager&) = delete;
+    XSettingsManager& operator=(const XSettingsManager&) = delete;
+
+    // Publishes `name` (say "Net/ThemeName") with the text `value`.
+    void set(const std::string& name, const std::string& value);
+
+private:
+    void publish();
+
+    unsigned long m_window = 0;
+    std::uint32_t m_serial = 0;
+    std::vector<std::pair<std::string, std::string>> m_settings;
 };
 
 }  // namespace pb::testing::x11

@@ -119,8 +119,19 @@ HostSettings read_host_settings(const std::optional<std::string>& text,
     return settings;
 }
 
-std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui::Rect work_area,
-                                    double gap) {
+namespace {
+
+bool meet(const ui::Rect& a, const ui::Rect& b) {
+    return a.x < b.max_x() && b.x < a.max_x() && a.y < b.max_y() && b.y < a.max_y();
+}
+
+// The stacking of place_widgets, keeping `keep_free` clear or not.
+std::optional<std::vector<ui::Rect>> stack(const std::vector<HostedWidget>& widgets, ui::Rect work_area,
+                                           double gap, const std::optional<ui::Rect>& keep_free) {
+    std::optional<ui::Rect> avoid;
+    if (keep_free)
+        avoid = ui::Rect{keep_free->x - gap, keep_free->y - gap, keep_free->width + 2 * gap,
+                         keep_free->height + 2 * gap};
     std::vector<ui::Rect> frames;
     double right = work_area.max_x() - gap;  // the current column's right edge
     double y = work_area.y + gap;
@@ -132,10 +143,17 @@ std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui
             frames.push_back({w.position->x, w.position->y, size.width, size.height});
             continue;
         }
-        if (!column_empty && y + size.height > work_area.max_y() - gap) {
-            right -= column_width + gap;
+        for (;;) {
+            if (avoid && meet(ui::Rect{right - size.width, y, size.width, size.height}, *avoid))
+                y = avoid->max_y();
+            const bool full = y + size.height > work_area.max_y() - gap;
+            if (!full || (column_empty && !avoid)) break;
+            right -= std::max(column_width, column_empty ? size.width : 0.0) + gap;
             y = work_area.y + gap;
             column_width = 0;
+            column_empty = true;
+            // No room left of the work area's edge: the frame cannot be kept free.
+            if (avoid && right - size.width < work_area.x) return std::nullopt;
         }
         frames.push_back({right - size.width, y, size.width, size.height});
         y += size.height + gap;
@@ -143,6 +161,19 @@ std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui
         column_empty = false;
     }
     return frames;
+}
+
+}  // namespace
+
+std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui::Rect work_area, double gap,
+                                    std::optional<ui::Rect> keep_free) {
+    if (keep_free)
+        if (auto frames = stack(widgets, work_area, gap, keep_free)) return std::move(*frames);
+    return *stack(widgets, work_area, gap, std::nullopt);
+}
+
+ui::Rect calendar_window_default_frame(ui::Rect monitor) {
+    return {monitor.max_x() - 620 - 24, monitor.y + 56, 620, 372};
 }
 
 }  // namespace pb::widgetkit

@@ -43,7 +43,16 @@ HostSettings read_host_settings(const std::optional<std::string>& text,
 
 // The windows' frames: a widget's own position, else stacked top to bottom
 // at the right edge of `work_area`, `gap` points apart and from the edges,
-// in a new column to the left when a column is full.
-std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui::Rect work_area, double gap);
+// in a new column to the left when a column is full. A stacked widget that
+// would meet `keep_free` (widened by `gap`) goes below it in its column,
+// else to the next column; only when no column of the work area has room
+// beside it does the plain stacking hold.
+std::vector<ui::Rect> place_widgets(const std::vector<HostedWidget>& widgets, ui::Rect work_area, double gap,
+                                    std::optional<ui::Rect> keep_free = std::nullopt);
+
+// Where the desktop program opens its calendar window when the user has not
+// moved it, in points: 620 × 372, its right edge 24 and its top 56 from the
+// top-right corner of the primary monitor's whole frame (`monitor`).
+ui::Rect calendar_window_default_frame(ui::Rect monitor);
 
 }  // namespace pb::widgetkit

@@ -1,6 +1,7 @@
 // `plumeboard-widgets host` as one of a user's session: one host at a time
 // (a second one says so and ends, the claim goes with a host killed by
-// SIGKILL), and a position of the settings off every monitor moved inside.
+// SIGKILL), a host that ends with its session bus, and a position of the
+// settings off every monitor moved inside.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -43,6 +44,14 @@ protected:
                  {"TZ", "Asia/Seoul"},
                  {"LANG", "C"}}};
     }
+    // A host on the bus at `address` (a session bus of the test's own).
+    pb::testing::Command host_on(const std::string& address) const {
+        auto command = host();
+        command.env["DBUS_SESSION_BUS_ADDRESS"] = address;
+        // That bus has no accessibility bus to offer.
+        command.env["NO_AT_BRIDGE"] = "1";
+        return command;
+    }
 
     pb::testing::TempDir m_dir{"pb-host-session"};
     std::filesystem::path home = m_dir.path();
@@ -82,6 +91,66 @@ TEST_F(HostSessionTest, ASecondHostSaysSoAndEndsAndAKilledHostLeavesNoClaimBehin
     ASSERT_TRUE(third.started()) << third.error();
     EXPECT_TRUE(third.wait_for(is_shown, kHostDeadline)) << third.err();
     EXPECT_TRUE(diagnostics(third).empty()) << third.err();
+}
+
+// A session bus of the test's own, which the test can end.
+class PrivateBus {
+public:
+    explicit PrivateBus(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "bus.conf")
+            << "<busconfig><type>session</type><listen>unix:dir=" << dir.string()
+            << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+        m_daemon.emplace(
+            pb::testing::Command{"dbus-daemon",
+                                 {"--nofork", "--nopidfile", "--nosyslog",
+                                  "--config-file=" + (dir / "bus.conf").string(), "--print-address=1"}});
+        if (auto line = m_daemon->wait_for([](const std::string& l) { return !l.empty(); }))
+            m_address = *line;
+    }
+    const std::string& address() const { return m_address; }
+    void end() {
+        m_daemon->signal(SIGTERM);
+        (void)m_daemon->wait();
+    }
+
+private:
+    std::optional<pb::testing::Child> m_daemon;
+    std::string m_address;
+};
+
+TEST_F(HostSessionTest, AHostEndsWithItsSessionBusSoTheNextSessionsHostIsTheOnlyOne) {
+    // No settings: the five default widgets.
+    auto shown_all = [](pb::testing::Child& child) {
+        std::size_t shown = 0;
+        return child
+            .wait_for([&](const std::string& l) { return is_shown(l) && ++shown == 5; }, kHostDeadline)
+            .has_value();
+    };
+    PrivateBus first_bus(home / "bus1");
+    ASSERT_FALSE(first_bus.address().empty());
+    pb::testing::Child first(host_on(first_bus.address()));
+    ASSERT_TRUE(first.started()) << first.error();
+    ASSERT_TRUE(shown_all(first)) << first.err();
+
+    first_bus.end();
+    const auto ended = first.wait();
+    EXPECT_TRUE(ended.ok()) << ended.describe();
+    EXPECT_EQ(diagnostics(first),
+              std::vector<std::string>{"plumeboard-widgets host: the session bus closed; the host ends"})
+        << first.err();
+
+    PrivateBus second_bus(home / "bus2");
+    ASSERT_FALSE(second_bus.address().empty());
+    pb::testing::Child second(host_on(second_bus.address()));
+    ASSERT_TRUE(second.started()) << second.error();
+    ASSERT_TRUE(shown_all(second)) << second.err();
+    EXPECT_TRUE(diagnostics(second).empty()) << second.err();
+    second.signal(SIGTERM);
+    EXPECT_TRUE(second.wait().ok());
+    second_bus.end();
 }
 
 TEST_F(HostSessionTest, APositionOffEveryMonitorIsMovedIntoTheNearestWithOneLine) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "support/child_process.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x11.hpp"
 
 namespace pb::testing {
 // X's stacking order of the root window's children, bottom first.
@@ -287,7 +289,7 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
     ui::gtk::ViewWindowOptions options;
     options.background = ui::Rgba{1, 1, 1, 1};
     ui::gtk::ViewWindow normal({150, 40}, options, [](ui::Size) { return ui::DrawList{}; });
-    normal.move_to({1320, 130});
+    normal.move_to({1320, 500});
     normal.show();
     ASSERT_TRUE(pump_until("the normal window", [&] { return normal.paint_count() > 0 && normal.x11_id(); }));
 
@@ -300,8 +302,14 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
         EXPECT_TRUE(shown[i].kind.ends_with("." + kinds[i])) << shown[i].kind;
         EXPECT_EQ(shown[i].frame.size(), (ui::Size{364, 170})) << shown[i].kind;
     }
+    // Right of the screen, below the desktop program's calendar window at its
+    // default place (796, 56, 620 × 372), which no widget meets.
     EXPECT_EQ(shown[0].frame.max_x(), 1440 - 16);
-    EXPECT_EQ(shown[0].frame.y, 16);
+    EXPECT_EQ(shown[0].frame.y, 56 + 372 + 16);
+    for (const auto& w : shown) {
+        const ui::Rect common = ui::intersect(w.frame, ui::Rect{796, 56, 620, 372});
+        EXPECT_TRUE(common.width <= 0 || common.height <= 0) << w.kind;
+    }
 
     // Below the normal window in X's stacking order, and so on screen.
     const auto order = pb::testing::x_stacking_order();
@@ -317,7 +325,7 @@ TEST_F(GtkWidgetHostTest, ShowsFiveMediumWidgetsBelowANormalWindowEachPainted) {
             if (!painted(*shot, w.frame)) return false;
         return true;
     }));
-    EXPECT_EQ(shot->pixels_unlike(1325, 135, 90, 30, 0xFFFFFF), 0) << "a widget covers the normal window";
+    EXPECT_EQ(shot->pixels_unlike(1325, 505, 90, 30, 0xFFFFFF), 0) << "a widget covers the normal window";
     EXPECT_EQ(host.stop(), 0);
     EXPECT_TRUE(host.diagnostics().empty()) << host.diagnostics().front();
 }
@@ -680,37 +688,61 @@ TEST_F(GtkWidgetHostTest, AClickOpensOnlyLinksOfTheProgramsScheme) {
     }
 }
 
-TEST_F(GtkWidgetHostTest, SwitchingTheDesktopSchemeRepaintsDark) {
-    store(snapshot(1788998400000, "Plan tomorrow"));
-    FakePortal portal;
-    ASSERT_TRUE(portal.start()) << portal.error();
-    HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
-    ASSERT_TRUE(host.started()) << host.error();
-    ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
-    const auto shown = shown_windows(host);
-    // A point of each widget's background, away from its content.
-    auto background = [](const Screenshot& shot, const ui::Rect& r) {
-        return luminance(shot.rgb(static_cast<int>(r.max_x() - 12), static_cast<int>(r.max_y() - 12)));
-    };
-    ASSERT_TRUE(pump_until("light widgets", [&] {
-        auto shot = Screenshot::take(shot_path("host_light"));
-        for (const auto& w : shown)
-            if (background(shot, w.frame) < 0.7) return false;
-        return true;
-    }));
+// Each way a desktop sets a dark scheme, switched on and off while the host
+// runs: the appearance portal (GNOME, KDE), and the GTK theme's name alone as
+// Xfce's settings daemon publishes it (no portal preference, no prefer-dark).
+struct SchemeWay {
+    const char* name;
+    std::function<void(bool dark)> set;
+};
 
-    portal.change(1);
-    ASSERT_TRUE(pump_until("dark widgets", [&] {
-        auto shot = Screenshot::take(shot_path("host_dark"));
-        for (const auto& w : shown)
-            if (background(shot, w.frame) > 0.3) return false;
-        return true;
-    }));
-    int dark = 0;
-    for (const auto& l : host.with("painted"))
-        if (l.find("\"scheme\":\"dark\"") != std::string::npos) ++dark;
-    EXPECT_EQ(dark, 5);
-    EXPECT_EQ(host.stop(), 0);
+TEST_F(GtkWidgetHostTest, EachWayOfSwitchingTheDesktopSchemeRepaintsTheWidgets) {
+    store(snapshot(1788998400000, "Plan tomorrow"));
+    std::optional<FakePortal> portal;
+    std::optional<pb::testing::x11::XSettingsManager> xsettings;
+    const std::vector<SchemeWay> ways = {
+        {"the portal's color-scheme", [&](bool dark) { portal->change(dark ? 1 : 2); }},
+        {"the GTK theme's name",
+         [&](bool dark) { xsettings->set("Net/ThemeName", dark ? "Adwaita-dark" : "Adwaita"); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (&way == &ways[0]) {
+            portal.emplace();
+            ASSERT_TRUE(portal->start()) << portal->error();
+        } else {
+            portal.reset();
+            xsettings.emplace();
+            way.set(false);
+        }
+        HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
+        ASSERT_TRUE(host.started()) << host.error();
+        ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
+        const auto shown = shown_windows(host);
+        // A point of each widget's background, away from its content.
+        auto background = [](const Screenshot& shot, const ui::Rect& r) {
+            return luminance(shot.rgb(static_cast<int>(r.max_x() - 12), static_cast<int>(r.max_y() - 12)));
+        };
+        auto painted = [&](bool dark) {
+            return [&, dark] {
+                auto shot = Screenshot::take(shot_path(dark ? "host_dark" : "host_light"));
+                for (const auto& w : shown)
+                    if (dark ? background(shot, w.frame) > 0.3 : background(shot, w.frame) < 0.7)
+                        return false;
+                return true;
+            };
+        };
+        ASSERT_TRUE(pump_until("light widgets", painted(false)));
+        way.set(true);
+        ASSERT_TRUE(pump_until("dark widgets", painted(true)));
+        int dark = 0;
+        for (const auto& l : host.with("painted"))
+            if (l.find("\"scheme\":\"dark\"") != std::string::npos) ++dark;
+        EXPECT_EQ(dark, 5);
+        way.set(false);
+        ASSERT_TRUE(pump_until("light again", painted(false)));
+        EXPECT_EQ(host.stop(), 0);
+    }
 }
 
 struct ListCase {

@@ -119,5 +119,61 @@ TEST(HostSettings, AWidgetTallerThanTheWorkAreaTakesItsOwnColumn) {
     EXPECT_EQ(frames[1], (ui::Rect{right - 2 * medium.width - 16, 46, medium.width, medium.height}));
 }
 
+// The five default widgets leave the calendar window's default frame free on
+// the primary monitor, whatever its size and scale (the host works in points:
+// a monitor at scale 2 of the same points has the same places), below a top
+// panel or on a bare screen; positions of the user's own still stand.
+TEST(HostSettings, DefaultPlacesLeaveTheCalendarWindowsDefaultFrameFree) {
+    const auto configurations = bundle();
+    // The bundle's five widgets, medium, as the host's defaults are.
+    HostSettings defaults;
+    for (int i = 0; i < 5; ++i)
+        defaults.widgets.push_back({&configurations[0], WidgetFamily::system_medium, std::nullopt});
+    struct Screen {
+        const char* name;
+        ui::Rect monitor;
+        double panel;  // the work area starts this far below the monitor's top
+    };
+    const Screen screens[] = {
+        {"1440x900", {0, 0, 1440, 900}, 0},
+        {"1440x900 under a panel", {0, 0, 1440, 900}, 27},
+        {"1920x1080", {0, 0, 1920, 1080}, 0},
+        {"1920x1080 under a panel", {0, 0, 1920, 1080}, 27},
+        {"1920x1080 right of another monitor", {1440, 0, 1920, 1080}, 27},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const ui::Rect work{screen.monitor.x, screen.monitor.y + screen.panel, screen.monitor.width,
+                            screen.monitor.height - screen.panel};
+        const ui::Rect calendar = calendar_window_default_frame(screen.monitor);
+        EXPECT_EQ(calendar, (ui::Rect{screen.monitor.max_x() - 644, 56, 620, 372}));
+        const auto frames = place_widgets(defaults.widgets, work, 16, calendar);
+        ASSERT_EQ(frames.size(), 5u);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const ui::Rect& f = frames[i];
+            const ui::Rect common = intersect(f, calendar);
+            EXPECT_TRUE(common.width <= 0 || common.height <= 0) << "widget " << i << " meets the calendar";
+            EXPECT_GE(f.x, work.x);
+            EXPECT_GE(f.y, work.y);
+            EXPECT_LE(f.max_x(), work.max_x());
+            EXPECT_LE(f.max_y(), work.max_y());
+            for (std::size_t j = 0; j < i; ++j) {
+                const ui::Rect both = intersect(f, frames[j]);
+                EXPECT_TRUE(both.width <= 0 || both.height <= 0) << "widgets " << j << " and " << i;
+            }
+        }
+    }
+    // A widget the user placed stays where it was put, over the frame or not.
+    auto placed = defaults.widgets;
+    placed[0].position = ui::Point{900, 100};
+    const auto frames =
+        place_widgets(placed, {0, 0, 1440, 900}, 16, calendar_window_default_frame({0, 0, 1440, 900}));
+    EXPECT_EQ(frames[0].origin(), (ui::Point{900, 100}));
+    // A screen too small to keep it free stacks as without it.
+    const ui::Rect tiny{0, 0, 700, 440};
+    EXPECT_EQ(place_widgets(defaults.widgets, tiny, 16, calendar_window_default_frame(tiny)),
+              place_widgets(defaults.widgets, tiny, 16));
+}
+
 }  // namespace
 }  // namespace pb::widgetkit

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/shell/gtk/gtk_menus.hpp"
 
@@ -92,7 +94,76 @@ std::optional<std::string> gdk_key(std::string_view key) {
     return std::nullopt;
 }
 
+constexpr const char* kBeforePage = "pb-keys-before-page";
+
+// The detailed names of the application's actions whose keys come first.
+std::vector<std::string>* before_page(GtkApplication* app) {
+    return static_cast<std::vector<std::string>*>(g_object_get_data(G_OBJECT(app), kBeforePage));
+}
+
+// Whether the key is the accelerator `accel`, as GTK matches one: the
+// modifiers GTK counts equal, and the key equal in any case, or equal to
+// what the same physical key gives on the keyboard's other layouts (so that
+// Ctrl+Q still quits on a layout without Latin letters).
+bool is_accelerator(const GdkEventKey* event, const char* accel) {
+    guint keyval = 0;
+    GdkModifierType mods{};
+    gtk_accelerator_parse(accel, &keyval, &mods);
+    if (keyval == 0) return false;
+    const guint mask = gtk_accelerator_get_default_mod_mask();
+    if ((event->state & mask) != (mods & mask)) return false;
+    if (gdk_keyval_to_lower(event->keyval) == gdk_keyval_to_lower(keyval)) return true;
+    GdkKeymapKey* keys = nullptr;
+    guint* keyvals = nullptr;
+    gint n = 0;
+    bool found = false;
+    if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_for_display(gdk_window_get_display(event->window)),
+                                           event->hardware_keycode, &keys, &keyvals, &n)) {
+        for (gint i = 0; i < n && !found; ++i)
+            found = keys[i].level == 0 && gdk_keyval_to_lower(keyvals[i]) == gdk_keyval_to_lower(keyval);
+        g_free(keys);
+        g_free(keyvals);
+    }
+    return found;
+}
+
 }  // namespace
+
+bool activate_before_page_key(GtkWindow* window, const GdkEventKey* event) {
+    GtkApplication* app = gtk_window_get_application(window);
+    auto* names = app ? before_page(app) : nullptr;
+    if (!names) return false;
+    for (const std::string& detailed : *names) {
+        const std::string action = detailed.substr(detailed.find('.') + 1);
+        if (!g_action_group_has_action(G_ACTION_GROUP(app), action.c_str()) ||
+            !g_action_group_get_action_enabled(G_ACTION_GROUP(app), action.c_str()))
+            continue;
+        gchar** accels = gtk_application_get_accels_for_action(app, detailed.c_str());
+        bool matches = false;
+        for (gchar** a = accels; a && *a && !matches; ++a) matches = is_accelerator(event, *a);
+        g_strfreev(accels);
+        if (matches) {
+            g_action_group_activate_action(G_ACTION_GROUP(app), action.c_str(), nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+void act_before_page(GtkApplication* app, const std::string& detailed) {
+    auto* names = before_page(app);
+    if (!names) {
+        names = new std::vector<std::string>;
+        g_object_set_data_full(
+            G_OBJECT(app), kBeforePage, names,
+            +[](gpointer d) { delete static_cast<std::vector<std::string>*>(d); });
+    }
+    // Actions removed with a replaced menu go; a name comes once.
+    std::erase_if(*names, [app](const std::string& name) {
+        return !g_action_group_has_action(G_ACTION_GROUP(app), name.substr(name.find('.') + 1).c_str());
+    });
+    if (std::find(names->begin(), names->end(), detailed) == names->end()) names->push_back(detailed);
+}
 
 Result<std::string> gtk_accelerator(std::string_view accelerator) {
     const auto bad = [&] { return Err{"unsupported accelerator `" + std::string(accelerator) + "`"}; };

@@ -203,6 +203,10 @@ struct GtkMenuFactory::Impl {
             const bool full_screen = d.predefined && d.id == "fullscreen" && *d.accelerator != "F11";
             const char* accels[] = {d.accelerator->c_str(), full_screen ? "F11" : nullptr, nullptr};
             gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
+            // The keys that end, close, minimise and hide act before the page.
+            if (d.predefined &&
+                (d.id == "quit" || d.id == "close_window" || d.id == "minimize" || d.id == "hide"))
+                act_before_page(app, detailed);
         }
         actions.push_back(name);
         if (!d.id.empty()) action_by_id.emplace(d.id, name);

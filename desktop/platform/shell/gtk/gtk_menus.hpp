@@ -25,6 +25,14 @@ using MenuItemHandler = std::function<void(const std::string& id)>;
 // names the accelerator that GTK cannot express.
 Result<std::string> gtk_accelerator(std::string_view accelerator);
 
+// Marks the application's action `detailed` ("app.name") as one whose keys
+// act before a window's page (see gtk_page_keys.hpp). An action later
+// removed from the application is skipped.
+void act_before_page(GtkApplication* app, const std::string& detailed);
+// Activates the action of `window`'s application that acts before the page
+// and has this key; false when none has it.
+bool activate_before_page_key(GtkWindow* window, const GdkEventKey* event);
+
 class GtkMenuFactory final : public MenuModelFactory {
 public:
     // `app` may be null: set_app_menu then only records the menu and builds

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <deque>
 
+#include "platform/shell/gtk/gtk_menus.hpp"
+
 namespace pb::shell::gtk {
 namespace {
 
@@ -65,6 +67,7 @@ gboolean key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) noexcep
         return TRUE;
     }
     if (!view_has_focus(window, keys->view)) return FALSE;
+    if (activate_before_page_key(window, event)) return TRUE;
     keys->sent(id);
     if (gtk_window_propagate_key_event(window, event)) return TRUE;
     // The view did not take it: GTK's usual order.

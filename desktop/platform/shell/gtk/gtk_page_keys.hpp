@@ -3,7 +3,9 @@
 // key pressed while the webview has the focus goes to the page first, and
 // only a key the page left unhandled (WebKit hands it back through the main
 // loop) reaches the application's accelerators, the window's mnemonics, its
-// other key handlers and its key bindings.
+// other key handlers and its key bindings. The keys of the actions that end,
+// close, minimise or hide the program are the exception: as in a browser,
+// they act before the page, which never sees them.
 
 #include "platform/shell/gtk/gtk_types.hpp"
 

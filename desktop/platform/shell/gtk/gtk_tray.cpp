@@ -331,6 +331,11 @@ struct Icon {
     guint retry = 0;  // the connection check's timeout source
     int retries_left = 0;
     bool checked = false;  // whether the checks ran (they run with the first watcher only)
+    // A replaced indicator and its menu server, until each is finalised:
+    // they hold the item's object paths on the connection, which the new
+    // indicator can export only then. `remake` makes it once both have gone.
+    GObject* leaving[2] = {nullptr, nullptr};
+    guint remake = 0;
     std::string indicator_id, icon_name, icon_dir, title, label;
 };
 
@@ -349,6 +354,49 @@ AppIndicator* make_indicator(const Icon& icon) {
 constexpr guint kConnectCheckMs = 500;
 constexpr int kConnectChecks = 20;
 
+gboolean remake_indicator(gpointer data) {
+    pb::boundary_call({"gtk", "tray icon remake"}, [&] {
+        auto* icon = static_cast<Icon*>(data);
+        icon->remake = 0;
+        icon->indicator = make_indicator(*icon);
+    });
+    return G_SOURCE_REMOVE;
+}
+
+void on_leaving_gone(gpointer data, GObject* gone) {
+    auto* icon = static_cast<Icon*>(data);
+    for (GObject*& slot : icon->leaving)
+        if (slot == gone) slot = nullptr;
+    if (!icon->leaving[0] && !icon->leaving[1] && !icon->remake)
+        icon->remake = g_idle_add(remake_indicator, icon);
+}
+
+// Lets the icon's indicator go; a fresh one is made once it and its menu
+// server are finalised (whatever still holds them, such as a call of theirs
+// in flight), never beside them on the same connection.
+void replace_indicator(Icon& icon) {
+    AppIndicator* old = std::exchange(icon.indicator, nullptr);
+    icon.api->set_status(old, APP_INDICATOR_STATUS_PASSIVE);
+    GObject* server = nullptr;
+    g_object_get(old, "dbus-menu-server", &server, nullptr);
+    icon.leaving[0] = G_OBJECT(old);
+    icon.leaving[1] = server;
+    g_object_weak_ref(G_OBJECT(old), on_leaving_gone, &icon);
+    if (server) {
+        g_object_weak_ref(server, on_leaving_gone, &icon);
+        g_object_unref(server);
+    }
+    g_object_unref(old);
+}
+
+// Drops the weak references of an icon that goes before its replaced
+// indicator does.
+void forget_leaving(Icon& icon) {
+    for (GObject*& slot : icon.leaving)
+        if (slot) g_object_weak_unref(std::exchange(slot, nullptr), on_leaving_gone, &icon);
+    if (icon.remake) g_source_remove(std::exchange(icon.remake, 0));
+}
+
 // The indicator learns of the watcher and of its own bus connection by two
 // asynchronous paths; when the watcher's arrival is seen first, it gives up
 // on the watcher for good and the item never registers. So with the first
@@ -358,15 +406,14 @@ constexpr int kConnectChecks = 20;
 gboolean recheck_connection(gpointer data) {
     return pb::boundary_call({"gtk", "tray connection check"}, gboolean{G_SOURCE_REMOVE}, [&] {
         auto* icon = static_cast<Icon*>(data);
+        // While the last replacement is under way, nothing is connected.
         gboolean connected = FALSE;
-        g_object_get(icon->indicator, "connected", &connected, nullptr);
+        if (icon->indicator) g_object_get(icon->indicator, "connected", &connected, nullptr);
         if (connected || --icon->retries_left <= 0) {
             icon->retry = 0;
             return gboolean{G_SOURCE_REMOVE};
         }
-        icon->api->set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
-        g_object_unref(icon->indicator);
-        icon->indicator = make_indicator(*icon);
+        if (icon->indicator) replace_indicator(*icon);
         return gboolean{G_SOURCE_CONTINUE};
     });
 }
@@ -418,8 +465,11 @@ struct GtkTrayHost::Impl {
         if (watch) g_bus_unwatch_name(watch);
         for (auto& icon : icons) {
             stop_connection_checks(*icon);
-            icon->api->set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
-            g_object_unref(icon->indicator);
+            forget_leaving(*icon);
+            if (icon->indicator) {
+                icon->api->set_status(icon->indicator, APP_INDICATOR_STATUS_PASSIVE);
+                g_object_unref(icon->indicator);
+            }
             icon->menu.reset();
         }
         if (own_dir) {

@@ -9,4 +9,5 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GMenuModel GMenuModel;
 typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _GdkEventKey GdkEventKey;
 }

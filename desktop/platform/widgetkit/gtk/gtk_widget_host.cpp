@@ -210,12 +210,22 @@ public:
         GdkDisplay* display = gdk_display_get_default();
         GdkMonitor* monitor = ui::gtk::primary_monitor(display);
         GdkRectangle work{0, 0, 1280, 800};
-        if (monitor) gdk_monitor_get_workarea(monitor, &work);
+        std::optional<ui::Rect> calendar;
+        if (monitor) {
+            gdk_monitor_get_workarea(monitor, &work);
+            GdkRectangle whole{};
+            gdk_monitor_get_geometry(monitor, &whole);
+            // The desktop program's calendar window at its default place
+            // stays clear of the widgets' default places.
+            calendar = calendar_window_default_frame(
+                ui::Rect{static_cast<double>(whole.x), static_cast<double>(whole.y),
+                         static_cast<double>(whole.width), static_cast<double>(whole.height)});
+        }
         auto frames =
             place_widgets(settings.widgets,
                           ui::Rect{static_cast<double>(work.x), static_cast<double>(work.y),
                                    static_cast<double>(work.width), static_cast<double>(work.height)},
-                          kGap);
+                          kGap, calendar);
         keep_on_screen(display, settings.widgets, frames);
 
         m_scheme = std::make_unique<SchemeWatch>([this](ui::ColorScheme scheme) { set_scheme(scheme); });
@@ -244,6 +254,13 @@ public:
         const int code = m_display_lost ? 1 : 0;
         line([code](json::Writer& w) { w.key("exit").integer(code); });
         return code;
+    }
+
+    // The session bus closed: the session is over, and the host with it.
+    void end_with_session() {
+        m_err << "plumeboard-widgets host: the session bus closed; the host ends\n";
+        m_err.flush();
+        gtk_main_quit();
     }
 
     ui::ColorScheme scheme() const { return m_scheme ? m_scheme->scheme() : ui::ColorScheme::light; }
@@ -664,6 +681,7 @@ int run_desktop_host(const std::vector<StaticConfiguration>& configurations,
     out << "{\"surfaces\":\"" << surfaces_name(surfaces) << "\"}\n";
     out.flush();
     DesktopHost host(out, err, std::move(time), surfaces);
+    name.on_closed([&host] { host.end_with_session(); });
     return host.run(configurations);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -35,7 +36,27 @@ std::optional<std::uint32_t> color_scheme_value(GVariant* value) {
     return out;
 }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return g_ascii_tolower(x) == g_ascii_tolower(y);
+           });
+}
+
 }  // namespace
+
+bool theme_name_says_dark(std::string_view name) {
+    if (const auto colon = name.rfind(':'); colon != std::string_view::npos)
+        return equal_ignoring_case(name.substr(colon + 1), "dark");
+    if (equal_ignoring_case(name, "HighContrastInverse")) return true;
+    for (auto dash = name.find('-'); dash != std::string_view::npos;) {
+        const auto next = name.find('-', dash + 1);
+        if (equal_ignoring_case(
+                name.substr(dash + 1, next == std::string_view::npos ? next : next - dash - 1), "dark"))
+            return true;
+        dash = next;
+    }
+    return false;
+}
 
 struct SchemeWatch::Impl {
     std::function<void(ui::ColorScheme)> changed;
@@ -62,8 +83,14 @@ struct SchemeWatch::Impl {
 
     void read_gtk() {
         gboolean dark = FALSE;
-        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-        gtk_dark = dark;
+        gchar* theme = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name",
+                     &theme, nullptr);
+        // GTK_THEME overrides the setting's theme, as GTK itself does.
+        const gchar* forced = g_getenv("GTK_THEME");
+        const gchar* used = forced && *forced ? forced : theme;
+        gtk_dark = dark || (used && theme_name_says_dark(used));
+        g_free(theme);
     }
 
     static void on_gtk_setting(GObject*, GParamSpec*, gpointer data) noexcept {
@@ -110,8 +137,8 @@ SchemeWatch::SchemeWatch(std::function<void(ui::ColorScheme)> changed) : m_impl(
     d.read_gtk();
     d.current = d.resolve();
     d.changed = std::move(changed);
-    g_signal_connect(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
-                     G_CALLBACK(Impl::on_gtk_setting), &d);
+    for (const char* setting : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+        g_signal_connect(gtk_settings_get_default(), setting, G_CALLBACK(Impl::on_gtk_setting), &d);
     d.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!d.bus) return;
     d.subscription = g_dbus_connection_signal_subscribe(d.bus, kPortal, kSettings, "SettingChanged",

@@ -1,14 +1,23 @@
 #pragma once
 // The desktop's colour scheme, and its changes: the freedesktop appearance
 // portal's `color-scheme` when a portal answers with a preference, else
-// GTK's gtk-application-prefer-dark-theme setting.
+// dark when GTK's gtk-application-prefer-dark-theme is set or the GTK theme
+// in use is a dark one by its name (what Xfce's appearance settings change).
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/ui/color.hpp"
 
 namespace pb::widgetkit::gtk {
+
+// Whether a GTK theme name names a dark theme: a dark variant given as
+// `Theme:dark` (GTK_THEME's form), a theme whose name has "dark" as one of
+// its dash-separated words after the first ("Adwaita-dark", "Yaru-blue-dark",
+// "Materia-dark-compact"; not "Arc-Darker", whose content is light), and
+// GTK's own HighContrastInverse. Letter case does not matter.
+bool theme_name_says_dark(std::string_view name);
 
 class SchemeWatch {
 public:

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "core/boundary.hpp"
+
 namespace pb::widgetkit::gtk {
 
 namespace {
@@ -20,7 +22,21 @@ std::string take_message(GError* error, const char* fallback) {
 }  // namespace
 
 SessionName::~SessionName() {
-    if (m_bus) g_object_unref(m_bus);
+    if (!m_bus) return;
+    if (m_closed_handler) g_signal_handler_disconnect(m_bus, m_closed_handler);
+    g_object_unref(m_bus);
+}
+
+void SessionName::on_closed(std::function<void()> closed) {
+    if (!m_bus) return;
+    m_closed = std::move(closed);
+    if (!m_closed_handler)
+        m_closed_handler = g_signal_connect(m_bus, "closed", G_CALLBACK(on_connection_closed), this);
+}
+
+void SessionName::on_connection_closed(GDBusConnection*, int, void*, void* data) noexcept {
+    auto* self = static_cast<SessionName*>(data);
+    if (self->m_closed) boundary_call({"widget host", "session end failed"}, [&] { self->m_closed(); });
 }
 
 SessionClaim SessionName::claim(const std::string& name, std::string& error) {
@@ -30,7 +46,7 @@ SessionClaim SessionName::claim(const std::string& name, std::string& error) {
         error = "no session bus: " + take_message(failure, "unknown");
         return SessionClaim::unknown;
     }
-    // The bus going away later ends neither the name's purpose nor the host.
+    // The bus going away ends the host through on_closed, not by a signal.
     g_dbus_connection_set_exit_on_close(m_bus, FALSE);
     GVariant* reply = g_dbus_connection_call_sync(
         m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",

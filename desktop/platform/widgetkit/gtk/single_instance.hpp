@@ -4,6 +4,7 @@
 // closes, however the owner ends (kill -9 included), so a stale claim never
 // keeps the next host out.
 
+#include <functional>
 #include <string>
 
 extern "C" {
@@ -29,8 +30,17 @@ public:
     // `error` says why on `unknown`. The name is held while this object is.
     SessionClaim claim(const std::string& name, std::string& error);
 
+    // Calls `closed` on the main loop once the claim's connection closes (the
+    // session bus ended): the session the host belonged to is over. Nothing
+    // happens without a connection.
+    void on_closed(std::function<void()> closed);
+
 private:
+    static void on_connection_closed(GDBusConnection*, int, void*, void* data) noexcept;
+
     GDBusConnection* m_bus = nullptr;
+    unsigned long m_closed_handler = 0;
+    std::function<void()> m_closed;
 };
 
 }  // namespace pb::widgetkit::gtk

@@ -634,6 +634,25 @@ void press_ctrl(GtkApp& app, const char* key, std::function<void()> done = {}) {
     });
 }
 
+// A page that takes every Ctrl key for itself (prevents its default and
+// stops it), with a field of it focused; window.taken lists the letters it
+// got.
+void page_takes_ctrl_keys(GtkApp& app, std::function<void()> next) {
+    app.webview_window("main")->call_async(
+        "window.taken = [];\n"
+        "document.addEventListener('keydown', e => {\n"
+        "  if (!e.ctrlKey) return;\n"
+        "  if (e.key.length === 1) window.taken.push(e.key);\n"
+        "  e.preventDefault(); e.stopImmediatePropagation();\n"
+        "}, true);\n"
+        "document.getElementById('note-text').focus();\n"
+        "return document.activeElement.id;",
+        [next](Result<std::string> r) {
+            EXPECT_EQ(r.ok() ? *r : r.error(), "\"note-text\"");
+            next();
+        });
+}
+
 GtkWidget* find_menu_bar(GtkWidget* widget) {
     if (GTK_IS_MENU_BAR(widget)) return widget;
     if (!GTK_IS_CONTAINER(widget)) return nullptr;
@@ -716,7 +735,8 @@ TEST_F(GtkDesktop, TheMainWindowShowsTheMenuBarWithTheViewItems) {
 // the tray's quit does: the Exit event, code 0, and no tray folder left.
 struct EndCase {
     const char* name;
-    int signal;  // 0: Ctrl+Q
+    int signal;               // 0: Ctrl+Q
+    bool page_takes = false;  // the page takes every Ctrl key it gets
 };
 
 class GtkDesktopEnd : public GtkDesktop, public ::testing::WithParamInterface<EndCase> {};
@@ -730,6 +750,10 @@ TEST_P(GtkDesktopEnd, EndsAsTheTraysQuitDoes) {
                                       folders_while_running = tray_folders();
                                       next();
                                   });
+                          },
+                          [&](GtkApp& app, std::function<void()> next) {
+                              if (!GetParam().page_takes) return next();
+                              page_takes_ctrl_keys(app, next);
                           },
                           [&](GtkApp& app, std::function<void()>) {
                               // The run ends here; the steps after it never run.
@@ -746,8 +770,9 @@ TEST_P(GtkDesktopEnd, EndsAsTheTraysQuitDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, GtkDesktopEnd,
-                         ::testing::Values(EndCase{"CtrlQ", 0}, EndCase{"Sigterm", SIGTERM},
-                                           EndCase{"Sigint", SIGINT}, EndCase{"Sighup", SIGHUP}),
+                         ::testing::Values(EndCase{"CtrlQ", 0}, EndCase{"CtrlQPageTakesKeys", 0, true},
+                                           EndCase{"Sigterm", SIGTERM}, EndCase{"Sigint", SIGINT},
+                                           EndCase{"Sighup", SIGHUP}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Ctrl+C and Ctrl+V run the webview's copy and paste: the text selected in
@@ -1614,9 +1639,14 @@ TEST_F(GtkDesktopWithCalendar, TheCalendarWindowShowsTheDemosCalendarPage) {
 
 // With the calendar window open and the main window in use, the window
 // items act on the main window: Ctrl+M iconifies it while the calendar
-// window stays mapped, and Ctrl+W hides it.
-TEST_F(GtkDesktopWithCalendar, TheWindowKeysActOnTheWindowInUse) {
+// window stays mapped, and Ctrl+W hides it; so too when the page takes every
+// Ctrl key it gets, which never sees those two.
+class GtkDesktopWindowKeys : public GtkDesktopWithCalendar, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkDesktopWindowKeys, TheWindowKeysActOnTheWindowInUse) {
+    const bool page_takes = GetParam();
     std::unique_ptr<testing::Child> wm;
+    std::string taken;
     bool calendar_mapped_after_minimize = false, calendar_mapped_after_close = false;
     bool main_minimized = false, main_hidden = false;
     auto calendar_mapped = [](GtkApp& app) {
@@ -1628,6 +1658,10 @@ TEST_F(GtkDesktopWithCalendar, TheWindowKeysActOnTheWindowInUse) {
                  calendar_ready(app, [next](std::string) { next(); });
              },
              [&](GtkApp& app, std::function<void()> next) { start_openbox(app, wm, next); },
+             [&](GtkApp& app, std::function<void()> next) {
+                 if (!page_takes) return next();
+                 page_takes_ctrl_keys(app, next);
+             },
              [&](GtkApp& app, std::function<void()> next) {
                  press_ctrl(app, "m", [&, next] {
                      wait_for(
@@ -1665,14 +1699,24 @@ TEST_F(GtkDesktopWithCalendar, TheWindowKeysActOnTheWindowInUse) {
                              next();
                          });
                  });
+             },
+             [&](GtkApp& app, std::function<void()> next) {
+                 page(app, "return (window.taken || []).join(' ');", [&, next](std::string r) {
+                     taken = r;
+                     next();
+                 });
              }}),
         0);
     EXPECT_TRUE(main_minimized);
     EXPECT_TRUE(calendar_mapped_after_minimize);
     EXPECT_TRUE(main_hidden);
     EXPECT_TRUE(calendar_mapped_after_close);
+    EXPECT_EQ(taken, "\"\"");
     if (wm) wm->kill();
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, GtkDesktopWindowKeys, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "PageTakesKeys" : "PageLeavesKeys"; });
 
 // F11 enters full screen and leaves it (under a window manager, which does
 // it on X); the View menu's item reads as what it would do.
