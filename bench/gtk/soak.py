@@ -12,8 +12,9 @@ middle and the end, and the bench line: its growth over the second half, as
 the least-squares slope of the second half's samples times its length,
 against 0.25 MiB. A sanitizer build (whose allocator keeps freed blocks in
 its quarantine, so its heap says nothing of the program's) prints its
-sizes without the bench line, for its reports. Exit status 0 when the
-program ran the whole time without a report.
+sizes without the bench line, for its reports, which include its leak
+check as it ends on SIGTERM at the end. Exit status 0 when the program ran
+the whole time and ended with status 0, without a report.
     soak.py BUILD_DIR MINUTES"""
 
 import os
@@ -166,6 +167,16 @@ def main():
         # The page answers its counts when the time is up.
         if end is None:
             wait_for(os.path.join(work, "desktop.out"), "page script:", app, 30)
+        # Then it is ended as a session ends it; a sanitizer build checks
+        # for leaks as it goes.
+        stopped = None
+        if end is None:
+            app.terminate()
+            try:
+                stopped = app.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                app.kill()
+                stopped = app.wait()
 
         with open(os.path.join(work, "desktop.err"), errors="replace") as f:
             err = f.read()
@@ -177,8 +188,9 @@ def main():
         middle = median_near(samples, half)
         last = median_near(samples, samples[-1][0]) if samples else None
         mib = lambda kib: "n/a" if kib is None else "%.1f MiB" % (kib / 1024.0)
-        print("soak: %.1f min run%s; program %s; widget host %s" % (
-            ran / 60.0, " (sanitizer build)" if sanitized else "", describe_end(end), describe_end(host_end)))
+        print("soak: %.1f min run%s; program %s%s; widget host %s" % (
+            ran / 60.0, " (sanitizer build)" if sanitized else "", describe_end(end),
+            "" if stopped is None else ", then on SIGTERM " + describe_end(stopped), describe_end(host_end)))
         print("soak: heap (RssAnon) over the first minute %s, at %.0f min %s, at %.0f min %s, peak %s" % (
             mib(first), half / 60.0, mib(middle), ran / 60.0, mib(last),
             mib(max(k for _, k in samples) if samples else None)))
@@ -201,13 +213,13 @@ def main():
                 name, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB))
         reports = [l for l in err.splitlines() if any(m in l for m in REPORT_MARKS)]
         print("soak: sanitizer reports: %s" % ("none" if not reports else "; ".join(reports[:5])))
-        if reports or end is not None:
+        if reports or end is not None or stopped != 0:
             print("soak: the program's standard error is in %s" % os.path.join(work, "desktop.err"))
             keep = keep or "1"
         with open(os.path.join(work, "samples.tsv"), "w") as f:
             for t, kib in samples:
                 f.write("%.1f\t%d\n" % (t, kib))
-        status = 0 if (end is None and not reports) else 1
+        status = 0 if (end is None and stopped == 0 and not reports) else 1
         return status
     finally:
         for p in reversed(procs):
