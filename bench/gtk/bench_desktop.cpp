@@ -20,6 +20,7 @@
 
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
+#include "process_end.hpp"
 
 namespace {
 
@@ -92,5 +93,6 @@ int main(int argc, char** argv) {
     const int code = pb::app::run_gtk_desktop(std::move(options));
     // Detached threads may still run: no static destructors.
     std::fflush(nullptr);
+    pb::app::check_leaks_before_exit();
     std::_Exit(code);
 }

@@ -5,11 +5,16 @@ so the host shows what the program stores) and the demo session's tray host
 and notification server. The page stores a widget snapshot every 2 s, sends
 the edge overlay's snapshot every second and makes five page calls beside it
 (bench/gtk/soak_page.js); the pointer moves at the screen's top edge every
-3 s with relative XTest motion. The program's resident size is sampled every
-5 s. Prints the samples at the start, the middle and the end, the bench line
-(growth over the second half against 1 MiB), what the page counted and any
-sanitizer report or crash. Exit status 0 when the program ran the whole time
-without a report.
+3 s with relative XTest motion. The program's heap (RssAnon: its anonymous
+resident pages, which the file pages the kernel takes back and gives again
+do not move) is sampled every 5 s. Prints the heap over the first minute, the
+middle and the end, and the bench line: its growth over the second half, as
+the least-squares slope of the second half's samples times its length,
+against 0.25 MiB. A sanitizer build (whose allocator keeps freed blocks in
+its quarantine, so its heap says nothing of the program's) prints its
+sizes without the bench line, for its reports, which include its leak
+check as it ends on SIGTERM at the end. Exit status 0 when the program ran
+the whole time and ended with status 0, without a report.
     soak.py BUILD_DIR MINUTES"""
 
 import os
@@ -21,16 +26,16 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-LIMIT_MIB = 1.0
+LIMIT_MIB = 0.25
 SAMPLE_S = 5.0
 REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: ")
 
 
-def rss_kib(pid):
+def heap_kib(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith("RssAnon:"):
                     return int(line.split()[1])
     except OSError:
         pass
@@ -52,8 +57,29 @@ def wait_for(path, text, proc, seconds):
     return False
 
 
+def is_sanitizer_build(build):
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), errors="replace") as f:
+            return "-fsanitize=address" in f.read()
+    except OSError:
+        return False
+
+
+def slope_kib_per_s(samples):
+    """The least-squares slope of (seconds, KiB) samples; None for fewer than two."""
+    if len(samples) < 2:
+        return None
+    n = float(len(samples))
+    mt = sum(t for t, _ in samples) / n
+    mk = sum(k for _, k in samples) / n
+    var = sum((t - mt) ** 2 for t, _ in samples)
+    if var == 0:
+        return None
+    return sum((t - mt) * (k - mk) for t, k in samples) / var
+
+
 def median_near(samples, t, window_s=60.0):
-    """The median resident size over the minute that ends at t."""
+    """The median heap over the minute that ends at t."""
     near = [kib for (s, kib) in samples if t - window_s <= s <= t]
     return statistics.median(near) if near else None
 
@@ -125,7 +151,7 @@ def main():
             if now - begin >= duration or app.poll() is not None:
                 break
             if now >= next_sample:
-                kib = rss_kib(app.pid)
+                kib = heap_kib(app.pid)
                 if kib is not None:
                     samples.append((now - begin, kib))
                 next_sample += SAMPLE_S
@@ -141,54 +167,59 @@ def main():
         # The page answers its counts when the time is up.
         if end is None:
             wait_for(os.path.join(work, "desktop.out"), "page script:", app, 30)
+        # Then it is ended as a session ends it; a sanitizer build checks
+        # for leaks as it goes.
+        stopped = None
+        if end is None:
+            app.terminate()
+            try:
+                stopped = app.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                app.kill()
+                stopped = app.wait()
 
         with open(os.path.join(work, "desktop.err"), errors="replace") as f:
             err = f.read()
         with open(os.path.join(work, "desktop.out"), errors="replace") as f:
             counts = [l for l in f.read().splitlines() if "page script:" in l]
         half = duration / 2
-        first = samples[0][1] if samples else None
+        sanitized = is_sanitizer_build(build)
+        first = median_near(samples, 60.0)
         middle = median_near(samples, half)
         last = median_near(samples, samples[-1][0]) if samples else None
         mib = lambda kib: "n/a" if kib is None else "%.1f MiB" % (kib / 1024.0)
-        print("soak: %.1f min run; program %s; widget host %s" % (
-            ran / 60.0, describe_end(end), describe_end(host_end)))
-        print("soak: resident size at start %s, at %.0f min %s, at %.0f min %s, peak %s" % (
+        print("soak: %.1f min run%s; program %s%s; widget host %s" % (
+            ran / 60.0, " (sanitizer build)" if sanitized else "", describe_end(end),
+            "" if stopped is None else ", then on SIGTERM " + describe_end(stopped), describe_end(host_end)))
+        print("soak: heap (RssAnon) over the first minute %s, at %.0f min %s, at %.0f min %s, peak %s" % (
             mib(first), half / 60.0, mib(middle), ran / 60.0, mib(last),
             mib(max(k for _, k in samples) if samples else None)))
         for marks in range(1, int(ran // 300) + 1):
             print("soak:   %3d min %s" % (marks * 5, mib(median_near(samples, marks * 300.0))))
-        spread = []
-        if middle is not None and ran >= duration - 1:
-            minutes_after = [median_near(samples, t) for t in range(int(half) + 60, int(ran) + 1, 60)]
-            spread = [(m - middle) / 1024.0 for m in minutes_after if m is not None]
-            if spread:
-                print("soak: over the second half each minute's median lies %+.2f to %+.2f MiB from the middle's" % (
-                    min(spread), max(spread)))
+        whole = slope_kib_per_s(samples)
+        second = slope_kib_per_s([(t, k) for t, k in samples if t >= half]) if ran >= duration - 1 else None
+        rate = lambda s: "n/a" if s is None else "%+.1f KiB/min" % (s * 60.0)
+        print("soak: heap slope over the run %s, over the second half %s" % (rate(whole), rate(second)))
         print("soak: page counts %s" % (counts[-1].split("page script: ", 1)[1] if counts else "n/a"))
-        growth = None
-        if middle is not None and last is not None and ran >= duration - 1:
-            growth = (last - middle) / 1024.0
         name = "soak, %s min" % ("%g" % minutes)
-        if growth is None:
-            print("%s: ours n/a MiB growth over the second half, limit %.2f MiB, ratio n/a (budget <= 1.0)" % (
+        if sanitized:
+            print("soak: no heap line for a sanitizer build (its quarantine holds freed blocks)")
+        elif second is None:
+            print("%s: ours n/a MiB heap growth over the second half, limit %.2f MiB, ratio n/a (budget <= 1.0)" % (
                 name, LIMIT_MIB))
         else:
-            # The spread: how far each minute of the second half lies from its
-            # middle, the growth the line would show had the run ended then.
-            print("%s: ours %.2f MiB growth over the second half, limit %.2f MiB, ratio %.2f (budget <= 1.0)%s" % (
-                name, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB,
-                ", spread %.2f to %.2f MiB over %d minutes" % (min(spread), max(spread), len(spread))
-                if spread else ""))
+            growth = second * half / 1024.0
+            print("%s: ours %.2f MiB heap growth over the second half, limit %.2f MiB, ratio %.2f (budget <= 1.0)" % (
+                name, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB))
         reports = [l for l in err.splitlines() if any(m in l for m in REPORT_MARKS)]
         print("soak: sanitizer reports: %s" % ("none" if not reports else "; ".join(reports[:5])))
-        if reports or end is not None:
+        if reports or end is not None or stopped != 0:
             print("soak: the program's standard error is in %s" % os.path.join(work, "desktop.err"))
             keep = keep or "1"
         with open(os.path.join(work, "samples.tsv"), "w") as f:
             for t, kib in samples:
                 f.write("%.1f\t%d\n" % (t, kib))
-        status = 0 if (end is None and not reports) else 1
+        status = 0 if (end is None and stopped == 0 and not reports) else 1
         return status
     finally:
         for p in reversed(procs):

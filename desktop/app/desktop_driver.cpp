@@ -380,6 +380,7 @@ int run_headless_driver(std::istream& in, std::ostream& out) {
     static auto* notifications = new system::HeadlessNotificationCenter();
     static auto* location = new system::HeadlessLocationService();
     system::install(*notifications, *location);
+    notifications->keep_records(false);
     notifications->on_post([](const system::NotificationRequest& r) {
         json::Writer w;
         w.begin_object().key("notification").begin_object().key("id").string(r.identifier);

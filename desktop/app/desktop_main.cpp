@@ -11,6 +11,7 @@
 #include "gtk_desktop.hpp"
 #include "platform/shell/gtk/web_sandbox.hpp"
 #include "platform/shell/updater/restart.hpp"
+#include "process_end.hpp"
 
 namespace {
 
@@ -36,10 +37,12 @@ constexpr const char* kHelp =
 
 // Detached threads (asynchronous commands, the updater) may still run, so
 // the process ends without static destructors. _Exit skips the exit
-// handlers too, so a restart that an update asked for is executed here.
+// handlers too, so a restart that an update asked for is executed here, and
+// the sanitizer build's leak check is run here.
 [[noreturn]] void end_process(int code) {
     std::cout.flush();
     std::fflush(nullptr);
+    pb::app::check_leaks_before_exit();
     pb::shell::updater::exec_pending_restart();
     std::_Exit(code);
 }

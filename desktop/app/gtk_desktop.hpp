@@ -1,6 +1,6 @@
 #pragma once
 // plumeboard-desktop on the GTK backend: the main window on the web origin
-// (or the embedded demo page), libnotify notifications, GeoClue location,
+// (or the embedded demo page), notifications over D-Bus, GeoClue location,
 // the desktop's URL handler; the overlay keeps its headless stand-ins on
 // this backend.
 

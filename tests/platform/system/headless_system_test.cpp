@@ -98,6 +98,16 @@ TEST(HeadlessNotificationCenter, RecordsPostsAndFailures) {
     ASSERT_EQ(center.posted().size(), 2u);
     EXPECT_EQ(center.posted()[1], (NotificationRequest{"b", "t2", "b2", true}));
     EXPECT_EQ(center.present(center.posted()[0]), 0u);  // no delegate
+
+    // Not kept: the observer still sees each one, the record stays as it was.
+    center.keep_records(false);
+    center.fail_adds(std::nullopt);
+    center.add({"c", "t3", "b3", false}, [&](std::optional<std::string> e) { completion_error = e; });
+    center.request_authorization(kAuthorizeAlert, [](bool, std::optional<std::string>) {});
+    EXPECT_EQ(completion_error, std::nullopt);
+    EXPECT_EQ(observed, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(center.posted().size(), 2u);
+    EXPECT_TRUE(center.authorization_requests().empty());
 }
 
 struct RecordingDelegate : LocationManagerDelegate {

@@ -29,6 +29,9 @@ struct FakeBusService::Impl {
     enum class Phase { Starting, Owned, Failed } phase = Phase::Starting;
     std::string error;
     std::string unique;
+
+    // Service thread only: calls answered later, with their replies.
+    std::vector<std::pair<GDBusMethodInvocation*, GVariant*>> held;
 };
 
 namespace {
@@ -63,6 +66,11 @@ void handle_call(GDBusConnection*, const gchar* sender, const gchar*, const gcha
     auto* impl = static_cast<FakeBusService::Impl*>(data);
     std::string error_name;
     GVariant* reply = ServiceAccess::call(*impl->owner, sender ? sender : "", method, parameters, error_name);
+    if (error_name == FakeBusService::kHoldReply) {
+        // The invocation's reference is the held call's until it is answered.
+        impl->held.emplace_back(invocation, reply ? g_variant_ref_sink(reply) : nullptr);
+        return;
+    }
     if (!error_name.empty()) {
         g_dbus_method_invocation_return_dbus_error(invocation, error_name.c_str(),
                                                    "refused by the fake service");
@@ -142,6 +150,12 @@ void run_service(FakeBusService::Impl* impl) {
         g_dbus_connection_close_sync(impl->connection, nullptr, nullptr);
         g_object_unref(impl->connection);
     }
+    // Held calls are dropped unanswered, as by a server that was killed.
+    for (auto& [invocation, reply] : impl->held) {
+        g_object_unref(invocation);
+        if (reply) g_variant_unref(reply);
+    }
+    impl->held.clear();
     if (impl->node) g_dbus_node_info_unref(impl->node);
     // Run what the closing left behind on this context.
     while (g_main_context_iteration(impl->context, FALSE)) {
@@ -162,12 +176,16 @@ FakeBusService::FakeBusService(std::string bus_name, std::string object_path, st
 }
 
 FakeBusService::~FakeBusService() {
+    stop();
+    g_main_loop_unref(m_impl->loop);
+    g_main_context_unref(m_impl->context);
+}
+
+void FakeBusService::stop() {
     if (m_impl->thread.joinable()) {
         g_main_loop_quit(m_impl->loop);
         m_impl->thread.join();
     }
-    g_main_loop_unref(m_impl->loop);
-    g_main_context_unref(m_impl->context);
 }
 
 bool FakeBusService::start() {
@@ -188,6 +206,21 @@ const std::string& FakeBusService::error() const {
 std::string FakeBusService::unique_name() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->unique;
+}
+
+void FakeBusService::answer_held() {
+    g_main_context_invoke(
+        m_impl->context,
+        [](gpointer data) -> gboolean {
+            auto* impl = static_cast<Impl*>(data);
+            for (auto& [invocation, reply] : impl->held) {
+                g_dbus_method_invocation_return_value(invocation, reply);
+                if (reply) g_variant_unref(reply);
+            }
+            impl->held.clear();
+            return G_SOURCE_REMOVE;
+        },
+        m_impl.get());
 }
 
 GVariant* FakeBusService::on_get_property(const std::string&) {
@@ -236,15 +269,28 @@ constexpr const char* kNotificationsXml = R"(
 }  // namespace
 
 struct FakeNotificationServer::State {
+    std::string server_name;
     std::mutex mutex;
+    bool hold = false;
     std::uint32_t next_id = 1;
     std::vector<ReceivedNotification> received;
     std::vector<std::uint32_t> closed_by_client;
 };
 
-FakeNotificationServer::FakeNotificationServer()
+FakeNotificationServer::FakeNotificationServer(std::string server_name)
     : FakeBusService("org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsXml),
-      m_state(std::make_shared<State>()) {}
+      m_state(std::make_shared<State>()) {
+    m_state->server_name = std::move(server_name);
+}
+
+FakeNotificationServer::~FakeNotificationServer() {
+    stop();
+}
+
+void FakeNotificationServer::hold_answers() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->hold = true;
+}
 
 GVariant* FakeNotificationServer::on_call(const std::string&, const std::string& method, GVariant* parameters,
                                           std::string& error_name) {
@@ -253,7 +299,7 @@ GVariant* FakeNotificationServer::on_call(const std::string&, const std::string&
         return g_variant_new("(^as)", caps);
     }
     if (method == "GetServerInformation")
-        return g_variant_new("(ssss)", "fake", "plumeboard-tests", "1", "1.2");
+        return g_variant_new("(ssss)", m_state->server_name.c_str(), "plumeboard-tests", "1", "1.2");
     if (method == "CloseNotification") {
         guint32 id = 0;
         g_variant_get(parameters, "(u)", &id);
@@ -289,6 +335,7 @@ GVariant* FakeNotificationServer::on_call(const std::string&, const std::string&
         std::lock_guard lock(m_state->mutex);
         n.id = n.replaces_id != 0 ? n.replaces_id : m_state->next_id++;
         m_state->received.push_back(n);
+        if (m_state->hold) error_name = kHoldReply;
         return g_variant_new("(u)", n.id);
     }
     error_name = "org.freedesktop.DBus.Error.UnknownMethod";
@@ -342,6 +389,10 @@ struct FakeStatusNotifierWatcher::State {
 FakeStatusNotifierWatcher::FakeStatusNotifierWatcher()
     : FakeBusService("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kWatcherXml),
       m_state(std::make_shared<State>()) {}
+
+FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
+    stop();
+}
 
 GVariant* FakeStatusNotifierWatcher::on_call(const std::string& sender, const std::string& method,
                                              GVariant* parameters, std::string& error_name) {
@@ -425,6 +476,10 @@ FakeGeoClue::FakeGeoClue(double latitude, double longitude)
       m_state(std::make_shared<State>()) {
     m_state->latitude = latitude;
     m_state->longitude = longitude;
+}
+
+FakeGeoClue::~FakeGeoClue() {
+    stop();
 }
 
 void FakeGeoClue::deny() {

@@ -32,12 +32,22 @@ public:
     const std::string& error() const;
     // The service connection's unique name (":1.7"), once started.
     std::string unique_name() const;
+    // Answers every call held so far (see kHoldReply), in the order received.
+    void answer_held();
+    // Set as `error_name` by on_call: the reply it returns is held, not sent,
+    // until answer_held(); a service ended first never answers it (the bus
+    // tells the caller that it left without replying).
+    static constexpr const char* kHoldReply = "pb.testing.HoldReply";
 
     struct Impl;
 
 protected:
     friend struct ServiceAccess;
     FakeBusService(std::string bus_name, std::string object_path, std::string introspection_xml);
+    // Ends the service's thread (its connection and name with it). Each
+    // service's destructor calls it first: a call that arrives meanwhile
+    // still reaches its on_call, which needs its members.
+    void stop();
     // Runs on the service's thread; returns the reply body (a tuple, or null
     // for an empty reply) or sets `error_name`.
     virtual GVariant* on_call(const std::string& sender, const std::string& method, GVariant* parameters,
@@ -66,10 +76,16 @@ struct ReceivedNotification {
     std::int32_t expire_timeout = -1;
 };
 
-// org.freedesktop.Notifications at /org/freedesktop/Notifications.
+// org.freedesktop.Notifications at /org/freedesktop/Notifications, whose
+// GetServerInformation answers `server_name`.
 class FakeNotificationServer final : public FakeBusService {
 public:
-    FakeNotificationServer();
+    explicit FakeNotificationServer(std::string server_name = "fake");
+    ~FakeNotificationServer() override;
+
+    // From now on Notify is received (and recorded) but its answer held,
+    // as a stalled server does, until answer_held().
+    void hold_answers();
 
     std::vector<ReceivedNotification> received() const;
     std::vector<std::uint32_t> closed_by_client() const;
@@ -96,6 +112,7 @@ struct RegisteredItem {
 class FakeStatusNotifierWatcher final : public FakeBusService {
 public:
     FakeStatusNotifierWatcher();
+    ~FakeStatusNotifierWatcher() override;
     std::vector<RegisteredItem> items() const;
 
 private:
@@ -114,6 +131,7 @@ private:
 class FakeGeoClue final : public FakeBusService {
 public:
     FakeGeoClue(double latitude, double longitude);
+    ~FakeGeoClue() override;
     void deny();
 
     // What the client was told, once it started (or was refused).

@@ -20,6 +20,7 @@ struct HeadlessNotificationCenter::State {
     double delay = 0;
     std::optional<std::string> add_error;
     std::function<void(const NotificationRequest&)> observer;
+    bool keep = true;
     std::vector<NotificationRequest> posted;
     std::vector<unsigned> authorization_requests;
     std::vector<AuthorizationCompletion> held;
@@ -67,7 +68,7 @@ void HeadlessNotificationCenter::request_authorization(unsigned options, Authori
     double delay = 0;
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->authorization_requests.push_back(options);
+        if (m_state->keep) m_state->authorization_requests.push_back(options);
         ++m_state->outstanding;
         if (m_state->hold) {
             m_state->held.push_back(std::move(completion));
@@ -85,7 +86,7 @@ void HeadlessNotificationCenter::add(NotificationRequest request, AddCompletion 
     std::function<void(const NotificationRequest&)> observer;
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->posted.push_back(request);
+        if (m_state->keep) m_state->posted.push_back(request);
         error = m_state->add_error;
         observer = m_state->observer;
     }
@@ -134,6 +135,11 @@ void HeadlessNotificationCenter::fail_adds(std::optional<std::string> error) {
 void HeadlessNotificationCenter::on_post(std::function<void(const NotificationRequest&)> observer) {
     std::lock_guard lock(m_state->mutex);
     m_state->observer = std::move(observer);
+}
+
+void HeadlessNotificationCenter::keep_records(bool keep) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->keep = keep;
 }
 
 std::vector<NotificationRequest> HeadlessNotificationCenter::posted() const {

@@ -1,5 +1,5 @@
 #pragma once
-// A notification centre that records what is posted and answers
+// A notification centre that records what is posted (unless told not to) and answers
 // authorisation requests as scripted: at once, after a delay on a wait clock,
 // held until the test answers, or with a failure. Answers come on a
 // background thread, as the real centre's do.
@@ -38,6 +38,10 @@ public:
     void fail_adds(std::optional<std::string> error);
     // Called, on the posting thread, for every added request.
     void on_post(std::function<void(const NotificationRequest&)> observer);
+    // Whether posted() and authorization_requests() keep what comes (the
+    // default). A driver whose observer is the record turns it off, so a
+    // long run keeps nothing per notification.
+    void keep_records(bool keep);
 
     // What happened.
     std::vector<NotificationRequest> posted() const;

@@ -1763,6 +1763,65 @@ TEST_F(GtkDesktop, F11TogglesFullScreenAndTheItemFollows) {
     if (wm) wm->kill();
 }
 
+// Notifications posted while the server holds its answers, after it was
+// killed holding them and once a new one runs reach the new one, each once
+// and in order; a click on one there brings the hidden main window back.
+TEST_F(GtkDesktop, NotificationsOutliveAStalledServerAndAClickOnTheNextOneBringsTheWindowBack) {
+    auto post = [](std::string tag) {
+        return [tag](GtkApp& app, std::function<void()> next) {
+            page(app,
+                 "const n = new Notification('" + tag + "', {body: '본문', tag: '" + tag +
+                     "'});\n"
+                     "return await new Promise(r => { n.addEventListener('show', () => r('shown'));\n"
+                     "                                 n.addEventListener('error', () => r('refused')); });",
+                 [next](std::string r) {
+                     EXPECT_EQ(r, "\"shown\"");
+                     next();
+                 });
+        };
+    };
+    auto received = [this](std::size_t n) {
+        return [this, n](GtkApp&, std::function<void()> next) {
+            wait_for(
+                "the server's notifications", [this, n] { return m_notifications->received().size() >= n; },
+                next);
+        };
+    };
+    std::vector<std::string> tags;
+    bool back = false;
+    m_notifications->hold_answers();
+    EXPECT_EQ(run({post("A"), post("A2"), post("A3"), received(3),
+                   [&](GtkApp&, std::function<void()> next) {
+                       m_notifications.reset();  // killed, holding its answers
+                       next();
+                   },
+                   post("B"),
+                   [&](GtkApp&, std::function<void()> next) {
+                       m_notifications = std::make_unique<testing::FakeNotificationServer>();
+                       ASSERT_TRUE(m_notifications->start()) << m_notifications->error();
+                       next();
+                   },
+                   post("C"), post("D"), received(6),
+                   [&](GtkApp& app, std::function<void()> next) {
+                       (void)app.webview_window("main")->hide();
+                       wait_for(
+                           "the main window hidden",
+                           [&] { return !app.webview_window("main")->is_visible().value_or(true); }, next);
+                   },
+                   [&](GtkApp& app, std::function<void()> next) {
+                       const auto got = m_notifications->received();
+                       for (const auto& n : got) tags.push_back(n.summary);
+                       m_notifications->invoke_action(got[3].id, "default");
+                       wait_for(
+                           "the main window back",
+                           [&] { return (back = app.webview_window("main")->is_visible().value_or(false)); },
+                           next);
+                   }}),
+              0);
+    EXPECT_EQ(tags, (std::vector<std::string>{"A", "A2", "A3", "B", "C", "D"}));
+    EXPECT_TRUE(back);
+}
+
 // On xfce4-notifyd, which shows the actions as buttons and takes a click on
 // the notification itself as its dismissal, that click brings the hidden
 // main window back. The server keeps its settings through xfconfd; both

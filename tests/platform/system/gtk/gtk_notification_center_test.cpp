@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/wait.hpp"
@@ -17,6 +19,7 @@ using namespace pb::system;
 using pb::system::gtk::GtkNotificationCenter;
 using pb::testing::FakeNotificationServer;
 using pb::testing::ReceivedNotification;
+using pb::testing::Wait;
 using pb::testing::wait_until;
 
 // One completion's outcome, with the thread it came on.
@@ -191,15 +194,17 @@ TEST_F(NotificationCenterTest, DestroyingTheCentreWithAddsInFlightNeitherHangsNo
         }
     }
     // Once the centre is gone, each add either ran once before it ended or
-    // was dropped with it: none is left pending.
+    // was dropped with it: none is left pending. Every completed one reached
+    // the server; one whose answer the centre no longer waited for may have.
     EXPECT_EQ(outcome.completed.load() + outcome.dropped.load(), 20)
         << outcome.completed.load() << " ran, " << outcome.dropped.load() << " dropped";
     EXPECT_EQ(outcome.again.load(), 0);
-    EXPECT_EQ(server.received().size(), static_cast<std::size_t>(outcome.completed.load()));
+    EXPECT_GE(server.received().size(), static_cast<std::size_t>(outcome.completed.load()));
+    EXPECT_LE(server.received().size(), 20u);
 }
 
-TEST(NotificationCenterWithoutServerTest, AuthorisationAndAddsReportThatNoServerIsThere) {
-    GtkNotificationCenter center;
+TEST(NotificationCenterWithoutServerTest, AuthorisationFailsAndAnAddNoServerTakesIsDroppedInTime) {
+    GtkNotificationCenter center("Plumeboard", 0.2);
     AuthOutcome auth;
     center.request_authorization(kAuthorizeAlert, [&](bool granted, std::optional<std::string> error) {
         auth.set({granted, std::move(error)});
@@ -211,16 +216,162 @@ TEST(NotificationCenterWithoutServerTest, AuthorisationAndAddsReportThatNoServer
     EXPECT_EQ(add_and_wait(center, request("x")), std::optional<std::string>(gtk::kNoServer));
     // An add without a completion is fine too.
     center.add(request("y"), nullptr);
-}
-
-TEST(NotificationCenterWithoutServerTest, AServerArrivingLaterIsReached) {
-    GtkNotificationCenter center;
-    EXPECT_EQ(add_and_wait(center, request("early")), std::optional<std::string>(gtk::kNoServer));
+    // Dropped, both: a server arriving later gets only what is posted then.
+    AddOutcome dropped;
+    center.add(request("z"), [&](std::optional<std::string> error) { dropped.set(std::move(error)); });
+    ASSERT_TRUE(wait_until("z dropped", [&] { return dropped.arrived(); }));
     FakeNotificationServer server;
     ASSERT_TRUE(server.start()) << server.error();
-    EXPECT_EQ(add_and_wait(center, request("late")), std::nullopt);
+    // Sent as it is posted (its answer may come after so short a keep).
+    center.add(request("late"), nullptr);
+    ASSERT_TRUE(wait_until("late received", [&] { return !server.received().empty(); }));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].hints.at(gtk::kIdentifierHint), "'late'");
+}
+
+// The identifiers the server received, in order (each hint printed as a
+// GVariant string, between single quotes).
+std::vector<std::string> identifiers(const std::vector<ReceivedNotification>& got) {
+    std::vector<std::string> ids;
+    for (const auto& n : got) {
+        const std::string& hint = n.hints.at(gtk::kIdentifierHint);
+        ids.push_back(hint.size() >= 2 ? hint.substr(1, hint.size() - 2) : hint);
+    }
+    return ids;
+}
+
+TEST(NotificationCenterWithoutServerTest, WhatIsPostedBeforeAServerArrivesReachesItInOrderAndATagOnce) {
+    GtkNotificationCenter center;
+    std::vector<std::unique_ptr<AddOutcome>> outcomes;
+    auto post = [&](const std::string& id, const std::string& title) {
+        outcomes.push_back(std::make_unique<AddOutcome>());
+        AddOutcome* out = outcomes.back().get();
+        center.add(request(id, title),
+                   [out](std::optional<std::string> error) { out->set(std::move(error)); });
+    };
+    post("early", "1");
+    post("tag", "첫째");
+    post("middle", "2");
+    // Replaces the waiting "tag": the server sees the latest only, once.
+    post("tag", "둘째");
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start()) << server.error();
+    post("late", "3");
+    ASSERT_TRUE(wait_until("all completions", [&] {
+        for (auto& o : outcomes)
+            if (!o->arrived()) return false;
+        return true;
+    }));
+    for (auto& o : outcomes) EXPECT_EQ(o->get(), std::nullopt);
+    const auto got = server.received();
+    EXPECT_EQ(identifiers(got), (std::vector<std::string>{"early", "middle", "tag", "late"}));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2].summary, "둘째");
+}
+
+// Clicks routed back by the centre, for the tests below.
+struct Clicks {
+    std::mutex mutex;
+    std::vector<std::string> ids;
+    void listen(GtkNotificationCenter& center) {
+        center.on_click([this](const std::string& id) {
+            std::lock_guard lock(mutex);
+            ids.push_back(id);
+        });
+    }
+    std::vector<std::string> get() {
+        std::lock_guard lock(mutex);
+        return ids;
+    }
+};
+
+TEST(NotificationServerChangeTest, PostsHeldByAStalledServerThatIsKilledReachTheNextOnceEachInOrder) {
+    GtkNotificationCenter center;
+    Clicks clicks;
+    clicks.listen(center);
+    std::vector<std::unique_ptr<AddOutcome>> outcomes;
+    auto post = [&](const std::string& id) {
+        outcomes.push_back(std::make_unique<AddOutcome>());
+        AddOutcome* out = outcomes.back().get();
+        center.add(request(id), [out](std::optional<std::string> error) { out->set(std::move(error)); });
+    };
+    auto stalled = std::make_unique<FakeNotificationServer>();
+    ASSERT_TRUE(stalled->start()) << stalled->error();
+    stalled->hold_answers();
+    post("A");
+    post("A2");
+    post("A3");
+    // Each went out while the one before waited for its answer.
+    ASSERT_TRUE(
+        wait_until("the stalled server got all three", [&] { return stalled->received().size() == 3; }));
+    EXPECT_FALSE(outcomes[0]->arrived());
+    stalled.reset();  // killed, holding its answers
+    post("B");
+    FakeNotificationServer next;
+    ASSERT_TRUE(next.start()) << next.error();
+    post("C");
+    post("D");
+    ASSERT_TRUE(wait_until("all six taken", [&] {
+        for (auto& o : outcomes)
+            if (!o->arrived()) return false;
+        return true;
+    }));
+    for (auto& o : outcomes) EXPECT_EQ(o->get(), std::nullopt);
+    const auto got = next.received();
+    EXPECT_EQ(identifiers(got), (std::vector<std::string>{"A", "A2", "A3", "B", "C", "D"}));
+    ASSERT_EQ(got.size(), 6u);
+    // The new server's ids answer the clicks.
+    next.invoke_action(got[3].id, "default");
+    ASSERT_TRUE(wait_until("the click on B", [&] { return clicks.get().size() == 1; }));
+    EXPECT_EQ(clicks.get(), std::vector<std::string>{"B"});
+}
+
+TEST(NotificationServerChangeTest, AServerThatReplacesAnotherIsReadAgainForHowItTakesAClick) {
+    GtkNotificationCenter center;
+    Clicks clicks;
+    clicks.listen(center);
+    auto first = std::make_unique<FakeNotificationServer>("fake");
+    ASSERT_TRUE(first->start()) << first->error();
+    ASSERT_EQ(add_and_wait(center, request("on-first")), std::nullopt);
+    // A dismissal on a server that invokes the default action is no click.
+    first->close(first->received()[0].id, 2);
+    first.reset();
+
+    FakeNotificationServer xfce("Xfce Notify Daemon");
+    ASSERT_TRUE(xfce.start()) << xfce.error();
+    ASSERT_EQ(add_and_wait(center, request("on-xfce")), std::nullopt);
+    ASSERT_EQ(xfce.received().size(), 1u);
+    // There, a click on the body is the notification's dismissal by the user.
+    // Signals come in order from one sender: by the time the second one is
+    // in, the first one was handled.
+    xfce.close(xfce.received()[0].id, 2);
+    ASSERT_TRUE(wait_until("the dismissal as a click", [&] { return clicks.get().size() == 1; }));
+    EXPECT_EQ(clicks.get(), std::vector<std::string>{"on-xfce"});
+}
+
+TEST_F(NotificationCenterTest, OnlyTheLatestNotificationsShownAreRememberedForClicksAndTags) {
+    GtkNotificationCenter center;
+    Clicks clicks;
+    clicks.listen(center);
+    ASSERT_EQ(add_and_wait(center, request("tag", "첫째")), std::nullopt);
+    for (std::size_t i = 0; i < gtk::kShownRemembered; ++i)
+        center.add(request("n" + std::to_string(i)), nullptr);
+    AddOutcome last;
+    center.add(request("last"), [&](std::optional<std::string> error) { last.set(std::move(error)); });
+    // A few hundred posts: slow where every allocation's stack is unwound.
+    ASSERT_TRUE(
+        Wait("the last one taken").within(std::chrono::seconds(90)).until([&] { return last.arrived(); }));
+    ASSERT_EQ(last.get(), std::nullopt);
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), gtk::kShownRemembered + 2);
+
+    // The oldest is forgotten: its click reaches nobody, and its tag shows anew.
+    server.invoke_action(got[1].id, "default");
+    server.invoke_action(got[2].id, "default");
+    ASSERT_TRUE(wait_until("the click on n1", [&] { return clicks.get().size() == 1; }));
+    EXPECT_EQ(clicks.get(), std::vector<std::string>{"n1"});
+    ASSERT_EQ(add_and_wait(center, request("tag", "둘째")), std::nullopt);
+    EXPECT_EQ(server.received().back().replaces_id, 0u);
 }
 
 TEST(NotificationCenterDelegateTest, TheDelegateIsKeptAsSet) {
