@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "core/dead_run.hpp"
 #include "core/runtime_library.hpp"
 #include "platform/shell/updater/archive_api.hpp"
 #include "platform/shell/updater/curl_api.hpp"
@@ -354,7 +355,7 @@ TEST_F(RealService, StreamedDownloadInstallsFromItsFileAndRemovesIt) {
             ASSERT_TRUE(downloaded->in_file());
             EXPECT_EQ(downloaded->file().parent_path(), fs::canonical(root));
             const std::string name = downloaded->file().filename().string();
-            const std::string prefix = ".Plumeboard.update-" + std::to_string(::getpid()) + "-";
+            const std::string prefix = ".Plumeboard.update-" + pb::format_run_stamp(pb::this_run()) + "-";
             EXPECT_TRUE(name.starts_with(prefix) && name.ends_with(".download")) << name;
             auto read = downloaded->read_all();
             ASSERT_TRUE(read.ok());
