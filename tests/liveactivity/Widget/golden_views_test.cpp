@@ -120,18 +120,22 @@ std::string emptyDay(const std::string& language) {
 // invitation to open the app (no snapshot stored), the demo day when stale
 // and when empty, and each later entry of the demo day's timeline (named by
 // its local time), as golden/cases/<kind>-<family>-<case>-<scheme>-<language>.dump.
-TEST(WidgetGolden, EveryContentCase) {
+// One case per widget, so each stays well within the test limit.
+class WidgetGoldenCases : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(WidgetGoldenCases, EveryContentCase) {
     const widgetkit::WidgetHost host({TimetableWidget().body(), PlumeboardTodayNoteWidget().body(),
                                       PlumeboardAgendaWidget().body(), PlumeboardCalendarWidget().body(),
                                       PlumeboardDashboardWidget().body()});
+    ASSERT_LT(GetParam(), host.configurations().size());
+    const widgetkit::StaticConfiguration& configuration = host.configurations()[GetParam()];
+    const std::string widget = configuration.kind().substr(configuration.kind().rfind('.') + 1);
     const std::string folder = "liveactivity/Widget/golden/cases/";
     std::set<std::string> compared;
-    const auto compare = [&](const widgetkit::StaticConfiguration& configuration,
-                             widgetkit::WidgetFamily family, const widgetkit::HostEntry& entry,
+    const auto compare = [&](widgetkit::WidgetFamily family, const widgetkit::HostEntry& entry,
                              const std::string& name_case, const std::string& language) {
-        const std::string kind = configuration.kind().substr(configuration.kind().rfind('.') + 1);
         for (const ui::ColorScheme scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
-            const std::string name = kind + "-" + std::string(widgetkit::family_name(family)) + "-" +
+            const std::string name = widget + "-" + std::string(widgetkit::family_name(family)) + "-" +
                                      name_case + "-" + (scheme == ui::ColorScheme::light ? "light" : "dark") +
                                      "-" + language + ".dump";
             ui::FixedAdvanceMeasurer measurer;
@@ -163,43 +167,41 @@ TEST(WidgetGolden, EveryContentCase) {
                 ASSERT_FALSE(day.snapshot->empty());
                 testing::storeSnapshot(home, *day.snapshot);
             }
-            for (const auto& configuration : host.configurations()) {
-                for (const widgetkit::WidgetFamily family : configuration.families()) {
-                    const widgetkit::TimelineProviderContext context{family, widgetkit::family_size(family),
-                                                                     true};
-                    if (!day.snapshot) {
-                        compare(configuration, family, configuration.provider().placeholder(context),
-                                "placeholder", language);
-                        const auto sample = configuration.provider().snapshot(context);
-                        ASSERT_TRUE(sample.ok()) << sample.error();
-                        compare(configuration, family, *sample, "sample", language);
-                    }
-                    const auto timeline = host.timeline(configuration, family);
-                    ASSERT_TRUE(timeline.ok()) << timeline.error();
-                    ASSERT_FALSE(timeline->entries.empty());
-                    if (!day.laterEntries) {
-                        compare(configuration, family, timeline->entries.front(), day.name, language);
-                        continue;
-                    }
-                    for (std::size_t i = 1; i < timeline->entries.size(); ++i) {
-                        const auto minute =
-                            static_cast<long>(600 + (timeline->entries[i].date - kDemoNow) / 60);
-                        char at[16];
-                        std::snprintf(at, sizeof at, "%02ld%02ld", minute / 60 % 24, minute % 60);
-                        compare(configuration, family, timeline->entries[i], std::string("later-") + at,
-                                language);
-                    }
+            for (const widgetkit::WidgetFamily family : configuration.families()) {
+                const widgetkit::TimelineProviderContext context{family, widgetkit::family_size(family),
+                                                                 true};
+                if (!day.snapshot) {
+                    compare(family, configuration.provider().placeholder(context), "placeholder", language);
+                    const auto sample = configuration.provider().snapshot(context);
+                    ASSERT_TRUE(sample.ok()) << sample.error();
+                    compare(family, *sample, "sample", language);
+                }
+                const auto timeline = host.timeline(configuration, family);
+                ASSERT_TRUE(timeline.ok()) << timeline.error();
+                ASSERT_FALSE(timeline->entries.empty());
+                if (!day.laterEntries) {
+                    compare(family, timeline->entries.front(), day.name, language);
+                    continue;
+                }
+                for (std::size_t i = 1; i < timeline->entries.size(); ++i) {
+                    const auto minute = static_cast<long>(600 + (timeline->entries[i].date - kDemoNow) / 60);
+                    char at[16];
+                    std::snprintf(at, sizeof at, "%02ld%02ld", minute / 60 % 24, minute % 60);
+                    compare(family, timeline->entries[i], std::string("later-") + at, language);
                 }
             }
         }
     }
     std::set<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(std::string(PB_TEST_SOURCE_DIR) + "/" + folder))
-        if (e.path().extension() == ".dump") files.insert(e.path().filename().string());
+        if (e.path().extension() == ".dump" && e.path().filename().string().starts_with(widget + "-"))
+            files.insert(e.path().filename().string());
     if (std::getenv("PB_UPDATE_GOLDEN") == nullptr) {
         EXPECT_EQ(files, compared);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWidget, WidgetGoldenCases, ::testing::Range(std::size_t{0}, std::size_t{5}));
 
 }  // namespace
 }  // namespace pb::liveactivity
