@@ -1,10 +1,10 @@
 #include "core/files.hpp"
 
+#include "core/dead_run.hpp"
 #include "core/files_fault.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,9 +134,10 @@ Status rename_over(int dir, const char* from, const char* to, const std::filesys
 }
 
 // Removes the temporaries of `name` in the folder `dir` that writers which no
-// longer run left behind (a process killed between writing and renaming). A
-// temporary of a live process, this one included, may still be renamed and
-// stays. A folder that cannot be listed is left as it is.
+// longer run left behind (a process killed between writing and renaming), by
+// the stamp in their names. A temporary of a live process, this one included,
+// may still be renamed and stays. A folder that cannot be listed is left as
+// it is.
 void remove_stale_temporaries(int dir, const std::string& name) {
     const std::string prefix = "." + name + ".tmp-";
     const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -151,17 +152,7 @@ void remove_stale_temporaries(int dir, const std::string& name) {
         if (!found.starts_with(prefix)) continue;
         const std::string_view rest = found.substr(prefix.size());
         const auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos) continue;
-        long pid = 0;
-        for (std::size_t i = 0; i < dash; ++i) {
-            if (rest[i] < '0' || rest[i] > '9' || pid > 100000000) {
-                pid = 0;
-                break;
-            }
-            pid = pid * 10 + (rest[i] - '0');
-        }
-        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (dash == std::string_view::npos || !left_by_dead_run(rest.substr(0, dash))) continue;
         ::unlinkat(dir, entry->d_name, 0);
     }
     ::closedir(entries);
@@ -279,7 +270,7 @@ Status replace_atomically(const std::filesystem::path& target, std::string_view 
                           const ReplaceOptions& options) {
     const std::string name = target.filename().string();
     const auto temporary_name = [&] {
-        return fmt::format(".{}.tmp-{}-{}", name, static_cast<long>(::getpid()), random_suffix());
+        return fmt::format(".{}.tmp-{}-{}", name, format_run_stamp(this_run()), random_suffix());
     };
     Fd dir(open_folder(target, options.folder_not_a_link));
     if (dir.get() < 0) {

@@ -73,11 +73,11 @@ struct ReplaceOptions {
 };
 
 // The same through a hidden temporary beside the target with a random name
-// (".<name>.tmp-<pid>-<random>"), for files without a named temporary. The
-// folder is opened once and the temporary created, written and renamed in
-// it by descriptor. Each replacement first removes the temporaries that
-// writers no longer running (killed between writing and renaming) left
-// beside the target.
+// (".<name>.tmp-<run stamp>-<random>", core/dead_run.hpp), for files without
+// a named temporary. The folder is opened once and the temporary created,
+// written and renamed in it by descriptor. Each replacement first removes
+// the temporaries that writers no longer running (killed between writing and
+// renaming) left beside the target.
 Status replace_atomically(const std::filesystem::path& target, std::string_view bytes,
                           const ReplaceOptions& options = {});
 

@@ -21,6 +21,9 @@
 #include "core/process_service.hpp"
 
 namespace pb {
+
+PB_INSTALLED_SERVICE(MainQueue, main_queue);
+
 namespace {
 
 class Item final : public WorkItem {
@@ -153,8 +156,6 @@ void run_or_wait(MainQueue& queue, std::function<void()> fn) {
     wait->cv.wait(lock, [&] { return wait->done; });
 }
 
-ProcessService<MainQueue> g_main_queue;
-
 // run_pending() and advance() stop after this many items in one call, so
 // work that keeps re-posting itself cannot hang a test.
 constexpr std::size_t kRunPendingLimit = 1'000'000;
@@ -164,7 +165,7 @@ constexpr std::size_t kRunPendingLimit = 1'000'000;
 constexpr double kMaxLoopWaitSeconds = 3600.0;
 
 void uninstall_if(MainQueue* queue) {
-    g_main_queue.uninstall(queue);
+    main_queue_slot.uninstall(queue);
 }
 
 double monotonic_seconds() {
@@ -409,17 +410,5 @@ std::optional<double> RealMainQueue::next_timer_delay() const {
 }
 
 // ---------------------------------------------------------------------------
-
-void install_main_queue(MainQueue& queue) {
-    g_main_queue.install(&queue);
-}
-
-MainQueue& main_queue() {
-    return g_main_queue.get();
-}
-
-bool has_main_queue() {
-    return g_main_queue.installed();
-}
 
 }  // namespace pb

@@ -83,3 +83,57 @@ private:
 static_assert(std::is_trivially_destructible_v<ProcessService<int>>);
 
 }  // namespace pb
+
+// One line per service, in the namespace of its declarations (outside any
+// unnamed namespace), defines the forwarders its header declares over a slot
+// `<name>_slot` of the file. Each is ended by a semicolon.
+//
+// A service the executable installs and owns: install_<name>(Type&),
+// <name>() (using it before it is installed is misuse) and has_<name>().
+#define PB_INSTALLED_SERVICE(Type, name)    \
+    namespace {                             \
+    ::pb::ProcessService<Type> name##_slot; \
+    }                                       \
+    void install_##name(Type& service) {    \
+        name##_slot.install(&service);      \
+    }                                       \
+    Type& name() {                          \
+        return name##_slot.get();           \
+    }                                       \
+    bool has_##name() {                     \
+        return name##_slot.installed();     \
+    }                                       \
+    static_assert(true)
+
+// A service that may be missing: install_<name>(Type*) (null empties the
+// slot), uninstall(const Type*) (only the one installed) and <name>(), null
+// when none is installed.
+#define PB_OPTIONAL_SERVICE(Type, name)     \
+    namespace {                             \
+    ::pb::ProcessService<Type> name##_slot; \
+    }                                       \
+    void install_##name(Type* service) {    \
+        name##_slot.install(service);       \
+    }                                       \
+    void uninstall(const Type* service) {   \
+        name##_slot.uninstall(service);     \
+    }                                       \
+    Type* name() {                          \
+        return name##_slot.find();          \
+    }                                       \
+    static_assert(true)
+
+// A service the slot shares in: install_<name>(std::shared_ptr<Type>) (null
+// empties the slot) and <name>(), which makes one with the function given
+// last when none is set.
+#define PB_SHARED_SERVICE(Type, name, ...)               \
+    namespace {                                          \
+    ::pb::ProcessService<Type> name##_slot;              \
+    }                                                    \
+    void install_##name(std::shared_ptr<Type> service) { \
+        name##_slot.set(std::move(service));             \
+    }                                                    \
+    std::shared_ptr<Type> name() {                       \
+        return name##_slot.shared_or_make(__VA_ARGS__);  \
+    }                                                    \
+    static_assert(true)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "core/dead_run.hpp"
 #include "core/files_fault.hpp"
 #include "support/kill_during_write.hpp"
 #include "support/special_files.hpp"
@@ -39,6 +40,19 @@ protected:
     pb::testing::TempDir temp;
     const fs::path dir = temp.path();
 };
+
+// The stamp of this run, for its temporaries' names.
+std::string this_stamp() {
+    return pb::format_run_stamp(pb::this_run());
+}
+
+// The stamp of a run that has ended: this pid with another start, as when
+// the pid was reused.
+std::string ended_stamp() {
+    pb::RunStamp stamp = pb::this_run();
+    stamp.start += 1;
+    return pb::format_run_stamp(stamp);
+}
 
 TEST_F(FilesTest, ReadFileWithLimit) {
     put(dir / "f", std::string("ab\0cd", 5));
@@ -190,9 +204,11 @@ TEST_F(FilesTest, AFailedWriteRemovesItsTemporary) {
         const std::string text = st.ok() ? "<ok>" : st.error();
         (void)!::write(out, text.data(), text.size());
     });
-    EXPECT_EQ(error, "cannot write " +
-                         (dir / (".settings.json.tmp-" + std::to_string(child) + "-written")).string() +
-                         ": File too large");
+    // The temporary is named by the child's stamp, its pid first.
+    EXPECT_TRUE(error.starts_with("cannot write " +
+                                  (dir / (".settings.json.tmp-" + std::to_string(child) + ".")).string()) &&
+                error.ends_with("-written: File too large"))
+        << error;
     EXPECT_EQ(get(target), "old");
     EXPECT_EQ(entries(), 1u) << "left: " << pb::testing::entries_containing(dir, ".tmp").size();
 }
@@ -204,7 +220,7 @@ TEST_F(FilesTest, TakenTemporaryNamesArePassedOver) {
     const auto target = dir / "suite.json";
     const fs::path victim = dir / "victim";
     const auto temporary = [&](const std::string& suffix) {
-        return dir / (".suite.json.tmp-" + std::to_string(::getpid()) + "-" + suffix);
+        return dir / (".suite.json.tmp-" + this_stamp() + "-" + suffix);
     };
     put(target, "old");
     put(victim, "victim's bytes");
@@ -273,17 +289,25 @@ TEST_F(FilesTest, KilledWritersLeaveTheOldOrTheNewFile) {
     EXPECT_EQ(entries(), 2u) << "temporaries left: " << pb::testing::entries_containing(dir, ".tmp").size();
 }
 
-// A temporary of a process that still runs may yet be renamed: it stays.
+// A temporary of a process that still runs may yet be renamed: it stays, as
+// does one whose writer cannot be judged (another pid namespace, a name
+// without a stamp). Only the ended writer's temporary of this target goes.
 TEST_F(FilesTest, TemporariesOfLiveWritersStay) {
     const auto target = dir / "suite.json";
-    const auto live = dir / (".suite.json.tmp-" + std::to_string(::getppid()) + "-0");
-    const auto dead = dir / ".suite.json.tmp-999999999-0";
-    const auto other = dir / ".other.json.tmp-999999999-0";
-    for (const auto& p : {live, dead, other}) put(p, "x");
+    const pb::RunStamp self = pb::this_run();
+    const long parent = static_cast<long>(::getppid());
+    const pb::RunStamp live{parent, pb::system_process_table().find(parent).start, self.pid_namespace};
+    const pb::RunStamp elsewhere{self.pid, self.start + 1, self.pid_namespace + 1};
+    const auto live_name = dir / (".suite.json.tmp-" + pb::format_run_stamp(live) + "-0");
+    const auto ours = dir / (".suite.json.tmp-" + this_stamp() + "-0");
+    const auto dead = dir / (".suite.json.tmp-" + ended_stamp() + "-0");
+    const auto other_namespace = dir / (".suite.json.tmp-" + pb::format_run_stamp(elsewhere) + "-0");
+    const auto no_stamp = dir / ".suite.json.tmp-999999999-0";
+    const auto other = dir / (".other.json.tmp-" + ended_stamp() + "-0");
+    for (const auto& p : {live_name, ours, dead, other_namespace, no_stamp, other}) put(p, "x");
     ASSERT_TRUE(replace_atomically(target, "v").ok());
-    EXPECT_TRUE(fs::exists(live));
+    for (const auto& p : {live_name, ours, other_namespace, no_stamp, other}) EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(other));
 }
 
 // Links planted at every name a writer might use for its temporary: the
@@ -307,9 +331,8 @@ TEST_F(FilesTest, LinksAtTemporariesAreNeverWrittenThrough) {
          [](const fs::path& target) {
              std::vector<fs::path> names;
              for (int n = 0; n < 512; ++n)
-                 names.push_back(target.parent_path() /
-                                 ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                  "-" + std::to_string(n)));
+                 names.push_back(target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                                         this_stamp() + "-" + std::to_string(n)));
              return names;
          }},
     };
@@ -348,7 +371,7 @@ TEST_F(FilesTest, AFolderThatMustNotBeALinkIsNeverWrittenThrough) {
     const fs::path real = dir / "real";
     fs::create_directories(real);
     put(real / "suite.json", "victim's bytes");
-    const fs::path stale = real / ".suite.json.tmp-999999999-0";
+    const fs::path stale = real / (".suite.json.tmp-" + ended_stamp() + "-0");
     put(stale, "a dead writer's temporary");
     const ReplaceOptions no_link{.folder_not_a_link = true};
     for (const bool dangling : {false, true}) {

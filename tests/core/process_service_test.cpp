@@ -67,3 +67,54 @@ TEST(ProcessService, ShareHandedOutOutlivesTheNextSet) {
 }
 
 }  // namespace
+
+// Services declared as the tree declares them, one line each.
+namespace declared {
+
+struct Screens {
+    int n = 0;
+};
+struct Location {
+    int n = 0;
+};
+struct Clock {
+    int n = 0;
+};
+
+void install_screens(Screens& screens);
+Screens& screens();
+bool has_screens();
+void install_location(Location* location);
+void uninstall(const Location* location);
+Location* location();
+void install_clock(std::shared_ptr<Clock> clock);
+std::shared_ptr<Clock> clock();
+
+PB_INSTALLED_SERVICE(Screens, screens);
+PB_OPTIONAL_SERVICE(Location, location);
+PB_SHARED_SERVICE(Clock, clock, [] { return std::make_shared<Clock>(Clock{7}); });
+
+TEST(ProcessServiceDeclaredInOneLine, ForwardsToItsSlot) {
+    EXPECT_FALSE(has_screens());
+    Screens a{1};
+    install_screens(a);
+    EXPECT_TRUE(has_screens());
+    EXPECT_EQ(&screens(), &a);
+
+    EXPECT_EQ(location(), nullptr);
+    Location here{2}, other{3};
+    install_location(&here);
+    EXPECT_EQ(location(), &here);
+    uninstall(&other);
+    EXPECT_EQ(location(), &here) << "only the one installed is uninstalled";
+    uninstall(&here);
+    EXPECT_EQ(location(), nullptr);
+
+    EXPECT_EQ(clock()->n, 7) << "made on first use";
+    install_clock(std::make_shared<Clock>(Clock{8}));
+    EXPECT_EQ(clock()->n, 8);
+    install_clock(nullptr);
+    EXPECT_EQ(clock()->n, 7);
+}
+
+}  // namespace declared

@@ -4,20 +4,6 @@
 
 namespace pb::appkit {
 
-namespace {
-ProcessService<LayerSystem> g_layer_system;
-}  // namespace
-
-void install_layer_system(LayerSystem& system) {
-    g_layer_system.install(&system);
-}
-
-LayerSystem& layer_system() {
-    return g_layer_system.get();
-}
-
-bool has_layer_system() {
-    return g_layer_system.installed();
-}
+PB_INSTALLED_SERVICE(LayerSystem, layer_system);
 
 }  // namespace pb::appkit

@@ -4,20 +4,6 @@
 
 namespace pb::appkit {
 
-namespace {
-ProcessService<ScreenSystem> g_screen_system;
-}  // namespace
-
-void install_screen_system(ScreenSystem& system) {
-    g_screen_system.install(&system);
-}
-
-ScreenSystem& screen_system() {
-    return g_screen_system.get();
-}
-
-bool has_screen_system() {
-    return g_screen_system.installed();
-}
+PB_INSTALLED_SERVICE(ScreenSystem, screen_system);
 
 }  // namespace pb::appkit

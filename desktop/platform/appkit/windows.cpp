@@ -5,7 +5,6 @@
 namespace pb::appkit {
 
 namespace {
-ProcessService<WindowSystem> g_window_system;
 
 double bezier(double a, double b, double t) {
     // One coordinate of the cubic from (0, 0) to (1, 1) with control values a, b.
@@ -92,16 +91,6 @@ void deliver_mouse_event(View& view, const Event& e) {
     }
 }
 
-void install_window_system(WindowSystem& system) {
-    g_window_system.install(&system);
-}
-
-WindowSystem& window_system() {
-    return g_window_system.get();
-}
-
-bool has_window_system() {
-    return g_window_system.installed();
-}
+PB_INSTALLED_SERVICE(WindowSystem, window_system);
 
 }  // namespace pb::appkit

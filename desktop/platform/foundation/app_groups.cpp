@@ -59,8 +59,6 @@ public:
     std::optional<std::filesystem::path> container(std::string_view) override { return std::nullopt; }
 };
 
-ProcessService<AppGroupContainers> g_containers;
-
 std::shared_ptr<AppGroupContainers> default_provider() {
     auto layout = storage_layout_from_environment(process_environment());
     if (!layout.ok()) return std::make_shared<NoContainers>();
@@ -70,12 +68,6 @@ std::shared_ptr<AppGroupContainers> default_provider() {
 
 }  // namespace
 
-void install_app_group_containers(std::shared_ptr<AppGroupContainers> provider) {
-    g_containers.set(std::move(provider));
-}
-
-std::shared_ptr<AppGroupContainers> app_group_containers() {
-    return g_containers.shared_or_make(default_provider);
-}
+PB_SHARED_SERVICE(AppGroupContainers, app_group_containers, default_provider);
 
 }  // namespace pb::foundation

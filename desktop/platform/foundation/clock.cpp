@@ -8,8 +8,6 @@ namespace pb::foundation {
 
 namespace {
 
-ProcessService<Clock> g_clock;
-
 double read_clock(clockid_t id) {
     timespec ts{};
     clock_gettime(id, &ts);
@@ -51,12 +49,6 @@ void ManualClock::advance(double seconds) {
     m_uptime += seconds;
 }
 
-void install_clock(std::shared_ptr<Clock> clock) {
-    g_clock.set(std::move(clock));
-}
-
-std::shared_ptr<Clock> clock() {
-    return g_clock.shared_or_make([] { return std::make_shared<SystemClock>(); });
-}
+PB_SHARED_SERVICE(Clock, clock, [] { return std::make_shared<SystemClock>(); });
 
 }  // namespace pb::foundation

@@ -22,8 +22,6 @@ namespace pb::foundation {
 
 namespace {
 
-ProcessService<UserDefaults> g_defaults;
-
 // Suites hold at most a few snapshots of 64 KiB; anything far larger is not ours.
 constexpr std::size_t kMaxSuiteFileBytes = std::size_t(16) << 20;
 
@@ -277,17 +275,11 @@ void DiskUserDefaults::set_suite_writes_fail(std::string_view name, bool fail) {
     }
 }
 
-void install_user_defaults(std::shared_ptr<UserDefaults> defaults) {
-    g_defaults.set(std::move(defaults));
-}
-
-std::shared_ptr<UserDefaults> user_defaults() {
-    return g_defaults.shared_or_make([]() -> std::shared_ptr<UserDefaults> {
-        auto layout = storage_layout_from_environment(process_environment());
-        if (!layout.ok()) return std::make_shared<NowhereDefaults>();
-        return std::make_shared<DiskUserDefaults>(layout->defaults_dir(),
-                                                  std::string(app_identity::bundle_identifier));
-    });
-}
+PB_SHARED_SERVICE(UserDefaults, user_defaults, []() -> std::shared_ptr<UserDefaults> {
+    auto layout = storage_layout_from_environment(process_environment());
+    if (!layout.ok()) return std::make_shared<NowhereDefaults>();
+    return std::make_shared<DiskUserDefaults>(layout->defaults_dir(),
+                                              std::string(app_identity::bundle_identifier));
+});
 
 }  // namespace pb::foundation

@@ -12,8 +12,6 @@ namespace pb::foundation {
 
 namespace {
 
-ProcessService<WidgetCenter> g_center;
-
 std::atomic<std::uint64_t> g_reloads{0};
 
 }  // namespace
@@ -31,17 +29,11 @@ void HeadlessWidgetCenter::reload_all_timelines() {
     (void)files::replace_atomically(marker_file(m_dir), text);
 }
 
-void install_widget_center(std::shared_ptr<WidgetCenter> center) {
-    g_center.set(std::move(center));
-}
-
-std::shared_ptr<WidgetCenter> widget_center() {
-    return g_center.shared_or_make([]() -> std::shared_ptr<WidgetCenter> {
-        auto layout = storage_layout_from_environment(process_environment());
-        return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
-                                                                  : std::filesystem::path());
-    });
-}
+PB_SHARED_SERVICE(WidgetCenter, widget_center, []() -> std::shared_ptr<WidgetCenter> {
+    auto layout = storage_layout_from_environment(process_environment());
+    return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
+                                                              : std::filesystem::path());
+});
 
 void reload_all_timelines() {
     g_reloads.fetch_add(1);

@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/boundary.hpp"
 #include "platform/shell/access.hpp"
 
 namespace pb::shell {
@@ -32,6 +34,14 @@ public:
     // Rejects with an error text.
     bool reject(std::string error) { return settle({false, std::move(error)}); }
     bool settled() const { return m_state && m_state->done.load(); }
+
+    // Runs `job`, which settles this call. Whatever it throws instead
+    // rejects the call with what it says, so a page never waits on a call
+    // that died; the page's call is the one place its failure stops.
+    template <class Job>
+    void settle_by(Job&& job) {
+        if (Status st = job_call(std::forward<Job>(job)); !st.ok()) reject(st.error());
+    }
 
 private:
     struct State {

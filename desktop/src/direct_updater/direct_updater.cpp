@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/boundary.hpp"
 #include "core/diagnostics.hpp"
 
 namespace pb::direct_updater {
@@ -133,11 +134,9 @@ void spawn_direct_updater(UpdaterContext context) {
     auto state = std::make_shared<DirectUpdaterState>();
     auto started = async::start_thread("plumeboard-updater", 0, async::Detach::Yes,
                                        [context = std::move(context), state]() {
-                                           try {
-                                               (void)run_update_pass(context, state);
-                                           } catch (...) {
-                                               // A fatal failure ends this thread only.
-                                           }
+                                           // A failure ends this thread only, saying what ended it.
+                                           boundary_call({"plumeboard", "update pass failed"},
+                                                         [&] { (void)run_update_pass(context, state); });
                                        });
     // A thread that cannot start is dropped without a message.
     (void)started;

@@ -1,7 +1,6 @@
 #include "src/lib/invoke.hpp"
 
 #include <array>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -177,17 +176,14 @@ bool invoke_handler(shell::AppHandle& app, shell::InvokeRequest& request) {
         return true;
     }
     // The whole call moves into a detached task; nothing waits for it.
+    // The runtime only logs a task that throws, so the task settles its call
+    // as the IPC layer settles a synchronous one.
     auto task = [app, request = std::move(request), body = command->body]() mutable {
-        try {
+        request.resolver.settle_by([&] {
             Call c{app, std::move(request.window_label), std::move(request.webview_label),
                    CallArgs(request.command, request.body)};
             answer(request.resolver, body(c));
-        } catch (const std::exception& e) {
-            // The runtime only logs a task that throws; the page's call would
-            // stay pending for good. The IPC layer rejects a synchronous one
-            // the same way.
-            request.resolver.reject(e.what());
-        }
+        });
     };
     if (command->mode == Mode::Store)
         widget_snapshot::post_widget_store_call(std::move(task));

@@ -1,6 +1,7 @@
 // The overlay's views on the demo page's snapshot (golden/demo-overlay.json,
 // the three tasks the embedded demo page sends, on 2026-09-22): the resting
-// tab on either edge and with a hand-off badge, and the summary panel, laid
+// tab on either edge and with a hand-off badge, and the summary panel (as it
+// comes, with a pending hand-off, and with every task done), laid
 // out with the fixed-advance measurer at the sizes the controller gives
 // them, as the dumps of golden/.
 
@@ -69,6 +70,44 @@ TEST(OverlayGolden, TheRestingTabOnEitherEdgeAndTheSummary) {
                                      nullptr,  nullptr,  nullptr};
     EXPECT_TRUE(pb::testing::matches_golden("macnative/overlay/golden/summary.dump",
                                             dumpOf(summary.body(), summarySize)));
+}
+
+// The summary with a pending hand-off (its card above the tasks), and on a
+// day whose every task is done (the demo's three tasks completed).
+TEST(OverlayGolden, TheSummaryWithAHandOffAndWithEveryTaskDone) {
+    const PBSnapshot demo = demoSnapshot();
+    PBSnapshot done = demo;
+    for (PBTaskItem task : done.activeTasks) {
+        task.state = PBTaskState::completed;
+        task.statusLabel = "완료";
+        done.completedTasks.push_back(std::move(task));
+    }
+    done.activeTasks.clear();
+    done.counts = {0, 0, 0, static_cast<std::int64_t>(done.completedTasks.size()), 0};
+    const PBHandoffAttention handoff(2, std::string("handoff-2"), std::string("실험 결과 정리"),
+                                     std::string("민준"));
+    const struct {
+        const char* name;
+        const PBSnapshot& snapshot;
+        const PBHandoffAttention& attention;
+    } cases[] = {
+        {"summary-handoff", demo, handoff},
+        {"summary-all-done", done, PBHandoffAttention::none()},
+    };
+    for (const auto& c : cases) {
+        const PBCompactProgress progress(c.snapshot.counts);
+        const RGBColor rgb = accentFor(c.snapshot.accentColor);
+        const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(
+            c.snapshot.activeTasks.size() + c.snapshot.completedTasks.size(), kExpandedRowLimit));
+        const PBBlobExpandedView summary{
+            c.snapshot,  progress, ui::Color::srgb(rgb.red, rgb.green, rgb.blue, 1),
+            c.attention, nullptr,  nullptr,
+            nullptr,     nullptr,  nullptr};
+        EXPECT_TRUE(pb::testing::matches_golden(
+            "macnative/overlay/golden/" + std::string(c.name) + ".dump",
+            dumpOf(summary.body(),
+                   {PBBlobGeometry::expandedWidth, PBBlobGeometry::expandedHeight(1, rows)})));
+    }
 }
 
 }  // namespace

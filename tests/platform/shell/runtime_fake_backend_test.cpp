@@ -180,9 +180,9 @@ AppContext fake_context() {
     AccessEntry local;
     local.windows = {"main", "ghost"};
     for (const char* key :
-         {"cmd", "unknown", "throws", "event.listen", "notification.notify", "window.inner_size",
-          "window.available_monitors", "window.title", "window.start_dragging", "window.cursor_position",
-          "window.frobnicate", "clipboard.read"})
+         {"cmd", "unknown", "throws", "throws_no_exception", "event.listen", "notification.notify",
+          "window.inner_size", "window.available_monitors", "window.title", "window.start_dragging",
+          "window.cursor_position", "window.frobnicate", "clipboard.read"})
         c.access.commands[key] = {local};
     AccessEntry scoped = local;
     scoped.scope = 1;
@@ -203,6 +203,7 @@ protected:
         if (!b.invoke)
             b.invoke_handler([](AppHandle&, InvokeRequest& r) {
                 if (r.command == "throws") throw std::runtime_error("handler failed");
+                if (r.command == "throws_no_exception") throw 42;
                 if (r.command != "cmd") return false;
                 r.resolver.resolve("\"" + r.window_label + " " + r.page_url + "\"");
                 return true;
@@ -241,6 +242,7 @@ TEST_F(RuntimeTest, PageCallsAreCheckedThenAnsweredByTheProgramsHandler) {
         {"not_granted", "main", "https://plumeboard.app/", false, "Command not_granted not allowed by ACL"},
         {"unknown", "main", "https://plumeboard.app/", false, "Command unknown not found"},
         {"throws", "main", "https://plumeboard.app/", false, "handler failed"},
+        {"throws_no_exception", "main", "https://plumeboard.app/", false, "unknown error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " from " + c.window + " at " + c.url);

@@ -116,6 +116,10 @@ struct Script {
         install_throws = true;
         return *this;
     }
+    Script& obtain_throws_() {
+        obtain_throws = true;
+        return *this;
+    }
     Script& during_install(std::function<void()> hook) {
         install_hook = std::move(hook);
         return *this;
@@ -127,6 +131,7 @@ struct Script {
     Result<shell::Bytes> download = shell::Bytes{1, 2, 3};
     Status install = {};
     bool install_throws = false;
+    bool obtain_throws = false;
     std::function<void()> install_hook;  // runs inside install, unlocked
 };
 
@@ -149,6 +154,7 @@ public:
         m_calls.thread_name = async::current_thread_name();
         m_calls.settings = settings;
         m_calls.current_version = std::string(current_version);
+        if (m_script.obtain_throws) throw std::runtime_error("no updater today");
         if (m_script.unavailable) return Err{*m_script.unavailable};
         return std::unique_ptr<shell::Updater>(new Inner(*this));
     }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -242,6 +247,42 @@ TEST(SpawnDirectUpdater, RunsOnePassOnItsOwnThread) {
     const auto calls = service->calls();
     EXPECT_EQ(calls.thread_name, "plumeboard-updater");
     EXPECT_EQ(calls.obtain, 1);
+}
+
+// A failure that escapes the pass ends the updater's thread with one line
+// saying what ended it.
+TEST(SpawnDirectUpdater, AThreadEndedByAFailureSaysWhy) {
+    struct Services {
+        FakeUpdaterService service{Script().obtain_throws_()};
+        FakeDialogs dialogs;
+    };
+    static auto* kept = new std::vector<Services*>();
+    kept->push_back(new Services());
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(pipe_fds[1], STDERR_FILENO), STDERR_FILENO);
+    ::close(pipe_fds[1]);
+    spawn_direct_updater(UpdaterContext{kept->back()->dialogs,
+                                        kept->back()->service,
+                                        {{"https://example.org/latest.json"}, "KEY"},
+                                        "1.4.42"});
+    std::string err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!err.ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{pipe_fds[0], POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        err.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(err, "[plumeboard] update pass failed: no updater today\n");
+    EXPECT_TRUE(kept->back()->dialogs.shown().empty());
 }
 
 }  // namespace

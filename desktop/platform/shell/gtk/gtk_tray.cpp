@@ -11,15 +11,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/boundary.hpp"
+#include "core/dead_run.hpp"
 #include "core/diagnostics.hpp"
 #include "core/runtime_library.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
@@ -30,46 +29,18 @@ namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
-// Each run's icon folder holds a file naming its maker: "<pid> <start>
-// <pid namespace>", the start being the process's start time in clock ticks
-// after boot. A later run removes the folders of runs that no longer run
-// (ended by a kill or with their display); a folder without the file, or of
-// another pid namespace, is never touched.
+// Each run's icon folder holds a file naming its maker, the run's stamp
+// (core/dead_run.hpp). A later run removes the folders of runs that no longer
+// run (ended by a kill or with their display); a folder without the file, or
+// of another pid namespace, is never touched.
 constexpr const char* kFolderPrefix = "pb-tray-";
 constexpr const char* kOwnerFile = "owner";
-
-// The start time of process `pid` (field 22 of its stat); nothing when no
-// such process runs.
-std::optional<std::string> process_start(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    // pid (comm) state ...: comm may hold spaces and parentheses.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream rest(line.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 22; ++i)
-        if (!(rest >> field)) return std::nullopt;
-    return field;
-}
-
-std::string pid_namespace() {
-    std::error_code ec;
-    auto target = std::filesystem::read_symlink("/proc/self/ns/pid", ec);
-    return ec ? std::string("-") : target.string();
-}
-
-std::string owner_line() {
-    const long pid = static_cast<long>(::getpid());
-    return std::to_string(pid) + " " + process_start(pid).value_or("-") + " " + pid_namespace() + "\n";
-}
 
 // Names this run in the fresh `folder`. A plain write, not the atomic
 // replace with its sync: a folder killed before its owner is named stays
 // behind for good, so the window between the two must be as short as it can.
 bool write_owner(const std::filesystem::path& folder) {
-    const std::string owner = owner_line();
+    const std::string owner = format_run_stamp(this_run()) + "\n";
     const int fd =
         ::open((folder / kOwnerFile).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -92,14 +63,8 @@ std::optional<std::string> read_owner(const std::filesystem::path& folder) {
 // Whether the run that made `folder` has ended.
 bool left_by_ended_run(const std::filesystem::path& folder) {
     const auto text = read_owner(folder);
-    if (!text) return false;
-    std::istringstream in(*text);
-    long pid = 0;
-    std::string start, ns;
-    if (!(in >> pid >> start >> ns) || pid <= 0 || start == "-") return false;
-    if (ns != pid_namespace() || pid == static_cast<long>(::getpid())) return false;
-    const auto running = process_start(pid);
-    return !running || *running != start;
+    if (!text || !text->ends_with('\n')) return false;
+    return left_by_dead_run(std::string_view(*text).substr(0, text->size() - 1));
 }
 
 // The folders this process made and has not removed yet.

@@ -1,8 +1,6 @@
 // The invoke pipeline of the shell runtime: who may call, then the
 // framework's own operations or the program's handler.
 
-#include <exception>
-
 #include "platform/shell/runtime/runtime.hpp"
 
 namespace pb::shell {
@@ -38,16 +36,13 @@ void Runtime::invoke(IncomingCall call, InvokeResolver resolver) {
                       std::move(call.page_url),
                       std::move(*entries),
                       resolver};
-    bool handled = false;
     // The program's handler is outside code: whatever it throws becomes the
-    // call's rejection, so a page never waits on a call that died.
-    try {
+    // call's rejection (and a later not-found is ignored).
+    bool handled = false;
+    resolver.settle_by([&] {
         AppHandle h = handle();
         handled = m_builder.invoke && m_builder.invoke(h, req);
-    } catch (const std::exception& e) {
-        resolver.reject(e.what());
-        return;
-    }
+    });
     if (!handled) resolver.reject(not_found_text(req.command));
 }
 

@@ -1,7 +1,6 @@
 #include "platform/shell/updater/package_install.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/dead_run.hpp"
 #include "platform/shell/updater/archive_api.hpp"
 
 namespace pb::shell::updater {
@@ -292,8 +292,8 @@ Status unpack_entries(const ArchiveApi& la, archive* reader, archive* writer, co
     return {};
 }
 
-// Removes the staging folders ".<name>.update-<pid>-…" of installs whose
-// process no longer runs.
+// Removes the staging folders ".<name>.update-<run stamp>-…" of installs
+// whose process no longer runs (core/dead_run.hpp).
 void remove_stale_staging(const fs::path& parent, const std::string& name) {
     const std::string prefix = "." + name + ".update-";
     std::error_code ec;
@@ -302,11 +302,7 @@ void remove_stale_staging(const fs::path& parent, const std::string& name) {
         if (file.rfind(prefix, 0) != 0) continue;
         const std::string rest = file.substr(prefix.size());
         const auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || dash > 9) continue;
-        if (rest.find_first_not_of("0123456789") < dash) continue;
-        const long pid = std::stol(rest.substr(0, dash));
-        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (dash == std::string::npos || !left_by_dead_run(std::string_view(rest).substr(0, dash))) continue;
         std::error_code ignored;
         fs::remove_all(entry.path(), ignored);
     }
@@ -326,11 +322,11 @@ Status install_from(const PackageSource& package, const InstallTarget& target) {
     if (had_app && !fs::is_directory(app, ec))
         return Err{"The installed app is not a directory: " + app.string()};
 
-    // Staging folders carry the installing process's id, so that those of an
+    // Staging folders carry the installing run's stamp, so that those of an
     // install that was killed can be told from one that still runs.
     remove_stale_staging(parent, name.string());
     std::string pattern =
-        (parent / ("." + name.string() + ".update-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+        (parent / ("." + name.string() + ".update-" + format_run_stamp(this_run()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         if (not_writable(error))
@@ -395,7 +391,7 @@ Status install_from(const PackageSource& package, const InstallTarget& target) {
 Result<fs::path> open_download_file(const fs::path& folder, const std::string& name, int& fd) {
     remove_stale_staging(folder, name);
     std::string pattern =
-        (folder / ("." + name + ".update-" + std::to_string(::getpid()) + "-XXXXXX" + kDownloadSuffix))
+        (folder / ("." + name + ".update-" + format_run_stamp(this_run()) + "-XXXXXX" + kDownloadSuffix))
             .string();
     fd = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(kDownloadSuffix)), O_CLOEXEC);
     if (fd < 0) return Err{errno_text(errno)};

@@ -48,7 +48,7 @@ struct DownloadFile {
     int fd = -1;
 };
 
-// Makes the file beside target.app_dir as ".<app>.update-<pid>-XXXXXX.download",
+// Makes the file beside target.app_dir as ".<app>.update-<run stamp>-XXXXXX.download",
 // so the sweep that removes the staging folders of installs whose process has
 // ended removes the downloads they left as well. When that folder cannot be
 // found or written the file goes to the system's temporary folder instead:

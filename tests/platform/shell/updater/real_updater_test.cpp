@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "core/dead_run.hpp"
 #include "core/runtime_library.hpp"
 #include "platform/shell/updater/archive_api.hpp"
 #include "platform/shell/updater/curl_api.hpp"
@@ -408,7 +409,7 @@ TEST_F(RealService, StreamedDownloadInstallsFromItsFileAndRemovesIt) {
             ASSERT_TRUE(downloaded->in_file());
             EXPECT_EQ(downloaded->file().parent_path(), fs::canonical(root));
             const std::string name = downloaded->file().filename().string();
-            const std::string prefix = ".Plumeboard.update-" + std::to_string(::getpid()) + "-";
+            const std::string prefix = ".Plumeboard.update-" + pb::format_run_stamp(pb::this_run()) + "-";
             EXPECT_TRUE(name.starts_with(prefix) && name.ends_with(".download")) << name;
             auto read = downloaded->read_all();
             ASSERT_TRUE(read.ok());
@@ -490,15 +491,18 @@ TEST_F(RealService, TheInstallTakesOnlyTheVerifiedBytes) {
 }
 
 TEST_F(RealService, DownloadsOfEndedProcessesAreSweptOthersKept) {
-    // A process that has ended, and one that runs (ours is never swept).
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string ended = ".Plumeboard.update-" + std::to_string(child) + "-Ab12Cd.download";
-    const std::string running = ".Plumeboard.update-" + std::to_string(::getppid()) + "-Ab12Cd.download";
-    const std::string other_app = ".Other.update-" + std::to_string(child) + "-Ab12Cd.download";
-    for (const auto& name : {ended, running, other_app}) std::ofstream(root / name) << "partial";
+    // A run that has ended (its pid since taken by this process), one that
+    // runs, and a name without a run's stamp, which cannot be judged.
+    const pb::RunStamp self = pb::this_run();
+    const long parent = static_cast<long>(::getppid());
+    const std::string ended_stamp = pb::format_run_stamp({self.pid, self.start + 1, self.pid_namespace});
+    const std::string running_stamp =
+        pb::format_run_stamp({parent, pb::system_process_table().find(parent).start, self.pid_namespace});
+    const std::string ended = ".Plumeboard.update-" + ended_stamp + "-Ab12Cd.download";
+    const std::string running = ".Plumeboard.update-" + running_stamp + "-Ab12Cd.download";
+    const std::string unstamped = ".Plumeboard.update-999999999-Ab12Cd.download";
+    const std::string other_app = ".Other.update-" + ended_stamp + "-Ab12Cd.download";
+    for (const auto& name : {ended, running, unstamped, other_app}) std::ofstream(root / name) << "partial";
 
     const Bytes package = test::make_tar_gz(test::sample_app("1.4.43"));
     publish(package, signer.signature_base64(package));
@@ -510,6 +514,7 @@ TEST_F(RealService, DownloadsOfEndedProcessesAreSweptOthersKept) {
     ASSERT_TRUE(downloaded.ok()) << downloaded.error();
     EXPECT_FALSE(fs::exists(root / ended));
     EXPECT_TRUE(fs::exists(root / running));
+    EXPECT_TRUE(fs::exists(root / unstamped));
     EXPECT_TRUE(fs::exists(root / other_app));
 }
 

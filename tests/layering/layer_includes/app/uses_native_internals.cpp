@@ -1,0 +1,2 @@
+// The native module's own classes, past its C entry points.
+#include "macnative/overlay/blob_controller.hpp"

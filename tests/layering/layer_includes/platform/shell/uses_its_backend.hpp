@@ -1,0 +1,2 @@
+#pragma once
+#include "platform/shell/gtk/gtk_backend.hpp"

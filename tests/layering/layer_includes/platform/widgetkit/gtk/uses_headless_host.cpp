@@ -1,0 +1,1 @@
+#include "platform/widgetkit/headless/widget_host.hpp"
