@@ -33,13 +33,8 @@ set(PB_SANITIZER_LAUNCHER "${PB_ENV_PROGRAM}" "LSAN_OPTIONS=${PB_LSAN_OPTIONS}"
   "UBSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan.supp" "G_SLICE=always-malloc")
 
 # Every test command starts through tests/support/private_home: a home, XDG
-# folders and a temporary folder of its own beside the build folder (build/h-dev
-# for build/dev), never the real ones. Not inside it: the install test finds
-# no path of the build folder in what it installs into a temporary folder. The
-# name is short: sockets live under it.
-get_filename_component(pb_binary_parent "${PROJECT_BINARY_DIR}" DIRECTORY)
-get_filename_component(pb_binary_name "${PROJECT_BINARY_DIR}" NAME)
-set(PB_PRIVATE_HOME "${PROJECT_SOURCE_DIR}/tests/support/private_home" "${pb_binary_parent}/h-${pb_binary_name}")
+# folders and a temporary folder of its own, never the real ones.
+set(PB_PRIVATE_HOME "${PROJECT_SOURCE_DIR}/tests/support/private_home")
 list(PREPEND PB_SANITIZER_LAUNCHER ${PB_PRIVATE_HOME})
 
 # What a case that starts an X server or a compositor, a bus and the program
