@@ -96,6 +96,7 @@ public:
     int pid() const { return m_child.pid(); }
 
     std::vector<std::string> lines() const { return m_child.lines(); }
+    std::string err() const { return m_child.err(); }
     std::vector<std::string> diagnostics() const {
         std::vector<std::string> out;
         for (const auto& l : m_child.err_lines())
@@ -691,59 +692,63 @@ TEST_F(GtkWidgetHostTest, AClickOpensOnlyLinksOfTheProgramsScheme) {
 // Each way a desktop sets a dark scheme, switched on and off while the host
 // runs: the appearance portal (GNOME, KDE), and the GTK theme's name alone as
 // Xfce's settings daemon publishes it (no portal preference, no prefer-dark).
-struct SchemeWay {
-    const char* name;
-    std::function<void(bool dark)> set;
-};
+class GtkWidgetHostScheme : public GtkWidgetHostTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(GtkWidgetHostTest, EachWayOfSwitchingTheDesktopSchemeRepaintsTheWidgets) {
+TEST_P(GtkWidgetHostScheme, SwitchingTheDesktopSchemeRepaintsTheWidgets) {
+    const bool by_theme_name = GetParam();
     store(snapshot(1788998400000, "Plan tomorrow"));
     std::optional<FakePortal> portal;
     std::optional<pb::testing::x11::XSettingsManager> xsettings;
-    const std::vector<SchemeWay> ways = {
-        {"the portal's color-scheme", [&](bool dark) { portal->change(dark ? 1 : 2); }},
-        {"the GTK theme's name",
-         [&](bool dark) { xsettings->set("Net/ThemeName", dark ? "Adwaita-dark" : "Adwaita"); }},
-    };
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        if (&way == &ways[0]) {
-            portal.emplace();
-            ASSERT_TRUE(portal->start()) << portal->error();
-        } else {
-            portal.reset();
-            xsettings.emplace();
-            way.set(false);
+    std::function<void(bool dark)> set;
+    if (by_theme_name) {
+        // Two themes of the host's own data folder, each a CSS file of one
+        // rule: GTK loads them in a moment, where a stock theme's whole CSS
+        // takes the sanitizers minutes. The test's own GTK keeps its theme (a
+        // setting the program sets outranks the settings daemon's).
+        for (const char* theme : {"PbPlain", "PbPlain-dark"}) {
+            const auto dir = home / "share" / "themes" / theme / "gtk-3.0";
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir / "gtk.css") << "* { color: #000; }\n";
         }
-        HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
-        ASSERT_TRUE(host.started()) << host.error();
-        ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
-        const auto shown = shown_windows(host);
-        // A point of each widget's background, away from its content.
-        auto background = [](const Screenshot& shot, const ui::Rect& r) {
-            return luminance(shot.rgb(static_cast<int>(r.max_x() - 12), static_cast<int>(r.max_y() - 12)));
-        };
-        auto painted = [&](bool dark) {
-            return [&, dark] {
-                auto shot = Screenshot::take(shot_path(dark ? "host_dark" : "host_light"));
-                for (const auto& w : shown)
-                    if (dark ? background(shot, w.frame) > 0.3 : background(shot, w.frame) < 0.7)
-                        return false;
-                return true;
-            };
-        };
-        ASSERT_TRUE(pump_until("light widgets", painted(false)));
-        way.set(true);
-        ASSERT_TRUE(pump_until("dark widgets", painted(true)));
-        int dark = 0;
-        for (const auto& l : host.with("painted"))
-            if (l.find("\"scheme\":\"dark\"") != std::string::npos) ++dark;
-        EXPECT_EQ(dark, 5);
-        way.set(false);
-        ASSERT_TRUE(pump_until("light again", painted(false)));
-        EXPECT_EQ(host.stop(), 0);
+        g_object_set(gtk_settings_get_default(), "gtk-theme-name", "PbPlain", nullptr);
+        xsettings.emplace();
+        set = [&](bool dark) { xsettings->set("Net/ThemeName", dark ? "PbPlain-dark" : "PbPlain"); };
+        set(false);
+    } else {
+        portal.emplace();
+        ASSERT_TRUE(portal->start()) << portal->error();
+        set = [&](bool dark) { portal->change(dark ? 1 : 2); };
     }
+    HostProcess host(home, {"--now", std::to_string(kTenTwenty + 600)});
+    ASSERT_TRUE(host.started()) << host.error();
+    ASSERT_TRUE(pump_until("five widgets shown", [&] { return shown_windows(host).size() == 5; }));
+    const auto shown = shown_windows(host);
+    // A point of each widget's background, away from its content.
+    auto background = [](const Screenshot& shot, const ui::Rect& r) {
+        return luminance(shot.rgb(static_cast<int>(r.max_x() - 12), static_cast<int>(r.max_y() - 12)));
+    };
+    auto painted = [&](bool dark) {
+        return [&, dark] {
+            auto shot = Screenshot::take(shot_path(dark ? "host_dark" : "host_light"));
+            for (const auto& w : shown)
+                if (dark ? background(shot, w.frame) > 0.3 : background(shot, w.frame) < 0.7) return false;
+            return true;
+        };
+    };
+    ASSERT_TRUE(pump_until("light widgets", painted(false)));
+    set(true);
+    ASSERT_TRUE(pump_until("dark widgets", painted(true)));
+    int dark = 0;
+    for (const auto& l : host.with("painted"))
+        if (l.find("\"scheme\":\"dark\"") != std::string::npos) ++dark;
+    EXPECT_EQ(dark, 5);
+    set(false);
+    ASSERT_TRUE(pump_until("light again", painted(false)));
+    EXPECT_EQ(host.stop(), 0) << host.err();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, GtkWidgetHostScheme, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "ThemeName" : "Portal"; });
 
 struct ListCase {
     const char* name;
