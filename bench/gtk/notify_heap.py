@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from soak import describe_end, heap_kib, wait_for  # noqa: E402
+from soak import describe_end, heap_kib, stop_all, wait_for  # noqa: E402
 
 LIMIT_MIB = 2.0
 QUIET_S = 20.0  # before and after the posts
@@ -98,17 +98,7 @@ def main():
             count, growth, LIMIT_MIB, max(growth, 0.0) / LIMIT_MIB))
         return 0 if answer else 1
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                if p.stdin:
-                    p.stdin.close()
-                else:
-                    p.terminate()
-        for p in procs:
-            try:
-                p.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop_all(procs)
         subprocess.run(["rm", "-rf", work], check=False)
 
 

@@ -84,6 +84,22 @@ def median_near(samples, t, window_s=60.0):
     return statistics.median(near) if near else None
 
 
+def stop_all(procs):
+    """Ends what was started, last first: closes the input of those that
+    end with it, terminates the others."""
+    for p in reversed(procs):
+        if p.poll() is None:
+            if p.stdin:
+                p.stdin.close()
+            else:
+                p.terminate()
+    for p in procs:
+        try:
+            p.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+
+
 def describe_end(code):
     if code is None:
         return "running"
@@ -222,17 +238,7 @@ def main():
         status = 0 if (end is None and stopped == 0 and not reports) else 1
         return status
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                if p.stdin:
-                    p.stdin.close()
-                else:
-                    p.terminate()
-        for p in procs:
-            try:
-                p.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop_all(procs)
         if keep:
             print("soak: files kept in %s" % work)
         else:

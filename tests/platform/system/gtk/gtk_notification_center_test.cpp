@@ -240,29 +240,43 @@ std::vector<std::string> identifiers(const std::vector<ReceivedNotification>& go
     return ids;
 }
 
-TEST(NotificationCenterWithoutServerTest, WhatIsPostedBeforeAServerArrivesReachesItInOrderAndATagOnce) {
-    GtkNotificationCenter center;
+// Posts whose completions are kept, to wait for all of them.
+struct Posts {
+    GtkNotificationCenter& center;
     std::vector<std::unique_ptr<AddOutcome>> outcomes;
-    auto post = [&](const std::string& id, const std::string& title) {
+
+    void add(const std::string& id, const std::string& title = "검토 요청") {
         outcomes.push_back(std::make_unique<AddOutcome>());
         AddOutcome* out = outcomes.back().get();
         center.add(request(id, title),
                    [out](std::optional<std::string> error) { out->set(std::move(error)); });
-    };
-    post("early", "1");
-    post("tag", "첫째");
-    post("middle", "2");
+    }
+    // Waits for every completion; true when each said the server took it.
+    bool all_taken() {
+        const bool arrived = wait_until("all completions", [&] {
+            for (auto& o : outcomes)
+                if (!o->arrived()) return false;
+            return true;
+        });
+        if (!arrived) return false;
+        for (auto& o : outcomes)
+            if (o->get() != std::nullopt) return false;
+        return true;
+    }
+};
+
+TEST(NotificationCenterWithoutServerTest, WhatIsPostedBeforeAServerArrivesReachesItInOrderAndATagOnce) {
+    GtkNotificationCenter center;
+    Posts posts{center, {}};
+    posts.add("early", "1");
+    posts.add("tag", "첫째");
+    posts.add("middle", "2");
     // Replaces the waiting "tag": the server sees the latest only, once.
-    post("tag", "둘째");
+    posts.add("tag", "둘째");
     FakeNotificationServer server;
     ASSERT_TRUE(server.start()) << server.error();
-    post("late", "3");
-    ASSERT_TRUE(wait_until("all completions", [&] {
-        for (auto& o : outcomes)
-            if (!o->arrived()) return false;
-        return true;
-    }));
-    for (auto& o : outcomes) EXPECT_EQ(o->get(), std::nullopt);
+    posts.add("late", "3");
+    EXPECT_TRUE(posts.all_taken());
     const auto got = server.received();
     EXPECT_EQ(identifiers(got), (std::vector<std::string>{"early", "middle", "tag", "late"}));
     ASSERT_EQ(got.size(), 4u);
@@ -289,34 +303,24 @@ TEST(NotificationServerChangeTest, PostsHeldByAStalledServerThatIsKilledReachThe
     GtkNotificationCenter center;
     Clicks clicks;
     clicks.listen(center);
-    std::vector<std::unique_ptr<AddOutcome>> outcomes;
-    auto post = [&](const std::string& id) {
-        outcomes.push_back(std::make_unique<AddOutcome>());
-        AddOutcome* out = outcomes.back().get();
-        center.add(request(id), [out](std::optional<std::string> error) { out->set(std::move(error)); });
-    };
+    Posts posts{center, {}};
     auto stalled = std::make_unique<FakeNotificationServer>();
     ASSERT_TRUE(stalled->start()) << stalled->error();
     stalled->hold_answers();
-    post("A");
-    post("A2");
-    post("A3");
+    posts.add("A");
+    posts.add("A2");
+    posts.add("A3");
     // Each went out while the one before waited for its answer.
     ASSERT_TRUE(
         wait_until("the stalled server got all three", [&] { return stalled->received().size() == 3; }));
-    EXPECT_FALSE(outcomes[0]->arrived());
+    EXPECT_FALSE(posts.outcomes[0]->arrived());
     stalled.reset();  // killed, holding its answers
-    post("B");
+    posts.add("B");
     FakeNotificationServer next;
     ASSERT_TRUE(next.start()) << next.error();
-    post("C");
-    post("D");
-    ASSERT_TRUE(wait_until("all six taken", [&] {
-        for (auto& o : outcomes)
-            if (!o->arrived()) return false;
-        return true;
-    }));
-    for (auto& o : outcomes) EXPECT_EQ(o->get(), std::nullopt);
+    posts.add("C");
+    posts.add("D");
+    EXPECT_TRUE(posts.all_taken());
     const auto got = next.received();
     EXPECT_EQ(identifiers(got), (std::vector<std::string>{"A", "A2", "A3", "B", "C", "D"}));
     ASSERT_EQ(got.size(), 6u);
