@@ -65,6 +65,13 @@ private:
     Element m_root;
 };
 
+// A value of a parsed document, keeping the document (and so the value)
+// alive for whoever holds it, on any thread: the document is only read.
+struct SharedValue {
+    std::shared_ptr<const Document> document;
+    Element value;
+};
+
 namespace detail {
 
 // Keys are short: comparing them a word at a time, with loads that overlap

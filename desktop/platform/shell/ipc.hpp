@@ -13,6 +13,10 @@
 #include "core/boundary.hpp"
 #include "platform/shell/access.hpp"
 
+namespace pb::json {
+struct SharedValue;
+}  // namespace pb::json
+
 namespace pb::shell {
 
 // How a call ended: the answer as JSON text, or the rejection's error text.
@@ -58,8 +62,15 @@ private:
 };
 
 // The arguments of a call: a JSON text (as a rule an object) or raw bytes.
+// A sender that parsed the text already hands its parse along in `parsed`
+// (the same value), so the command reads it without parsing it again.
 struct JsonArgs {
+    JsonArgs() = default;
+    JsonArgs(std::string text, std::shared_ptr<const json::SharedValue> parse = nullptr)
+        : json(std::move(text)), parsed(std::move(parse)) {}
+
     std::string json = "{}";
+    std::shared_ptr<const json::SharedValue> parsed;
 };
 struct RawBytes {
     std::vector<unsigned char> bytes;

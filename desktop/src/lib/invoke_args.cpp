@@ -11,11 +11,19 @@ CallArgs::CallArgs(std::string command, const shell::InvokeBody& body) : m_comma
         m_bytes = true;
         return;
     }
-    auto doc = json::Document::parse(std::get<shell::JsonArgs>(body).json);
-    if (doc.ok())
-        m_doc.emplace(std::move(doc).value());
-    else
+    const auto& args = std::get<shell::JsonArgs>(body);
+    if (args.parsed) {
+        m_doc = args.parsed->document;
+        m_root = args.parsed->value;
+        return;
+    }
+    auto doc = json::Document::parse(args.json);
+    if (doc.ok()) {
+        m_doc = std::make_shared<const json::Document>(std::move(doc).value());
+        m_root = m_doc->root();
+    } else {
         m_parse_error = std::move(doc).error();
+    }
 }
 
 Err CallArgs::invalid(std::string_view key, const std::string& reason) const {
@@ -25,7 +33,7 @@ Err CallArgs::invalid(std::string_view key, const std::string& reason) const {
 std::optional<json::Element> CallArgs::find(std::string_view key) const {
     if (!m_doc) return std::nullopt;
     // A repeated member counts with its last value, as a JSON map keeps it.
-    const auto object = json::Keyed::of(m_doc->root());
+    const auto object = json::Keyed::of(m_root);
     if (!object) return std::nullopt;
     return object->find(key);
 }

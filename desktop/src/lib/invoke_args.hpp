@@ -2,6 +2,7 @@
 // Decoding of a call's named arguments, with the dispatcher's error form
 // "invalid args `{key}` for command `{command}`: {reason}".
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,9 @@ private:
 
     std::string m_command;
     bool m_bytes = false;
-    std::optional<json::Document> m_doc;
+    // The arguments' document, parsed here or handed along with the body.
+    std::shared_ptr<const json::Document> m_doc;
+    json::Element m_root;
     std::string m_parse_error;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,11 +9,26 @@
 #include "config/app_origins.hpp"
 #include "shell_fixture.hpp"
 #include "src/lib/invoke.hpp"
+#include "src/lib/invoke_args.hpp"
 #include "src/lib/managed_state.hpp"
 #include "support/wide_numbers.hpp"
 
 namespace pb {
 namespace {
+
+// Arguments handed along with their parse are read from it: the text is not
+// parsed again (here it differs on purpose, which a sender never does).
+TEST(CallArgs, ReadsTheParseTheBodyCameWith) {
+    auto doc = json::Document::parse(R"({"zoom":1.5})");
+    ASSERT_TRUE(doc.ok());
+    auto shared = std::make_shared<const json::Document>(std::move(doc).value());
+    const shell::JsonArgs body{
+        "{}", std::make_shared<const json::SharedValue>(json::SharedValue{shared, shared->root()})};
+    const bridge::CallArgs args("set_app_zoom", body);
+    EXPECT_EQ(args.number("zoom").value(), 1.5);
+    const bridge::CallArgs from_text("set_app_zoom", shell::JsonArgs{R"({"zoom":2})"});
+    EXPECT_EQ(from_text.number("zoom").value(), 2.0);
+}
 
 using testing::page_call;
 using testing::ShellTest;

@@ -1,5 +1,8 @@
 #include "platform/shell/gtk/gtk_bridge.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
 
@@ -264,9 +267,11 @@ const std::string& bridge_script() {
 }
 
 Result<BridgeCall> decode_bridge_message(std::string_view text) {
-    PB_TRY_ASSIGN(auto doc, json::Document::parse(text));
+    PB_TRY_ASSIGN(auto parsed, json::Document::parse(text));
+    // Shared, so the arguments travel to the command with their parse.
+    const auto doc = std::make_shared<const json::Document>(std::move(parsed));
     json::Object root;
-    if (doc.root().get(root) != simdjson::SUCCESS) return Err{"bridge message is not an object"};
+    if (doc->root().get(root) != simdjson::SUCCESS) return Err{"bridge message is not an object"};
     BridgeCall call;
     std::string_view command;
     if (root["cmd"].get(command) != simdjson::SUCCESS) return Err{"bridge message without cmd"};
@@ -290,7 +295,8 @@ Result<BridgeCall> decode_bridge_message(std::string_view text) {
         }
         call.body = std::move(raw);
     } else if (json::Element args; root["args"].get(args) == simdjson::SUCCESS) {
-        call.body = JsonArgs{json::write_compact(args)};
+        call.body = JsonArgs{json::write_compact(args),
+                             std::make_shared<const json::SharedValue>(json::SharedValue{doc, args})};
     }
     return call;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "core/json/document.hpp"
+#include "core/json/writer.hpp"
 #include "platform/shell/gtk/gtk_assets.hpp"
 
 namespace pb::shell::gtk {
@@ -21,6 +23,10 @@ TEST(BridgeMessage, DecodesCallsAndRefusesMalformedOnes) {
     EXPECT_TRUE(call->from_top_frame);
     ASSERT_TRUE(std::holds_alternative<JsonArgs>(call->body));
     EXPECT_EQ(std::get<JsonArgs>(call->body).json, R"({"a":[1,2]})");
+    // The arguments travel with the parse they came with, the same value.
+    const auto& parsed = std::get<JsonArgs>(call->body).parsed;
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(json::write_compact(parsed->value), R"({"a":[1,2]})");
 
     auto bytes = decode_bridge_message(R"({"cmd":"x","top":false,"url":"null","bytes":[0,127,255]})");
     ASSERT_TRUE(bytes.ok()) << bytes.error();
