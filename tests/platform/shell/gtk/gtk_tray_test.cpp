@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "core/dead_run.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_test_support.hpp"
 #include "platform/shell/gtk/tray_stub_core.hpp"
@@ -506,28 +507,32 @@ TEST(TraySweep, RemovesOnlyTheFoldersOfRunsThatEnded) {
     if (ended == 0) ::_exit(0);
     ASSERT_GT(ended, 0);
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    const std::string ns = fs::read_symlink("/proc/self/ns/pid").string();
-    const std::string alive = std::to_string(live.pid);
+    const std::uint64_t ns = pb::this_run().pid_namespace;
+    ASSERT_NE(ns, 0u);
+    const std::uint64_t began = std::stoull(start);
+    const auto stamp = [](long pid, std::uint64_t at, std::uint64_t in) {
+        return pb::format_run_stamp({pid, at, in}) + "\n";
+    };
     const struct {
         const char* name;
         std::optional<std::string> owner;
         bool swept;
     } cases[] = {
-        {"pb-tray-live", alive + " " + start + " " + ns + "\n", false},
-        {"pb-tray-reused", alive + " " + start + "0 " + ns + "\n", true},
-        {"pb-tray-ended", std::to_string(ended) + " " + start + " " + ns + "\n", true},
-        {"pb-tray-unknown-start", alive + " - " + ns + "\n", false},
-        {"pb-tray-other-namespace", std::to_string(ended) + " " + start + " pid:[1]\n", false},
+        {"pb-tray-live", stamp(live.pid, began, ns), false},
+        {"pb-tray-reused", stamp(live.pid, began * 10 + 1, ns), true},
+        {"pb-tray-ended", stamp(ended, began, ns), true},
+        {"pb-tray-unknown-start", stamp(live.pid, 0, ns), false},
+        {"pb-tray-other-namespace", stamp(ended, began, ns + 1), false},
         {"pb-tray-unnamed", std::nullopt, false},
         {"pb-tray-garbled", "x y z\n", false},
-        {"other-ended", std::to_string(ended) + " " + start + " " + ns + "\n", false},
+        {"other-ended", stamp(ended, began, ns), false},
     };
     for (const auto& c : cases) {
         fs::create_directory(tmp.path() / c.name);
         if (c.owner) std::ofstream(tmp.path() / c.name / "owner") << *c.owner;
     }
     fs::create_directory(tmp.path() / "target");
-    std::ofstream(tmp.path() / "target" / "owner") << std::to_string(ended) + " " + start + " " + ns + "\n";
+    std::ofstream(tmp.path() / "target" / "owner") << stamp(ended, began, ns);
     fs::create_directory_symlink(tmp.path() / "target", tmp.path() / "pb-tray-link");
 
     sweep_left_folders(tmp.path());
