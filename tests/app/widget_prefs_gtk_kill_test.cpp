@@ -53,11 +53,14 @@ TEST_P(WidgetPrefsGtkKill, AKilledRunLeavesTheFileWholeAtAStoredPosition) {
         testing::Child app({PB_DESKTOP_EXE, {"--demo-page"}, {{"PB_HOME", home.path().string()}}});
         ASSERT_TRUE(app.started()) << app.error();
         std::uint64_t calendar = 0;
-        ASSERT_TRUE(testing::Wait("the calendar window").within(kStartDeadline).every(5ms).until([&] {
-            calendar = x.titled("Plumeboard 달력 위젯");
-            return calendar != 0 || app.exited().has_value();
+        // Shown: the program maps it once its page has loaded, and stores
+        // the moves of a window on screen.
+        ASSERT_TRUE(testing::Wait("the calendar window shown").within(kStartDeadline).every(5ms).until([&] {
+            if (calendar == 0) calendar = x.titled("Plumeboard 달력 위젯");
+            return (calendar != 0 && x.viewable(calendar)) || app.exited().has_value();
         }));
         ASSERT_NE(calendar, 0u) << app.err();
+        ASSERT_FALSE(app.exited().has_value()) << app.err();
         // Moves until the run has stored one of its own, then a random number
         // more, each waited for by the server, and the kill among them.
         int n = 0;

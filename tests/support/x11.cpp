@@ -420,6 +420,17 @@ void OtherClients::move(std::uint64_t id, int x, int y) {
     XSetErrorHandler(before);
 }
 
+bool OtherClients::viewable(std::uint64_t id) {
+    Display* d = m_impl->display;
+    if (!d) return false;
+    auto* before = XSetErrorHandler(ignore_errors);
+    XWindowAttributes a{};
+    const bool known = XGetWindowAttributes(d, static_cast<Window>(id), &a) != 0;
+    XSync(d, False);
+    XSetErrorHandler(before);
+    return known && a.map_state == IsViewable;
+}
+
 void ForeignWindow::request_full_screen() {
     if (!m_impl->display) return;
     Display* d = m_impl->display;

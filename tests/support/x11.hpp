@@ -171,6 +171,8 @@ public:
     std::uint64_t titled(const std::string& title);
     // Moves the window's top-left corner to (x, y) and waits for the server.
     void move(std::uint64_t id, int x, int y);
+    // Whether the window is mapped and on screen (false once it is gone).
+    bool viewable(std::uint64_t id);
 
 private:
     struct Impl;
