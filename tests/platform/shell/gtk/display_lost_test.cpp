@@ -229,6 +229,9 @@ TEST_F(DisplayLost, EachProgramSaysSoOnceAndEndsWithStatusOneLeavingNoTrayFolder
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 1);
         const std::string err = read_text(log(std::string(c.name) + ".err"));
+        // A sanitizer's report ends the program with status 1 too.
+        for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+            EXPECT_EQ(err.find(report), std::string::npos) << err;
         const auto said = lines_with(err, "lost the connection to the display");
         ASSERT_EQ(said.size(), 1u) << err;
         EXPECT_EQ(said[0], c.prefix + std::string("lost the connection to the display ") + display);
