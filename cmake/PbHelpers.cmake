@@ -75,6 +75,7 @@ function(pb_gtest_executable name timeout runner)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  pb_test_framework_header(${name})
   # No binary folder is given: tests write only under their own temporary
   # folders.
   # The CTest limits go in too, so the tests' reapers are checked against
@@ -82,6 +83,25 @@ function(pb_gtest_executable name timeout runner)
   target_compile_definitions(${name} PRIVATE PB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     PB_TEST_TIMEOUT=${PB_TEST_TIMEOUT} PB_GTK_TEST_TIMEOUT=${PB_GTK_TEST_TIMEOUT} PB_CASE_TIMEOUT=${timeout})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} ${ARG_PROPERTIES})
+endfunction()
+
+# The test framework's headers, compiled once and reused by every test
+# executable: about a third of each test file's compile time. The header is
+# built with the flags every test shares, so no test may change them.
+function(pb_test_framework_header name)
+  if(NOT TARGET pb_test_framework_pch)
+    add_library(pb_test_framework_pch OBJECT "${PROJECT_SOURCE_DIR}/tests/support/test_framework_pch.cpp")
+    target_link_libraries(pb_test_framework_pch PRIVATE GTest::gtest GTest::gmock)
+    # As an executable's code is built, which a library's is not.
+    set_target_properties(pb_test_framework_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(pb_test_framework_pch PRIVATE -fPIE -pthread)
+    target_precompile_headers(pb_test_framework_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+      <chrono> <filesystem> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+  endif()
+  # The GTK tests' flags carry -pthread (GLib's); every test gets it, so one
+  # header serves them all.
+  target_compile_options(${name} PRIVATE -pthread)
+  target_precompile_headers(${name} REUSE_FROM pb_test_framework_pch)
 endfunction()
 
 # pb_bench(NAME SOURCES ... LIBS ...)
