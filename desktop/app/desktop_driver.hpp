@@ -2,7 +2,7 @@
 // The headless desktop driver: JSON lines in (page calls, navigations, run
 // events, menu, tray and dialog choices, native inputs, waits), JSON lines
 // out (answers, events, scripts, window operations, dialogs, the exit code).
-// The line formats are documented in HEADLESS.md beside this file.
+// The line formats are documented in docs/headless-driver.md.
 
 #include <istream>
 #include <ostream>

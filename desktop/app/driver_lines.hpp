@@ -1,6 +1,6 @@
 #pragma once
 // The headless driver's input lines, decoded: one JSON object per line, the
-// first key the driver knows deciding what the line is (HEADLESS.md lists
+// first key the driver knows deciding what the line is (docs/headless-driver.md lists
 // them). Decoding is pure; the driver then plays each line on the backends.
 
 #include <cstdint>

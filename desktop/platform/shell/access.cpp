@@ -65,13 +65,29 @@ bool UrlScope::allows(std::string_view url) const {
     return false;
 }
 
+PageAddress::PageAddress(std::string_view address) : text(address) {
+    if (auto parsed = parse_url(address); parsed.ok()) url = std::move(*parsed);
+}
+
+std::shared_ptr<const PageAddress> PageAddresses::of(std::string_view address) {
+    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
+        if ((*it)->text == address) return *it;
+    if (m_kept.size() >= kKept) m_kept.erase(m_kept.begin());
+    return m_kept.emplace_back(std::make_shared<const PageAddress>(address));
+}
+
+void PageAddresses::page_loaded(std::string_view url) {
+    m_kept.clear();
+    m_kept.push_back(std::make_shared<const PageAddress>(url));
+}
+
 std::optional<std::vector<AccessEntry>> AccessTable::check(std::string_view key, std::string_view window,
                                                            std::string_view webview,
-                                                           std::string_view page_url) const {
+                                                           const PageAddress& page_address) const {
     const auto it = commands.find(key);
     if (it == commands.end()) return std::nullopt;
-    auto page = parse_url(page_url);
-    const bool local_page = page.ok() && local.is_local(*page);
+    const std::optional<ParsedUrl>& page = page_address.url;
+    const bool local_page = page && local.is_local(*page);
 
     std::vector<AccessEntry> kept;
     for (const auto& entry : it->second) {
@@ -81,7 +97,7 @@ std::optional<std::vector<AccessEntry>> AccessTable::check(std::string_view key,
         if (!label_ok) continue;
         const bool origin_ok = entry.origin == AccessEntry::Origin::Local
                                    ? local_page
-                                   : (page.ok() && entry.pattern && entry.pattern->matches(*page));
+                                   : (page && entry.pattern && entry.pattern->matches(*page));
         if (origin_ok) kept.push_back(entry);
     }
     if (kept.empty()) return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,27 @@ struct UrlScope {
     bool allows(std::string_view url) const;
 };
 
+// A page's address with its parse, made once and read by every check of a
+// call from that page.
+struct PageAddress {
+    explicit PageAddress(std::string_view address);
+    std::string text;
+    std::optional<ParsedUrl> url;  // absent when the text is no URL
+};
+
+// The addresses one webview's calls come from (its page and the frames in
+// it), each parsed once: a page load starts over with the loaded URL; an
+// address not kept is parsed and kept, the oldest forgotten past kKept.
+class PageAddresses {
+public:
+    static constexpr std::size_t kKept = 4;
+    std::shared_ptr<const PageAddress> of(std::string_view address);
+    void page_loaded(std::string_view url);
+
+private:
+    std::vector<std::shared_ptr<const PageAddress>> m_kept;  // newest last
+};
+
 class AccessTable {
 public:
     LocalOrigins local;
@@ -68,7 +90,11 @@ public:
 
     // The entries that allow the call, or nothing when it is refused.
     std::optional<std::vector<AccessEntry>> check(std::string_view key, std::string_view window,
-                                                  std::string_view webview, std::string_view page_url) const;
+                                                  std::string_view webview, const PageAddress& page) const;
+    std::optional<std::vector<AccessEntry>> check(std::string_view key, std::string_view window,
+                                                  std::string_view webview, std::string_view page_url) const {
+        return check(key, window, webview, PageAddress(page_url));
+    }
     const UrlScope* scope(std::size_t id) const;
 };
 

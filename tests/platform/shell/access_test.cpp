@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/shell/access.hpp"
 
 namespace pb::shell {
@@ -83,6 +85,64 @@ TEST(AccessTable, DecidesByWindowAndOrigin) {
     EXPECT_FALSE(t.check("local_only", "main", "main", "not a url"));
     EXPECT_EQ(not_allowed_text("x_y"), "Command x_y not allowed by ACL");
     EXPECT_EQ(not_found_text("x_y"), "Command x_y not found");
+}
+
+// An address is parsed once and its parse kept for the calls that follow; a
+// page load starts over; a call from another address is judged by that one.
+TEST(PageAddresses, ParseEachAddressOnceAndJudgeTheAddressACallCarries) {
+    PageAddresses kept;
+    const auto first = kept.of("https://plumeboard.app/notes");
+    EXPECT_EQ(kept.of("https://plumeboard.app/notes"), first);
+    ASSERT_TRUE(first->url);
+    EXPECT_EQ(first->url->host, "plumeboard.app");
+    EXPECT_FALSE(kept.of("not a url")->url);
+
+    kept.page_loaded("https://evil.example/");
+    const auto loaded = kept.of("https://evil.example/");
+    EXPECT_EQ(kept.of("https://evil.example/"), loaded);
+    // The load started over: the earlier page's address is parsed again.
+    const auto again = kept.of("https://plumeboard.app/notes");
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->url->serialized, first->url->serialized);
+
+    // Past kKept addresses the oldest is forgotten, and parsed again when it comes back.
+    for (std::size_t i = 0; i < PageAddresses::kKept; ++i)
+        kept.of("https://plumeboard.app/" + std::to_string(i));
+    const auto back = kept.of("https://evil.example/");
+    EXPECT_NE(back, loaded);
+    EXPECT_EQ(back->url->host, "evil.example");
+}
+
+TEST(AccessTable, JudgesTheKeptAddressOfEachCallAcrossNavigations) {
+    AccessTable t;
+    t.local = LocalOrigins{"pbapp", "https", "plumeboard.app", std::nullopt};
+    AccessEntry local;
+    local.windows = {"main"};
+    t.commands["cmd"] = {local};
+    PageAddresses kept;
+    // Each step: a page load (or none), the address the call carries, the decision.
+    struct Step {
+        const char* load;
+        const char* address;
+        bool admitted;
+    } steps[] = {
+        {"https://plumeboard.app/", "https://plumeboard.app/", true},
+        {nullptr, "https://plumeboard.app/notes", true},
+        // The page navigated within itself to another origin (no load).
+        {nullptr, "https://evil.example/notes", false},
+        {nullptr, "https://plumeboard.app/notes", true},
+        {"https://evil.example/", "https://evil.example/", false},
+        // A call that still names the earlier page is judged by what it names.
+        {nullptr, "https://plumeboard.app/", true},
+        {"pbapp://localhost/index.html", "pbapp://localhost/index.html", true},
+        {"https://plumeboard.app@evil.example/", "https://plumeboard.app@evil.example/", false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.address);
+        if (s.load) kept.page_loaded(s.load);
+        EXPECT_EQ(t.check("cmd", "main", "main", *kept.of(s.address)).has_value(), s.admitted);
+        EXPECT_EQ(t.check("cmd", "main", "main", std::string_view(s.address)).has_value(), s.admitted);
+    }
 }
 
 }  // namespace

@@ -280,6 +280,44 @@ TEST_F(RuntimeTest, ASubFramesCallIsJudgedWithItsTopPageToo) {
     }
 }
 
+// The runtime keeps each page's parsed address from its load; a call is
+// judged by the address it carries, also after a navigation between calls
+// changed the origin, with or without a new page load.
+TEST_F(RuntimeTest, ACallIsJudgedByItsOwnAddressWhenTheOriginChangesBetweenCalls) {
+    auto rt = make();
+    ASSERT_TRUE(rt->start({}).ok());
+    auto main = core->window("main");
+    ASSERT_TRUE(main);
+    struct Step {
+        const char* load;
+        const char* page;
+        const char* top;  // a sub-frame's top page, or none
+        bool ok;
+    } steps[] = {
+        {"https://plumeboard.app/", "https://plumeboard.app/", nullptr, true},
+        {nullptr, "https://evil.example/", nullptr, false},
+        {nullptr, "https://plumeboard.app/notes", nullptr, true},
+        {nullptr, "https://plumeboard.app", "https://plumeboard.app/notes", true},
+        {nullptr, "https://plumeboard.app", "https://evil.example/", false},
+        {"https://evil.example/", "https://evil.example/", nullptr, false},
+        {nullptr, "https://plumeboard.app", "https://evil.example/", false},
+        {"https://plumeboard.app/back", "https://plumeboard.app/back", nullptr, true},
+        {nullptr, "https://plumeboard.app", "https://plumeboard.app/back", true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.page) + " in " + (s.top ? s.top : "its own window"));
+        if (s.load) rt->page_load(*main, PageLoad{s.load, PageLoadPhase::Started});
+        InvokeOutcome out{false, "<no answer>"};
+        std::optional<std::string> top;
+        if (s.top) top = s.top;
+        rt->invoke(IncomingCall{"cmd", JsonArgs{}, "main", "main", s.page, top},
+                   InvokeResolver([&](InvokeOutcome o) { out = std::move(o); }));
+        EXPECT_EQ(out.ok, s.ok);
+        EXPECT_EQ(out.value,
+                  s.ok ? "\"main " + std::string(s.page) + "\"" : "Command cmd not allowed by ACL");
+    }
+}
+
 TEST_F(RuntimeTest, FrameworkOperationsAreAnsweredByTheRuntime) {
     auto rt = make();
     ASSERT_TRUE(rt->start({}).ok());

@@ -16,10 +16,12 @@ bool is_framework_command(std::string_view key) {
 
 void Runtime::invoke(IncomingCall call, InvokeResolver resolver) {
     const AccessTable& access = m_core->context().access;
-    auto entries = access.check(call.command, call.window_label, call.webview_label, call.page_url);
+    auto entries = access.check(call.command, call.window_label, call.webview_label,
+                                *page_address(call.webview_label, call.page_url));
     // A sub-frame is judged with the page it lives in as well.
     if (entries && call.top_page_url &&
-        !access.check(call.command, call.window_label, call.webview_label, *call.top_page_url))
+        !access.check(call.command, call.window_label, call.webview_label,
+                      *page_address(call.webview_label, *call.top_page_url)))
         entries.reset();
     if (!entries) {
         resolver.reject(not_allowed_text(call.command));
@@ -44,6 +46,29 @@ void Runtime::invoke(IncomingCall call, InvokeResolver resolver) {
         handled = m_builder.invoke && m_builder.invoke(h, req);
     });
     if (!handled) resolver.reject(not_found_text(req.command));
+}
+
+std::shared_ptr<const PageAddress> Runtime::page_address(std::string_view webview_label,
+                                                         std::string_view address) {
+    std::lock_guard lock(m_address_mutex);
+    auto it = m_page_addresses.find(webview_label);
+    if (it == m_page_addresses.end())
+        it = m_page_addresses.emplace(std::string(webview_label), PageAddresses{}).first;
+    return it->second.of(address);
+}
+
+void Runtime::page_loaded(std::string_view webview_label, std::string_view url) {
+    std::lock_guard lock(m_address_mutex);
+    auto it = m_page_addresses.find(webview_label);
+    if (it == m_page_addresses.end())
+        it = m_page_addresses.emplace(std::string(webview_label), PageAddresses{}).first;
+    it->second.page_loaded(url);
+}
+
+void Runtime::forget_page_addresses(std::string_view webview_label) {
+    std::lock_guard lock(m_address_mutex);
+    if (auto it = m_page_addresses.find(webview_label); it != m_page_addresses.end())
+        m_page_addresses.erase(it);
 }
 
 }  // namespace pb::shell

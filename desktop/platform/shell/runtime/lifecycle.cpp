@@ -76,7 +76,11 @@ std::optional<ParsedUrl> Runtime::navigate(Window& window, const std::string& ur
 
 void Runtime::page_load(Window& window, const PageLoad& load) {
     // The page that listened is gone once a new one has started.
-    if (load.phase == PageLoadPhase::Started) drop_listeners(window.label());
+    // Its address is parsed once here for the page's calls.
+    if (load.phase == PageLoadPhase::Started) {
+        drop_listeners(window.label());
+        page_loaded(window.label(), load.url);
+    }
     if (!m_builder.page_load) return;
     AppHandle h = handle();
     m_builder.page_load(h, window, load);
@@ -138,8 +142,11 @@ std::vector<long> Runtime::listeners(std::string_view webview_label, std::string
 }
 
 void Runtime::drop_listeners(std::string_view webview_label) {
-    std::lock_guard lock(m_listen_mutex);
-    std::erase_if(m_listens, [&](const Listen& l) { return l.webview == webview_label; });
+    {
+        std::lock_guard lock(m_listen_mutex);
+        std::erase_if(m_listens, [&](const Listen& l) { return l.webview == webview_label; });
+    }
+    forget_page_addresses(webview_label);
 }
 
 }  // namespace pb::shell

@@ -127,11 +127,16 @@ public:
     // from the page now in `webview_label`, oldest first. A backend sends an
     // event to a webview only for these. A page that starts over (a new
     // page load, a terminated web content process) or a destroyed window
-    // loses its listens.
+    // loses its listens, and the runtime forgets its page's addresses.
     std::vector<long> listeners(std::string_view webview_label, std::string_view event) const;
     void drop_listeners(std::string_view webview_label);
 
 private:
+    // The address a call from `webview_label` comes from, with its parse.
+    std::shared_ptr<const PageAddress> page_address(std::string_view webview_label, std::string_view address);
+    void page_loaded(std::string_view webview_label, std::string_view url);
+    void forget_page_addresses(std::string_view webview_label);
+
     void deliver(const RunEvent& event);
     void framework_call(const IncomingCall& call, const std::vector<AccessEntry>& acl,
                         InvokeResolver& resolver);
@@ -154,6 +159,9 @@ private:
     mutable std::mutex m_listen_mutex;
     std::map<std::pair<std::string, std::string>, long, std::less<>> m_next_listener;
     std::vector<Listen> m_listens;
+    // Per webview: the addresses of its page, parsed at its load.
+    std::mutex m_address_mutex;
+    std::map<std::string, PageAddresses, std::less<>> m_page_addresses;
 };
 
 }  // namespace pb::shell
