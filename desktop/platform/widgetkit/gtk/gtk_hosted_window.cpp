@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <utility>
 
 #include "core/boundary.hpp"
@@ -11,10 +12,29 @@ namespace pb::widgetkit::gtk {
 
 namespace {
 
-// Arms a one-shot GLib timer in `*source`, removing the one there before.
-void rearm(guint* source, std::optional<std::uint32_t> milliseconds, GSourceFunc fn, gpointer data) {
+struct ArmedTimer {
+    guint* source;
+    const char* failure;
+    std::function<void()> due;
+};
+
+// Arms a one-shot GLib timer in `*source` that runs `due`, removing the one
+// armed there before; none only removes it.
+void rearm(guint* source, std::optional<std::uint32_t> milliseconds, const char* failure,
+           std::function<void()> due) {
     if (*source) g_source_remove(*source);
-    *source = milliseconds ? g_timeout_add(*milliseconds, fn, data) : 0;
+    *source = 0;
+    if (!milliseconds) return;
+    *source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, *milliseconds,
+        [](gpointer data) noexcept -> gboolean {
+            auto* armed = static_cast<ArmedTimer*>(data);
+            *armed->source = 0;
+            boundary_call({"widget host", armed->failure}, [&] { armed->due(); });
+            return G_SOURCE_REMOVE;
+        },
+        new ArmedTimer{source, failure, std::move(due)},
+        [](gpointer data) noexcept { delete static_cast<ArmedTimer*>(data); });
 }
 
 }  // namespace
@@ -44,27 +64,11 @@ HostedWindow::~HostedWindow() {
 }
 
 void HostedWindow::arm_entry_timer(std::optional<std::uint32_t> milliseconds) {
-    rearm(
-        &m_entry_timer, milliseconds,
-        [](gpointer data) noexcept -> gboolean {
-            auto* self = static_cast<HostedWindow*>(data);
-            self->m_entry_timer = 0;
-            boundary_call({"widget host", "entry timer failed"}, [&] { self->entry_due(); });
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    rearm(&m_entry_timer, milliseconds, "entry timer failed", [this] { entry_due(); });
 }
 
 void HostedWindow::arm_reload_timer(std::optional<std::uint32_t> milliseconds) {
-    rearm(
-        &m_reload_timer, milliseconds,
-        [](gpointer data) noexcept -> gboolean {
-            auto* self = static_cast<HostedWindow*>(data);
-            self->m_reload_timer = 0;
-            boundary_call({"widget host", "timeline reload failed"}, [&] { self->reload_due(); });
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    rearm(&m_reload_timer, milliseconds, "timeline reload failed", [this] { reload_due(); });
 }
 
 ui::DrawList HostedWindow::content() {
