@@ -29,13 +29,7 @@ WidgetHost::WidgetHost(std::vector<StaticConfiguration> configurations)
     : m_configurations(std::move(configurations)) {}
 
 const StaticConfiguration* WidgetHost::find(std::string_view kind) const {
-    for (const auto& c : m_configurations) {
-        std::string_view full = c.kind();
-        auto dot = full.rfind('.');
-        std::string_view suffix = dot == std::string_view::npos ? full : full.substr(dot + 1);
-        if (full == kind || suffix == kind) return &c;
-    }
-    return nullptr;
+    return find_configuration(m_configurations, kind);
 }
 
 std::string WidgetHost::list_lines() const {
