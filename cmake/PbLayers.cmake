@@ -29,10 +29,8 @@ set(PB_FAMILY_USES_shell foundation ui system)
 set(PB_FAMILY_USES_widgetkit foundation ui)
 set(PB_BACKEND_KINDS headless gtk)
 
-# Includes that break a room's rule and are known, "file -> header": the GTK
-# widget host still uses the command-line host's core.
-set(PB_ROOM_DEPARTURES
-  "platform/widgetkit/gtk/gtk_widget_host.cpp -> platform/widgetkit/headless/widget_host.hpp")
+# Includes that break a room's rule and are known, "file -> header": none.
+set(PB_ROOM_DEPARTURES "")
 
 # The native module (macnative/) is reached from outside it only through its
 # C entry points: the headers matching this.

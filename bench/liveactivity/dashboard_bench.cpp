@@ -22,8 +22,8 @@
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/widget_family.hpp"
+#include "platform/widgetkit/widget_host.hpp"
 
 namespace {
 

@@ -48,7 +48,7 @@ struct Place {
         pb::foundation::install_user_defaults(std::make_shared<pb::foundation::DiskUserDefaults>(
             root / "defaults", std::string(id::bundle_identifier)));
         pb::foundation::install_widget_center(
-            std::make_shared<pb::foundation::HeadlessWidgetCenter>(fs::path()));
+            std::make_shared<pb::foundation::MarkerFileWidgetCenter>(fs::path()));
     }
     ~Place() {
         std::error_code ec;

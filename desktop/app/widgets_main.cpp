@@ -11,7 +11,7 @@
 #include "config/build_settings.hpp"
 #include "macwidget/Sources/extension_main.hpp"
 #include "platform/widgetkit/gtk/gtk_widget_host.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/headless/command_line_host.hpp"
 
 namespace {
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
                 configurations, rest, std::string(pb::config::build::kBundleIdentifier) + ".WidgetHost", out,
                 err);
         }
-        return pb::widgetkit::WidgetHost(std::move(configurations)).run(host_args, out, err);
+        return pb::widgetkit::run_command_line(pb::widgetkit::WidgetHost(std::move(configurations)),
+                                               host_args, out, err);
     };
     return pb::macwidget::extensionMain(args, std::cout, std::cerr, host);
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/clock.hpp"
 
 #include <ctime>
+#include <utility>
 
 #include "core/process_service.hpp"
 
@@ -47,6 +48,18 @@ void ManualClock::advance(double seconds) {
     std::lock_guard lock(m_mutex);
     m_now += seconds;
     m_uptime += seconds;
+}
+
+RunningClock::RunningClock(double start, std::shared_ptr<const Clock> base)
+    : m_base(std::move(base)), m_start(start) {}
+
+double RunningClock::now() const {
+    std::call_once(m_once, [this] { m_offset = m_start - m_base->now(); });
+    return m_base->now() + m_offset;
+}
+
+double RunningClock::uptime() const {
+    return m_base->uptime();
 }
 
 PB_SHARED_SERVICE(Clock, clock, [] { return std::make_shared<SystemClock>(); });

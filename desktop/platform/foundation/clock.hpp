@@ -40,6 +40,22 @@ private:
     double m_uptime;
 };
 
+// A clock set to `start`: it reads `start` when it is first read and runs on
+// from there with `base` (moves of the base's wall clock included); its
+// uptime is the base's. For a program started at a given time.
+class RunningClock final : public Clock {
+public:
+    explicit RunningClock(double start, std::shared_ptr<const Clock> base = std::make_shared<SystemClock>());
+    double now() const override;
+    double uptime() const override;
+
+private:
+    std::shared_ptr<const Clock> m_base;
+    double m_start;
+    mutable std::once_flag m_once;
+    mutable double m_offset = 0;
+};
+
 // The process-wide clock: the system clock until another is installed.
 void install_clock(std::shared_ptr<Clock> clock);
 std::shared_ptr<Clock> clock();

@@ -16,10 +16,10 @@ std::atomic<std::uint64_t> g_reloads{0};
 
 }  // namespace
 
-HeadlessWidgetCenter::HeadlessWidgetCenter(std::filesystem::path widgetkit_dir)
+MarkerFileWidgetCenter::MarkerFileWidgetCenter(std::filesystem::path widgetkit_dir)
     : m_dir(std::move(widgetkit_dir)) {}
 
-void HeadlessWidgetCenter::reload_all_timelines() {
+void MarkerFileWidgetCenter::reload_all_timelines() {
     if (m_dir.empty()) return;
     if (!files::create_directories(m_dir).ok()) return;
     // The content changes at every request, so a watcher sees each one even
@@ -31,8 +31,8 @@ void HeadlessWidgetCenter::reload_all_timelines() {
 
 PB_SHARED_SERVICE(WidgetCenter, widget_center, []() -> std::shared_ptr<WidgetCenter> {
     auto layout = storage_layout_from_environment(process_environment());
-    return std::make_shared<HeadlessWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
-                                                              : std::filesystem::path());
+    return std::make_shared<MarkerFileWidgetCenter>(layout.ok() ? layout->widgetkit_dir()
+                                                                : std::filesystem::path());
 });
 
 void reload_all_timelines() {

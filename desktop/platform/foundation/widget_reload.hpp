@@ -2,9 +2,9 @@
 // Reloading every widget timeline, as the widget system's shared centre
 // offers it to the desktop program.
 //
-// The headless centre counts the requests (tests read the count) and
-// rewrites the marker file <widgetkit dir>/reload-marker, whose change a
-// widget host can watch for. A failure to write the marker is not reported:
+// The process counts the requests (tests read the count); the centre
+// rewrites the marker file <widgetkit dir>/reload-marker, whose change the
+// widget host watches for. A failure to write the marker is not reported:
 // the platform's reload request has no result either.
 
 #include <cstdint>
@@ -19,11 +19,11 @@ public:
     virtual void reload_all_timelines() = 0;
 };
 
-class HeadlessWidgetCenter final : public WidgetCenter {
+class MarkerFileWidgetCenter final : public WidgetCenter {
 public:
     // The marker goes into `widgetkit_dir` (created when missing); an empty
     // path writes no marker.
-    explicit HeadlessWidgetCenter(std::filesystem::path widgetkit_dir);
+    explicit MarkerFileWidgetCenter(std::filesystem::path widgetkit_dir);
     void reload_all_timelines() override;
 
     static std::filesystem::path marker_file(const std::filesystem::path& widgetkit_dir) {
@@ -34,7 +34,7 @@ private:
     std::filesystem::path m_dir;
 };
 
-// The process-wide centre: until one is installed, a headless centre under
+// The process-wide centre: until one is installed, a marker-file centre under
 // the layout the environment gives (without a marker when it gives none).
 void install_widget_center(std::shared_ptr<WidgetCenter> center);
 std::shared_ptr<WidgetCenter> widget_center();

@@ -68,4 +68,7 @@ using DrawList = std::vector<DrawCommand>;
 // One line per command, for tests that diff the list.
 std::string describe(const DrawList& list);
 
+// The same commands moved by (dx, dy).
+DrawList translated(const DrawList& list, double dx, double dy);
+
 }  // namespace pb::ui

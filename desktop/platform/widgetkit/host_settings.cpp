@@ -13,17 +13,6 @@ namespace {
 
 constexpr const char* kPrefix = "plumeboard-widgets host: widgets.json: ";
 
-const StaticConfiguration* find_kind(const std::vector<StaticConfiguration>& configurations,
-                                     std::string_view kind) {
-    for (const auto& c : configurations) {
-        std::string_view full = c.kind();
-        auto dot = full.rfind('.');
-        std::string_view suffix = dot == std::string_view::npos ? full : full.substr(dot + 1);
-        if (full == kind || suffix == kind) return &c;
-    }
-    return nullptr;
-}
-
 // A coordinate on a screen: finite and within what X can address.
 std::optional<double> coordinate(json::Element e) {
     double v = 0;
@@ -66,7 +55,7 @@ Result<HostedWidget> read_entry(json::Element entry, const std::vector<StaticCon
         }
     }
     if (!kind) return Err{"no \"kind\""};
-    out.configuration = find_kind(configurations, *kind);
+    out.configuration = find_configuration(configurations, *kind);
     if (!out.configuration) return Err{"no widget of kind \"" + std::string(*kind) + "\""};
     if (family) {
         auto named = family_named(*family);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,10 @@ private:
     std::vector<WidgetFamily> m_families = {WidgetFamily::system_small, WidgetFamily::system_medium,
                                             WidgetFamily::system_large, WidgetFamily::system_extra_large};
 };
+
+// A configuration by its full kind or by the part after the kind's last ".".
+const StaticConfiguration* find_configuration(const std::vector<StaticConfiguration>& configurations,
+                                              std::string_view kind);
 
 // A widget: its body is one configuration.
 class Widget {

@@ -15,7 +15,7 @@
 #include "macwidget/Sources/temp_home.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/widget_host.hpp"
 
 namespace pb::liveactivity {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/text_measurer.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/widget_family.hpp"
+#include "platform/widgetkit/widget_host.hpp"
 
 namespace pb::liveactivity {
 namespace {

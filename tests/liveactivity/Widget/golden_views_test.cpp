@@ -25,8 +25,8 @@
 #include "liveactivity/Widget/provider_fixture.hpp"
 #include "macwidget/Sources/temp_home.hpp"
 #include "platform/ui/dump.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/widget_family.hpp"
+#include "platform/widgetkit/widget_host.hpp"
 #include "support/golden.hpp"
 
 namespace pb::liveactivity {

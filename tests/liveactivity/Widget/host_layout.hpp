@@ -4,8 +4,8 @@
 #include "platform/ui/color.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/text_measurer.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
 #include "platform/widgetkit/widget_configuration.hpp"
+#include "platform/widgetkit/widget_host.hpp"
 
 namespace pb::liveactivity::testing {
 

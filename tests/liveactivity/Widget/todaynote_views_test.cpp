@@ -11,7 +11,7 @@
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/widget_container.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/widget_host.hpp"
 
 namespace pb::liveactivity {
 namespace {

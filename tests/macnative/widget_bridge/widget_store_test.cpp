@@ -66,7 +66,7 @@ protected:
         foundation::install_app_group_containers(groups);
         foundation::install_user_defaults(defaults);
         foundation::install_widget_center(
-            std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
+            std::make_shared<foundation::MarkerFileWidgetCenter>(tmp.path() / "widgetkit"));
     }
     void TearDown() override {
         foundation::install_app_group_containers(nullptr);

@@ -26,6 +26,21 @@ TEST(Clock, SystemClockGivesSecondsSince1970AndAMonotonicUptime) {
     EXPECT_GE(b, a);
 }
 
+// Set when first read, not when made: the base ran meanwhile. Then it runs
+// on with the base, and follows the base's wall clock when that is set.
+TEST(Clock, RunningClockStartsAtItsTimeWhenFirstReadAndRunsOnWithItsBase) {
+    auto base = std::make_shared<ManualClock>(1000.0, 5.0);
+    RunningClock running(1788966000.0, base);
+    base->advance(30);
+    EXPECT_EQ(running.now(), 1788966000.0);
+    EXPECT_EQ(running.uptime(), 35.0);
+    base->advance(1.5);
+    EXPECT_EQ(running.now(), 1788966001.5);
+    base->set_now(base->now() - 3600);
+    EXPECT_EQ(running.now(), 1788962401.5);
+    EXPECT_EQ(running.uptime(), 36.5);
+}
+
 TEST(Clock, ProcessWideClockCanBeReplaced) {
     auto manual = std::make_shared<ManualClock>(5.0, 6.0);
     install_clock(manual);

@@ -1,4 +1,4 @@
-// The headless host's commands.
+// The command-line host's commands.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "platform/foundation/clock.hpp"
 #include "platform/ui/text_measurer.hpp"
 #include "platform/widgetkit/fake_widget.hpp"
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/headless/command_line_host.hpp"
 
 namespace pb::widgetkit {
 namespace {
@@ -25,7 +25,7 @@ protected:
     };
     Run run(std::vector<std::string> args) {
         std::ostringstream out, err;
-        int code = host.run(args, out, err);
+        int code = run_command_line(host, args, out, err);
         return {code, out.str(), err.str()};
     }
 

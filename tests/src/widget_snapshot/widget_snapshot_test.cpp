@@ -474,7 +474,7 @@ protected:
         foundation::install_user_defaults(std::make_shared<foundation::DiskUserDefaults>(
             tmp.path() / "defaults", std::string(app_identity::bundle_identifier)));
         foundation::install_widget_center(
-            std::make_shared<foundation::HeadlessWidgetCenter>(tmp.path() / "widgetkit"));
+            std::make_shared<foundation::MarkerFileWidgetCenter>(tmp.path() / "widgetkit"));
     }
     void TearDown() override {
         foundation::install_app_group_containers(nullptr);

@@ -67,23 +67,6 @@ int to_int(double v) {
     return static_cast<int>(std::lround(v));
 }
 
-// How a desktop-level window is typed for the window manager. KWin on X11
-// composites a desktop-type window as opaque, so its transparent margins
-// and cut corners show black; a normal window it keeps below shows what
-// lies behind them. Kept below, that window still lies under every normal
-// window (in a layer above the desktop's own), and out of the taskbar,
-// pager and window switcher, on every workspace, never taking the keyboard.
-// KWin on Wayland composites an XWayland desktop window with its alpha, so
-// it keeps the desktop type. Nothing the window manager advertises tells
-// how it composites, so its name does.
-enum class DesktopType : std::uint8_t { desktop, normal_kept_below };
-
-DesktopType desktop_type(GdkDisplay* display) {
-    const auto wm = window_manager_name(display);
-    return wm && *wm == "KWin" && !is_xwayland(display) ? DesktopType::normal_kept_below
-                                                        : DesktopType::desktop;
-}
-
 }  // namespace
 
 struct ViewWindow::Impl {
@@ -269,45 +252,10 @@ struct ViewWindow::Impl {
     // asks.
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) noexcept { return TRUE; }
 
-    // Typed before each map, when the window manager reads the type: one
-    // that started or was replaced since is met too.
-    DesktopType desktop_typed = DesktopType::desktop;
-    std::unique_ptr<ShowingDesktopWatch> showing_desktop;
-    void type_desktop_level() {
-        desktop_typed = desktop_type(gtk_widget_get_display(window));
-        gtk_window_set_type_hint(GTK_WINDOW(window), desktop_typed == DesktopType::desktop
-                                                         ? GDK_WINDOW_TYPE_HINT_DESKTOP
-                                                         : GDK_WINDOW_TYPE_HINT_NORMAL);
-        if (desktop_typed == DesktopType::desktop) {
-            showing_desktop.reset();
-            gtk_window_set_keep_above(GTK_WINDOW(window), FALSE);
-            gtk_window_set_keep_below(GTK_WINDOW(window), TRUE);
-            return;
-        }
-        if (!showing_desktop)
-            showing_desktop = std::make_unique<ShowingDesktopWatch>(
-                gtk_widget_get_display(window),
-                [this](ShowingDesktopWatch::Showing showing) { keep_over_shown_desktop(showing); });
-        keep_over_shown_desktop(showing_desktop->showing());
-    }
-
-    // While KWin shows the desktop it lifts the desktop-type windows over
-    // every other; kept above meanwhile, a normal window stays over them, as
-    // a desktop-type one would.
-    void keep_over_shown_desktop(ShowingDesktopWatch::Showing showing) {
-        const bool shown = showing == ShowingDesktopWatch::Showing::desktop;
-        gtk_window_set_keep_below(GTK_WINDOW(window), shown ? FALSE : TRUE);
-        gtk_window_set_keep_above(GTK_WINDOW(window), shown ? TRUE : FALSE);
-    }
-
-    // Once mapped: GTK sets no switcher state, and KWin honours its own once
-    // asked; a normal window that may not take the focus when it is mapped
-    // is marked as asking for attention, which a widget never does.
-    static gboolean on_desktop_map(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
-        if (static_cast<Impl*>(data)->desktop_typed != DesktopType::normal_kept_below) return FALSE;
-        GdkWindow* gdk = gtk_widget_get_window(widget);
-        change_x11_wm_state(gdk, WmStateChange::add, "_KDE_NET_WM_STATE_SKIP_SWITCHER");
-        change_x11_wm_state(gdk, WmStateChange::remove, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    // The window manager's policy hears that the window mapped.
+    static gboolean on_policy_map(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
+        boundary_call({"view window", "window manager policy failed"},
+                      [&] { static_cast<Impl*>(data)->options.policy->mapped(GTK_WINDOW(widget)); });
         return FALSE;
     }
 };
@@ -328,15 +276,16 @@ ViewWindow::ViewWindow(Size size, ViewWindowOptions options, Content content)
         gtk_widget_set_visual(d.window, rgba);
     gtk_window_set_resizable(window, FALSE);
     gtk_widget_set_size_request(d.window, to_int(size.width), to_int(size.height));
+    if (d.options.policy) {
+        d.options.policy->before_map(window);
+        g_signal_connect(d.window, "map-event", G_CALLBACK(Impl::on_policy_map), &d);
+    }
     switch (d.options.level) {
-        case WindowLevel::desktop:
-            d.type_desktop_level();
-            g_signal_connect(d.window, "map-event", G_CALLBACK(Impl::on_desktop_map), &d);
-            break;
         case WindowLevel::overlay:
             gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DOCK);
             gtk_window_set_keep_above(window, TRUE);
             break;
+        case WindowLevel::desktop:
         case WindowLevel::normal:
             break;
     }
@@ -399,8 +348,8 @@ Size ViewWindow::size() const {
 }
 
 void ViewWindow::show() {
-    if (m_impl->options.level == WindowLevel::desktop && !gtk_widget_get_mapped(m_impl->window))
-        m_impl->type_desktop_level();
+    if (m_impl->options.policy && !gtk_widget_get_mapped(m_impl->window))
+        m_impl->options.policy->before_map(GTK_WINDOW(m_impl->window));
     gtk_widget_show(m_impl->window);
 }
 

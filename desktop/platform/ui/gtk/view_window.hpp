@@ -12,7 +12,9 @@
 // Roles:
 //   desktop  below every other window, out of the taskbar and pager, on
 //            every workspace; lowered again whenever it is mapped, so it is
-//            also below when no window manager keeps it there
+//            also below when no window manager keeps it there; how the
+//            window manager is asked to type and keep it is the options'
+//            policy
 //   overlay  above normal windows, out of the taskbar and pager, on every
 //            workspace; takes the keyboard only while that is allowed; on
 //            X11 override-redirect, outside the window manager's care
@@ -43,6 +45,16 @@ enum class WindowLevel { normal, desktop, overlay };
 enum class ClickThrough { no, yes };
 enum class Keyboard { refused, allowed };
 
+// How the window manager is asked to keep a window, where that depends on
+// the manager: asked before each map (the manager reads a window's type
+// then) and told once the window is mapped.
+class WindowManagerPolicy {
+public:
+    virtual ~WindowManagerPolicy() = default;
+    virtual void before_map(GtkWindow* window) = 0;
+    virtual void mapped(GtkWindow* window) = 0;
+};
+
 struct ViewWindowOptions {
     std::string title;
     WindowLevel level = WindowLevel::normal;
@@ -50,6 +62,8 @@ struct ViewWindowOptions {
     Keyboard keyboard = Keyboard::refused;
     // Painted under the content; none: transparent.
     std::optional<Rgba> background;
+    // None: the window's type is GTK's default, normal.
+    std::shared_ptr<WindowManagerPolicy> policy;
 };
 
 struct PointerEvent {

@@ -21,6 +21,11 @@
 // SIGTERM or SIGINT. `--now T` sets the clock to T (seconds since 1970) when
 // the first timeline is asked for, running on from there, for tests and
 // demonstrations.
+//
+// What each widget shows and when is the host core's (hosted_widget.hpp);
+// here are the desktop around it: the windows (gtk_hosted_window.hpp), their
+// window-manager policy (desktop_level_policy.hpp), the reload marker's
+// watch (reload_marker_watch.hpp), the scheme and time watches.
 
 #include <iosfwd>
 #include <string>

@@ -4,4 +4,4 @@
 
 #include <string>
 
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/headless/command_line_host.hpp"

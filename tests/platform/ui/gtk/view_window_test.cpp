@@ -113,45 +113,6 @@ TEST_F(ViewWindowTest, DesktopLevelStaysBelowAWindowMappedBefore) {
     EXPECT_EQ(shot.pixels_unlike(180, 40, 60, 60, kBlue), 0) << "the overlay is not above the normal window";
 }
 
-// How a desktop-level window is typed for the window manager, read before
-// each time it is shown: a desktop window, except under KWin (which
-// composites those as opaque), where it is a normal one. Kept below, on
-// every workspace and out of the taskbar and pager either way. One window
-// through the cases, hidden between them, as a window manager replaced
-// meanwhile would find it.
-TEST_F(ViewWindowTest, ADesktopLevelWindowIsTypedForTheWindowManagerEachTimeItIsShown) {
-    struct Case {
-        const char* wm;  // the name the window manager gives itself; none without one
-        const char* type;
-    };
-    const Case cases[] = {
-        {nullptr, "_NET_WM_WINDOW_TYPE_DESKTOP"}, {"Openbox", "_NET_WM_WINDOW_TYPE_DESKTOP"},
-        {"KWin", "_NET_WM_WINDOW_TYPE_NORMAL"},   {"GNOME Shell", "_NET_WM_WINDOW_TYPE_DESKTOP"},
-        {nullptr, "_NET_WM_WINDOW_TYPE_DESKTOP"},
-    };
-    auto w = std::make_unique<ViewWindow>(Size{100, 100},
-                                          options(WindowLevel::desktop, ClickThrough::no, Rgba{1, 0, 0, 1}),
-                                          [](Size) { return DrawList{}; });
-    w->move_to({40, 40});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.wm ? c.wm : "no window manager");
-        std::optional<testing::x11::WindowManagerCheck> wm;
-        if (c.wm) wm.emplace(c.wm);
-        w->show();
-        ASSERT_TRUE(
-            pump_until("the window mapped", [&] { return testing::x11::read(w->gtk_window()).mapped; }));
-        const std::uint64_t id = *w->x11_id();
-        EXPECT_EQ(testing::x11::atom_property(id, "_NET_WM_WINDOW_TYPE"), std::vector<std::string>{c.type});
-        const auto state = testing::x11::atom_property(id, "_NET_WM_STATE");
-        for (const char* held : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                                 "_NET_WM_STATE_SKIP_PAGER"})
-            EXPECT_NE(std::find(state.begin(), state.end(), held), state.end()) << held;
-        w->hide();
-        ASSERT_TRUE(
-            pump_until("the window unmapped", [&] { return !testing::x11::read(w->gtk_window()).mapped; }));
-    }
-}
-
 struct Recorded {
     std::vector<PointerEvent> events;
     ViewWindow::PointerHandler handler() {

@@ -1,1 +1,1 @@
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/headless/command_line_host.hpp"

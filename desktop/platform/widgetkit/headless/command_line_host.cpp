@@ -1,4 +1,4 @@
-#include "platform/widgetkit/headless/widget_host.hpp"
+#include "platform/widgetkit/headless/command_line_host.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -6,14 +6,13 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "core/files.hpp"
-#include "core/json/writer.hpp"
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/device_locale.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/pango_measurer.hpp"
-#include "platform/ui/widget_container.hpp"
 
 namespace pb::widgetkit {
 namespace {
@@ -25,18 +24,6 @@ constexpr const char* kUsage =
     "       plumeboard-widgets render --kind K --family F [--now T] [--scheme light|dark] [--locale ko|en]\n"
     "                                 --out FILE.png [--dump FILE.json]\n"
     "       plumeboard-widgets host [--now T]    (the widgets on the GTK desktop)\n";
-
-const char* policy_name(TimelineReloadPolicy::Kind kind) {
-    switch (kind) {
-        case TimelineReloadPolicy::Kind::at_end:
-            return "atEnd";
-        case TimelineReloadPolicy::Kind::after:
-            return "after";
-        case TimelineReloadPolicy::Kind::never:
-            return "never";
-    }
-    return "atEnd";
-}
 
 // "--name value" pairs; every option takes a value.
 Result<std::map<std::string, std::string, std::less<>>> parse_options(const std::vector<std::string>& args,
@@ -90,110 +77,17 @@ bool known_option(std::string_view command, std::string_view option) {
     return false;
 }
 
-void write_layout(json::Writer& w, const ui::LayoutNode& node) {
-    w.begin_object();
-    w.key("kind").string(node.kind);
-    w.key("frame").begin_array();
-    w.number(node.frame.x).number(node.frame.y).number(node.frame.width).number(node.frame.height);
-    w.end_array();
-    w.key("attributes").begin_object();
-    for (const auto& attribute : node.attributes()) w.key(attribute.name).string(attribute.value);
-    w.end_object();
-    w.key("children").begin_array();
-    for (const auto& child : node.children) write_layout(w, child);
-    w.end_array();
-    w.end_object();
-}
-
 }  // namespace
 
-WidgetHost::WidgetHost(std::vector<StaticConfiguration> configurations)
-    : m_configurations(std::move(configurations)) {}
-
-const StaticConfiguration* WidgetHost::find(std::string_view kind) const {
-    for (const auto& c : m_configurations) {
-        std::string_view full = c.kind();
-        auto dot = full.rfind('.');
-        std::string_view suffix = dot == std::string_view::npos ? full : full.substr(dot + 1);
-        if (full == kind || suffix == kind) return &c;
-    }
-    return nullptr;
-}
-
-std::string WidgetHost::list_lines() const {
-    std::string out;
-    for (const auto& c : m_configurations) {
-        json::Writer w;
-        w.begin_object();
-        w.key("kind").string(c.kind());
-        w.key("name").string(c.displayName());
-        w.key("description").string(c.descriptionText());
-        w.key("families").begin_array();
-        for (auto f : c.families()) w.string(family_name(f));
-        w.end_array();
-        w.end_object();
-        out += w.str();
-        out += '\n';
-    }
-    return out;
-}
-
-Result<HostTimeline> WidgetHost::timeline(const StaticConfiguration& configuration,
-                                          WidgetFamily family) const {
-    TimelineProviderContext context;
-    context.family = family;
-    context.displaySize = family_size(family);
-    context.isPreview = false;
-    return configuration.provider().timeline(context);
-}
-
-std::string WidgetHost::timeline_json(const StaticConfiguration& configuration, WidgetFamily family,
-                                      const HostTimeline& timeline) {
-    json::Writer w;
-    w.begin_object();
-    w.key("kind").string(configuration.kind());
-    w.key("family").string(family_name(family));
-    w.key("entries").begin_array();
-    for (const auto& e : timeline.entries) {
-        w.begin_object();
-        w.key("date").number(e.date);
-        w.key("content").string(e.content);
-        w.key("redacted").boolean(e.redacted);
-        w.end_object();
-    }
-    w.end_array();
-    w.key("reload").begin_object();
-    w.key("policy").string(policy_name(timeline.policy.kind));
-    if (timeline.policy.kind == TimelineReloadPolicy::Kind::after) w.key("date").number(timeline.policy.date);
-    w.end_object();
-    w.end_object();
-    return std::move(w).take();
-}
-
-ui::LayoutResult WidgetHost::layout_entry(const StaticConfiguration& configuration, const HostEntry& entry,
-                                          WidgetFamily family, ui::ColorScheme scheme,
-                                          ui::TextMeasurer& measurer) {
-    ui::Environment environment;
-    environment.color_scheme = scheme;
-    environment.widget_family = family;
-    return ui::layout(ui::widget_container(configuration.view(entry)), family_size(family), environment,
-                      measurer);
-}
-
-std::string layout_json(const ui::LayoutNode& node) {
-    json::Writer w;
-    write_layout(w, node);
-    return std::move(w).take();
-}
-
-int WidgetHost::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const {
+int run_command_line(const WidgetHost& host, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err) {
     if (args.empty()) {
         err << kUsage;
         return 2;
     }
     const std::string& command = args[0];
     if (command == "list" && args.size() == 1) {
-        out << list_lines();
+        out << host.list_lines();
         return 0;
     }
     if (command != "timeline" && command != "render") {
@@ -216,7 +110,7 @@ int WidgetHost::run(const std::vector<std::string>& args, std::ostream& out, std
         err << "plumeboard-widgets: " << command << " needs --kind\n";
         return 2;
     }
-    const StaticConfiguration* configuration = find(kind->second);
+    const StaticConfiguration* configuration = host.find(kind->second);
     if (!configuration) {
         err << "plumeboard-widgets: no widget of kind " << kind->second << "\n";
         return 2;
@@ -252,13 +146,13 @@ int WidgetHost::run(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
 
-    auto answered = timeline(*configuration, *family);
+    auto answered = WidgetHost::timeline(*configuration, *family);
     if (!answered.ok()) {
         err << "plumeboard-widgets: " << configuration->kind() << ": " << answered.error() << "\n";
         return 1;
     }
     if (command == "timeline") {
-        out << timeline_json(*configuration, *family, *answered) << "\n";
+        out << WidgetHost::timeline_json(*configuration, *family, *answered) << "\n";
         return 0;
     }
 
@@ -272,7 +166,8 @@ int WidgetHost::run(const std::vector<std::string>& args, std::ostream& out, std
         return 1;
     }
     ui::PangoMeasurer measurer;
-    auto laid_out = layout_entry(*configuration, answered->entries.front(), *family, scheme, measurer);
+    auto laid_out =
+        WidgetHost::layout_entry(*configuration, answered->entries.front(), *family, scheme, measurer);
     ui::PaintOptions paint;
     paint.scale = 2;
     if (auto st = ui::paint_to_png(laid_out.draws, laid_out.size, png->second, paint); !st.ok()) {
@@ -285,7 +180,7 @@ int WidgetHost::run(const std::vector<std::string>& args, std::ostream& out, std
             return 1;
         }
     }
-    out << timeline_json(*configuration, *family, *answered) << "\n";
+    out << WidgetHost::timeline_json(*configuration, *family, *answered) << "\n";
     return 0;
 }
 
