@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The one polling wait of the shell launchers and checks, to source:
 #
-#   poll_until SECONDS COMMAND...
+#   poll_until SECONDS COMMAND...      (SECONDS whole)
 #
 # runs COMMAND at once and then every PB_POLL_STEP seconds (0.025 unless set)
 # until it succeeds, or until SECONDS have passed on the monotonic clock
