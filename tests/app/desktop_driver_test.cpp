@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "config/app_origins.hpp"
 #include "core/json/document.hpp"
 #include "core/json/writer.hpp"
+#include "support/files.hpp"
 #include "support/special_files.hpp"
 
 namespace pb {
@@ -325,13 +324,10 @@ TEST(DesktopDriver, ZoomSavesNeverFollowALinkAtTheirTemporary) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const Answers a = answers(r);
         EXPECT_EQ(a.by_id.count(1) ? a.by_id.at(1) : "(none)", "ok:1.25");
-        std::ifstream victim(r.home / "victim");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim's bytes");
+        EXPECT_EQ(pb::testing::file_text(r.home / "victim"), "victim's bytes");
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(r.data() / "zoom")));
         EXPECT_EQ(std::filesystem::hard_link_count(r.data() / "zoom"), 1u);
-        std::ifstream zoom(r.data() / "zoom");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(zoom), {}),
-                  R"({"unified":true,"version":2,"zoom":1.25})");
+        EXPECT_EQ(pb::testing::file_text(r.data() / "zoom"), R"({"unified":true,"version":2,"zoom":1.25})");
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(r.data() / "zoom.tmp")));
     }
 }

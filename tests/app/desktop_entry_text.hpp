@@ -3,19 +3,9 @@
 // Reading the desktop entries the install rules and install-desktop-entry
 // write, for the tests that check them.
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pb::testing {
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The value of `key` in a desktop entry's text ("" when missing).
 inline std::string entry_value(const std::string& entry, const std::string& key) {

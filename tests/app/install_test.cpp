@@ -13,12 +13,12 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/desktop_entry_text.hpp"
 #include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -30,7 +30,7 @@ const std::string kId = PB_BUNDLE_IDENTIFIER;
 constexpr const char* kNoon = "1789009200";
 
 using pb::testing::entry_value;
-using pb::testing::read_file;
+using pb::testing::file_text;
 
 // `cmake --install` of this build; an empty `destdir` leaves DESTDIR unset.
 pb::testing::Output install(const fs::path& prefix, const std::string& destdir = "") {
@@ -115,11 +115,11 @@ TEST_F(Install, AMovedInstallRunsFromWhereItIsAndNamesNothingOfTheBuild) {
             << size;
 
     // The entries name the programs by the prefix's links.
-    const std::string entry = read_file(prefix / "share/applications" / (kId + ".desktop"));
+    const std::string entry = file_text(prefix / "share/applications" / (kId + ".desktop"));
     EXPECT_EQ(entry_value(entry, "Exec"), (prefix / "bin/plumeboard-desktop").string() + " %u");
     EXPECT_EQ(entry_value(entry, "StartupWMClass"), kId);
     EXPECT_EQ(entry_value(entry, "MimeType"), "x-scheme-handler/plumeboard;");
-    const std::string autostart = read_file(prefix / "etc/xdg/autostart" / (kId + ".widgets.desktop"));
+    const std::string autostart = file_text(prefix / "etc/xdg/autostart" / (kId + ".widgets.desktop"));
     EXPECT_EQ(entry_value(autostart, "Exec"),
               (prefix / "bin/plumeboard-widgets").string() + " host --session");
 
@@ -136,7 +136,7 @@ TEST_F(Install, AMovedInstallRunsFromWhereItIsAndNamesNothingOfTheBuild) {
     const std::string build_dir = PB_BUILD_DIR;
     for (const auto& e : fs::recursive_directory_iterator(moved)) {
         if (!e.is_regular_file() || e.is_symlink()) continue;
-        EXPECT_EQ(read_file(e.path()).find(build_dir), std::string::npos)
+        EXPECT_EQ(file_text(e.path()).find(build_dir), std::string::npos)
             << e.path() << " names the build folder " << build_dir;
     }
 
@@ -250,14 +250,14 @@ TEST_F(Install, DestdirAndTheUsrPrefixGiveThePackagesLayoutThatTheValidatorsAcce
         EXPECT_TRUE(fs::is_symlink(usr / "bin/plumeboard-desktop"));
         EXPECT_TRUE(fs::is_regular_file(usr / "lib/plumeboard/plumeboard-widgets"));
         const std::string quote = c.exec_prefix == c.prefix ? "" : "\"";
-        EXPECT_EQ(entry_value(read_file(entry), "Exec"),
+        EXPECT_EQ(entry_value(file_text(entry), "Exec"),
                   c.exec_prefix + "/bin/plumeboard-desktop" + quote + " %u");
-        EXPECT_EQ(entry_value(read_file(entry), "TryExec"), c.prefix + "/bin/plumeboard-desktop");
-        EXPECT_EQ(entry_value(read_file(entry), "Icon"), kId);
-        EXPECT_EQ(entry_value(read_file(autostart), "Exec"),
+        EXPECT_EQ(entry_value(file_text(entry), "TryExec"), c.prefix + "/bin/plumeboard-desktop");
+        EXPECT_EQ(entry_value(file_text(entry), "Icon"), kId);
+        EXPECT_EQ(entry_value(file_text(autostart), "Exec"),
                   c.exec_prefix + "/bin/plumeboard-widgets" + quote + " host --session");
-        EXPECT_EQ(entry_value(read_file(autostart), "TryExec"), c.prefix + "/bin/plumeboard-widgets");
-        EXPECT_EQ(read_file(metainfo).find(stage.string()), std::string::npos);
+        EXPECT_EQ(entry_value(file_text(autostart), "TryExec"), c.prefix + "/bin/plumeboard-widgets");
+        EXPECT_EQ(file_text(metainfo).find(stage.string()), std::string::npos);
         if (c.prefix != "/usr") continue;
 
         for (const fs::path& e : {entry, autostart}) {
@@ -271,7 +271,7 @@ TEST_F(Install, DestdirAndTheUsrPrefixGiveThePackagesLayoutThatTheValidatorsAcce
         EXPECT_EQ(checked.out.find("E: "), std::string::npos) << checked.out;
         // The metadata's launchable is the entry's own name.
         EXPECT_NE(
-            read_file(metainfo).find("<launchable type=\"desktop-id\">" + kId + ".desktop</launchable>"),
+            file_text(metainfo).find("<launchable type=\"desktop-id\">" + kId + ".desktop</launchable>"),
             std::string::npos);
     }
 }

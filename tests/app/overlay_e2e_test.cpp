@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "app/overlay_lines.hpp"
 #include "core/json/writer.hpp"
 #include "platform/foundation/app_identity.hpp"
+#include "support/files.hpp"
 
 namespace pb {
 namespace {
@@ -209,8 +208,8 @@ TEST(OverlayE2E, OpacityAndHandoffAttention) {
         << all(pinned);
     EXPECT_FALSE(has(pinned, "ease_in"));
     EXPECT_TRUE(has(between(r, 4, 5), R"({"panel":2,"op":"order_front"})")) << all(between(r, 4, 5));
-    std::ifstream file(r.home / "defaults" / (std::string(app_identity::bundle_identifier) + ".json"));
-    const std::string stored{std::istreambuf_iterator<char>(file), {}};
+    const std::string stored = pb::testing::file_text(
+        r.home / "defaults" / (std::string(app_identity::bundle_identifier) + ".json"));
     EXPECT_NE(stored.find(R"("pb.handoff.acknowledged.v1":"h1")"), std::string::npos) << stored;
 }
 

@@ -32,7 +32,7 @@
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "support/child_process.hpp"
-#include "support/demo_page_errors.hpp"
+#include "support/demo_page_run.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/gtk_menu_items.hpp"
 #include "support/gtk_run.hpp"
@@ -103,19 +103,9 @@ protected:
     void TearDown() override { testing::remove_home_after_web_processes(m_home); }
 
     int run(std::vector<Step> steps) {
-        // A step that never ends fails the run instead of hanging it.
-        testing::GtkRun<GtkApp> runner([this] {
-            if (m_app) m_app->handle().exit(0);
-        });
         GtkDesktopOptions o;
-        o.args = {"plumeboard-desktop"};
-        o.demo_page = true;
         o.launcher = [](const std::string&) -> Status { return {}; };
         o.overlay_windows = m_overlay_windows;
-        o.on_started = [this, &runner](GtkApp& app) {
-            m_app = &app;
-            runner.arm();
-        };
         // The session and the snapshot of two open tasks, then the steps.
         steps.insert(steps.begin(), page(std::string("await window.__PB__.invoke('mac_notch_begin_session', "
                                                      "{sessionNonce: 's-1'});\n"
@@ -123,15 +113,7 @@ protected:
                                                      "{snapshot: ") +
                                          testing::snapshot_json(m_tasks) + "});\nreturn 1;"));
         steps.insert(steps.begin(), [this](GtkApp& app, Next next) { poll_overlay_ready(app, next); });
-        steps.push_back(testing::expect_no_demo_page_errors);
-        auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-        o.on_demo_ready = [this, shared, &runner](std::vector<std::string> errors) {
-            EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
-            runner.start(*shared, *m_app);
-        };
-        const int code = run_gtk_desktop(std::move(o));
-        runner.disarm();
-        return code;
+        return testing::run_on_demo_page(std::move(o), std::move(steps), m_app);
     }
 
     void poll_overlay_ready(GtkApp& app, Next next) {

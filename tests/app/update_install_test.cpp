@@ -23,6 +23,7 @@
 #include "platform/shell/updater/support/package_builder.hpp"
 #include "platform/shell/updater/support/test_signer.hpp"
 #include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
@@ -42,13 +43,6 @@ const std::string kNewProgram =
     "#!/bin/sh\n"
     "if [ \"$1\" = --version ]; then echo 'Plumeboard 1.4.43'; exit 0; fi\n"
     "echo 'plumeboard-desktop 1.4.43 started'\n";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The child-index path ("0.2.1") of the first object in the probe's dump
 // whose line starts with `line` after its indent; "" when there is none.
@@ -167,7 +161,7 @@ TEST(UpdateInstall, AnInstalledProgramReplacesItselfWithTheSignedNewerVersionAnd
     EXPECT_TRUE(ended.ok()) << ended.describe() << "\n" << app.err();
     EXPECT_NE(app.out().find("plumeboard-desktop 1.4.43 started"), std::string::npos)
         << app.out() << app.err();
-    EXPECT_EQ(read_file(prefix / "lib/plumeboard/VERSION"), "1.4.43");
+    EXPECT_EQ(pb::testing::file_text(prefix / "lib/plumeboard/VERSION"), "1.4.43");
     const auto version = run_child({(prefix / "bin/plumeboard-desktop").string(), {"--version"}});
     EXPECT_EQ(version.out, "Plumeboard 1.4.43\n");
     EXPECT_EQ(app.err().find("[plumeboard] update"), std::string::npos) << app.err();

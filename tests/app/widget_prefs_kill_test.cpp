@@ -39,7 +39,6 @@ TEST_P(WidgetPrefsKill, AKilledHeadlessRunLeavesTheFileWholeAtAStoredPosition) {
     std::ofstream(file, std::ios::binary) << testing::widget_prefs_at(0);
 
     std::mt19937 random(static_cast<unsigned>(11 + GetParam()));
-    std::uniform_int_distribution<int> delay_us(0, 2000);
     int torn = 0, moved_runs = 0;
     std::string torn_example;
     for (int run = 0; run < kRunsPerCase; ++run) {
@@ -63,7 +62,7 @@ TEST_P(WidgetPrefsKill, AKilledHeadlessRunLeavesTheFileWholeAtAStoredPosition) {
             return testing::read_file(file).value_or(before) != before || app.exited().has_value();
         });
         if (stored && !app.exited()) ++moved_runs;
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        testing::let_a_random_moment_pass(random, std::chrono::microseconds(2000));
         (void)app.kill();
         stop = true;
         feeder.join();  // its next line meets the closed pipe

@@ -8,19 +8,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/desktop_entry_text.hpp"
 #include "config/app_origins.hpp"
-#include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
 #include "src/lib/desktop_widget.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/files.hpp"
 #include "support/gtk_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/web_processes.hpp"
@@ -34,10 +32,8 @@ using shell::gtk::GtkApp;
 using Next = testing::GtkRun<GtkApp>::Next;
 using Step = testing::GtkRun<GtkApp>::Step;
 
-constexpr double kStepDeadline = std::chrono::duration<double>(testing::kGtkStepDeadline).count();
-
 using pb::testing::entry_value;
-using pb::testing::read_file;
+using pb::testing::file_text;
 
 // Our top-level window with this title, once it is mapped (the calendar
 // window maps once its page has loaded).
@@ -51,15 +47,6 @@ GtkWindow* toplevel_titled(const std::string& title) {
     }
     g_list_free(toplevels);
     return found;
-}
-
-void wait_for(const std::string& what, std::function<bool()> done, Next then, double waited) {
-    if (done()) return then();
-    if (waited > kStepDeadline) {
-        ADD_FAILURE() << "gave up waiting for " << what;
-        return then();
-    }
-    main_queue().post_after(0.02, [what, done, then, waited] { wait_for(what, done, then, waited + 0.02); });
 }
 
 class WindowClass : public ::testing::Test {
@@ -95,7 +82,7 @@ TEST_F(WindowClass, TheMainAndTheCalendarWindowCarryTheEntrysName) {
     ASSERT_TRUE(installed.exit.ok()) << installed.err;
     const std::string name(config::kBundleIdentifier);
     const fs::path entry_file = data_home / "applications" / (name + ".desktop");
-    const std::string entry = read_file(entry_file);
+    const std::string entry = file_text(entry_file);
     ASSERT_FALSE(entry.empty()) << entry_file;
 
     std::vector<testing::x11::WmClass> seen;
@@ -104,13 +91,12 @@ TEST_F(WindowClass, TheMainAndTheCalendarWindowCarryTheEntrysName) {
     });
     auto until_shown = [&seen](const std::string& title) -> Step {
         return [&seen, title](GtkApp&, Next next) {
-            wait_for(
+            testing::gtk_poll(
                 title, [title] { return toplevel_titled(title) != nullptr; },
                 [&seen, title, next] {
                     seen.push_back(testing::x11::wm_class(toplevel_titled(title)));
                     next();
-                },
-                0);
+                });
         };
     };
     const std::vector<Step> steps = {

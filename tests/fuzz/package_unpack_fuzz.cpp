@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "platform/shell/updater/package_install.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -24,11 +24,6 @@ using pb::shell::updater::InstallTarget;
 
 constexpr const char* kOldProgram = "old program";
 constexpr const char* kSentinel = "not to be touched";
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
@@ -66,7 +61,7 @@ struct Sandbox {
         PB_FUZZ_CHECK(names_in(root) == (std::vector<std::string>{"installed", "into", "outside"}));
         PB_FUZZ_CHECK(names_in(outside) == std::vector<std::string>{"sentinel"});
         PB_FUZZ_CHECK(fs::is_regular_file(fs::symlink_status(outside / "sentinel")));
-        PB_FUZZ_CHECK(slurp(outside / "sentinel") == kSentinel);
+        PB_FUZZ_CHECK(pb::testing::file_text(outside / "sentinel") == kSentinel);
     }
 };
 
@@ -107,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PB_FUZZ_CHECK(fs::is_regular_file(sandbox->app / "plumeboard-desktop"));
         check_unpacked(sandbox->app);
     } else {
-        PB_FUZZ_CHECK(slurp(sandbox->app / "plumeboard-desktop") == kOldProgram);
+        PB_FUZZ_CHECK(pb::testing::file_text(sandbox->app / "plumeboard-desktop") == kOldProgram);
         PB_FUZZ_CHECK(names_in(sandbox->app) == std::vector<std::string>{"plumeboard-desktop"});
     }
     PB_FUZZ_CHECK(names_in(sandbox->installed) == std::vector<std::string>{"Plumeboard"});

@@ -63,6 +63,9 @@ struct Command {
     std::map<std::string, std::optional<std::string>> env = {};
     bool inherit_env = true;  // false: only `env`
     std::filesystem::path cwd = {};
+    // Descriptors of the test the child gets as 3, 4, … in this order (an X
+    // server's -displayfd, say); the test keeps its own and closes them.
+    std::vector<int> fds = {};
 };
 
 // How a child ended.
@@ -247,13 +250,29 @@ private:
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
 
+        // The given descriptors, first copied above every number they go to,
+        // so that no move onto 3, 4, … closes one not moved yet.
+        const int first_free = 3 + static_cast<int>(m_command.fds.size());
+        std::vector<int> copies;
+        for (int fd : m_command.fds) {
+            const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, first_free);
+            if (copy < 0) {
+                m_error = "descriptor " + std::to_string(fd) + ": " + std::strerror(errno);
+                for (int c : copies) ::close(c);
+                for (int p : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(p);
+                return;
+            }
+            copies.push_back(copy);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            posix_spawn_file_actions_adddup2(&actions, copies[i], 3 + static_cast<int>(i));
         // Nothing else of the test's (its X and bus connections) reaches the child.
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        posix_spawn_file_actions_addclosefrom_np(&actions, first_free);
         if (!m_command.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, m_command.cwd.c_str());
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
@@ -271,6 +290,7 @@ private:
             ::posix_spawnp(&m_pid, m_command.program.c_str(), &actions, &attr, argv.data(), envp.data());
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
+        for (int c : copies) ::close(c);
         ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);

@@ -1,7 +1,10 @@
 #include "support/child_process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -92,6 +95,47 @@ TEST(Child, AChildPastItsDeadlineIsKilledWithWhatItStarted) {
         in >> pid >> name >> state;
         return !in || state == "Z";
     }));
+}
+
+// The descriptors given land on 3, 4, … in their order, whatever numbers
+// they have in the test (here each other's), and no other reaches the child.
+TEST(Child, GetsTheGivenDescriptorsFromThreeOnAndNoOther) {
+    int first[2], second[2], kept[2];
+    ASSERT_EQ(::pipe(first), 0);
+    ASSERT_EQ(::pipe(second), 0);
+    ASSERT_EQ(::pipe(kept), 0);  // not close-on-exec, and not given
+    // The write ends on 4 and 3 when those are free, so that giving them as
+    // 3 and 4 swaps them.
+    if (::fcntl(3, F_GETFD) < 0 && ::fcntl(4, F_GETFD) < 0) {
+        ASSERT_EQ(::dup2(first[1], 4), 4);
+        ASSERT_EQ(::dup2(second[1], 3), 3);
+        ::close(first[1]);
+        ::close(second[1]);
+        first[1] = 4;
+        second[1] = 3;
+    }
+    const Output out = run_child({"/bin/sh",
+                                  {"-c", "echo three >&3; echo four >&4; ls /proc/self/fd"},
+                                  {},
+                                  true,
+                                  {},
+                                  {first[1], second[1]}});
+    EXPECT_TRUE(out.exit.ok()) << out.err;
+    for (int fd : {first[1], second[1], kept[1]}) ::close(fd);
+    const auto read_all = [](int fd) {
+        std::string text;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        ::close(fd);
+        return text;
+    };
+    EXPECT_EQ(read_all(first[0]), "three\n");
+    EXPECT_EQ(read_all(second[0]), "four\n");
+    ::close(kept[0]);
+    // 0-2, 3 and 4, and the listing's own.
+    std::vector<std::string> fds = out.lines;
+    std::sort(fds.begin(), fds.end());
+    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"})) << out.out;
 }
 
 TEST(Child, AProgramThatCannotStartSaysWhy) {

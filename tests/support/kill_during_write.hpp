@@ -28,6 +28,13 @@
 
 namespace pb::testing {
 
+// Lets a random moment of up to `longest` pass, for a kill to land at: it
+// picks when to act, it never waits for an outcome.
+inline void let_a_random_moment_pass(std::mt19937& random, std::chrono::microseconds longest) {
+    std::uniform_int_distribution<long> pick(0, static_cast<long>(longest.count()));
+    std::this_thread::sleep_for(std::chrono::microseconds(pick(random)));
+}
+
 struct KillOutcome {
     int kills = 0;
     int torn = 0;              // kills after which a file held neither version
@@ -52,7 +59,6 @@ inline KillOutcome kill_during_writes(int kills, const std::function<void(int)>&
                                       unsigned seed = 7) {
     KillOutcome outcome;
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay_us(0, 3000);
     for (int k = 0; k < kills; ++k) {
         int ready[2];
         if (::pipe(ready) != 0) std::abort();
@@ -70,7 +76,7 @@ inline KillOutcome kill_during_writes(int kills, const std::function<void(int)>&
         char byte = 0;
         (void)!::read(ready[0], &byte, 1);  // one whole write first
         // A random moment among the writes that follow, to kill at.
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        let_a_random_moment_pass(random, std::chrono::microseconds(3000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);

@@ -8,12 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +24,7 @@
 #include "platform/ui/dump.hpp"
 #include "platform/widgetkit/widget_family.hpp"
 #include "platform/widgetkit/widget_host.hpp"
+#include "support/files.hpp"
 #include "support/golden.hpp"
 
 namespace pb::liveactivity {
@@ -35,12 +33,8 @@ namespace {
 constexpr double kDemoNow = 1790038800.0;
 
 std::string demoDay(const std::string& language) {
-    std::ifstream in(
-        std::string(PB_TEST_SOURCE_DIR) + "/liveactivity/Widget/golden/demo-day-" + language + ".json",
-        std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return pb::testing::file_text(std::string(PB_TEST_SOURCE_DIR) + "/liveactivity/Widget/golden/demo-day-" +
+                                  language + ".json");
 }
 
 TEST(WidgetGolden, EveryWidgetFamilySchemeAndLanguageOfTheDemoDay) {
@@ -80,7 +74,7 @@ TEST(WidgetGolden, EveryWidgetFamilySchemeAndLanguageOfTheDemoDay) {
     for (const auto& e :
          std::filesystem::directory_iterator(std::string(PB_TEST_SOURCE_DIR) + "/liveactivity/Widget/golden"))
         if (e.path().extension() == ".dump") files.insert(e.path().filename().string());
-    if (std::getenv("PB_UPDATE_GOLDEN") == nullptr) {
+    if (!pb::testing::updating_goldens()) {
         EXPECT_EQ(files, compared);
     }
 }
@@ -196,7 +190,7 @@ TEST_P(WidgetGoldenCases, EveryContentCase) {
     for (const auto& e : std::filesystem::directory_iterator(std::string(PB_TEST_SOURCE_DIR) + "/" + folder))
         if (e.path().extension() == ".dump" && e.path().filename().string().starts_with(widget + "-"))
             files.insert(e.path().filename().string());
-    if (std::getenv("PB_UPDATE_GOLDEN") == nullptr) {
+    if (!pb::testing::updating_goldens()) {
         EXPECT_EQ(files, compared);
     }
 }

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "liveactivity/Widget/TimetableWidget.hpp"
 #include "liveactivity/Widget/provider_fixture.hpp"
 #include "macwidget/Sources/temp_home.hpp"
+#include "support/files.hpp"
 
 namespace pb::liveactivity {
 namespace {
@@ -29,11 +28,8 @@ using macwidget::testing::TempHome;
 // The demo day, with a section for every widget (so none asks for the app,
 // whose language is read from the stored files on their own).
 std::string demoDay() {
-    std::ifstream in(std::string(PB_TEST_SOURCE_DIR) + "/liveactivity/Widget/golden/demo-day-ko.json",
-                     std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return pb::testing::file_text(std::string(PB_TEST_SOURCE_DIR) +
+                                  "/liveactivity/Widget/golden/demo-day-ko.json");
 }
 
 // The opens of the snapshot file in either group's container while `run` runs.

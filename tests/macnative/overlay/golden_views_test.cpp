@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "macnative/overlay/accent.hpp"
@@ -21,17 +19,15 @@
 #include "macnative/overlay/snapshot_model.hpp"
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"
+#include "support/files.hpp"
 #include "support/golden.hpp"
 
 namespace pb::macnative {
 namespace {
 
 PBSnapshot demoSnapshot() {
-    std::ifstream in(std::string(PB_TEST_SOURCE_DIR) + "/macnative/overlay/golden/demo-overlay.json",
-                     std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    auto snapshot = PBSnapshot::decode(s.str());
+    auto snapshot = PBSnapshot::decode(pb::testing::file_text(std::string(PB_TEST_SOURCE_DIR) +
+                                                              "/macnative/overlay/golden/demo-overlay.json"));
     if (!snapshot) throw std::runtime_error("the demo overlay snapshot does not decode");
     return *snapshot;
 }

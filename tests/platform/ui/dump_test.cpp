@@ -1,41 +1,22 @@
 // The dump of a whole sample tree, compared with the expected file. Run
-// update_golden.sh after an intended change and review the diff.
+// scripts/update-goldens after an intended change and review the diff.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/ui/dump.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/sample_views.hpp"
+#include "support/golden.hpp"
 
 namespace pb::ui {
 namespace {
 
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void check_golden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(PB_TEST_SOURCE_DIR) + "/platform/ui/golden/" + name;
-    if (std::getenv("PB_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    EXPECT_EQ(read(path), actual) << "dump differs from " << path
-                                  << "; run tests/platform/ui/update_golden.sh";
-}
-
 TEST(Golden, SummaryDump) {
     FixedAdvanceMeasurer m;
     const LayoutResult r = layout(samples::summary(ColorScheme::light), {340, 330}, Environment{}, m);
-    check_golden("summary.dump", dump(r));
+    EXPECT_TRUE(pb::testing::matches_golden("platform/ui/golden/summary.dump", dump(r)));
 }
 
 TEST(Golden, DumpIsStableFromRunToRun) {

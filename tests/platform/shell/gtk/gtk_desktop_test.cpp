@@ -23,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,8 +32,9 @@
 #include "gtk_desktop.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "support/child_process.hpp"
-#include "support/demo_page_errors.hpp"
+#include "support/demo_page_run.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
+#include "support/files.hpp"
 #include "support/gtk_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
@@ -81,14 +81,7 @@ protected:
     using Step = testing::GtkRun<GtkApp>::Step;
 
     int run(std::vector<Step> steps) {
-        // A page that never reports ready, or a step that never ends, ends
-        // the run as a failure instead of hanging it.
-        testing::GtkRun<GtkApp> runner([this] {
-            if (m_app) m_app->handle().exit(0);
-        });
         GtkDesktopOptions o;
-        o.args = {"plumeboard-desktop"};
-        o.demo_page = true;
         o.location_on_session_bus = true;
         o.observe_run_event = [this](const shell::RunEvent& e) {
             if (const auto* exit = std::get_if<shell::ExitEvent>(&e)) m_exit_codes.push_back(exit->code);
@@ -100,19 +93,7 @@ protected:
             m_opened.push_back(uri);
             return {};
         };
-        o.on_started = [this, &runner](GtkApp& app) {
-            m_app = &app;
-            runner.arm();
-        };
-        steps.push_back(testing::expect_no_demo_page_errors);
-        auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-        o.on_demo_ready = [this, shared, &runner](std::vector<std::string> errors) {
-            EXPECT_EQ(errors, std::vector<std::string>{}) << "errors the page reported while it started";
-            runner.start(*shared, *m_app);
-        };
-        const int code = run_gtk_desktop(std::move(o));
-        runner.disarm();
-        return code;
+        return testing::run_on_demo_page(std::move(o), std::move(steps), m_app);
     }
 
     // Runs `body` in the page and hands its JSON result on.
@@ -1025,13 +1006,6 @@ TEST_F(GtkDesktop, TheMainWindowCarriesTheProductsIcon) {
     EXPECT_FALSE(plain) << "the icon is one plain colour";
 }
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The local-storage files of the demo page's origin under `home`, with
 // something written.
 bool local_storage_written(const std::filesystem::path& home) {
@@ -1099,7 +1073,8 @@ TEST_P(GtkDesktopWebsiteData, WebsiteDataIsKeptUnderTheProgramsHome) {
                      wait_for(
                          "the cookie in the store under PB_HOME",
                          [&] {
-                             const std::string db = read_file(m_home / "data/webkit/data/cookies.sqlite");
+                             const std::string db =
+                                 testing::file_text(m_home / "data/webkit/data/cookies.sqlite");
                              return db.find("pb-kept-cookie") != std::string::npos;
                          },
                          [&, next] {

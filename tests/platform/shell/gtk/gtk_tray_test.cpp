@@ -25,6 +25,7 @@
 #include "platform/shell/gtk/tray_stub_core.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -260,12 +261,14 @@ ItemReading read_own_item(const std::string& path) {
     std::atomic<bool> done = false;
     ItemReading reading;
     std::thread reader([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
-            reading = read_item(name, path);
-            if (reading.error.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
+        // The last reading's error tells the test what went wrong at the deadline.
+        (void)pb::testing::Wait("the item on the bus")
+            .within(std::chrono::seconds(20))
+            .every(std::chrono::milliseconds(20))
+            .until([&] {
+                reading = read_item(name, path);
+                return reading.error.empty();
+            });
         done = true;
     });
     EXPECT_TRUE(run_gtk_until("the item's properties", [&] { return done.load(); }));

@@ -10,61 +10,26 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/child_process.hpp"
-#include "support/temp_dir.hpp"
+#include "support/desktop_entry_install.hpp"
+#include "support/files.hpp"
 #include "support/wait.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pb::testing::file_text;
 using pb::testing::wait_until;
+using pb::testing::write_script;
 
-const fs::path kScript = fs::path(PB_TEST_SOURCE_DIR) / ".." / "scripts" / "install-desktop-entry";
 constexpr const char* kEntryName = "app.plumeboard.desktop.desktop";
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_script(const fs::path& p, const std::string& body) {
-    std::ofstream(p, std::ios::binary) << "#!/bin/sh\n" << body;
-    fs::permissions(p, fs::perms::owner_all);
-}
-
-struct InstallFixture : ::testing::Test {
-    void SetUp() override { fs::create_directories(config_home); }
-
-    struct Run {
-        int status = -1;  // the exit code, -1 when it did not exit by itself
-        std::string out, err;
-    };
-    // Runs the script in an environment of only the XDG homes, HOME and PATH.
-    Run install(const std::string& program) { return script({program}); }
-    Run script(std::vector<std::string> args) {
-        const char* path = g_getenv("PATH");
-        const auto run = pb::testing::run_child({kScript.string(),
-                                                 std::move(args),
-                                                 {{"XDG_DATA_HOME", data_home.string()},
-                                                  {"XDG_CONFIG_HOME", config_home.string()},
-                                                  {"HOME", root.string()},
-                                                  {"PATH", path ? path : "/usr/bin:/bin"}},
-                                                 false,
-                                                 root});
-        if (!run.exit.exited)
-            ADD_FAILURE() << "install-desktop-entry: " << run.exit.describe() << " " << run.err;
-        return {run.exit.code, run.out, run.err};
-    }
-
+struct InstallFixture : pb::testing::DesktopEntryInstall {
     // What xdg-mime recorded as the scheme's handler.
     std::string scheme_handler() const {
-        const std::string list = read_file(config_home / "mimeapps.list");
+        const std::string list = file_text(config_home / "mimeapps.list");
         const std::string key = "x-scheme-handler/plumeboard=";
         const auto at = list.find(key);
         if (at == std::string::npos) return "";
@@ -72,11 +37,6 @@ struct InstallFixture : ::testing::Test {
         return list.substr(at + key.size(),
                            end == std::string::npos ? std::string::npos : end - at - key.size());
     }
-
-    pb::testing::TempDir m_temp{"pb-entry"};
-    fs::path root = m_temp.path();
-    fs::path data_home = root / "data";
-    fs::path config_home = root / "config";
 };
 
 TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {
@@ -93,7 +53,7 @@ TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {
     EXPECT_EQ(scheme_handler(), kEntryName);
 
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
-    ASSERT_NE(info, nullptr) << read_file(entry);
+    ASSERT_NE(info, nullptr) << file_text(entry);
     const char* const* types = g_app_info_get_supported_types(G_APP_INFO(info));
     ASSERT_NE(types, nullptr);
     EXPECT_TRUE(g_strv_contains(types, "x-scheme-handler/plumeboard"));
@@ -108,8 +68,8 @@ TEST_F(InstallFixture, TheEntryOpensSchemeLinksWithTheProgramWhateverItsPath) {
     g_list_free(uris);
     ASSERT_TRUE(launched) << (error ? error->message : "");
     ASSERT_TRUE(wait_until("the program to run",
-                           [&] { return fs::exists(dir / "args") && !read_file(dir / "args").empty(); }));
-    EXPECT_EQ(read_file(dir / "args"), "1\n" + link + "\n");
+                           [&] { return fs::exists(dir / "args") && !file_text(dir / "args").empty(); }));
+    EXPECT_EQ(file_text(dir / "args"), "1\n" + link + "\n");
     g_object_unref(info);
 }
 
@@ -124,10 +84,10 @@ TEST_F(InstallFixture, ASecondRunReplacesTheEntryAndLeavesNoTemporaryFiles) {
     std::sort(names.begin(), names.end());
     // The entry, and the cache update-desktop-database writes beside it.
     EXPECT_EQ(names, (std::vector<std::string>{kEntryName, "mimeinfo.cache"}));
-    EXPECT_NE(read_file(data_home / "applications" / "mimeinfo.cache")
+    EXPECT_NE(file_text(data_home / "applications" / "mimeinfo.cache")
                   .find("x-scheme-handler/plumeboard=" + std::string(kEntryName) + ";"),
               std::string::npos);
-    const std::string text = read_file(data_home / "applications" / kEntryName);
+    const std::string text = file_text(data_home / "applications" / kEntryName);
     // A plain path stands unquoted.
     EXPECT_NE(text.find("\nExec=" + program.string() + " %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nMimeType=x-scheme-handler/plumeboard;\n"), std::string::npos) << text;
@@ -173,7 +133,7 @@ TEST_F(InstallFixture, TheProductIconIsInstalledInTheHicolorSizes) {
     }
     ASSERT_EQ(install(program.string()).status, 0);
     for (const char* size : {"16x16", "48x48", "256x256"})
-        EXPECT_EQ(read_file(data_home / "icons" / "hicolor" / size / "apps" / "app.plumeboard.desktop.png"),
+        EXPECT_EQ(file_text(data_home / "icons" / "hicolor" / size / "apps" / "app.plumeboard.desktop.png"),
                   std::string("png ") + size);
 }
 

@@ -4,26 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "core/json/document.hpp"
 #include "platform/shell/url/url.hpp"
+#include "support/files.hpp"
 
 namespace pb::shell {
 namespace {
 
 std::string read_data(const char* name) {
-    std::ifstream in(std::string(PB_TEST_SOURCE_DIR) + "/platform/shell/url/testdata/" + name,
-                     std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return pb::testing::file_text(std::string(PB_TEST_SOURCE_DIR) + "/platform/shell/url/testdata/" + name);
 }
 
 std::optional<std::string> string_member(const json::Element& e, const char* key) {

@@ -14,12 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "support/files.hpp"
 #include "support/wait.hpp"
 
 namespace pb::test {
@@ -29,9 +28,9 @@ std::string fixture_path(const std::string& name) {
 }
 
 std::string read_fixture(const std::string& name) {
-    std::ifstream in(fixture_path(name), std::ios::binary);
-    if (!in) throw std::runtime_error("missing fixture " + name);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = pb::testing::read_file(fixture_path(name));
+    if (!bytes) throw std::runtime_error("missing fixture " + name);
+    return std::move(*bytes);
 }
 
 struct HttpsServer::Impl {
