@@ -184,13 +184,24 @@ const std::string& bridge_script() {
   // caller; a sub-frame's call also carries this frame's URL, since it is
   // judged with the page it lives in. `route` is where a granted listen's
   // events go (undefined: nowhere). `answer` takes the reply's JSON text,
-  // {"ok": value} or {"err": text}; only a listen's is read here.
+  // {"ok": value} or {"err": text}; only a listen's is read here. The call
+  // goes as its JSON text: an object would be rebuilt, object by object, in
+  // the program's own script engine, whose heap keeps some of the shapes
+  // of every one until a full collection, only to be turned back into text
+  // there.
   function call(m, top, url, route, answer) {
     var msg = { cmd: String(m.cmd), top: top, url: url };
     if (!top) msg.topUrl = String(window.location.href);
     var bytes = bytesOf(m.args);
     if (bytes) msg.bytes = bytes; else msg.args = m.args === undefined ? {} : m.args;
-    handler.postMessage(msg).then(function (text) {
+    var body;
+    try {
+      body = JSON.stringify(msg);
+    } catch (err) {
+      answer(JSON.stringify({ err: String(err && err.message ? err.message : err) }));
+      return;
+    }
+    handler.postMessage(body).then(function (text) {
       if (msg.cmd === "event.listen" || msg.cmd === "event.unlisten") {
         var r = JSON.parse(text);
         if (!("ok" in r)) return answer(text);

@@ -50,6 +50,8 @@ Monitor monitor_of(GdkMonitor* m);
 
 // A script value as JSON text ("null" for none or undefined).
 std::string json_of(JSCValue* value);
+// A script string's text.
+std::string text_of(JSCValue* value);
 
 // Shows a desktop-level window once its page has painted.
 void show_once_painted(GtkWidget* window, WebKitWebView* view);

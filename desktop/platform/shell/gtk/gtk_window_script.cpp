@@ -19,6 +19,13 @@ std::string json_of(JSCValue* value) {
     return out;
 }
 
+std::string text_of(JSCValue* value) {
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
 }  // namespace window_detail
 
 using window_detail::json_of;

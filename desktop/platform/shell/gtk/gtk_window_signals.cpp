@@ -10,8 +10,8 @@
 namespace pb::shell::gtk {
 namespace {
 
-using window_detail::json_of;
 using window_detail::scale_of;
+using window_detail::text_of;
 
 // A page call's answer is made in the context of the message it answers,
 // held from the message until the reply is sent and no longer. WebKit makes
@@ -54,7 +54,9 @@ gboolean WindowSignals::script_message(WebKitUserContentManager*, JSCValue* valu
                                        WebKitScriptMessageReply* reply, gpointer data) noexcept {
     auto* self = static_cast<GtkWebviewWindow*>(data);
     boundary_call({"gtk", "page call failed"}, [&] {
-        auto call = decode_bridge_message(json_of(value));
+        // The bridge sends each call as its JSON text.
+        auto call = jsc_value_is_string(value) ? decode_bridge_message(text_of(value))
+                                               : Result<BridgeCall>(Err{"bridge message is not a text"});
         if (!call.ok()) {
             webkit_script_message_reply_return_error_message(reply, call.error().c_str());
             return;

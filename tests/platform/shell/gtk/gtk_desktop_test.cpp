@@ -299,6 +299,30 @@ return [typeof zoom, bytes, refused.length > 0, quiet, uncopyable];)JS",
     EXPECT_EQ(reply, R"(["number","number",true,0,"DataCloneError"])");
 }
 
+// A call goes to the program as its JSON text: arguments that can be handed
+// to the bridge but not written as JSON (a BigInt, a cycle) are refused with
+// an error, and the calls after them are answered as before.
+TEST_F(GtkDesktop, ArgumentsThatNoJsonCanWriteAreRefusedAndTheNextCallIsAnswered) {
+    std::string reply;
+    EXPECT_EQ(run({[&](GtkApp& app, std::function<void()> next) {
+                  page(app, R"JS(
+const outcome = p => p.then(v => "ok " + typeof v, e => "err " + (typeof e === "string" && e.length > 0));
+const cycle = { a: 1 };
+cycle.self = cycle;
+return [
+  await outcome(window.__PB__.invoke("get_app_zoom", { n: 1n })),
+  await outcome(window.__PB__.invoke("get_app_zoom", cycle)),
+  await outcome(window.__PB__.invoke("get_app_zoom", { text: "\uc624\ub298 \"\\\n", list: [1, [2, { b: null }]] })),
+  await outcome(window.__PB__.invoke("get_app_zoom", {}))];)JS",
+                       [&, next](std::string r) {
+                           reply = r;
+                           next();
+                       });
+              }}),
+              0);
+    EXPECT_EQ(reply, R"(["err true","err true","ok number","ok number"])");
+}
+
 // A navigation to a foreign origin is refused and handed to the opener.
 TEST_F(GtkDesktop, AForeignNavigationIsRefusedAndOpenedOutside) {
     std::string url_after;
