@@ -37,9 +37,11 @@ int rounded(double v) {
 }
 
 // A drag of a bottom-layer surface. The pointer's motion comes relative to
-// the surface; each new place is committed, and motion is ignored until a
-// round trip after that commit, from when the compositor reports it
-// relative to the new place. Owned by the window.
+// the surface, where the compositor had it when it sent the motion: the
+// place last committed counts from the round trip that follows the commit
+// (its answer comes after every motion sent before the compositor took
+// it). One place is committed at a time; the motion meanwhile gives the next.
+// Owned by the window.
 class BottomLayerDrag {
 public:
     static constexpr const char* kKey = "pb-bottom-layer-drag";
@@ -69,9 +71,13 @@ private:
           m_clock(GDK_FRAME_CLOCK(g_object_ref(gdk_window_get_frame_clock(gdk)))),
           m_anchor(anchor),
           m_origin(bottom_layer_origin(window)),
-          m_target(m_origin),
+          m_next(m_origin),
           m_moved(std::move(moved)) {
-        m_event = g_signal_connect(window, "captured-event", G_CALLBACK(&BottomLayerDrag::on_event), this);
+        // The pointer's events reach the surface's own widgets (a web view,
+        // which takes them): the drag sees them first, from GDK.
+        s_active = this;
+        m_following = true;
+        gdk_event_handler_set(&BottomLayerDrag::dispatch, nullptr, nullptr);
         m_unmap = g_signal_connect(window, "unmap", G_CALLBACK(&BottomLayerDrag::on_unmap), this);
         m_painted = g_signal_connect(m_clock, "after-paint", G_CALLBACK(&BottomLayerDrag::after_paint), this);
     }
@@ -80,38 +86,71 @@ private:
         if (m_sync) wl_callback_destroy(m_sync);
         g_signal_handler_disconnect(m_clock, m_painted);
         g_object_unref(m_clock);
-        if (m_event) g_signal_handler_disconnect(m_window, m_event);
+        stop_following();
         g_signal_handler_disconnect(m_window, m_unmap);
     }
 
-    // The pointer's last word: no more motion is followed; a place still
-    // being committed is reported once the compositor has it.
-    void stop() {
-        if (m_event) g_signal_handler_disconnect(m_window, m_event);
-        m_event = 0;
-        if (!m_committing && !m_sync) g_object_set_data(G_OBJECT(m_window), kKey, nullptr);
+    void stop_following() {
+        if (!m_following) return;
+        m_following = false;
+        if (s_active == this) {
+            s_active = nullptr;
+            gdk_event_handler_set(&BottomLayerDrag::to_gtk, nullptr, nullptr);
+        }
     }
 
-    static gboolean on_event(GtkWidget*, GdkEvent* event, gpointer data) noexcept {
-        auto* self = static_cast<BottomLayerDrag*>(data);
+    // GTK's own handling, as gtk_init set it.
+    static void to_gtk(GdkEvent* event, gpointer) noexcept { gtk_main_do_event(event); }
+
+    static void dispatch(GdkEvent* event, gpointer) noexcept {
+        BottomLayerDrag* self = s_active;
+        GdkWindow* own = self ? gtk_widget_get_window(GTK_WIDGET(self->m_window)) : nullptr;
+        if (own && event->any.window && gdk_window_get_toplevel(event->any.window) == own &&
+            self->on_event(event))
+            return;
+        gtk_main_do_event(event);
+    }
+
+    bool busy() const { return m_committing || m_sync != nullptr; }
+
+    // Where the pointer at surface point (x, y) puts the surface.
+    Point target(double x, double y) const {
+        return {m_origin.x + std::round(x - m_anchor.x), m_origin.y + std::round(y - m_anchor.y)};
+    }
+
+    void commit(Point target) {
+        m_target = target;
+        m_committing = true;
+        move_on_bottom_layer(m_window, target);
+        gtk_widget_queue_draw(GTK_WIDGET(m_window));
+    }
+
+    void follow(double x, double y) {
+        m_next = target(x, y);
+        if (!busy() && m_next != m_origin) commit(m_next);
+    }
+
+    // Whether the event was the drag's alone.
+    bool on_event(GdkEvent* event) {
         switch (event->type) {
-            case GDK_MOTION_NOTIFY: {
-                if (self->m_committing || self->m_sync) return TRUE;
-                const Point target{self->m_origin.x + std::round(event->motion.x_root - self->m_anchor.x),
-                                   self->m_origin.y + std::round(event->motion.y_root - self->m_anchor.y)};
-                if (target == self->m_origin) return TRUE;
-                self->m_target = target;
-                self->m_committing = true;
-                move_on_bottom_layer(self->m_window, target);
-                gtk_widget_queue_draw(GTK_WIDGET(self->m_window));
-                return TRUE;
-            }
+            case GDK_MOTION_NOTIFY:
+                follow(event->motion.x_root, event->motion.y_root);
+                return true;
             case GDK_BUTTON_RELEASE:
+                // The pointer's last word: no more motion is followed; the
+                // places still to commit are.
+                follow(event->button.x_root, event->button.y_root);
+                stop_following();
+                gtk_main_do_event(event);
+                if (!busy()) g_object_set_data(G_OBJECT(m_window), kKey, nullptr);
+                return true;
             case GDK_GRAB_BROKEN:
-                self->stop();
-                return FALSE;
+                stop_following();
+                gtk_main_do_event(event);
+                g_object_set_data(G_OBJECT(m_window), kKey, nullptr);
+                return true;
             default:
-                return FALSE;
+                return false;
         }
     }
 
@@ -123,7 +162,7 @@ private:
     // starts behind it.
     static void after_paint(GdkFrameClock*, gpointer data) noexcept {
         auto* self = static_cast<BottomLayerDrag*>(data);
-        if (!self->m_committing || self->m_sync) return;
+        if (!self->m_committing) return;
         self->m_committing = false;
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(self->m_window));
         self->m_sync = wl_display_sync(gdk_wayland_display_get_wl_display(display));
@@ -134,26 +173,32 @@ private:
         auto* self = static_cast<BottomLayerDrag*>(data);
         wl_callback_destroy(self->m_sync);
         self->m_sync = nullptr;
+        // From now on motion comes relative to the new place (the point
+        // held stays where it is in the surface).
         self->m_origin = self->m_target;
-        const bool over = self->m_event == 0;
-        // May destroy the window, and this with it.
-        auto moved = self->m_moved;
-        GtkWindow* window = self->m_window;
         const Point origin = self->m_origin;
-        if (over) g_object_set_data(G_OBJECT(window), kKey, nullptr);
+        auto moved = self->m_moved;
+        if (self->m_next != origin)
+            self->commit(self->m_next);
+        else if (!self->m_following)
+            g_object_set_data(G_OBJECT(self->m_window), kKey, nullptr);
+        // May destroy the window, and this with it.
         if (moved) moved(origin);
     }
     static constexpr wl_callback_listener kSyncListener = {&BottomLayerDrag::synced};
+    // The drag that sees the pointer's events (main thread).
+    static inline BottomLayerDrag* s_active = nullptr;
 
     GtkWindow* m_window;
     GdkFrameClock* m_clock;
     Point m_anchor;
     Point m_origin;
     Point m_target;
+    Point m_next;
     std::function<void(Point)> m_moved;
     wl_callback* m_sync = nullptr;
     bool m_committing = false;
-    gulong m_event = 0;
+    bool m_following = false;
     gulong m_unmap = 0;
     gulong m_painted = 0;
 };
