@@ -11,7 +11,7 @@ pb_library(pb_app_gtk_desktop
   PUBLIC_LIBS pb_platform_shell_gtk
   PRIVATE_LIBS
     pb_product_shell pb_app_demo_page pb_app_updater_choice pb_platform_shell_headless_updater pb_platform_system_gtk
-    pb_platform_system_headless pb_platform_appkit_gtk PkgConfig::GTK pb_core
+    pb_platform_system_headless pb_platform_appkit_gtk pb_platform_ui_gtk PkgConfig::GTK pb_core
 )
 target_include_directories(pb_app_gtk_desktop PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 

@@ -5,6 +5,7 @@
 #include "config/app_origins.hpp"
 #include "config/demo_page.hpp"
 #include "config/product_icon.hpp"
+#include "core/diagnostics.hpp"
 #include "core/json/checked.hpp"
 #include "core/json/document.hpp"
 #include "core/main_queue.hpp"
@@ -18,6 +19,7 @@
 #include "platform/system/gtk/gtk_location_service.hpp"
 #include "platform/system/gtk/gtk_notification_center.hpp"
 #include "platform/system/system_services.hpp"
+#include "platform/ui/gtk/layer_shell_placement.hpp"
 #include "src/lib/startup.hpp"
 
 namespace pb::app {
@@ -144,8 +146,14 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     // real windows painted by the view layer (with Pango, as the controller
     // lays them out for its hit-testing). X11 throughout (XWayland on a Wayland session): a
     // Wayland client can neither place a window at a screen edge nor see the
-    // pointer outside its own windows.
-    gdk_set_allowed_backends("x11");
+    // pointer outside its own windows. Where the compositor keeps X11
+    // windows below nowhere but offers the layer shell (wlroots), the desktop
+    // calendar window goes on its Wayland display instead.
+    std::string no_layer_shell;
+    const bool layer_shell =
+        ui::gtk::desktop_surfaces_offered(&no_layer_shell) == ui::gtk::DesktopSurfaces::layer_shell;
+    // X11 first: the default display.
+    gdk_set_allowed_backends(layer_shell ? "x11,wayland" : "x11");
     // The windows' class (WM_CLASS, both parts) is the desktop entry's name,
     // as docks and task switchers match windows to entries by it. GTK's
     // start sets the class from the program's name, so it is set after.
@@ -153,6 +161,11 @@ int run_gtk_desktop(GtkDesktopOptions options) {
     g_set_prgname(window_class.c_str());
     if (gtk_init_check(nullptr, nullptr)) {
         gdk_set_program_class(window_class.c_str());
+        if (layer_shell) (void)ui::gtk::open_layer_shell_display(no_layer_shell);
+        // Said once, as the platform says what it cannot do.
+        if (!no_layer_shell.empty())
+            diag::report("gtk", "the desktop calendar window cannot stay below other windows here",
+                         no_layer_shell);
         static auto* screens = new appkit::gtk::GtkScreens();
         static auto* windows = new appkit::gtk::GtkWindows(queue->queue(), *screens, options.overlay_windows);
         static auto* layers = new appkit::gtk::GtkLayers(queue->queue());

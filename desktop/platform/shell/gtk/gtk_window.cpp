@@ -10,6 +10,7 @@
 #include "platform/shell/gtk/gtk_page_keys.hpp"
 #include "platform/shell/gtk/gtk_window_parts.hpp"
 #include "platform/ui/gtk/desk_level.hpp"
+#include "platform/ui/gtk/layer_shell_placement.hpp"
 
 namespace pb::shell::gtk {
 namespace {
@@ -93,6 +94,13 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
         w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     }
     GtkWindow* win = GTK_WINDOW(w.window);
+    // A window below every other one is, where the compositor floats X11
+    // windows (wlroots), a bottom-layer surface on its Wayland display.
+    GdkDisplay* bottom_layer = o.always_below ? ui::gtk::layer_shell_display() : nullptr;
+    if (bottom_layer) {
+        gtk_window_set_screen(win, gdk_display_get_default_screen(bottom_layer));
+        w.on_bottom_layer = true;
+    }
     route_keys_to_page_first(w.window, w.view);
     gtk_window_set_title(win, o.title.c_str());
     const LogicalSize size = o.inner_size.value_or(LogicalSize{800, 600});
@@ -120,7 +128,13 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
     gtk_window_set_accept_focus(win, o.focusable);
     gtk_window_set_focus_on_map(win, o.focused);
     if (o.visible_on_all_workspaces) gtk_window_stick(win);
-    if (o.position) {
+    if (w.on_bottom_layer) {
+        const int scale = scale_of(w.window);
+        const ui::Point origin = o.position ? ui::Point{static_cast<double>(to_logical(o.position->x, scale)),
+                                                        static_cast<double>(to_logical(o.position->y, scale))}
+                                            : ui::Point{};
+        ui::gtk::place_on_bottom_layer(win, origin, "plumeboard-calendar");
+    } else if (o.position) {
         const int scale = scale_of(w.window);
         gtk_window_move(win, to_logical(o.position->x, scale), to_logical(o.position->y, scale));
     } else if (o.center) {
@@ -134,7 +148,7 @@ std::shared_ptr<GtkWebviewWindow> GtkWebviewWindow::create(WindowHost& host, Gtk
     g_signal_connect(w.window, "window-state-event", G_CALLBACK(WindowSignals::window_state), self.get());
     g_signal_connect(w.window, "focus-in-event", G_CALLBACK(WindowSignals::focus), self.get());
     g_signal_connect(w.window, "focus-out-event", G_CALLBACK(WindowSignals::focus), self.get());
-    if (o.always_below) keep_at_desktop_level(w.window);
+    if (o.always_below && !w.on_bottom_layer) keep_at_desktop_level(w.window);
     if (o.visible && o.always_below && !o.url.empty())
         show_once_painted(w.window, w.view);
     else if (o.visible)
@@ -196,6 +210,8 @@ Status GtkWebviewWindow::destroy_impl() {
 
 Status GtkWebviewWindow::set_always_below_impl(bool below) {
     return on_gtk([below](Widgets& w) -> Status {
+        // The bottom layer keeps it there.
+        if (w.on_bottom_layer) return {};
         gtk_window_set_keep_below(GTK_WINDOW(w.window), below);
         if (below) {
             keep_at_desktop_level(w.window);
@@ -205,7 +221,19 @@ Status GtkWebviewWindow::set_always_below_impl(bool below) {
     });
 }
 Status GtkWebviewWindow::start_dragging_impl() {
-    return on_gtk([](Widgets& w) -> Status {
+    return on_gtk([this](Widgets& w) -> Status {
+        if (w.on_bottom_layer) {
+            // Its only moves: each is the window's move event.
+            ui::gtk::drag_on_bottom_layer(GTK_WINDOW(w.window), [weak = weak_from_this()](ui::Point origin) {
+                auto self = weak.lock();
+                if (!self || self->m_widgets->destroyed) return;
+                const int scale = scale_of(self->m_widgets->window);
+                WindowEvent e =
+                    WindowEvent::moved({to_physical(origin.x, scale), to_physical(origin.y, scale)});
+                self->m_host.window_event(*self, e);
+            });
+            return {};
+        }
         GdkDisplay* display = gtk_widget_get_display(w.window);
         GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
         int x = 0, y = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/shell/gtk/gtk_window_parts.hpp"
 #include "platform/ui/gtk/gdk_monitors.hpp"
+#include "platform/ui/gtk/layer_shell_placement.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::shell::gtk {
@@ -36,6 +37,16 @@ Monitor monitor_of(GdkMonitor* m) {
 }
 
 }  // namespace window_detail
+
+namespace {
+
+PhysicalPosition bottom_layer_position(GtkWidget* window) {
+    const ui::Point origin = ui::gtk::bottom_layer_origin(GTK_WINDOW(window));
+    const int scale = window_detail::scale_of(window);
+    return {to_physical(origin.x, scale), to_physical(origin.y, scale)};
+}
+
+}  // namespace
 
 using window_detail::monitor_of;
 using window_detail::scale_of;
@@ -70,6 +81,12 @@ Status GtkWebviewWindow::set_inner_size_impl(PhysicalSize size) {
 Status GtkWebviewWindow::set_outer_position_impl(PhysicalPosition position) {
     return on_gtk([position](Widgets& w) -> Status {
         const int scale = scale_of(w.window);
+        if (w.on_bottom_layer) {
+            ui::gtk::move_on_bottom_layer(GTK_WINDOW(w.window),
+                                          {static_cast<double>(to_logical(position.x, scale)),
+                                           static_cast<double>(to_logical(position.y, scale))});
+            return {};
+        }
         gtk_window_move(GTK_WINDOW(w.window), to_logical(position.x, scale), to_logical(position.y, scale));
         return {};
     });
@@ -86,6 +103,7 @@ Result<PhysicalSize> GtkWebviewWindow::inner_size_impl() const {
 
 Result<PhysicalPosition> GtkWebviewWindow::inner_position_impl() const {
     return query<PhysicalPosition>([](Widgets& w) -> Result<PhysicalPosition> {
+        if (w.on_bottom_layer) return bottom_layer_position(w.window);
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         int x = 0, y = 0;
         if (gdk)
@@ -99,6 +117,8 @@ Result<PhysicalPosition> GtkWebviewWindow::inner_position_impl() const {
 
 Result<PhysicalPosition> GtkWebviewWindow::outer_position_impl() const {
     return query<PhysicalPosition>([](Widgets& w) -> Result<PhysicalPosition> {
+        // Undecorated: its frame is its surface.
+        if (w.on_bottom_layer) return bottom_layer_position(w.window);
         GdkWindow* gdk = gtk_widget_get_window(w.window);
         int x = 0, y = 0;
         if (gdk) {

@@ -23,6 +23,9 @@ struct GtkWebviewWindow::Widgets {
     std::string title;
     bool destroyed = false;
     bool minimized = false;
+    // A bottom-layer surface on the compositor's Wayland display (wlroots),
+    // placed by its margins: it moves only by its own drag.
+    bool on_bottom_layer = false;
     std::optional<std::pair<int, int>> last_position;
     std::optional<std::pair<int, int>> last_size;
 };

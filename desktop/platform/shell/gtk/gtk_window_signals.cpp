@@ -144,7 +144,8 @@ gboolean WindowSignals::configure(GtkWidget* widget, GdkEventConfigure* event, g
         auto& w = *self->m_widgets;
         const int scale = scale_of(widget);
         const std::pair<int, int> pos{event->x, event->y}, size{event->width, event->height};
-        if (w.last_position && *w.last_position != pos) {
+        // A bottom-layer surface reports no place of its own.
+        if (w.last_position && *w.last_position != pos && !w.on_bottom_layer) {
             WindowEvent e =
                 WindowEvent::moved({to_physical(pos.first, scale), to_physical(pos.second, scale)});
             self->m_host.window_event(*self, e);
