@@ -65,6 +65,7 @@ public:
     static constexpr double emergeDuration = 0.22;
     static constexpr double followDuration = 0.12;
     static constexpr double dragMinimumDistance = 6;
+    static constexpr double expandedMinimumAlpha = 0.7;
 
     static std::shared_ptr<PlumeboardBlobController> create(PBOverlayPlatform platform);
     // The one controller of the process, created on first use from the
