@@ -187,6 +187,7 @@ void PlumeboardBlobController::dayDoneRule(const PBSnapshot& next) {
 }
 
 void PlumeboardBlobController::update(PBSnapshot snapshot) {
+    catchUpPointer();
     dayDoneRule(snapshot);
     m_snapshot = std::move(snapshot);
     (void)m_machine.dock(currentScreens());
@@ -195,6 +196,7 @@ void PlumeboardBlobController::update(PBSnapshot snapshot) {
 }
 
 void PlumeboardBlobController::setAppearance(const PBBlobAppearance& appearance) {
+    catchUpPointer();
     // Both operations run whatever the first returned.
     bool changed = m_machine.setAppearance(appearance);
     if (m_snapshot && m_machine.dock(currentScreens())) changed = true;

@@ -9,7 +9,16 @@
 
 namespace pb::macnative {
 
+void PlumeboardBlobController::catchUpPointer() {
+    // Unfollowed only while pinned and peeking, where a move changes nothing
+    // but the place the machine keeps.
+    if (m_pointerFollowed || !m_snapshot || !m_machine.pinned() || m_machine.phase() != PBBlobPhase::peeking)
+        return;
+    (void)m_machine.cursorMoved(m_platform.windows->mouse_location(), currentScreens(), uptime());
+}
+
 void PlumeboardBlobController::screenParametersChanged() {
+    catchUpPointer();
     m_machine.disable();
     if (m_snapshot) (void)m_machine.dock(currentScreens());
     refreshPinning();
@@ -37,6 +46,7 @@ void PlumeboardBlobController::pointerPressed(appkit::Point p) {
 
 void PlumeboardBlobController::refreshPinning() {
     if (!m_snapshot) return;
+    catchUpPointer();
     std::optional<std::string> acknowledged;
     if (m_platform.defaults) {
         if (auto suite = m_platform.defaults->standard())

@@ -48,12 +48,22 @@ void PlumeboardBlobController::senseEdges() {
     m_platform.windows->set_sensed_edges(std::move(edges));
 }
 
+void PlumeboardBlobController::followPointer() {
+    // A tab a hand-off holds out changes with no move away from it; the
+    // pointer is read again where the machine needs it (catchUpPointer).
+    const bool followed = !(m_machine.pinned() && m_machine.phase() == PBBlobPhase::peeking);
+    if (followed == m_pointerFollowed) return;
+    m_pointerFollowed = followed;
+    m_platform.windows->set_pointer_followed_while_shown(followed);
+}
+
 void PlumeboardBlobController::render() {
     if (!m_blobPanel || !m_expandedPanel) {
         scheduleDeadline();
         return;
     }
     senseEdges();
+    followPointer();
     if (!m_snapshot || !m_machine.placement() || m_machine.phase() == PBBlobPhase::hidden) {
         retractBlob();
         m_expandedPanel->window().order_out();
