@@ -628,20 +628,34 @@ private:
     appkit::WindowSystem& m_inner;
 };
 
-TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance) {
+// A controller on the headless screens and windows, its window system
+// recorded.
+struct RecordedController {
     ManualMainQueue queue;
     appkit::headless::HeadlessScreens screens{{testing::builtInDisplay()}};
     appkit::headless::HeadlessWindows headless{queue};
     EdgeRecorder windows{headless};
     ui::FixedAdvanceMeasurer measurer;
-    PBOverlayPlatform p;
-    p.queue = &queue;
-    p.screens = &screens;
-    p.windows = &windows;
-    p.defaults = std::make_shared<testing::MemoryDefaults>();
-    p.measurer = &measurer;
-    p.burst = [](PBConfettiStyle, appkit::Point, std::optional<appkit::Rect>, const appkit::SrgbColor&) {};
-    auto controller = PlumeboardBlobController::create(std::move(p));
+    std::shared_ptr<PlumeboardBlobController> controller = [this] {
+        PBOverlayPlatform p;
+        p.queue = &queue;
+        p.screens = &screens;
+        p.windows = &windows;
+        p.defaults = std::make_shared<testing::MemoryDefaults>();
+        p.measurer = &measurer;
+        p.burst = [](PBConfettiStyle, appkit::Point, std::optional<appkit::Rect>, const appkit::SrgbColor&) {
+        };
+        return PlumeboardBlobController::create(std::move(p));
+    }();
+};
+
+TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance) {
+    RecordedController r;
+    auto& queue = r.queue;
+    auto& screens = r.screens;
+    auto& headless = r.headless;
+    auto& windows = r.windows;
+    auto& controller = r.controller;
 
     // No snapshot: nothing is sensed, and nothing is said while that holds.
     controller->bootstrap();
@@ -672,19 +686,11 @@ TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance)
 // pointer went meanwhile is read as the pin ends: a pointer on the tab keeps
 // it out, one away lets it go after the release delay.
 TEST(ControllerEdges, APinnedTabLeavesThePointerUnfollowedAndReadsItAsThePinEnds) {
-    ManualMainQueue queue;
-    appkit::headless::HeadlessScreens screens{{testing::builtInDisplay()}};
-    appkit::headless::HeadlessWindows headless{queue};
-    EdgeRecorder windows{headless};
-    ui::FixedAdvanceMeasurer measurer;
-    PBOverlayPlatform p;
-    p.queue = &queue;
-    p.screens = &screens;
-    p.windows = &windows;
-    p.defaults = std::make_shared<testing::MemoryDefaults>();
-    p.measurer = &measurer;
-    p.burst = [](PBConfettiStyle, appkit::Point, std::optional<appkit::Rect>, const appkit::SrgbColor&) {};
-    auto controller = PlumeboardBlobController::create(std::move(p));
+    RecordedController r;
+    auto& queue = r.queue;
+    auto& headless = r.headless;
+    auto& windows = r.windows;
+    auto& controller = r.controller;
     PlumeboardBlobControllerProbe probe(*controller);
     controller->bootstrap();
     controller->update(testing::snapshotWith(2));
