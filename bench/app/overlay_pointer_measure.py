@@ -18,30 +18,14 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the sources
-from process_figures import cpu_ns, read_until
+from process_figures import cpu_ns, read_until, viewable, wait_for
 
 MOVES = 1000
 TAB = "Plumeboard 오늘 진행"
 
 
 def tab_mapped():
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True, check=False).stdout
-    for line in tree.splitlines():
-        if '"%s":' % TAB in line:
-            info = subprocess.run(["xwininfo", "-id", line.split()[0]], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True, check=False).stdout
-            return "IsViewable" in info
-    return False
-
-
-def wait_for(done, seconds):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if done():
-            return True
-        time.sleep(0.05)
-    return done()
+    return viewable(TAB)
 
 
 def read_line(stream, needle, seconds):

@@ -2,6 +2,7 @@
 
 import os
 import select
+import subprocess
 import time
 
 
@@ -38,3 +39,25 @@ def read_until(stream, done, seconds):
                 break
             text += chunk
     return text
+
+
+def viewable(title):
+    """Whether the X window named `title` is mapped and viewable."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True, check=False).stdout
+    for line in tree.splitlines():
+        if '"%s":' % title in line:
+            info = subprocess.run(["xwininfo", "-id", line.split()[0]], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True, check=False).stdout
+            return "IsViewable" in info
+    return False
+
+
+def wait_for(done, seconds):
+    """Polls `done` until it holds or `seconds` pass; its last answer."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if done():
+            return True
+        time.sleep(0.05)
+    return done()

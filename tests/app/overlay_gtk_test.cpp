@@ -1033,6 +1033,12 @@ TEST_F(OverlayGtk, UnderAWindowManagerAFullScreenWindowCoversNoOverlayWindowAndK
 // overlay_gtk.sway); skipped elsewhere.
 namespace sway {
 
+// The tab mapped and at rest. Under XWayland its X window stands over all of
+// the tab's way: the tab's own frame tells where it is.
+bool tab_at_rest() {
+    return mapped(0) && overlay_window(0)->frame().x == -6;
+}
+
 bool here() {
     return std::getenv("SWAYSOCK") != nullptr && std::getenv("PB_POINTER_SOCKET") != nullptr &&
            std::getenv("PB_WL_POINTER_EXE") != nullptr;
@@ -1174,7 +1180,7 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
             std::printf("sway: the tab mapped %.0f ms after the pointer reached the edge\n",
                         (main_queue().uptime() - pushed) * 1000);
         }),
-        until("the tab at rest", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab at rest", [] { return sway::tab_at_rest(); }),
         until("the tab in sway's screenshot",
               [&] { return sway::colours_in(sway::shot(shots, "sway-tab"), 0, 410, 24, 80) > 8; }),
         act([&] {
@@ -1230,7 +1236,7 @@ TEST_F(OverlayGtk, UnderSwayTheCompositorsPointerBringsTheTabOutOverTheBareDeskt
               [&] { return sway::colours_in(sway::shot(shots, "sway-full"), 0, 400, 300, 100) == 1; }),
         act([&] { go(0, 450); }),
         until("the tab over the full-screen window", [] { return mapped(0); }),
-        until("the tab at rest over it", [] { return x_read(overlay_window(0)).x == -6; }),
+        until("the tab at rest over it", [] { return sway::tab_at_rest(); }),
         until("the tab in sway's screenshot over the full-screen window",
               [&] { return sway::colours_in(sway::shot(shots, "sway-full-tab"), 0, 410, 24, 80) > 8; }),
         // The tab's map took no key from the window under it: sway gives the
@@ -1277,7 +1283,7 @@ TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryA
         go(700, 450);
         left = main_queue().uptime();
     };
-    const auto tab_at_rest = [] { return mapped(0) && x_read(overlay_window(0)).x == -6; };
+    const auto tab_at_rest = sway::tab_at_rest;
     std::vector<Step> steps = {
         act([&] { cursor.start(); }),
         until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
@@ -1309,6 +1315,60 @@ TEST_F(OverlayGtk, UnderSwayThePointerLeavingOverTheBareDesktopClosesTheSummaryA
                      std::printf("sway: round %d: the tab gone %.0f ms after the pointer left the summary\n",
                                  round, since());
                  }),
+             })
+            steps.push_back(s);
+    }
+    EXPECT_EQ(run(std::move(steps)), 0);
+}
+
+// Under sway a click on the tab while it still slides out opens the summary,
+// and the compositor keeps the pointer over the tab once it rests under the
+// still pointer: the summary stays, the next click closes it and the one
+// after opens it again, every time.
+TEST_F(OverlayGtk, UnderSwayAClickWhileTheTabSlidesKeepsThePointerOverTheTab) {
+    if (!sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
+    sway::Cursor cursor;
+    const auto go = [&](int x, int y) { cursor.go(x, y); };
+    const auto tab_at_rest = sway::tab_at_rest;
+    std::vector<Step> steps = {
+        act([&] { cursor.start(); }),
+        until("the edge strip", [] { return windows().edge_strips().size() == 1; }),
+        // Out and in once, as sway settles the main window's move to
+        // another workspace.
+        act([&] { go(0, 450); }),
+        until("the tab at rest", tab_at_rest),
+        act([&] { go(700, 450); }),
+        until("the tab retracted", [] { return !mapped(0); }),
+    };
+    for (int round = 1; round <= 10; ++round) {
+        const std::string n = " (round " + std::to_string(round) + ")";
+        for (Step s : {
+                 act([&] { go(60, 450); }),
+                 act([&] { go(0, 450); }),
+                 until("the tab mapped" + n, [] { return mapped(0); }),
+                 act([&] { go(8, 450); }),
+                 // A click once the tab is well under the pointer, while it
+                 // slides.
+                 until("the tab under the pointer, sliding" + n,
+                       [] {
+                           const appkit::Rect f = overlay_window(0)->frame();
+                           return f.max_x() > 18 && f.x < -6.5;
+                       }),
+                 act([] { sway::pointer({"click"}); }),
+                 until("the summary opened by the click" + n, [] { return mapped(1); }),
+                 until("the tab at rest under the pointer" + n, tab_at_rest),
+                 // Neither the summary's map nor the slide took the pointer
+                 // from the tab: a click there closes the summary, the next
+                 // opens it. A summary that collapsed on its own by then
+                 // would not open again under the still pointer.
+                 act([] { sway::pointer({"click"}); }),
+                 until("the summary closed by a click on the tab" + n, [] { return !mapped(1); }),
+                 act([] { sway::pointer({"click"}); }),
+                 until("the summary opened again" + n, [] { return mapped(1); }),
+                 act([] { testing::x11::escape_key(); }),
+                 until("Escape closed the summary" + n, [] { return !mapped(1); }),
+                 act([&] { go(700, 450); }),
+                 until("the tab retracted" + n, [] { return !mapped(0); }),
              })
             steps.push_back(s);
     }

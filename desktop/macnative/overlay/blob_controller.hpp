@@ -65,6 +65,7 @@ public:
     static constexpr double emergeDuration = 0.22;
     static constexpr double followDuration = 0.12;
     static constexpr double dragMinimumDistance = 6;
+    static constexpr double expandedMinimumAlpha = 0.7;
 
     static std::shared_ptr<PlumeboardBlobController> create(PBOverlayPlatform platform);
     // The one controller of the process, created on first use from the
@@ -94,6 +95,8 @@ private:
     void pointerMoved(appkit::Point p);
     void pointerPressed(appkit::Point p);
     void refreshPinning();
+    // Tells the machine where the pointer is when its moves went unfollowed.
+    void catchUpPointer();
     void acknowledgeHandoff();
     void scheduleDeadline();
     void deadlineFired();
@@ -102,6 +105,8 @@ private:
     void render();
     // Tells the window system which screen edges the pointer is watched at.
     void senseEdges();
+    // Tells the window system whether moves away from the overlay matter.
+    void followPointer();
     void retractBlob();
 
     // The user's actions.
@@ -135,6 +140,7 @@ private:
     const std::optional<PBBlobPlacement>& shownPlacement() const { return m_shownPlacement; }
     bool dragging() const { return m_dragging; }
     bool menuOpen() const { return m_menuOpen; }
+    bool pointerFollowed() const { return m_pointerFollowed; }
     bool deadlinePending() const { return m_deadline != nullptr; }
     std::size_t observerCount() const { return m_observers.size(); }
     std::size_t eventMonitorCount() const { return m_eventMonitors.size(); }
@@ -172,6 +178,7 @@ private:
     bool m_menuOpen = false;
     appkit::Point m_dragOrigin;
     bool m_justDropped = false;
+    bool m_pointerFollowed = true;
 };
 
 }  // namespace pb::macnative

@@ -73,6 +73,8 @@ public:
 
 protected:
     WindowCore& core() const { return *m_core; }
+    // The frame animation under way.
+    const std::optional<Animation<Rect>>& frame_animation() const { return m_frame_animation; }
     // Gives up the key window, where the backend must do so before its own
     // parts go (the base destructor does it too).
     void resign_key();

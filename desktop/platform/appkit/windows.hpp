@@ -244,6 +244,11 @@ public:
     // A window system may leave the pointer unfollowed elsewhere meanwhile;
     // the caller's monitors then hear no move until it enters one.
     virtual void set_sensed_areas(std::vector<Rect> areas) { (void)areas; }
+    // Whether the pointer matters to the caller everywhere while one of its
+    // windows is shown (so at first). When not, only in the sensed areas and
+    // over its windows: a window system may leave it unfollowed elsewhere,
+    // and mouse_location() still answers where it is.
+    virtual void set_pointer_followed_while_shown(bool followed) { (void)followed; }
 };
 
 // The process-wide window system, installed once at start-up by the

@@ -600,7 +600,7 @@ public:
         return m_inner.create_window(style);
     }
     appkit::WindowRef key_window() const override { return m_inner.key_window(); }
-    appkit::Point mouse_location() const override { return m_inner.mouse_location(); }
+    appkit::Point mouse_location() const override { return at ? *at : m_inner.mouse_location(); }
     MonitorId add_global_monitor(appkit::EventMask mask, GlobalHandler handler) override {
         return m_inner.add_global_monitor(mask, std::move(handler));
     }
@@ -617,25 +617,45 @@ public:
         m_inner.pop_up_context_menu(std::move(menu), event, view, std::move(completion));
     }
     void set_sensed_edges(std::vector<Rect> edges) override { sent.push_back(std::move(edges)); }
+    void set_pointer_followed_while_shown(bool f) override { followed.push_back(f); }
+
+    // Where the pointer is when set, unheard by the monitors (a window
+    // system that follows it no more).
+    std::optional<appkit::Point> at;
+    std::vector<bool> followed;
 
 private:
     appkit::WindowSystem& m_inner;
 };
 
-TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance) {
+// A controller on the headless screens and windows, its window system
+// recorded.
+struct RecordedController {
     ManualMainQueue queue;
     appkit::headless::HeadlessScreens screens{{testing::builtInDisplay()}};
     appkit::headless::HeadlessWindows headless{queue};
     EdgeRecorder windows{headless};
     ui::FixedAdvanceMeasurer measurer;
-    PBOverlayPlatform p;
-    p.queue = &queue;
-    p.screens = &screens;
-    p.windows = &windows;
-    p.defaults = std::make_shared<testing::MemoryDefaults>();
-    p.measurer = &measurer;
-    p.burst = [](PBConfettiStyle, appkit::Point, std::optional<appkit::Rect>, const appkit::SrgbColor&) {};
-    auto controller = PlumeboardBlobController::create(std::move(p));
+    std::shared_ptr<PlumeboardBlobController> controller = [this] {
+        PBOverlayPlatform p;
+        p.queue = &queue;
+        p.screens = &screens;
+        p.windows = &windows;
+        p.defaults = std::make_shared<testing::MemoryDefaults>();
+        p.measurer = &measurer;
+        p.burst = [](PBConfettiStyle, appkit::Point, std::optional<appkit::Rect>, const appkit::SrgbColor&) {
+        };
+        return PlumeboardBlobController::create(std::move(p));
+    }();
+};
+
+TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance) {
+    RecordedController r;
+    auto& queue = r.queue;
+    auto& screens = r.screens;
+    auto& headless = r.headless;
+    auto& windows = r.windows;
+    auto& controller = r.controller;
 
     // No snapshot: nothing is sensed, and nothing is said while that holds.
     controller->bootstrap();
@@ -659,6 +679,53 @@ TEST(ControllerEdges, TheSensedEdgesFollowTheSnapshotTheScreensAndTheAppearance)
     // Cleared: none.
     controller->clear();
     EXPECT_EQ(windows.sent.back(), std::vector<Rect>{});
+}
+
+// While a hand-off holds the tab out, moves away from it matter no more: the
+// window system is told so, and told again once they matter. Where the
+// pointer went meanwhile is read as the pin ends: a pointer on the tab keeps
+// it out, one away lets it go after the release delay.
+TEST(ControllerEdges, APinnedTabLeavesThePointerUnfollowedAndReadsItAsThePinEnds) {
+    RecordedController r;
+    auto& queue = r.queue;
+    auto& headless = r.headless;
+    auto& windows = r.windows;
+    auto& controller = r.controller;
+    PlumeboardBlobControllerProbe probe(*controller);
+    controller->bootstrap();
+    controller->update(testing::snapshotWith(2));
+    headless.move_pointer({700, 450});
+    EXPECT_EQ(windows.followed, std::vector<bool>{});
+
+    struct Case {
+        const char* name;
+        appkit::Point unheard;  // where the pointer went while pinned
+        bool stays;
+    };
+    for (const Case& c : {Case{"on the tab", {10, 437.5}, true}, Case{"away", {700, 450}, false}}) {
+        SCOPED_TRACE(c.name);
+        windows.followed.clear();
+        windows.at.reset();
+        controller->setAttention(PBHandoffAttention(3, "h1", std::nullopt, std::nullopt));
+        queue.advance(0.3);
+        ASSERT_EQ(probe.machine().phase(), PBBlobPhase::peeking);
+        EXPECT_EQ(windows.followed, std::vector<bool>{false});
+        // A move while pinned changes nothing and says nothing.
+        probe.pointerMoved({800, 300});
+        EXPECT_EQ(windows.followed, std::vector<bool>{false});
+
+        windows.at = c.unheard;
+        controller->setAttention(PBHandoffAttention::none());
+        EXPECT_EQ(windows.followed, (std::vector<bool>{false, true}));
+        EXPECT_EQ(probe.deadlinePending(), !c.stays);
+        queue.advance(1);
+        EXPECT_EQ(probe.machine().phase(), c.stays ? PBBlobPhase::peeking : PBBlobPhase::hidden);
+        // Back to the start: the tab gone, the pointer away.
+        windows.at.reset();
+        probe.pointerMoved({700, 450});
+        queue.advance(1);
+        EXPECT_EQ(probe.machine().phase(), PBBlobPhase::hidden);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "core/boundary.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
+#include "platform/ui/gtk/gdk_monitors.hpp"
+#include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "platform/ui/layout_text.hpp"
 #include "platform/ui/node.hpp"
@@ -38,7 +40,9 @@ void collect_materials(const ui::LayoutNode& n, std::vector<ui::Rect>& areas, st
 
 GtkOverlayWindow::GtkOverlayWindow(std::shared_ptr<WindowCore> core, Host& host, int number,
                                    WindowStyle style)
-    : CoreWindow(std::move(core), number, std::move(style)), m_host(host) {
+    : CoreWindow(std::move(core), number, std::move(style)),
+      m_host(host),
+      m_xwayland(ui::gtk::is_xwayland(gdk_display_get_default())) {
     const WindowStyle& s = this->style();
     ui::gtk::ViewWindowOptions o;
     o.title = s.title;
@@ -56,6 +60,7 @@ GtkOverlayWindow::GtkOverlayWindow(std::shared_ptr<WindowCore> core, Host& host,
 }
 
 GtkOverlayWindow::~GtkOverlayWindow() {
+    if (m_settle != 0) g_source_remove(m_settle);
     g_signal_handlers_disconnect_by_data(m_view->gtk_window(), this);
     resign_key();
 }
@@ -134,14 +139,50 @@ void GtkOverlayWindow::apply() {
         }
         return;
     }
-    const ui::Size size = size_of(f);
+    // Under XWayland the compositor places the pointer on a surface by the
+    // place it last heard of, which lags behind a window that moves or
+    // resizes: a moving window stands still over all of its way and its
+    // content moves inside it, and it keeps its place and size while what it
+    // shows on the screens lies in it.
+    Rect placed = f;
+    if (m_xwayland) {
+        const auto& moving = frame_animation();
+        placed = moving ? bounding_union(moving->from, moving->to) : f;
+        if (m_placed && m_host.shows_only(*m_placed, placed)) placed = *m_placed;
+        m_placed = placed;
+    }
+    const std::optional<ui::Size> content_size =
+        placed == f ? std::nullopt : std::optional<ui::Size>(size_of(f));
+    const ui::Point origin = m_host.gdk_origin(placed);
+    const ui::Point content_origin = m_host.gdk_origin(f);
+    const ui::Size size = size_of(placed);
+    const bool changed = !(m_view->size() == size) || !(origin == m_origin);
     if (!(m_view->size() == size)) m_view->resize(size);
-    m_view->move_to(m_host.gdk_origin(f));
+    m_view->move_to(origin);
+    m_view->place_content({content_origin.x - origin.x, content_origin.y - origin.y}, content_size);
+    if (m_xwayland && changed) moved_under_compositor();
+    m_origin = origin;
     gtk_widget_set_opacity(GTK_WIDGET(m_view->gtk_window()), std::clamp(a, 0.0, 1.0));
     if (!m_view->is_visible()) {
         m_view->show();
         m_host.shown_or_hidden();
     }
+}
+
+// Under XWayland the compositor finds the surface under a pointer that does
+// not move again as a surface commits, not as a window moves or resizes: the
+// window paints again once the compositor has its new place.
+void GtkOverlayWindow::moved_under_compositor() {
+    if (m_settle != 0) g_source_remove(m_settle);
+    m_settle = g_timeout_add(
+        2 * ui::gtk::frame_interval_ms(gdk_display_get_default()),
+        +[](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkOverlayWindow*>(data);
+            self->m_settle = 0;
+            self->m_view->queue_repaint();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 // Without a compositor what lay under the window is exposed when it goes:

@@ -27,6 +27,9 @@ public:
     public:
         virtual ~Host() = default;
         virtual ui::Point gdk_origin(const Rect& frame) const = 0;
+        // Whether a window at `window` shows on the screens only what lies
+        // in `content`.
+        virtual bool shows_only(const Rect& window, const Rect& content) const = 0;
         // The window was raised or mapped: what stays over it (our windows
         // of a higher level, the strips) goes over it again.
         virtual void raised(const GtkOverlayWindow& window) = 0;
@@ -65,6 +68,7 @@ private:
     ui::AccessibilityTree accessibility();
     // Puts the GTK window where the frame and alpha say.
     void apply();
+    void moved_under_compositor();
     void repaint_others();
 
     static int on_key(GtkWidget*, GdkEventKey* event, void* data) noexcept;
@@ -72,6 +76,12 @@ private:
 
     Host& m_host;
     std::unique_ptr<ui::gtk::ViewWindow> m_view;
+    const bool m_xwayland;
+    ui::Point m_origin;
+    // Where the X window stands (XWayland).
+    std::optional<Rect> m_placed;
+    // The repaint after the last move (XWayland).
+    unsigned m_settle = 0;
 };
 
 }  // namespace pb::appkit::gtk

@@ -153,6 +153,7 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
         case ui::gtk::PointerEvent::Kind::motion:
             // The X server sees the pointer over this window.
             m_gone_from.reset();
+            m_over = number;
             if (held) return m_core.drag(e);
             // The drags of a press elsewhere are the global monitors' (where
             // no client grabbed the pointer for it, X sends them to the
@@ -161,6 +162,7 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             e.click_count = 0;
             return m_core.move(target, e);
         case ui::gtk::PointerEvent::Kind::leave:
+            if (m_over == number) m_over = 0;
             if (p.to_root) left_for_root(p.screen);
             return;
         case ui::gtk::PointerEvent::Kind::enter:
@@ -173,6 +175,16 @@ void GtkPointer::local_event(int number, const ui::gtk::PointerEvent& p) {
             e.click_count = 0;
             return m_core.move(target, e);
     }
+}
+
+// Over a window of ours that is shown its own motion tells the moves (and
+// its leave comes after the raw motion that left it, so the frame's motion
+// is judged at the frame's end).
+bool GtkPointer::over_ours() {
+    if (m_over == 0 || m_global_button || m_core.held_button()) return false;
+    if (const auto w = m_core.find(m_over); w && w->is_visible()) return true;
+    m_over = 0;
+    return false;
 }
 
 // Motion matters while a button is held, or where the hooks say.
@@ -196,7 +208,10 @@ void GtkPointer::raw_event(const ui::gtk::RawPointerEvent& r) {
     }
     // Raw motion comes only while wanted (and the one that ends it), a
     // strip's only at an edge.
-    deliver_raw(r);
+    if (over_ours())
+        m_motion_pending = true;
+    else
+        deliver_raw(r);
     m_motion_frame = g_timeout_add_full(
         G_PRIORITY_DEFAULT, ui::gtk::frame_interval_ms(gdk_display_get_default()),
         +[](gpointer data) -> gboolean {
@@ -209,7 +224,7 @@ void GtkPointer::raw_event(const ui::gtk::RawPointerEvent& r) {
                 return G_SOURCE_REMOVE;
             }
             self.m_motion_pending = false;
-            self.deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
+            if (!self.over_ours()) self.deliver_raw({ui::gtk::RawPointerEvent::Kind::motion, 0});
             return G_SOURCE_CONTINUE;
         },
         new FrameData{m_core.weak_from_this(), this},

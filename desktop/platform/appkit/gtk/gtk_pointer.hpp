@@ -85,6 +85,10 @@ private:
     bool m_global_press_ours = false;
     unsigned m_motion_frame = 0;
     bool m_motion_pending = false;
+    // The window of ours the pointer is over, by its own crossings and
+    // motion (0: none); its own motion tells every move there.
+    int m_over = 0;
+    bool over_ours();
     std::optional<Point> m_raw_location;
     // Where the pointer is, while an event that just read it is delivered.
     std::optional<Point> m_now;

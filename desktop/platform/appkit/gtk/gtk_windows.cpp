@@ -33,6 +33,7 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     // it says.
     std::optional<std::vector<Rect>> sensed;
     std::optional<std::vector<Rect>> sensed_areas;
+    bool followed_while_shown = true;
     const std::vector<Rect>& areas() const { return sensed_areas ? *sensed_areas : *sensed; }
     std::unique_ptr<ui::gtk::RootStackingWatch> stacking;
     // The key window's keyboard, where it is outside the window manager's
@@ -156,6 +157,20 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     }
 
     ui::Point gdk_origin(const Rect& frame) const override { return points.gdk_origin(frame); }
+    bool shows_only(const Rect& window, const Rect& content) const override {
+        const auto inside = [](const Rect& a, const Rect& b) {
+            return a.min_x() >= b.min_x() && a.max_x() <= b.max_x() && a.min_y() >= b.min_y() &&
+                   a.max_y() <= b.max_y();
+        };
+        if (!inside(content, window)) return false;
+        for (const auto& s : screens.screens()) {
+            const Rect f = s->frame();
+            const double x0 = std::max(window.min_x(), f.min_x()), x1 = std::min(window.max_x(), f.max_x());
+            const double y0 = std::max(window.min_y(), f.min_y()), y1 = std::min(window.max_y(), f.max_y());
+            if (x1 > x0 && y1 > y0 && !inside({x0, y0, x1 - x0, y1 - y0}, content)) return false;
+        }
+        return true;
+    }
     void raised(const GtkOverlayWindow& window) override {
         // Each window keeps its level: those above it go over it again,
         // the lowest first.
@@ -176,14 +191,16 @@ struct GtkWindows::State final : WindowCore, GtkOverlayWindow::Host {
     void shown_or_hidden() override { follow_pointer(); }
     void key_pressed() override { user_at_keyboard(); }
 
-    // Motion outside a press matters while a window of ours is shown, the
-    // pointer is on an edge the client watches (until it leaves it), or the
-    // client never said which edges it watches.
+    // Motion outside a press matters while a window of ours is shown (unless
+    // the client said it needs none then), the pointer is on an edge the
+    // client watches (until it leaves it), or the client never said which
+    // edges it watches.
     bool motion_wanted() const {
         if (!sensed) return true;
         if (const auto at = pointer->raw_location())
             for (const Rect& r : areas())
                 if (r.contains(*at)) return true;
+        if (!followed_while_shown) return false;
         for (const auto& w : windows())
             if (std::static_pointer_cast<GtkOverlayWindow>(w)->view_window().is_visible()) return true;
         return false;
@@ -318,6 +335,11 @@ void GtkWindows::set_sensed_edges(std::vector<Rect> edges) {
     m_state->sensed = std::move(edges);
     m_state->follow_pointer();
     m_state->place_strips();
+}
+
+void GtkWindows::set_pointer_followed_while_shown(bool followed) {
+    m_state->followed_while_shown = followed;
+    m_state->follow_pointer();
 }
 
 void GtkWindows::set_sensed_areas(std::vector<Rect> areas) {

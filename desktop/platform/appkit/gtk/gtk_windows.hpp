@@ -89,6 +89,7 @@ public:
                              std::function<void()> completion) override;
     void set_sensed_edges(std::vector<Rect> edges) override;
     void set_sensed_areas(std::vector<Rect> areas) override;
+    void set_pointer_followed_while_shown(bool followed) override;
 
     struct State;
 

@@ -73,6 +73,10 @@ struct ViewWindow::Impl {
     GtkWidget* window = nullptr;
     ViewWindowOptions options;
     Content content;
+    // Where the content is drawn inside the window, and its size (the
+    // window's when none).
+    Point content_offset;
+    std::optional<Size> content_size;
     PointerHandler pointer;
     AccessibilityContent accessibility;
     Size size;
@@ -103,9 +107,11 @@ struct ViewWindow::Impl {
                                       options.background->a);
                 cairo_paint(ic);
             }
-            DrawList list = content ? content(now) : DrawList{};
+            const Size drawn = content_size.value_or(now);
+            DrawList list = content ? content(drawn) : DrawList{};
             if (!composited) drop_shadows(list);
-            (void)paint_to_cairo(ic, list, now, scale);
+            cairo_translate(ic, content_offset.x * scale, content_offset.y * scale);
+            (void)paint_to_cairo(ic, list, drawn, scale);
             cairo_destroy(ic);
         }
         if (accessibility) set_accessible_tree(window, accessibility());
@@ -359,6 +365,13 @@ void ViewWindow::hide() {
 
 bool ViewWindow::is_visible() const {
     return gtk_widget_get_visible(m_impl->window);
+}
+
+void ViewWindow::place_content(Point offset, std::optional<Size> size) {
+    if (m_impl->content_offset == offset && m_impl->content_size == size) return;
+    m_impl->content_offset = offset;
+    m_impl->content_size = size;
+    queue_repaint();
 }
 
 void ViewWindow::queue_repaint() {

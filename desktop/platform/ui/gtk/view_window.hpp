@@ -106,6 +106,10 @@ public:
     void hide();
     bool is_visible() const;
 
+    // Draws the content at `offset` in the window (points), laid out in
+    // `size` (the window's size when none).
+    void place_content(Point offset, std::optional<Size> size);
+
     // Asks for the content again and paints it at the next frame.
     void queue_repaint();
 
