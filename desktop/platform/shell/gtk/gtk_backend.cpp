@@ -26,7 +26,7 @@
 #include "platform/shell/runtime/runtime.hpp"
 #include "platform/system/notification_center.hpp"
 #include "platform/system/system_services.hpp"
-#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 
 namespace pb::shell::gtk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/shell/gtk/gtk_window_parts.hpp"
 #include "platform/ui/gtk/gdk_monitors.hpp"
-#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 
 namespace pb::shell::gtk {
 namespace window_detail {

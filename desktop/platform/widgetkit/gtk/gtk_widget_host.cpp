@@ -25,7 +25,7 @@
 #include "platform/foundation/widget_reload.hpp"
 #include "platform/ui/gtk/gdk_monitors.hpp"
 #include "platform/ui/gtk/view_window.hpp"
-#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 #include "platform/ui/hit_test.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/ui/shape.hpp"
