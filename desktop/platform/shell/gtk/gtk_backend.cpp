@@ -23,6 +23,7 @@
 #include "platform/shell/gtk/gtk_dialogs.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_tray.hpp"
+#include "platform/shell/gtk/gtk_tray_folders.hpp"
 #include "platform/shell/runtime/runtime.hpp"
 #include "platform/system/notification_center.hpp"
 #include "platform/system/system_services.hpp"
