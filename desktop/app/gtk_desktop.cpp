@@ -12,6 +12,7 @@
 
 #include "app/updater_choice.hpp"
 #include "platform/appkit/gtk/gtk_layers.hpp"
+#include "platform/appkit/gtk/gtk_reduce_motion.hpp"
 #include "platform/appkit/gtk/gtk_screens.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
 #include "platform/shell/gtk/gtk_main_queue.hpp"

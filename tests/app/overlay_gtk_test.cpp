@@ -28,6 +28,7 @@
 #include "core/main_queue.hpp"
 #include "gtk_desktop.hpp"
 #include "platform/appkit/gtk/gtk_windows.hpp"
+#include "platform/ui/gtk/x11_edge_strips.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/hosting_view.hpp"
 #include "src/lib/desktop_widget.hpp"

@@ -13,6 +13,7 @@
 #include "core/main_queue.hpp"
 #include "macnative/overlay/confetti.hpp"
 #include "platform/appkit/gtk/gtk_layers.hpp"
+#include "platform/appkit/gtk/gtk_reduce_motion.hpp"
 #include "platform/appkit/gtk_backend.hpp"
 
 namespace pb::macnative {

@@ -244,12 +244,4 @@ BitmapImageRef GtkLayers::make_bitmap(const FilledShape& shape) {
     return image;
 }
 
-bool GtkReduceMotion::display_should_reduce_motion() const {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (settings == nullptr) return false;
-    gboolean animations = TRUE;
-    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-    return animations == FALSE;
-}
-
 }  // namespace pb::appkit::gtk

@@ -4,9 +4,6 @@
 // cells (image, colour, birth rate, lifetime, velocity, emission angle, y
 // acceleration, spin, scale and alpha speed, each with its range), animated
 // on a timer at the display's rate until its window is ordered out.
-//
-// The reduce-motion setting follows GTK's gtk-enable-animations, read when
-// asked, so its changes count at once.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +11,6 @@
 
 #include "core/main_queue.hpp"
 #include "platform/appkit/emitter_layer.hpp"
-#include "platform/appkit/reduce_motion.hpp"
 
 namespace pb::appkit::gtk {
 
@@ -33,11 +29,6 @@ public:
 private:
     MainQueue& m_queue;
     std::shared_ptr<std::mt19937> m_seeds;
-};
-
-class GtkReduceMotion final : public ReduceMotionSetting {
-public:
-    bool display_should_reduce_motion() const override;
 };
 
 }  // namespace pb::appkit::gtk

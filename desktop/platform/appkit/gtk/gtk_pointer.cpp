@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ui/gtk/gdk_monitors.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 
 namespace pb::appkit::gtk {
 

@@ -14,7 +14,7 @@
 #include "platform/appkit/gtk/gtk_points.hpp"
 #include "platform/appkit/window_core.hpp"
 #include "platform/ui/gtk/view_window.hpp"
-#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/gtk/x11_raw_pointer.hpp"
 
 namespace pb::appkit::gtk {
 

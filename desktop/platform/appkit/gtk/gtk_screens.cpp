@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/gtk/x11_work_area.hpp"
 
 namespace pb::appkit::gtk {
 

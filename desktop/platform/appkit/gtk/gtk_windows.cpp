@@ -12,7 +12,11 @@
 #include "platform/appkit/gtk/gtk_pointer.hpp"
 #include "platform/appkit/gtk/gtk_points.hpp"
 #include "platform/ui/gtk/gdk_monitors.hpp"
+#include "platform/ui/gtk/x11_edge_strips.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
+#include "platform/ui/gtk/x11_raw_pointer.hpp"
+#include "platform/ui/gtk/x11_screen_saver.hpp"
+#include "platform/ui/gtk/x11_stacking.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::appkit::gtk {

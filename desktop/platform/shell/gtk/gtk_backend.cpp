@@ -23,10 +23,11 @@
 #include "platform/shell/gtk/gtk_dialogs.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_tray.hpp"
+#include "platform/shell/gtk/gtk_tray_folders.hpp"
 #include "platform/shell/runtime/runtime.hpp"
 #include "platform/system/notification_center.hpp"
 #include "platform/system/system_services.hpp"
-#include "platform/ui/gtk/x11_window.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 
 namespace pb::shell::gtk {
 namespace {

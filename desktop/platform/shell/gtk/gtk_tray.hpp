@@ -7,15 +7,10 @@
 //
 // An indicator reports menu choices only: every click opens its menu, so
 // the icon-event handler, a tooltip and "menu on a left click" have nothing
-// to act on. The panel's colour cannot be read, so a template image (its
-// glyph in the alpha channel) is given twice under one name: as a symbolic
-// icon ("<name>-symbolic.svg"), which hosts that draw symbolic icons colour
-// for their panel, and as a picture that reads on any panel ("<name>.png"):
-// the glyph in black inside a mid-grey halo that stands out from dark and
-// light panels alike.
+// to act on. A template image is given as a symbolic icon and as a picture
+// that reads on any panel (gtk_tray_pixels.hpp).
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,32 +21,6 @@
 #include "platform/shell/tray.hpp"
 
 namespace pb::shell::gtk {
-
-// The halo's colour: the grey that stands out alike from a dark panel
-// (#353535, 3.37:1) and a light one (#f6f5f4, 3.34:1; white, 3.62:1).
-inline constexpr std::uint8_t kHaloGrey = 0x86;
-
-// The template `image` for a panel of any colour: the glyph in black over a
-// kHaloGrey halo that extends it by `halo_width(image)` pixels on every
-// side, the picture that much larger on every side. Opaque where the glyph
-// is, the halo's coverage beyond it.
-RgbaImage template_with_halo(const RgbaImage& image);
-std::uint32_t halo_width(const RgbaImage& image);
-
-// The template `image` as a symbolic icon: an SVG of its size drawing the
-// glyph's alpha in black, one rectangle per run of equal alpha in a row.
-std::string template_as_symbolic_svg(const RgbaImage& image);
-
-// Removes the icon folders ("pb-tray-*") under `tmp` that runs of this user
-// which no longer run left behind: a folder whose "owner" file names a
-// process of this pid namespace that has ended, or whose pid now belongs to
-// a process started at another time. A default host sweeps the temporary
-// directory when it is made.
-void sweep_left_folders(const std::filesystem::path& tmp);
-
-// Removes the icon folders the tray hosts of this process made, for an end
-// that skips their own teardown. Any thread.
-void remove_tray_folders_now();
 
 class GtkTrayHost {
 public:

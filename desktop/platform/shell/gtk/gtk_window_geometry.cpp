@@ -8,6 +8,7 @@
 #include "platform/shell/gtk/gtk_window_parts.hpp"
 #include "platform/ui/gtk/gdk_monitors.hpp"
 #include "platform/ui/gtk/layer_shell_placement.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::shell::gtk {

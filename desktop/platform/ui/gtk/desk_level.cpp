@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ui/gtk/x11_stacking.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::ui::gtk {

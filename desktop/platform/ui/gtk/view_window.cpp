@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/view_accessible.hpp"
 #include "platform/ui/gtk/x11_compositing.hpp"
 #include "platform/ui/gtk/x11_overlay.hpp"
+#include "platform/ui/gtk/x11_showing_desktop.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/painter.hpp"
 

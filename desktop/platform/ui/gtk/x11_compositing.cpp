@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/ui/gtk/x11_display_loss.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::ui::gtk {

@@ -5,7 +5,6 @@
 // nothing (or answers nothing).
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 extern "C" {
@@ -42,26 +41,6 @@ public:
 private:
     GdkDisplay* m_display = nullptr;
     std::optional<std::uint64_t> m_holder;
-};
-
-// Hears the X screen saver start (blanking, or a locker run on it, as
-// xss-lock and xscreensaver do), through the screen saver extension's
-// notify. Does nothing where the server has no such extension.
-class ScreenSaverWatch {
-public:
-    ScreenSaverWatch(GdkDisplay* display, std::function<void()> started);
-    ~ScreenSaverWatch();
-    ScreenSaverWatch(const ScreenSaverWatch&) = delete;
-    ScreenSaverWatch& operator=(const ScreenSaverWatch&) = delete;
-
-    bool active() const { return m_event_base >= 0; }
-
-private:
-    friend struct ScreenSaverFilter;
-
-    GdkDisplay* m_display = nullptr;
-    std::function<void()> m_started;
-    int m_event_base = -1;
 };
 
 }  // namespace pb::ui::gtk

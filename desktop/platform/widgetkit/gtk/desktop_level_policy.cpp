@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/ui/gtk/x11_showing_desktop.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 
 namespace pb::widgetkit::gtk {

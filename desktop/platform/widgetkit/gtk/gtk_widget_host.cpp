@@ -20,6 +20,7 @@
 #include "platform/foundation/widget_reload.hpp"
 #include "platform/ui/gtk/gdk_monitors.hpp"
 #include "platform/ui/gtk/layer_shell_placement.hpp"
+#include "platform/ui/gtk/x11_display_loss.hpp"
 #include "platform/ui/gtk/x11_window.hpp"
 #include "platform/ui/pango_measurer.hpp"
 #include "platform/widgetkit/gtk/gtk_hosted_window.hpp"

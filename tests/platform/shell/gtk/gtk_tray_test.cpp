@@ -22,6 +22,8 @@
 #include "core/dead_run.hpp"
 #include "platform/shell/gtk/gtk_menus.hpp"
 #include "platform/shell/gtk/gtk_test_support.hpp"
+#include "platform/shell/gtk/gtk_tray_folders.hpp"
+#include "platform/shell/gtk/gtk_tray_pixels.hpp"
 #include "platform/shell/gtk/tray_stub_core.hpp"
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/temp_dir.hpp"
