@@ -78,7 +78,7 @@ protected:
     std::string start_x() {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-        m_xvfb.emplace(Command{"/usr/bin/Xvfb",
+        m_xvfb.emplace(Command{PB_TEST_SOURCE_DIR "/support/xvfb",
                                {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                                {},
                                true,
