@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/gtk/view_window.hpp"
 #include "platform/ui/gtk/layer_shell_placement.hpp"
+#include "platform/ui/gtk/view_window.hpp"
 #include "platform/widgetkit/hosted_widget.hpp"
 
 namespace pb::widgetkit::gtk {
