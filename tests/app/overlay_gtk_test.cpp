@@ -37,6 +37,7 @@
 #include "support/fake_dbus/fake_dbus.hpp"
 #include "support/gtk_menu_items.hpp"
 #include "support/gtk_run.hpp"
+#include "support/sway_pointer.hpp"
 #include "support/temp_dir.hpp"
 #include "support/web_processes.hpp"
 #include "support/x11.hpp"
@@ -1040,17 +1041,8 @@ bool tab_at_rest() {
     return mapped(0) && overlay_window(0)->frame().x == -6;
 }
 
-bool here() {
-    return std::getenv("SWAYSOCK") != nullptr && std::getenv("PB_POINTER_SOCKET") != nullptr &&
-           std::getenv("PB_WL_POINTER_EXE") != nullptr;
-}
-
-// One command of the pointer device; done once sway has taken it.
-void pointer(std::vector<std::string> args) {
-    args.insert(args.begin(), std::getenv("PB_POINTER_SOCKET"));
-    const auto out = testing::run_child({std::getenv("PB_WL_POINTER_EXE"), args});
-    EXPECT_TRUE(out.exit.ok()) << out.err;
-}
+using testing::sway::here;
+using testing::sway::pointer;
 
 void move_by(int dx, int dy) {
     pointer({"move", std::to_string(dx), std::to_string(dy)});

@@ -15,21 +15,12 @@
 #include "platform/ui/gtk/layer_shell_placement.hpp"
 #include "support/child_process.hpp"
 #include "support/gtk_run.hpp"
+#include "support/sway_pointer.hpp"
 
 namespace pb {
 namespace {
 
-bool under_sway() {
-    return std::getenv("SWAYSOCK") != nullptr && std::getenv("PB_POINTER_SOCKET") != nullptr &&
-           std::getenv("PB_WL_POINTER_EXE") != nullptr;
-}
-
-// One command of the pointer device; done once sway has taken it.
-void pointer(std::vector<std::string> args) {
-    args.insert(args.begin(), std::getenv("PB_POINTER_SOCKET"));
-    const auto out = testing::run_child({std::getenv("PB_WL_POINTER_EXE"), args});
-    EXPECT_TRUE(out.exit.ok()) << out.err;
-}
+using testing::sway::pointer;
 
 struct Seen {
     std::vector<ui::Point> reported;
@@ -40,7 +31,7 @@ struct Seen {
 };
 
 TEST(BottomLayerDrag, FollowsTheHeldPointerAndStaysWhenTheButtonIsUp) {
-    if (!under_sway()) GTEST_SKIP() << "runs inside tests/support/sway_session";
+    if (!testing::sway::here()) GTEST_SKIP() << "runs inside tests/support/sway_session";
     gdk_set_allowed_backends("wayland");
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ASSERT_TRUE(GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()));
