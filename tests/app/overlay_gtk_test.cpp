@@ -593,6 +593,18 @@ std::vector<std::pair<int, int>> material_patches(const Capture& white, const XW
     return out;
 }
 
+// The blocks inside the summary that show its own content (its text), by the
+// same grid: none while the summary shows only its material, as it does in
+// its first frames.
+std::size_t content_blocks(const Capture& c, const XWin& summary) {
+    std::size_t out = 0;
+    if (c.pixels.empty()) return out;
+    for (int y = summary.y + 40; y + 8 <= summary.y + summary.height - 40; y += 4)
+        for (int x = summary.x + 40; x + 24 <= summary.x + summary.width - 40; x += 8)
+            if (c.spread(x, y, 24, 8) > 20) ++out;
+    return out;
+}
+
 // The pixels of a capture inside `w`.
 std::vector<std::uint32_t> pixels_in(const Capture& c, const XWin& w) {
     std::vector<std::uint32_t> out;
@@ -647,14 +659,15 @@ TEST_F(OverlayGtk, WithACompositorTheSummaryOverHighContrastTextShowsNoneOfIt) {
     steps.push_back(click_at(10, 450));
     steps.push_back(until("the summary", [] { return mapped(1); }));
     // The summary on screen over the white window, composited and done
-    // opening: its material shows, the same in two captures in a row. The
-    // compositor's first frame of a new window, and the summary's first
-    // paint, come when they come on a loaded machine.
+    // opening: its material and its content show, the same in two captures
+    // in a row. The compositor's first frame of a new window, and the
+    // summary's first paint with its content, come when they come on a
+    // loaded machine.
     steps.push_back(until("the summary's material over the white window", [&] {
         const XWin now = x_read(overlay_window(1));
         Capture shot = capture(m_home / "summary-over-white.png");
         const bool settled = now.mapped && now == summary && material_patches(shot, now).size() > 4 &&
-                             pixels_in(shot, now) == pixels_in(white, now);
+                             content_blocks(shot, now) > 4 && pixels_in(shot, now) == pixels_in(white, now);
         summary = now;
         white = std::move(shot);
         return settled;
