@@ -372,16 +372,9 @@ private:
         const int f = r >= 4 ? 2 : 1;
         // The group's bounds in device pixels (all four corners, as the group
         // may sit under a rotation).
-        double x0 = infinity, y0 = infinity, x1 = -infinity, y1 = -infinity;
-        for (Point corner :
-             {Point{g.bounds.min_x(), g.bounds.min_y()}, Point{g.bounds.max_x(), g.bounds.min_y()},
-              Point{g.bounds.min_x(), g.bounds.max_y()}, Point{g.bounds.max_x(), g.bounds.max_y()}}) {
-            cairo_user_to_device(m_cr, &corner.x, &corner.y);
-            x0 = std::min(x0, corner.x);
-            y0 = std::min(y0, corner.y);
-            x1 = std::max(x1, corner.x);
-            y1 = std::max(y1, corner.y);
-        }
+        DeviceBox bounds;
+        bounds.add(m_cr, g.bounds.min_x(), g.bounds.min_y(), g.bounds.max_x(), g.bounds.max_y());
+        const double x0 = bounds.x0, y0 = bounds.y0, x1 = bounds.x1, y1 = bounds.y1;
         const double sx = s.x * m_scale, sy = s.y * m_scale;
         if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
             std::fabs(sx) > 2.0 * kMaxSide || std::fabs(sy) > 2.0 * kMaxSide)
