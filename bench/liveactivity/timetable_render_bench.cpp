@@ -46,8 +46,10 @@ void BM_TimetableLargeLayoutPaintEncode(benchmark::State& state) {
     const std::string path = scratchPNG("pb-timetable-bench");
     for (auto _ : state) {
         ui::LayoutResult laidOut = ui::layout(view, kLarge, environment, measurer);
-        auto bitmap = ui::paint(laidOut.draws, laidOut.size, {.scale = kScale, .background = std::nullopt});
-        if (!bitmap.ok() || !ui::write_png(*bitmap, path).ok()) {
+        // Encoded from the canvas, as the widget host writes its PNG.
+        if (!ui::paint_to_png(laidOut.draws, laidOut.size, path,
+                              {.scale = kScale, .background = std::nullopt})
+                 .ok()) {
             state.SkipWithError("render failed");
             break;
         }

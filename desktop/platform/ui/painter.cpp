@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "platform/ui/pango_layout_builder.hpp"
 #include "platform/ui/symbols.hpp"
@@ -65,6 +67,67 @@ void apply_stroke_style(cairo_t* cr, const StrokeStyle& s) {
                             : s.line_join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
                                                              : CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, s.miter_limit);
+}
+
+// A box in device pixels that grows to hold what is added to it.
+struct DeviceBox {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -x0, y1 = -x0;
+
+    // Adds the user-space rectangle (ux0, uy0)-(ux1, uy1) under cr's matrix.
+    void add(cairo_t* cr, double ux0, double uy0, double ux1, double uy1) {
+        for (Point corner : {Point{ux0, uy0}, Point{ux1, uy0}, Point{ux0, uy1}, Point{ux1, uy1}}) {
+            cairo_user_to_device(cr, &corner.x, &corner.y);
+            x0 = std::min(x0, corner.x);
+            y0 = std::min(y0, corner.y);
+            x1 = std::max(x1, corner.x);
+            y1 = std::max(y1, corner.y);
+        }
+    }
+};
+
+void add_fill_extents(cairo_t* cr, const Path& path, DeviceBox& box) {
+    add_path(cr, path);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    box.add(cr, x0, y0, x1, y1);
+}
+
+void add_stroke_extents(cairo_t* cr, const Path& path, DeviceBox& box) {
+    add_path(cr, path);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    box.add(cr, x0, y0, x1, y1);
+}
+
+void add_symbol_extents(cairo_t* cr, const std::vector<SymbolPart>& parts, DeviceBox& box) {
+    for (const auto& part : parts) {
+        if (part.filled) {
+            add_fill_extents(cr, part.path, box);
+        } else {
+            cairo_set_line_width(cr, part.line_width);
+            cairo_set_line_cap(cr, part.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            add_stroke_extents(cr, part.path, box);
+        }
+    }
+}
+
+// Clips cr to the whole device pixels around `box`, one pixel wider on each
+// side than the antialiased edges need. An offscreen group pushed under this
+// clip is the size of what it holds, not of the canvas, and since nothing is
+// drawn outside it the result is the same pixels.
+void clip_to_device_box(cairo_t* cr, const DeviceBox& box) {
+    if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
+        return;
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    cairo_identity_matrix(cr);
+    const double left = std::floor(box.x0) - 1, top = std::floor(box.y0) - 1;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, left, top, std::ceil(box.x1) + 1 - left, std::ceil(box.y1) + 1 - top);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &saved);
 }
 
 // One box blur of radius r over an A8 buffer: a sliding sum along each row,
@@ -123,7 +186,9 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     void play(const DrawList& list) {
-        for (const auto& cmd : list) std::visit([this](const auto& c) { draw(c); }, cmd);
+        m_list = &list;
+        for (m_at = 0; m_at < list.size(); ++m_at) std::visit([this](const auto& c) { draw(c); }, list[m_at]);
+        m_list = nullptr;
         // Unbalanced lists are closed so the canvas is always complete.
         while (!m_groups.empty()) draw(EndGroupCommand{});
     }
@@ -143,19 +208,77 @@ private:
         cairo_stroke(m_cr);
     }
 
-    void draw(const TextCommand& t) {
+    // A text's layout and the point its layout's origin goes to.
+    struct PlacedText {
+        PangoLayout* layout;  // the caller unrefs it
+        Point origin;
+    };
+
+    PlacedText place_text(const TextCommand& t) {
         PangoLayout* layout =
             pango::build_layout(m_context, t.run, t.max_width, t.max_lines, t.strikethrough_color).layout;
         pango_cairo_update_context(m_cr, m_context);
         pango_layout_context_changed(layout);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
-        cairo_save(m_cr);
         // Lines aligned within the wrap width start at logical.x; the frame
         // holds the widest line. The first baseline goes where layout put it.
         const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-        cairo_move_to(m_cr, t.frame.x - static_cast<double>(logical.x) / PANGO_SCALE,
-                      t.frame.y + pango::line_ascent * t.run.font.size - baseline);
+        return {layout,
+                {t.frame.x - static_cast<double>(logical.x) / PANGO_SCALE,
+                 t.frame.y + pango::line_ascent * t.run.font.size - baseline}};
+    }
+
+    void add_text_extents(const TextCommand& t, DeviceBox& box) {
+        const PlacedText placed = place_text(t);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(placed.layout, &ink, &logical);
+        for (const PangoRectangle& r : {ink, logical}) {
+            const double x = placed.origin.x + static_cast<double>(r.x) / PANGO_SCALE;
+            const double y = placed.origin.y + static_cast<double>(r.y) / PANGO_SCALE;
+            box.add(m_cr, x, y, x + static_cast<double>(r.width) / PANGO_SCALE,
+                    y + static_cast<double>(r.height) / PANGO_SCALE);
+        }
+        g_object_unref(placed.layout);
+    }
+
+    // The device box of everything the group opened at m_at draws, or none
+    // when a nested group turns or casts a shadow (then the group is not
+    // bounded).
+    std::optional<DeviceBox> group_extents() {
+        DeviceBox box;
+        cairo_save(m_cr);
+        int depth = 0;
+        bool bounded = true;
+        for (std::size_t i = m_at + 1; i < m_list->size() && bounded; ++i) {
+            const DrawCommand& cmd = (*m_list)[i];
+            if (const auto* f = std::get_if<FillCommand>(&cmd)) {
+                add_fill_extents(m_cr, f->path, box);
+            } else if (const auto* s = std::get_if<StrokeCommand>(&cmd)) {
+                apply_stroke_style(m_cr, s->style);
+                add_stroke_extents(m_cr, s->path, box);
+            } else if (const auto* t = std::get_if<TextCommand>(&cmd)) {
+                add_text_extents(*t, box);
+            } else if (const auto* sym = std::get_if<SymbolCommand>(&cmd)) {
+                add_symbol_extents(m_cr, symbol_parts(sym->name, sym->box, sym->weight), box);
+            } else if (const auto* g = std::get_if<BeginGroupCommand>(&cmd)) {
+                bounded = !g->rotation && !g->shadow;
+                ++depth;
+            } else if (depth-- == 0) {
+                break;
+            }
+        }
+        cairo_new_path(m_cr);
+        cairo_restore(m_cr);
+        if (!bounded) return std::nullopt;
+        return box;
+    }
+
+    void draw(const TextCommand& t) {
+        const PlacedText placed = place_text(t);
+        PangoLayout* layout = placed.layout;
+        cairo_save(m_cr);
+        cairo_move_to(m_cr, placed.origin.x, placed.origin.y);
         set_source(m_cr, t.color);
         pango_cairo_show_layout(m_cr, layout);
         cairo_restore(m_cr);
@@ -166,7 +289,13 @@ private:
         const auto parts = symbol_parts(s.name, s.box, s.weight);
         const bool knockout =
             std::any_of(parts.begin(), parts.end(), [](const SymbolPart& p) { return p.knockout; });
-        if (knockout) cairo_push_group(m_cr);
+        if (knockout) {
+            cairo_save(m_cr);
+            DeviceBox box;
+            add_symbol_extents(m_cr, parts, box);
+            clip_to_device_box(m_cr, box);
+            cairo_push_group(m_cr);
+        }
         set_source(m_cr, knockout ? Rgba{s.color.r, s.color.g, s.color.b, 1} : s.color);
         for (const auto& part : parts) {
             add_path(m_cr, part.path);
@@ -185,6 +314,7 @@ private:
         if (knockout) {
             cairo_pop_group_to_source(m_cr);
             cairo_paint_with_alpha(m_cr, s.color.a);
+            cairo_restore(m_cr);
         }
     }
 
@@ -203,6 +333,11 @@ private:
         GroupState state;
         state.command = g;
         if (g.opacity < 1 || g.shadow) {
+            // A shadow's blur reads the group's surface; only plain groups
+            // are cut to what they draw.
+            if (!g.shadow && m_list) {
+                if (auto box = group_extents()) clip_to_device_box(m_cr, *box);
+            }
             cairo_push_group(m_cr);
             state.pushed = true;
         }
@@ -237,16 +372,9 @@ private:
         const int f = r >= 4 ? 2 : 1;
         // The group's bounds in device pixels (all four corners, as the group
         // may sit under a rotation).
-        double x0 = infinity, y0 = infinity, x1 = -infinity, y1 = -infinity;
-        for (Point corner :
-             {Point{g.bounds.min_x(), g.bounds.min_y()}, Point{g.bounds.max_x(), g.bounds.min_y()},
-              Point{g.bounds.min_x(), g.bounds.max_y()}, Point{g.bounds.max_x(), g.bounds.max_y()}}) {
-            cairo_user_to_device(m_cr, &corner.x, &corner.y);
-            x0 = std::min(x0, corner.x);
-            y0 = std::min(y0, corner.y);
-            x1 = std::max(x1, corner.x);
-            y1 = std::max(y1, corner.y);
-        }
+        DeviceBox bounds;
+        bounds.add(m_cr, g.bounds.min_x(), g.bounds.min_y(), g.bounds.max_x(), g.bounds.max_y());
+        const double x0 = bounds.x0, y0 = bounds.y0, x1 = bounds.x1, y1 = bounds.y1;
         const double sx = s.x * m_scale, sy = s.y * m_scale;
         if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
             std::fabs(sx) > 2.0 * kMaxSide || std::fabs(sy) > 2.0 * kMaxSide)
@@ -303,6 +431,8 @@ private:
     int m_canvas_height;
     PangoContext* m_context;
     std::vector<GroupState> m_groups;
+    const DrawList* m_list = nullptr;  // the list play() walks, at index m_at
+    std::size_t m_at = 0;
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/layout.hpp"
 #include "platform/ui/painter.hpp"
@@ -236,6 +238,84 @@ TEST(Paint, ShadowsOfFarAndHugeGroups) {
         auto painted = paint(lr.draws, lr.size, {.scale = 2, .background = white});
         ASSERT_TRUE(painted.ok());
         EXPECT_EQ(painted->width, 80);
+    }
+}
+
+Path rect_path(double x, double y, double w, double h) {
+    Path p;
+    p.move_to({x, y}).line_to({x + w, y}).line_to({x + w, y + h}).line_to({x, y + h}).close();
+    return p;
+}
+
+// A translucent group is drawn offscreen only as large as what it holds; the
+// pixels are those of the same group drawn on a canvas-sized offscreen (a
+// group with an invisible shadow takes that path), whatever its children
+// draw outside the group's own bounds.
+TEST(Paint, TranslucentGroupsPaintWhatTheirChildrenDrawOutsideTheirBounds) {
+    const Rgba ink{0.1, 0.3, 0.8, 1};
+    const Rect bounds{12, 12, 10, 6};
+    Path zigzag;
+    zigzag.move_to({20, 60}).line_to({40, 30}).line_to({60, 60}).line_to({62, 30});
+    const TextRun run{.text = "W\u030A\u0308\u0308\u0308 text past its frame \u00C5\u00C4 \uD55C\uAE00",
+                      .font = {.size = 18, .weight = FontWeight::bold}};
+    struct Case {
+        const char* name;
+        DrawList children;
+    };
+    const std::vector<Case> cases = {
+        {"a fill far from the bounds, on fractional points",
+         {FillCommand{rect_path(130.3, 90.7, 20.2, 9.9), ink}}},
+        {"text wider and taller than its frame",
+         {TextCommand{.frame = bounds,
+                      .run = run,
+                      .max_width = std::nullopt,
+                      .color = ink,
+                      .strikethrough_color = ink}}},
+        {"a stroke with sharp mitred joins",
+         {StrokeCommand{zigzag, ink, {.line_width = 7, .line_join = LineJoin::miter, .miter_limit = 10}}}},
+        {"a symbol that punches its check out",
+         {SymbolCommand{.name = "checkmark.circle.fill", .box = {100, 20, 30, 30}, .color = ink}}},
+        {"nested clipped and translucent groups",
+         {BeginGroupCommand{.bounds = bounds,
+                            .opacity = 0.5,
+                            .shadow = std::nullopt,
+                            .clip = rect_path(0, 0, 120, 70),
+                            .rotation = std::nullopt},
+          FillCommand{rect_path(90, 40, 60, 60), ink}, EndGroupCommand{}}},
+        {"a nested turned group",
+         {BeginGroupCommand{.bounds = {150, 20, 30, 30},
+                            .shadow = std::nullopt,
+                            .clip = std::nullopt,
+                            .rotation = Angle::degrees(30)},
+          FillCommand{rect_path(140, 10, 50, 50), ink}, EndGroupCommand{}}},
+        {"an unclosed group",
+         {BeginGroupCommand{.bounds = bounds,
+                            .opacity = 0.5,
+                            .shadow = std::nullopt,
+                            .clip = std::nullopt,
+                            .rotation = std::nullopt},
+          FillCommand{rect_path(5, 80, 40, 20), ink}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto painted = [&](std::optional<ShadowSpec> shadow) {
+            DrawList list{BeginGroupCommand{.bounds = bounds,
+                                            .opacity = 0.6,
+                                            .shadow = shadow,
+                                            .clip = std::nullopt,
+                                            .rotation = std::nullopt}};
+            list.insert(list.end(), c.children.begin(), c.children.end());
+            list.emplace_back(EndGroupCommand{});
+            auto bm = paint(list, {200, 120}, {.scale = 2, .background = Rgba{1, 1, 1, 1}});
+            EXPECT_TRUE(bm.ok());
+            return bm.ok() ? std::move(bm).value() : Bitmap{};
+        };
+        const Bitmap bounded = painted(std::nullopt);
+        const Bitmap whole = painted(ShadowSpec{.color = {0, 0, 0, 0}});
+        EXPECT_TRUE(bounded.pixels == whole.pixels) << "the bounded group changed pixels";
+        const auto drawn = std::count_if(bounded.pixels.begin(), bounded.pixels.end(),
+                                         [](std::uint8_t b) { return b != 0xFF; });
+        EXPECT_GT(drawn, 100);
     }
 }
 
