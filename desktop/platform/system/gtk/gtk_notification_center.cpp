@@ -308,7 +308,10 @@ void Impl::pump() {
             finish(it++, std::nullopt);
             continue;
         }
-        if (waiting) {
+        // With no server known, one request asks at a time, the oldest: a
+        // later one sent beside it could reach a server that comes meanwhile
+        // ahead of it.
+        if (waiting || owner.empty()) {
             if (in_flight == 0) send(seq, k);
             break;
         }
